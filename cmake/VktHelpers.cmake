@@ -1,0 +1,47 @@
+# Shared build helpers. Source folders are globbed so that a new file or
+# sub-folder needs no edit of a shared list.
+
+# vkt_glob_sources(<out-var> <dir>...): every C, C++ and assembly source below the folders.
+function(vkt_glob_sources out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${dir}/*.cpp ${dir}/*.c ${dir}/*.S)
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# vkt_add_subdirectories(): add every direct child folder that has a CMakeLists.txt.
+function(vkt_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# vkt_add_test_suite(<name> SOURCES ... LIBS ...): one GoogleTest program, its cases listed to CTest.
+function(vkt_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
+  target_compile_definitions(${name} PRIVATE
+    VKT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VKT_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VKT_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${ARG_PROPERTIES})
+endfunction()
+
+# vkt_module_code(<target>): compile a library for the inside of a game module:
+# position independent, every symbol hidden, so nothing of the module can
+# interpose on the host or on another module.
+function(vkt_module_code target)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${target} PRIVATE -fno-gnu-unique -fcheck-new)
+endfunction()

@@ -1,0 +1,25 @@
+#include "core/memory/os_memory.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+std::atomic<bool> g_outOfMemory{false};
+}
+
+void* vktMallocOS(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) g_outOfMemory.store(true);
+  return p;
+}
+
+void* vktReallocOS(void* block, size_t size) {
+  void* p = std::realloc(block, size ? size : 1);
+  if (!p) g_outOfMemory.store(true);
+  return p;
+}
+
+void vktFreeOS(void* block) { std::free(block); }
+
+bool MemoryOutOfMemoryMark() { return g_outOfMemory.load(); }
+void MemoryOutOfMemoryMarkSet(bool on) { g_outOfMemory.store(on); }
