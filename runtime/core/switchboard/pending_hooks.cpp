@@ -1,0 +1,6 @@
+// Cross-module hooks whose owning module may not be linked in every build.
+// Each is weak: the module's own (strong) definition replaces it.
+#include "core/memory/memory.h"
+
+__attribute__((weak)) void MemoryThreadAttach() {}
+__attribute__((weak)) void MemoryThreadDetach() {}
