@@ -46,7 +46,7 @@ __attribute__((weak)) bool PathNormalise(const char* path, char* out, s32 size, 
       break;
     }
   }
-  if (cleaned.empty() && marker == std::string::npos) cleaned = leadingSlash ? "/" : ".";
+  if (cleaned.empty() && marker == std::string::npos) cleaned.push_back(leadingSlash ? '/' : '.');
   std::string result = head + cleaned;
   if (static_cast<s32>(result.size()) + 1 > size) return false;
   std::memcpy(out, result.c_str(), result.size() + 1);
