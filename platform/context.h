@@ -4,11 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 // Saves the running context's stack pointer in *saveStackPointer and resumes
 // the context whose stack pointer is resumeStackPointer.
 void vktContextSwitch(void** saveStackPointer, void* resumeStackPointer);
+// Calls function(args[0..5]) on the stack below stackPointer and returns its
+// 64-bit result on the calling stack. *resumePointOut receives a position below
+// every live frame of the caller, where code on the other stack may run again
+// on the caller's stack.
+uint64_t vktCallOnStack(void* stackPointer, void* function, const uint64_t* args, void** resumePointOut);
 }
 
 namespace vkt::platform {

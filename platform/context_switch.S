@@ -54,4 +54,46 @@ vktContextStart:
         .cfi_endproc
         .size   vktContextStart, . - vktContextStart
 
+
+// u64 vktCallOnStack(void* stackPointer, void* function, const u64* args6, void** resumePointOut)
+// Calls function(args6[0..5]) on the stack below stackPointer and comes back to
+// the calling stack. Before leaving, *resumePointOut receives a stack position
+// below every live frame of the caller, so that code running on the other
+// stack may switch back here and use the stack from that point down.
+        .globl  vktCallOnStack
+        .type   vktCallOnStack, @function
+        .p2align 4
+vktCallOnStack:
+        .cfi_startproc
+        push    rbp
+        .cfi_def_cfa_offset 16
+        .cfi_offset rbp, -16
+        mov     rbp, rsp
+        .cfi_def_cfa_register rbp
+        push    rbx
+        .cfi_offset rbx, -24
+        sub     rsp, 8
+        lea     rax, [rsp - 256]
+        and     rax, -16
+        mov     [rcx], rax
+        mov     rax, rsi
+        mov     rbx, rdx
+        sub     rdi, 128
+        and     rdi, -16
+        mov     rsp, rdi
+        mov     rdi, [rbx]
+        mov     rsi, [rbx + 8]
+        mov     rdx, [rbx + 16]
+        mov     rcx, [rbx + 24]
+        mov     r8, [rbx + 32]
+        mov     r9, [rbx + 40]
+        call    rax
+        lea     rsp, [rbp - 8]
+        pop     rbx
+        pop     rbp
+        .cfi_def_cfa rsp, 8
+        ret
+        .cfi_endproc
+        .size   vktCallOnStack, . - vktCallOnStack
+
         .section .note.GNU-stack, "", @progbits

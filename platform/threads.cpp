@@ -71,7 +71,7 @@ OsThread* OsThreadCreate(OsThreadEntry entry, void* argument, size_t stackSize, 
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   if (stackSize) {
-    if (stackSize < PTHREAD_STACK_MIN) stackSize = PTHREAD_STACK_MIN;
+    if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = static_cast<size_t>(PTHREAD_STACK_MIN);
     stackSize = (stackSize + 4095) & ~size_t{4095};
     pthread_attr_setstacksize(&attr, stackSize);
   }
@@ -231,6 +231,12 @@ bool OsSemaphoreWait(OsSemaphore* semaphore, int32_t timeoutMs) {
     }
   }
   return rc == 0;
+}
+
+int32_t OsSemaphoreValue(OsSemaphore* semaphore) {
+  int value = 0;
+  if (sem_getvalue(&semaphore->sem, &value) != 0 || value < 0) return 0;
+  return value;
 }
 
 // ---- Thread-local slots ----

@@ -51,6 +51,8 @@ void OsSemaphoreDestroy(OsSemaphore* semaphore);
 bool OsSemaphorePost(OsSemaphore* semaphore);
 // timeoutMs: 0 one try, negative no limit. True when a count was taken.
 bool OsSemaphoreWait(OsSemaphore* semaphore, int32_t timeoutMs);
+// The current count (a snapshot).
+int32_t OsSemaphoreValue(OsSemaphore* semaphore);
 
 // ---- Thread-local slots ----
 // Returns a slot number, or -1 when none is left.
