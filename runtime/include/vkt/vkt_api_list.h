@@ -104,7 +104,7 @@
   X(GLuint, glCreateProgram, glCreateProgram, (void), (), 0x74, GLZERO, GL, 0) \
   X(GLuint, glCreateShader, glCreateShader, (GLenum type), (type), 0x74, GLZERO, GL, 0) \
   X(void, glCullFace, glCullFace, (GLenum mode), (mode), 0x70, GLZERO, GL, 0) \
-  X(void, glCurrentPaletteMatrixOES, glCurrentPaletteMatrixOES, (GLuint matrixPaletteIndex), (matrixPaletteIndex), 0x70, GLZERO, GL, 0) \
+  X(void, glCurrentPaletteMatrixOES, vktStubReturnZero, (GLuint matrixPaletteIndex), (matrixPaletteIndex), 0x70, SHARED, GL, 0) \
   X(void, glDeleteBuffers, glDeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers), 0x70, GLZERO, GL, 0) \
   X(void, glDeleteFramebuffers, glDeleteFramebuffers, (GLsizei n, const GLuint* framebuffers), (n, framebuffers), 0x70, GLZERO, GL, 0) \
   X(void, glDeleteProgram, glDeleteProgram, (GLuint program), (program), 0x70, GLZERO, GL, 0) \
@@ -205,7 +205,7 @@
   X(void, glMaterialfv, glMaterialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params), 0x70, GLZERO, GL, 0) \
   X(void, glMaterialx, glMaterialx, (GLenum face, GLenum pname, GLfixed param), (face, pname, param), 0x70, GLZERO, GL, 0) \
   X(void, glMaterialxv, glMaterialxv, (GLenum face, GLenum pname, const GLfixed* params), (face, pname, params), 0x70, GLZERO, GL, 0) \
-  X(void, glMatrixIndexPointerOES, glMatrixIndexPointerOES, (GLint size, GLenum type, GLsizei stride, const void* pointer), (size, type, stride, pointer), 0x70, GLZERO, GL, 0) \
+  X(void, glMatrixIndexPointerOES, vktStubReturnZero, (GLint size, GLenum type, GLsizei stride, const void* pointer), (size, type, stride, pointer), 0x70, SHARED, GL, 0) \
   X(void, glMatrixMode, glMatrixMode, (GLenum mode), (mode), 0x70, GLZERO, GL, 0) \
   X(void, glMultMatrixf, glMultMatrixf, (const GLfloat* m), (m), 0x70, GLZERO, GL, 0) \
   X(void, glMultMatrixx, glMultMatrixx, (const GLfixed* m), (m), 0x70, GLZERO, GL, 0) \
@@ -296,7 +296,7 @@
   X(void, glVertexAttribPointer, glVertexAttribPointer, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer), (index, size, type, normalized, stride, pointer), 0x60, GLZERO, GL, 0) \
   X(void, glVertexPointer, glVertexPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer), (size, type, stride, pointer), 0x70, GLZERO, GL, 0) \
   X(void, glViewport, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), 0x70, GLZERO, GL, 0) \
-  X(void, glWeightPointerOES, glWeightPointerOES, (GLint size, GLenum type, GLsizei stride, const void* pointer), (size, type, stride, pointer), 0x70, GLZERO, GL, 0) \
+  X(void, glWeightPointerOES, vktStubReturnZero, (GLint size, GLenum type, GLsizei stride, const void* pointer), (size, type, stride, pointer), 0x70, SHARED, GL, 0) \
   X(s32, vktAccelerometerGetError, vktAccelerometerGetError, (void), (), 0x04, ERRGET, ACCELEROMETER, 0) \
   X(const char*, vktAccelerometerGetErrorString, vktAccelerometerGetErrorString, (void), (), 0x04, ERRSTR, ACCELEROMETER, 0) \
   X(s32, vktAccelerometerGetInt, vktAccelerometerGetInt, (s32 property), (property), 0x04, UNAVAIL, ACCELEROMETER, -1) \
