@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/api/api_table.h"
 #include "core/device/thread_record.h"
@@ -103,6 +105,32 @@ TEST_F(ApiTableTest, ThunksOffShareOneArrayThunksOnKeepThePlainFunctionsApart) {
   EXPECT_EQ(table.plainEntries[API_INDEX_vktFileOpen], Address(&vktFileOpen));
   EXPECT_EQ(table.plainEntries[API_INDEX_vktTimerGetUST], Address(&vktTimerGetMs));
   for (s32 i = 0; i < table.count; ++i) EXPECT_NE(table.entries[i], nullptr) << kApiNames[i];
+}
+
+// Records what the table asks the thunk pool for and hands back a marked address.
+std::vector<std::pair<void*, u8>> g_thunkRequests;
+void* RecordingThunkCreator(void* function, u8 lockRequest) {
+  g_thunkRequests.emplace_back(function, lockRequest);
+  return static_cast<char*>(function) + 1;
+}
+
+TEST_F(ApiTableTest, EveryEntryGetsAThunkThatLocksUnlessTheEntryRunsWithoutTheLock) {
+  ApiTableTestForceThunks(1);
+  ApiTableTestThunkCreator(&RecordingThunkCreator);
+  g_thunkRequests.clear();
+  const s32 result = ApiTablePrepare(&table);
+  ApiTableTestThunkCreator(nullptr);
+  ASSERT_EQ(result, 0);
+  ASSERT_EQ(g_thunkRequests.size(), 543u);
+  for (s32 i = 0; i < table.count; ++i) {
+    EXPECT_EQ(g_thunkRequests[i].first, table.plainEntries[i]) << kApiNames[i];
+    EXPECT_EQ(g_thunkRequests[i].second, (kApiFlags[i] & 0x40) ? 0 : 1) << kApiNames[i];
+    EXPECT_EQ(table.entries[i], static_cast<char*>(table.plainEntries[i]) + 1) << kApiNames[i];
+  }
+  EXPECT_EQ(g_thunkRequests[API_INDEX_eglSwapBuffers].second, 1);
+  EXPECT_EQ(g_thunkRequests[API_INDEX_glClear].second, 0);
+  EXPECT_EQ(g_thunkRequests[API_INDEX_vktTimerGetUST].second, 0);
+  EXPECT_EQ(g_thunkRequests[API_INDEX_vktTimerGetUTC].second, 1);
 }
 
 TEST_F(ApiTableTest, EntryOfAModuleNotBuiltReportsUnavailableInItsSlot) {

@@ -33,6 +33,7 @@ void* PlainFunction(s32 index) {
 
 s32 g_omitIndex = -1;
 s32 g_forceThunks = -1;
+ApiThunkCreator g_thunkCreator = nullptr;
 // Hash and flag arrays of a table built without one entry (test builds only).
 u32 g_omitHashes[API_ENTRY_COUNT];
 u8 g_omitFlags[API_ENTRY_COUNT];
@@ -94,7 +95,8 @@ s32 ApiTablePrepare(AppApiTable* table) {
   for (s32 i = 0; i < table->count; ++i) {
     const u8 lockRequest = (table->flags[i] & VKT_API_FLAG_NO_LOCK) ? 0 : 1;
     // A function serving several entries keeps the one thunk the pool made for it first.
-    table->entries[i] = vktStackSwitchThunkCreate(plain[i], lockRequest);
+    table->entries[i] = g_thunkCreator ? g_thunkCreator(plain[i], lockRequest)
+                                       : vktStackSwitchThunkCreate(plain[i], lockRequest);
   }
   return 0;
 }
@@ -107,3 +109,4 @@ void ApiTableRelease(AppApiTable* table) {
 
 void ApiTableTestOmitEntry(s32 index) { g_omitIndex = index; }
 void ApiTableTestForceThunks(s32 mode) { g_forceThunks = mode; }
+void ApiTableTestThunkCreator(ApiThunkCreator creator) { g_thunkCreator = creator; }

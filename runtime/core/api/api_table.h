@@ -46,6 +46,9 @@ void ApiCallbackLeave();
 // force thunks on (1) or off (0) instead of reading the settings (-1).
 void ApiTableTestOmitEntry(s32 index);
 void ApiTableTestForceThunks(s32 mode);
+// Replaces the thunk pool while a test watches which thunks the table asks for (null restores it).
+using ApiThunkCreator = void* (*)(void* function, u8 lockRequest);
+void ApiTableTestThunkCreator(ApiThunkCreator creator);
 
 // True when OpenGL ES can be used; the GL binding defines it. Until it is linked
 // in, the answer follows the GL module's subsystem bit.
