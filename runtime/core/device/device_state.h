@@ -1,0 +1,44 @@
+// The core state shared by the switchboard, the loader and the device module:
+// the device state value, the running application's exit code and the codes
+// the previous application left behind.
+#pragma once
+
+#include "vkt/vkt_types.h"
+
+enum DeviceStateValue : s32 {
+  DEVICE_STATE_SUSPENDED = 3,
+  DEVICE_STATE_QUITTING = 4,
+  DEVICE_STATE_RUNNING = 5,
+};
+
+void DeviceStateSet(s32 state);
+s32 DeviceStateGet();
+
+// Exit code of the running application (device property 15 as set).
+void DeviceExitCodeSet(s32 code);
+s32 DeviceExitCodeGet();
+// What the previous application of the exec stack left: read as properties 15 and 23.
+void DevicePreviousCodesSet(s32 exitCode, s32 crashCode);
+s32 DevicePreviousExitCode();
+s32 DevicePreviousCrashCode();
+
+void DeviceAppRunningSet(bool running);
+bool DeviceAppIsRunning();
+
+// Time of the last full yield, in clock milliseconds.
+void DeviceLastFullYieldSet(u64 ms);
+u64 DeviceLastFullYield();
+
+// SysHandleCpuExceptions.
+void DeviceHandleCpuExceptionsSet(bool on);
+bool DeviceHandleCpuExceptions();
+
+// The Core module: thread-record slot and the two suspend-handshake semaphores.
+s32 CoreInit();
+void CoreTerminate();
+struct SemaphoreObject;
+SemaphoreObject* CoreSuspendedSemaphore();
+SemaphoreObject* CoreResumedSemaphore();
+
+// Resets everything above (end of a run of the loader).
+void DeviceStateReset();
