@@ -91,6 +91,7 @@ TEST_F(ApiTableTest, WithoutOpenGlEveryGraphicsEntryAnswersZero) {
 }
 
 TEST_F(ApiTableTest, ThunksOffShareOneArrayThunksOnKeepThePlainFunctionsApart) {
+  EXPECT_TRUE(ApiTableThunksInUse()) << "without settings, error strings and stack switching keep thunks";
   ApiTableTestForceThunks(0);
   ASSERT_EQ(ApiTablePrepare(&table), 0);
   EXPECT_EQ(table.entries, table.plainEntries);

@@ -108,7 +108,12 @@ TEST_F(ModuleBindingTest, ModuleCallsReachTheHostEntries) {
   ASSERT_EQ(ApiTablePrepare(&table), 0);
   ASSERT_EQ(_KvAppEntry(&table), nullptr);
   EXPECT_EQ(module_side::AccelerometerStart(), 1);
+  EXPECT_EQ(module_side::AccelerometerGetErrorString(), std::string(ErrorGetString(VKT_MODULE_ACCELEROMETER)));
   EXPECT_EQ(module_side::AccelerometerGetError(), VKT_ACCELEROMETER_ERR_UNAVAIL);
+  // Arguments arrive unchanged: the bracket records the pointer the module passed.
+  int marker = 0;
+  module_side::LoaderCallStart(0, &marker);
+  EXPECT_EQ(ThreadRecordGet()->currentEntry, &marker);
   EXPECT_EQ(module_side::GlGetErrorWithoutGl(), 0u);  // the zero stub, not a missing library
   module_side::TimerGetUst();
 }

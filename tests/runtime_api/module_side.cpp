@@ -30,5 +30,7 @@ s32 AccelerometerStart() { return vktAccelerometerStart(); }
 s32 AccelerometerGetError() { return vktAccelerometerGetError(); }
 u64 TimerGetUst() { return vktTimerGetUST(); }
 unsigned int GlGetErrorWithoutGl() { return glGetError(); }
+void LoaderCallStart(u8 lockRequest, const void* function) { vktDeviceLoaderCallStart(lockRequest, function); }
+const char* AccelerometerGetErrorString() { return vktAccelerometerGetErrorString(); }
 
 }  // namespace module_side

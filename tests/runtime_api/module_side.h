@@ -19,4 +19,6 @@ s32 AccelerometerStart();
 s32 AccelerometerGetError();
 u64 TimerGetUst();
 unsigned int GlGetErrorWithoutGl();
+void LoaderCallStart(u8 lockRequest, const void* function);
+const char* AccelerometerGetErrorString();
 }  // namespace module_side

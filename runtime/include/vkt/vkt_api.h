@@ -1,6 +1,11 @@
 /* C declarations of every function of the runtime's API, from the one list.
  * For the host and for extension libraries. The game module never includes this
- * header: it reaches the same names through its own call layer (kvcrt/api). */
+ * header: it reaches the same names through its own call layer (kvcrt/api).
+ *
+ * A runtime module defines its entries in the runtime library (runtime/core,
+ * runtime/display or runtime/services) and includes this header in the defining
+ * file, so the compiler holds each definition to the list's signature; its
+ * definition then replaces the entry's weak fallback. */
 #ifndef VKT_API_H
 #define VKT_API_H
 
