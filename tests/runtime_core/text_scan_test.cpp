@@ -113,6 +113,7 @@ TEST(TextScan, Reals) {
 TEST(TextScan, RuntimeScansIntoFixedBuffersHaveWidths) {
   std::regex call(R"(vktSscanf\s*\([^;]*?"((?:[^"\\]|\\.)*)\")");
   std::regex unbounded(R"(%(?:[^0-9*%a-zA-Z\[]*)(?:l|h)?(?:s|\[))");
+  s32 calls = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(VKT_SOURCE_DIR "/runtime")) {
     if (entry.path().extension() != ".cpp") continue;
     std::ifstream file(entry.path());
@@ -120,10 +121,12 @@ TEST(TextScan, RuntimeScansIntoFixedBuffersHaveWidths) {
     text << file.rdbuf();
     std::string source = text.str();
     for (auto m = std::sregex_iterator(source.begin(), source.end(), call); m != std::sregex_iterator(); ++m) {
+      ++calls;
       std::string format = (*m)[1];
       EXPECT_FALSE(std::regex_search(format, unbounded)) << entry.path() << ": \"" << format << "\"";
     }
   }
+  EXPECT_GT(calls, 0);  // the pattern still finds the runtime's scans
 }
 
 }  // namespace
