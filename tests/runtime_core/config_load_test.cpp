@@ -1,5 +1,8 @@
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,6 +80,23 @@ TEST_F(ConfigLoadTest, MissingFilesAndOutOfMemory) {
   Reset();
   EXPECT_EQ(ConfigLoadAll(), 2);
   EXPECT_EQ(Get("vkt", "V"), std::nullopt);
+}
+
+// Without an installed reader the files come from the current working folder.
+TEST_F(ConfigTest, DefaultReaderUsesTheWorkingFolder) {
+  namespace fs = std::filesystem;
+  fs::path previous = fs::current_path();
+  fs::path folder = fs::temp_directory_path() / ("config-load-" + std::to_string(std::random_device{}()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "vkt.kcf") << "[vkt]\r\nMemSize = 10\r\n";
+  std::ofstream(folder / "game.kcf") << "[vkt]\nMemSize = 20\nTop = [vkt] MemSize + 1";
+  fs::current_path(folder);
+  s32 result = ConfigLoadAll();
+  fs::current_path(previous);
+  fs::remove_all(folder);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Get("vkt", "MemSize"), "20");
+  EXPECT_EQ(Get("vkt", "Top"), "21");  // last line without a line feed
 }
 
 }  // namespace
