@@ -1,7 +1,6 @@
 #include "core/ext/ext_registry.h"
 
 #include "core/api/api_table.h"
-#include "core/debug/debug.h"
 #include "core/error/error_store.h"
 #include "core/fibre/fibre.h"
 #include "core/library/library.h"

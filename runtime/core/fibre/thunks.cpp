@@ -109,17 +109,9 @@ void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest) {
 }
 
 // ---- The call bracket ----
-
-void vktDeviceLoaderCallStart(vktBool lockRequest, const void* function) {
-  if (lockRequest) RuntimeLockAcquire();
-  ThreadCancelCheckOnEntry();
-  if (ThreadRecord* record = ThreadRecordGet()) record->currentEntry = function;
-}
-
-void vktDeviceLoaderCallDone(vktBool lockRequest, const void* function) {
-  if (ThreadRecord* record = ThreadRecordGet()) record->currentEntry = nullptr;
-  if (lockRequest) RuntimeLockRelease();
-}
+// The bracket itself lives with the API table; a cancelled runtime thread ends
+// at its cancel point.
+void ThreadCancelPoint() { ThreadCancelCheckOnEntry(); }
 
 // Helpers of the dispatcher (plain C calls from assembly).
 extern "C" {

@@ -471,8 +471,16 @@ s32 LoaderRun() {
   return LoaderExecLoop();
 }
 
+namespace {
+void ExecTexts(const char** prepend, const char** append) {
+  *prepend = ExecStackPrependText();
+  *append = ExecStackAppendText();
+}
+}  // namespace
+
 s32 LoaderMain() {
   vktStateBlockInit(STATE_LOADER, nullptr, 0);
+  ConfigInstallExecTextsSource(&ExecTexts);
   LoaderHeapInit();
   if (LoaderInit() != 0) {
     LoaderTerminate();
@@ -480,9 +488,8 @@ s32 LoaderMain() {
     return 1;
   }
   s32 result = LoaderRun();
-  if (result == 1 && g_loader.count > 0) {
-    // LoaderRun failed after a push: nothing ran, tear down what came up.
-  }
+  // LoaderRun can fail before the exec loop took the runtime down.
+  if (SubsystemMask() != 0) LoaderTerminate();
   while (g_loader.count > 0) ExecStackPop();
   vktStateBlockClear(STATE_LOADER, nullptr, 0);
   LoaderHeapTerminate();
