@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/device/device.h"
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread.h"
 
@@ -17,7 +18,19 @@ struct CoreState {
   bool handleCpuExceptions = true;
   SemaphoreObject* suspended = nullptr;
   SemaphoreObject* resumed = nullptr;
+  DeviceRunFlags run;
 };
+
+void ResetRunFlags(DeviceRunFlags& f) {
+  f.quitRequested = false;
+  f.pauseRequest = false;
+  f.suspendActive = false;
+  f.suspendRequested = false;
+  f.suspendNesting = 0;
+  f.deadlineArmed = false;
+  f.quitDeadline = 0;
+  f.lastTimerRun = 0;
+}
 
 CoreState g_core;
 
@@ -35,16 +48,24 @@ void DevicePreviousCodesSet(s32 exitCode, s32 crashCode) {
 s32 DevicePreviousExitCode() { return g_core.previousExitCode; }
 s32 DevicePreviousCrashCode() { return g_core.previousCrashCode; }
 
-void DeviceAppRunningSet(bool running) { g_core.appRunning.store(running); }
+void DeviceAppRunningSet(bool running) {
+  // The run-time limit counts from the application's start.
+  if (running) DeviceQuitDeadlineArm();
+  g_core.appRunning.store(running);
+}
 bool DeviceAppIsRunning() { return g_core.appRunning.load(); }
 void DeviceLastFullYieldSet(u64 ms) { g_core.lastFullYield.store(ms); }
 u64 DeviceLastFullYield() { return g_core.lastFullYield.load(); }
+void DeviceLastTimerRunSet(u64 ms) { g_core.run.lastTimerRun.store(ms); }
+u64 DeviceLastTimerRun() { return g_core.run.lastTimerRun.load(); }
+DeviceRunFlags& DeviceRunFlagsGet() { return g_core.run; }
 void DeviceHandleCpuExceptionsSet(bool on) { g_core.handleCpuExceptions = on; }
 bool DeviceHandleCpuExceptions() { return g_core.handleCpuExceptions; }
 
 s32 CoreInit() {
   g_core.handleCpuExceptions = true;
   g_core.deviceState.store(DEVICE_STATE_RUNNING);
+  ResetRunFlags(g_core.run);
   // The thread-record slot is a thread_local of the thread-record module; the
   // semaphores are the two halves of the pause handshake.
   g_core.suspended = SemaphoreCreate(0);
@@ -73,4 +94,5 @@ void DeviceStateReset() {
   g_core.exitCode.store(0);
   g_core.previousExitCode = g_core.previousCrashCode = 0;
   g_core.appRunning.store(false);
+  ResetRunFlags(g_core.run);
 }

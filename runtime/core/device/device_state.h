@@ -3,6 +3,8 @@
 // the previous application left behind.
 #pragma once
 
+#include <atomic>
+
 #include "vkt/vkt_types.h"
 
 enum DeviceStateValue : s32 {
@@ -28,6 +30,25 @@ bool DeviceAppIsRunning();
 // Time of the last full yield, in clock milliseconds.
 void DeviceLastFullYieldSet(u64 ms);
 u64 DeviceLastFullYield();
+
+// Time of the last timer run by a short yield, in clock milliseconds.
+void DeviceLastTimerRunSet(u64 ms);
+u64 DeviceLastTimerRun();
+
+// The pause, quit and quit-deadline flags of a run. The handshake flags are
+// single bytes written by one side (message thread or application) and read by
+// the other.
+struct DeviceRunFlags {
+  std::atomic<bool> quitRequested{false};   // never cleared during a run
+  std::atomic<bool> pauseRequest{false};    // cleared by vktDeviceCheckPauseRequest
+  std::atomic<bool> suspendActive{false};   // the message thread's side of a pause
+  std::atomic<bool> suspendRequested{false};
+  std::atomic<s32> suspendNesting{0};
+  std::atomic<bool> deadlineArmed{false};
+  std::atomic<u64> quitDeadline{0};         // clock milliseconds
+  std::atomic<u64> lastTimerRun{0};
+};
+DeviceRunFlags& DeviceRunFlagsGet();
 
 // SysHandleCpuExceptions.
 void DeviceHandleCpuExceptionsSet(bool on);
