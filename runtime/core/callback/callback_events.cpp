@@ -67,6 +67,7 @@ void CallbackQueueFor(const CallbackEvent* event, vktThread* owner) {
   queued->owner = owner;
   queued->next = nullptr;
   QueueGuard guard;
+  queued->sequence = ++g_callbacks.queueSequence;
   if (g_callbacks.queueTail)
     g_callbacks.queueTail->next = queued;
   else
@@ -140,12 +141,19 @@ s32 CallbackRun(const CallbackEvent* event, s32* lastResult) {
 void CallbackDeliverQueued() {
   vktThread* self = vktThreadCurrentRecord();
   if (!self || !g_callbacks.queueLock) return;
+  // Only what is queued now: events that keep arriving while these run wait
+  // for the next delivery, so a flood cannot keep the thread here for ever.
+  u64 last;
+  {
+    QueueGuard guard;
+    last = g_callbacks.queueSequence;
+  }
   for (;;) {
     QueuedEvent* found = nullptr;
     {
       QueueGuard guard;
       QueuedEvent* previous = nullptr;
-      for (QueuedEvent* q = g_callbacks.queueHead; q; previous = q, q = q->next) {
+      for (QueuedEvent* q = g_callbacks.queueHead; q && q->sequence <= last; previous = q, q = q->next) {
         if (q->owner != self) continue;
         if (previous)
           previous->next = q->next;

@@ -20,6 +20,7 @@ struct CallbackRecord {
 struct QueuedEvent {
   CallbackEvent event;  // event.data points at the copy behind this header
   vktThread* owner;
+  u64 sequence;  // order of arrival
   QueuedEvent* next;
 };
 
@@ -29,6 +30,7 @@ struct CallbackRegistry {
   CallbackRecord* buckets[kCallbackBucketCount];
   QueuedEvent* queueHead;
   QueuedEvent* queueTail;
+  u64 queueSequence;  // sequence of the last event queued
 };
 extern CallbackRegistry g_callbacks;
 
