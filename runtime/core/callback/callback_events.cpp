@@ -214,9 +214,12 @@ u64 CallbackInvokeApp(const void* function, u64 a1, u64 a2, u64 a3, u64 a4, u64 
   bool savedInYield = record && record->inYield;
   // Events raised while the callback runs are queued, not run inside it.
   if (record) record->inYield = false;
-  ApiCallbackEnter();
+  // Runtime code reached outside an API call (a foreign thread, a test) holds
+  // no lock to hand back, and must not come out holding one.
+  bool locked = RuntimeLockHeldByCaller();
+  if (locked) ApiCallbackEnter();
   u64 result = CallOnAppStack(function, a1, a2, a3, a4, a5, 0);
-  ApiCallbackLeave();
+  if (locked) ApiCallbackLeave();
   if (record) {
     record->currentEntry = savedEntry;
     record->inYield = savedInYield;

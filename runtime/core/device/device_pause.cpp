@@ -17,7 +17,7 @@
 namespace {
 
 constexpr s32 kHandshakeTimeoutMs = 5000;
-constexpr s32 kParkPollMs = 10;
+constexpr s32 kParkPollMs = 50;
 constexpr u32 kDeviceGL = VKT_MODULE_GL;
 
 void Drain(SemaphoreObject* semaphore) {
@@ -46,20 +46,22 @@ void QueueForSelf(u32 device, s32 callbackId) {
   CallbackQueueFor(&event, self);
 }
 
-// Parks the application's thread until the message thread ends the pause or a quit is asked for.
+// Parks the pausing thread until the message thread ends the pause or a quit
+// is asked for. The wait is a plain one: the thread module's suspend point
+// would hold this thread too, and it is the one that lets the others go.
 void ParkUntilResumed() {
   DeviceRunFlags& run = DeviceRunFlagsGet();
-  ThreadRecord* record = ThreadRecordGet();
+  SemaphoreObject* release = CoreParkReleaseSemaphore();
+  if (!release) return;  // the Core module is down: no handshake to keep
   while (run.suspendActive && !run.quitRequested) {
-    if (record && record->wakeSemaphore) {
-      ErrorSuppressScope quiet;
-      vktThreadSemWait(record->wakeSemaphore, kParkPollMs);
-    } else {
-      u32 depth = RuntimeLockReleaseForWait();
-      HandleWait(CoreResumedSemaphore(), 0);
-      RuntimeLockReacquireAfterWait(depth);
-    }
+    u32 depth = RuntimeLockReleaseForWait();
+    HandleWait(release, kParkPollMs);
+    RuntimeLockReacquireAfterWait(depth);
   }
+}
+
+void ReleaseParked() {
+  if (SemaphoreObject* release = CoreParkReleaseSemaphore()) SemaphorePost(release);
 }
 
 void PauseServices() {
@@ -110,6 +112,7 @@ bool vktDeviceSuspendBegin(bool wait) {
   if (run.suspendActive.exchange(true)) return false;
   Drain(CoreSuspendedSemaphore());
   Drain(CoreResumedSemaphore());
+  Drain(CoreParkReleaseSemaphore());
   run.suspendRequested = true;
   if (wait) WaitServingCalls(CoreSuspendedSemaphore(), kHandshakeTimeoutMs);
   return true;
@@ -120,6 +123,7 @@ bool vktDeviceSuspendEnd(bool wait) {
   if (!run.suspendActive) return false;
   run.suspendRequested = false;
   run.suspendActive = false;
+  ReleaseParked();
   if (wait) WaitServingCalls(CoreResumedSemaphore(), kHandshakeTimeoutMs);
   return true;
 }
@@ -174,6 +178,7 @@ void vktDeviceRequestQuit() {
     run.suspendActive = false;
     run.suspendRequested = false;
   }
+  ReleaseParked();
   DeviceStateSet(DEVICE_STATE_QUITTING);
   CallbackRaise(VKT_MODULE_DEVICE, DEVICE_CALLBACK_QUIT, nullptr, 0, nullptr, false, nullptr, nullptr);
   if (ThreadRecord* record = ThreadRecordGet()) record->unyield = true;

@@ -18,6 +18,7 @@ struct CoreState {
   bool handleCpuExceptions = true;
   SemaphoreObject* suspended = nullptr;
   SemaphoreObject* resumed = nullptr;
+  SemaphoreObject* parkRelease = nullptr;  // lets a parked application go on
   DeviceRunFlags run;
 };
 
@@ -70,7 +71,8 @@ s32 CoreInit() {
   // semaphores are the two halves of the pause handshake.
   g_core.suspended = SemaphoreCreate(0);
   g_core.resumed = SemaphoreCreate(0);
-  if (!g_core.suspended || !g_core.resumed) {
+  g_core.parkRelease = SemaphoreCreate(0);
+  if (!g_core.suspended || !g_core.resumed || !g_core.parkRelease) {
     CoreTerminate();
     return 1;
   }
@@ -81,13 +83,15 @@ s32 CoreInit() {
 void CoreTerminate() {
   if (g_core.suspended) HandleClose(g_core.suspended);
   if (g_core.resumed) HandleClose(g_core.resumed);
-  g_core.suspended = g_core.resumed = nullptr;
+  if (g_core.parkRelease) HandleClose(g_core.parkRelease);
+  g_core.suspended = g_core.resumed = g_core.parkRelease = nullptr;
   SubsystemMarkOff(SUBSYS_CORE);
   vktStateBlockClear(STATE_CORE, nullptr, 0);
 }
 
 SemaphoreObject* CoreSuspendedSemaphore() { return g_core.suspended; }
 SemaphoreObject* CoreResumedSemaphore() { return g_core.resumed; }
+SemaphoreObject* CoreParkReleaseSemaphore() { return g_core.parkRelease; }
 
 void DeviceStateReset() {
   g_core.deviceState.store(0);

@@ -60,6 +60,8 @@ void CoreTerminate();
 struct SemaphoreObject;
 SemaphoreObject* CoreSuspendedSemaphore();
 SemaphoreObject* CoreResumedSemaphore();
+// Posted when a pause ends or a quit is asked for, to wake the parked application.
+SemaphoreObject* CoreParkReleaseSemaphore();
 
 // Resets everything above (end of a run of the loader).
 void DeviceStateReset();
