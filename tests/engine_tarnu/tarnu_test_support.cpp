@@ -155,3 +155,88 @@ PackedArchive Pack(const std::vector<tarnupack::PackInput>& inputs, const tarnup
 }
 
 }  // namespace tarnutest
+
+namespace tarnutest {
+
+namespace {
+void PutU16(std::vector<u8>& out, u32 v) {
+  out.push_back(u8(v));
+  out.push_back(u8(v >> 8));
+}
+void PutU32(std::vector<u8>& out, u32 v) {
+  for (int i = 0; i < 4; ++i) out.push_back(u8(v >> (8 * i)));
+}
+}  // namespace
+
+std::vector<std::vector<u8>> RawArchive::Serialise() const {
+  std::vector<u8> head = {'D', 'T', 'R', 'Z'};
+  PutU16(head, u32(files.size()));
+  PutU16(head, u32(folders.size() + 1));
+  head.push_back(version);
+  for (const auto& f : files) head.insert(head.end(), f.name.c_str(), f.name.c_str() + f.name.size() + 1);
+  for (const auto& f : folders) head.insert(head.end(), f.c_str(), f.c_str() + f.size() + 1);
+  for (const auto& f : files) {
+    PutU16(head, f.folder);
+    for (u16 b : f.blocks) PutU16(head, b);
+    PutU16(head, 0xFFFF);
+  }
+  PutU16(head, u32(partNames.size() + 1));
+  PutU16(head, u32(blocks.size()));
+  size_t entries = head.size();
+  head.resize(head.size() + 16 * blocks.size());
+  for (const auto& p : partNames) head.insert(head.end(), p.c_str(), p.c_str() + p.size() + 1);
+  head.insert(head.end(), record.begin(), record.end());
+  std::vector<std::vector<u8>> out(partNames.size() + 1);
+  out[0] = head;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const RawBlock& block = blocks[b];
+    std::vector<u8>& part = out[block.part < out.size() ? block.part : 0];
+    std::vector<u8> entry;
+    PutU32(entry, u32(part.size()));
+    PutU32(entry, u32(block.data.size()));
+    PutU32(entry, block.unpacked);
+    PutU16(entry, block.flags);
+    PutU16(entry, block.part);
+    std::copy(entry.begin(), entry.end(), out[0].begin() + entries + 16 * b);
+    part.insert(part.end(), block.data.begin(), block.data.end());
+  }
+  return out;
+}
+
+CodecRun RunLzCodec(const std::vector<u8>& record, const std::vector<RawBlock>& blocks, u32 index,
+                    u32 minimumBuffer) {
+  CodecRun run;
+  // One file: the record, then the blocks.
+  std::vector<u8> file = record;
+  tarnuBlockDirectory directory;
+  directory.partCount = 1;
+  directory.blockCount = u16(blocks.size());
+  directory.entries = static_cast<tarnuBlockEntry*>(std::malloc(sizeof(tarnuBlockEntry) * blocks.size()));
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    directory.entries[b] = {u32(file.size()), u32(blocks[b].data.size()), blocks[b].unpacked, blocks[b].flags, 0};
+    file.insert(file.end(), blocks[b].data.begin(), blocks[b].data.end());
+  }
+  MemorySource source(&file);
+  directory.partSources = static_cast<tarnuByteSource**>(std::calloc(1, sizeof(tarnuByteSource*)));
+  directory.partSources[0] = &source;
+  directory.codecMemoryLimit = u64(64) << 20;
+  std::unique_ptr<tarnuCodec> codec(tarnuCreateLzCodec());
+  tarnuReadCursor cursor;
+  cursor.Attach(&source, 0);
+  run.initialiseResult = codec->Initialise(&directory, &cursor, minimumBuffer);
+  if (run.initialiseResult == kTarnuOk) {
+    run.result = codec->BeginBlock(index);
+    while (run.result == kTarnuOk) {
+      const u8* data;
+      u32 length;
+      run.result = codec->ReadChunk(&data, &length);
+      if (run.result != kTarnuOk || length == 0) break;
+      run.chunkLengths.push_back(length);
+      run.bytes.insert(run.bytes.end(), data, data + length);
+    }
+  }
+  codec.reset();
+  return run;
+}
+
+}  // namespace tarnutest

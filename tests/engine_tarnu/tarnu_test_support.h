@@ -83,3 +83,43 @@ PackedArchive Pack(const std::vector<tarnupack::PackInput>& inputs, const tarnup
                    const std::string& name = "test.tarnu");
 
 }  // namespace tarnutest
+
+namespace tarnutest {
+
+// A small writer of archives laid out by hand, for fixtures the packer would
+// never make (bad indices, odd flags, crafted codec streams).
+struct RawBlock {
+  std::vector<u8> data;
+  u32 unpacked = 0;
+  u16 flags = 0x0100;
+  u16 part = 0;
+};
+struct RawFile {
+  std::string name;
+  u16 folder = 0;
+  std::vector<u16> blocks;
+};
+struct RawArchive {
+  std::vector<RawFile> files;
+  std::vector<std::string> folders;  // folders 1..
+  std::vector<RawBlock> blocks;
+  std::vector<std::string> partNames;  // parts 1..
+  std::vector<u8> record;              // LZ parameter record, when not empty
+  u8 version = 0;
+  // Serialised archive (index 0) and part files (index p) with block offsets
+  // filled in.
+  std::vector<std::vector<u8>> Serialise() const;
+};
+
+// Runs the LZ codec by itself over blocks in one in-memory file. Returns the
+// chunks of block `index` and the code that ended decoding.
+struct CodecRun {
+  s32 initialiseResult = 0;
+  s32 result = 0;
+  std::vector<u32> chunkLengths;
+  std::vector<u8> bytes;
+};
+CodecRun RunLzCodec(const std::vector<u8>& record, const std::vector<RawBlock>& blocks, u32 index,
+                    u32 minimumBuffer = 0);
+
+}  // namespace tarnutest

@@ -70,6 +70,81 @@ std::vector<u32> Digits(u64 value, u32 bits) {
   return digits;
 }
 
+std::vector<std::unique_ptr<tarnuModel>> MakeModels(u32 count, u32 symbols, u32 increment) {
+  std::vector<std::unique_ptr<tarnuModel>> models;
+  for (u32 m = 0; m < count; ++m) {
+    models.push_back(std::make_unique<tarnuModel>());
+    models.back()->Create(symbols, increment);
+  }
+  return models;
+}
+
+}  // namespace
+
+struct LzBlockWriter::Models {
+  tarnuModel main;
+  std::vector<std::unique_ptr<tarnuModel>> distance, length, position;
+  tarnuModel sign, slot;
+};
+
+LzBlockWriter::LzBlockWriter(const tarnuLzParameters& p, bool archiveHasDictionary, const u8* storedTable,
+                             std::vector<u8>* out)
+    : mParams(p), mCoder(out), mModels(new Models()) {
+  const u32 digitSymbols = u32(1) << p.distanceBits;
+  if (storedTable != nullptr) {
+    mModels->main.Create(514, 16);
+    mModels->main.LoadFrequencies(storedTable);
+  } else {
+    mModels->main.Create(514 + (archiveHasDictionary ? (u32(1) << p.lengthBits) : 0), 16);
+  }
+  for (u32 c = 0; c < p.contexts; ++c)
+    for (u32 d = 0; d < p.distanceModels; ++d) {
+      mModels->distance.push_back(std::make_unique<tarnuModel>());
+      mModels->distance.back()->Create(digitSymbols, 32 + 4 * d);
+      if (storedTable != nullptr)
+        mModels->distance.back()->LoadFrequencies(storedTable + 514 +
+                                                  (c * p.distanceModels + d) * size_t(digitSymbols));
+    }
+  if (archiveHasDictionary && storedTable == nullptr) {
+    mModels->length = MakeModels(p.lengthModels, u32(1) << p.lengthBits, 32);
+    mModels->position = MakeModels(p.positionModels, u32(1) << p.positionBits, 32);
+  }
+  mModels->sign.Create(2, 16);
+  mModels->slot.Create(8, 16);
+}
+
+LzBlockWriter::~LzBlockWriter() { delete mModels; }
+
+void LzBlockWriter::Literal(u8 byte) { mCoder.Encode(mModels->main, byte); }
+
+void LzBlockWriter::Match(u32 length, u64 distanceCode) {
+  mCoder.Encode(mModels->main, 254 + length);
+  const u32 perContext = mParams.distanceModels;
+  u32 context = std::min<u32>(length - 2, mParams.contexts - 1u);
+  std::vector<u32> digits = Digits(distanceCode, mParams.distanceBits);
+  for (size_t k = 0; k < digits.size(); ++k)
+    mCoder.Encode(*mModels->distance[context * perContext + std::min<size_t>(k, perContext - 1u)], digits[k]);
+}
+
+void LzBlockWriter::DictionaryCopy(u64 count, u32 slot, u32 sign, u64 value) {
+  std::vector<u32> lengthDigits = Digits(count - 15, mParams.lengthBits);
+  mCoder.Encode(mModels->main, 514 + lengthDigits[0]);
+  for (size_t k = 1; k < lengthDigits.size(); ++k)
+    mCoder.Encode(*mModels->length[std::min<size_t>(k - 1, mParams.lengthModels - 1u)], lengthDigits[k]);
+  mCoder.Encode(mModels->slot, slot);
+  mCoder.Encode(mModels->sign, sign);
+  std::vector<u32> positionDigits = Digits(value, mParams.positionBits);
+  for (size_t k = 0; k < positionDigits.size(); ++k)
+    mCoder.Encode(*mModels->position[std::min<size_t>(k, mParams.positionModels - 1u)], positionDigits[k]);
+}
+
+void LzBlockWriter::End() {
+  mCoder.Encode(mModels->main, 513);
+  mCoder.Finish();
+}
+
+namespace {
+
 // The four recent distances as the decoder keeps them, with a mark of which
 // entries were set since the block (or segment) began.
 struct DistanceCache {
@@ -213,14 +288,7 @@ u64 Prefix8(const u8* p) {
 // Encodes content[begin, end) as one dictionary segment with the stored models.
 void EncodeSegment(const std::vector<u8>& content, size_t begin, size_t end, const tarnuLzParameters& p,
                    const std::vector<u8>& table, std::vector<u8>* out, DictionarySegment* segment) {
-  tarnuModel main;
-  main.Create(514, 16);
-  main.LoadFrequencies(table.data());
-  DistanceModels digits(p);
-  const u32 digitSymbols = u32(1) << p.distanceBits;
-  for (size_t m = 0; m < digits.models.size(); ++m)
-    digits.models[m]->LoadFrequencies(table.data() + 514 + m * digitSymbols);
-  RangeEncoder rc(out);
+  LzBlockWriter writer(p, true, table.data(), out);
   DistanceCache cache;
   const u64 window = u64(1) << p.windowBits;
   // Matches stay inside the segment: a copy starts decoding at its start.
@@ -231,18 +299,16 @@ void EncodeSegment(const std::vector<u8>& content, size_t begin, size_t end, con
   while (pos < n) {
     Token token = ChooseToken(seg, pos, n, 0, window, finder, cache);
     if (token.length == 0) {
-      rc.Encode(main, seg[pos]);
+      writer.Literal(seg[pos]);
       finder.Insert(pos++);
     } else {
-      rc.Encode(main, 254 + token.length);
-      digits.Encode(rc, token.length, cache.Code(token.distance));
+      writer.Match(token.length, cache.Code(token.distance));
       for (u32 i = 0; i < token.length; ++i) finder.Insert(pos++);
     }
     segment->outputAfter.push_back(u32(pos));
-    segment->emittedAfter.push_back(u32(rc.Emitted()));
+    segment->emittedAfter.push_back(u32(writer.Emitted()));
   }
-  rc.Encode(main, 513);
-  rc.Finish();
+  writer.End();
 }
 
 }  // namespace
@@ -252,7 +318,6 @@ Dictionary BuildDictionary(const std::vector<u8>& content, const tarnuLzParamete
   Dictionary dict;
   dict.params = params;
   dict.content = content;
-  const u32 digitSymbols = u32(1) << params.distanceBits;
   const size_t tableSize = params.StoredModelTableSize();
   u64 streamStart = 0;
   for (size_t blockBegin = 0; blockBegin < content.size(); blockBegin += blockContentSize) {
@@ -263,8 +328,7 @@ Dictionary BuildDictionary(const std::vector<u8>& content, const tarnuLzParamete
     for (size_t i = blockBegin; i < blockEnd; ++i) ++histogram[content[i]];
     u64 most = *std::max_element(histogram.begin(), histogram.end());
     for (int s = 0; s < 256; ++s) table[s] = u8(1 + (most ? histogram[s] * 59 / most : 0));
-    (void)digitSymbols;
-
+  
     std::vector<u8> data = table;
     u32 blockIndex = u32(dict.blocks.size());
     for (size_t segBegin = blockBegin; segBegin < blockEnd; segBegin += segmentContentSize) {
@@ -288,25 +352,8 @@ Dictionary BuildDictionary(const std::vector<u8>& content, const tarnuLzParamete
 
 std::vector<u8> EncodeLzBlock(const u8* data, size_t size, const tarnuLzParameters& p, const Dictionary* dict) {
   std::vector<u8> out;
-  RangeEncoder rc(&out);
+  LzBlockWriter writer(p, dict != nullptr, nullptr, &out);
   const bool withDictionary = dict != nullptr && !dict->segments.empty();
-  tarnuModel main;
-  main.Create(514 + (dict != nullptr ? (u32(1) << p.lengthBits) : 0), 16);
-  DistanceModels distances(p);
-  std::vector<std::unique_ptr<tarnuModel>> lengthModels, positionModels;
-  tarnuModel sign, slot;
-  sign.Create(2, 16);
-  slot.Create(8, 16);
-  if (dict != nullptr) {
-    for (u32 m = 0; m < p.lengthModels; ++m) {
-      lengthModels.push_back(std::make_unique<tarnuModel>());
-      lengthModels.back()->Create(u32(1) << p.lengthBits, 32);
-    }
-    for (u32 m = 0; m < p.positionModels; ++m) {
-      positionModels.push_back(std::make_unique<tarnuModel>());
-      positionModels.back()->Create(u32(1) << p.positionBits, 32);
-    }
-  }
   s64 slotBases[8] = {};
   DistanceCache cache;
   const u64 window = u64(1) << p.windowBits;
@@ -332,48 +379,40 @@ std::vector<u8> EncodeLzBlock(const u8* data, size_t size, const tarnuLzParamete
     }
     Token token = ChooseToken(data, pos, size, 0, window, finder, cache);
     if (copyLength >= kMinDictionaryCopy && copyLength > token.length) {
-      const DictionarySegment& seg = dict->segments[copySegment];
-      std::vector<u32> lengthDigits = Digits(copyLength - kMinDictionaryCopy, p.lengthBits);
-      rc.Encode(main, 514 + lengthDigits[0]);
-      for (size_t k = 1; k < lengthDigits.size(); ++k)
-        rc.Encode(*lengthModels[std::min<size_t>(k - 1, p.lengthModels - 1)], lengthDigits[k]);
       // The slot whose base lies nearest codes the position in the fewest digits.
-      s64 target = s64(seg.streamOffset);
+      s64 target = s64(dict->segments[copySegment].streamOffset);
       u32 best = 0;
       for (u32 s = 1; s < 8; ++s)
         if (std::llabs(target - slotBases[s]) < std::llabs(target - slotBases[best])) best = s;
       s64 base = slotBases[best];
-      u32 signBit = target >= base - 3 ? 0 : 1;
-      u64 value = signBit == 0 ? u64(target - base + 3) : u64(base - target - 4);
-      rc.Encode(slot, best);
-      rc.Encode(sign, signBit);
-      std::vector<u32> positionDigits = Digits(value, p.positionBits);
-      for (size_t k = 0; k < positionDigits.size(); ++k)
-        rc.Encode(*positionModels[std::min<size_t>(k, p.positionModels - 1)], positionDigits[k]);
-      // The decoder leaves its dictionary read position (with its look-ahead)
-      // in the slot base once the copy is complete.
-      u64 remaining = copyLength;
-      u32 t = copySegment;
-      while (remaining > dict->segments[t].contentLength) remaining -= dict->segments[t++].contentLength;
-      const DictionarySegment& last = dict->segments[t];
-      size_t k = size_t(std::lower_bound(last.outputAfter.begin(), last.outputAfter.end(), u32(remaining)) -
-                        last.outputAfter.begin());
-      slotBases[best] = s64(last.streamOffset + 4 + last.emittedAfter[k]);
+      u32 sign = target >= base - 3 ? 0 : 1;
+      writer.DictionaryCopy(copyLength, best, sign, sign == 0 ? u64(target - base + 3) : u64(base - target - 4));
+      slotBases[best] = DictionaryPositionAfterCopy(*dict, copySegment, copyLength);
       for (u64 i = 0; i < copyLength; ++i) finder.Insert(pos++);
       continue;
     }
     if (token.length == 0) {
-      rc.Encode(main, data[pos]);
+      writer.Literal(data[pos]);
       finder.Insert(pos++);
     } else {
-      rc.Encode(main, 254 + token.length);
-      distances.Encode(rc, token.length, cache.Code(token.distance));
+      writer.Match(token.length, cache.Code(token.distance));
       for (u32 i = 0; i < token.length; ++i) finder.Insert(pos++);
     }
   }
-  rc.Encode(main, 513);
-  rc.Finish();
+  writer.End();
   return out;
+}
+
+s64 DictionaryPositionAfterCopy(const Dictionary& dict, u32 segment, u64 count) {
+  // The decoder stops right after the symbol that completes the copy; its read
+  // position then includes the four bytes of look-ahead.
+  u64 remaining = count;
+  u32 t = segment;
+  while (remaining > dict.segments[t].contentLength) remaining -= dict.segments[t++].contentLength;
+  const DictionarySegment& last = dict.segments[t];
+  size_t k = size_t(std::lower_bound(last.outputAfter.begin(), last.outputAfter.end(), u32(remaining)) -
+                    last.outputAfter.begin());
+  return s64(last.streamOffset + 4 + last.emittedAfter[k]);
 }
 
 }  // namespace tarnupack

@@ -30,6 +30,31 @@ class RangeEncoder {
   u32 mRange = 0xFFFFFFFFu;
 };
 
+// Writes the symbols of one block (or one dictionary segment) with its own
+// models. Lengths and distance codes are taken as given: a distance code of 0
+// to 3 names a recent distance, a larger one is the distance plus 3.
+class LzBlockWriter {
+ public:
+  // storedTable: the stored-model table of a dictionary segment (its models
+  // start from it), or null for a block (models start uniform).
+  LzBlockWriter(const tarnuLzParameters& params, bool archiveHasDictionary, const u8* storedTable,
+                std::vector<u8>* out);
+  ~LzBlockWriter();
+  void Literal(u8 byte);
+  void Match(u32 length, u64 distanceCode);
+  // A copy of count (>= 15) bytes from the dictionary position given by a
+  // slot base, a sign and a value (base + value - 3, or base - value - 4).
+  void DictionaryCopy(u64 count, u32 slot, u32 sign, u64 value);
+  void End();  // the end symbol, then the flush
+  u64 Emitted() const { return mCoder.Emitted(); }
+
+ private:
+  struct Models;
+  tarnuLzParameters mParams;
+  RangeEncoder mCoder;
+  Models* mModels;
+};
+
 struct DictionarySegment {
   u64 contentStart = 0;   // in the dictionary content
   u32 contentLength = 0;
@@ -62,5 +87,9 @@ Dictionary BuildDictionary(const std::vector<u8>& content, const tarnuLzParamete
 // Encodes one block. With a dictionary the block may copy from it.
 std::vector<u8> EncodeLzBlock(const u8* data, size_t size, const tarnuLzParameters& params,
                               const Dictionary* dictionary = nullptr);
+
+// The dictionary-stream offset the decoder's slot base takes after copying
+// count bytes from the start of a segment.
+s64 DictionaryPositionAfterCopy(const Dictionary& dict, u32 segment, u64 count);
 
 }  // namespace tarnupack
