@@ -76,6 +76,8 @@ class tarnuArchive {
   const char* FileName(u32 file) const { return mFileNames[file]; }
   u32 FileFolder(u32 file) const { return mFileFolders[file]; }
   const char* FolderName(u32 folder) const { return mFolderNames[folder]; }
+  // The file's block indices, ending with 0xFFFF.
+  const u16* FileBlocks(u32 file) const { return mListData + mListStarts[file]; }
 
   const char* Path() const { return mPath; }
   const char* Folder() const { return mFolder; }  // null when the path has no folder
