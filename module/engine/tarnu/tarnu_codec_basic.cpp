@@ -129,6 +129,9 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
   s32 Initialise(tarnuBlockDirectory* directory, tarnuReadCursor*, u32 minimumBuffer) override {
     mDirectory = directory;
     mBufferSize = minimumBuffer > 1024 ? minimumBuffer : 1024;
+    // A one-piece block names the buffer size; a hostile one could ask for 4 GB.
+    if ((directory->codecMemoryLimit != 0 && mBufferSize > directory->codecMemoryLimit) || mBufferSize > kMaxBuffer)
+      return kTarnuOutOfMemory;
     mBuffer = static_cast<u8*>(std::malloc(mBufferSize));
     return mBuffer != nullptr ? kTarnuOk : kTarnuOutOfMemory;
   }
@@ -184,6 +187,7 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
     return s32(got);
   }
 
+  static constexpr u32 kMaxBuffer = u32(1) << 30;
   tarnuBlockDirectory* mDirectory = nullptr;
   tarnuByteSource* mSource = nullptr;
   u8* mBuffer = nullptr;

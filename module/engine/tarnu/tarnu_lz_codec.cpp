@@ -56,6 +56,7 @@ class LzCodec final : public tarnuCodec {
     if (directory->codecMemoryLimit != 0 && memory > directory->codecMemoryLimit) return kTarnuOutOfMemory;
 
     const u32 window = u32(1) << mParams.windowBits;
+    if (minimumBuffer > (u32(1) << 30)) return kTarnuOutOfMemory;  // keeps chunk counts far from overflow
     mChunkSize = minimumBuffer > window ? minimumBuffer : window;
     mOutput = static_cast<u8*>(std::calloc(size_t(mChunkSize) + 258, 1));
     if (mOutput == nullptr) return kTarnuOutOfMemory;
