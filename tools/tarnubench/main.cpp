@@ -205,8 +205,9 @@ int main(int argc, char** argv) {
   double xzSeconds = BestSeconds(runs, [&] {
     u64 limit = UINT64_MAX;
     size_t inPos = 0, outPos = 0;
-    (void)lzma_stream_buffer_decode(&limit, 0, nullptr, xz.data(), &inPos, xz.size(), xzOut.data(), &outPos,
-                                    xzOut.size());
+    if (lzma_stream_buffer_decode(&limit, 0, nullptr, xz.data(), &inPos, xz.size(), xzOut.data(), &outPos,
+                                  xzOut.size()) != LZMA_OK)
+      std::fprintf(stderr, "tarnubench: xz decoding failed\n");
   });
   std::printf("LZ codec via reader: %8.1f MB/s, %5.1f%% of input\n", MBps(corpus.size(), lzSeconds),
               100.0 * packed[0].bytes.size() / corpus.size());
