@@ -322,6 +322,7 @@ size_t vktFileRead(void* buffer, size_t size, size_t count, vktFile* file) {
     return 0;
   }
   if (!size || !count) return 0;
+  if (!FileDriveUsable(f->drive)) return 0;
   if (count > (size_t{1} << 62) / size) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Read of %d items too large", static_cast<s32>(count));
     return 0;
@@ -384,7 +385,7 @@ size_t vktFileWrite(const void* buffer, size_t size, size_t count, vktFile* file
 s32 vktFileGetChar(vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
-  if (!f) return -1;
+  if (!f || !FileDriveUsable(f->drive)) return -1;
   s32 c = (f->flags & FILE_FLAG_TEXT) ? ReadTextChar(f) : ReadByte(f);
   if (c < 0) RecordEndOfFile(f);
   return c;
