@@ -70,8 +70,7 @@ bool FilePathCheck(const char* path, char* out, s32 errorModule) {
     return false;
   }
   const char* start = normal;
-  while (start[0] == '/' && start[1]) ++start;
-  if (start[0] == '/' && start != normal) ++start;  // "///" leaves "/"
+  while (start[0] == '/' && start[1]) ++start;  // "/" alone stays
   vktStrLCpy(out, start, kFileHostPathSize);
   return true;
 }
@@ -88,7 +87,7 @@ s32 vktFileDriveIndexOfPath(const char* path) {
 
 bool FileHostDriveAccepts(vktFileDrive* drive, const char* path) {
   s32 named = vktFileDriveIndexOfPath(path);
-  if (named < 0) return drive->index <= kFileDriveCache && !std::strstr(path, "://");
+  if (named < 0) return drive->index <= kFileDriveCache;
   return named == drive->index;
 }
 
@@ -363,18 +362,41 @@ s32 vktFileDataFolderDefault(char* out, s32 size) {
   return pf::ProgramFolder(out, static_cast<size_t>(size)) ? 0 : 1;
 }
 
+// The temporary folder is removed at terminate, and at exit when the process
+// ends without terminating the module.
+static char s_tempFolderAtExit[kFileHostPathSize];
+
+static void RemoveTempFolderAtExit() {
+  if (s_tempFolderAtExit[0]) pf::DirRemoveTree(s_tempFolderAtExit);
+}
+
+static void RemoveTempFolder() {
+  if (g_file.tempFolder[0]) pf::DirRemoveTree(g_file.tempFolder);
+  g_file.tempFolder[0] = '\0';
+  s_tempFolderAtExit[0] = '\0';
+}
+
 s32 vktFileTempDriveCreate() {
   FILE_LOCK;
   if (g_file.tempFolder[0]) return vktFileDriveSetFolder("tmp://", g_file.tempFolder);
   char folder[kFileHostPathSize];
   if (!pf::TempFolderCreate("vkt-", folder, sizeof folder)) return 1;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(RemoveTempFolderAtExit);
+  }
+  vktStrLCpy(s_tempFolderAtExit, folder, sizeof s_tempFolderAtExit);
   vktStrLCpy(g_file.tempFolder, folder, sizeof g_file.tempFolder);
   return vktFileDriveSetFolder("tmp://", folder);
 }
 
-// Extra drives may not take a built-in prefix: a configured "rom://" would
-// silently send every data read to another folder.
-static bool PrefixTaken(const char* prefix) {
+// An extra drive may not take a built-in prefix (a configured "rom://" would
+// send every data read to another folder), a prefix in use, or one that does
+// not end in "://" (a bare "save" would capture unprefixed paths such as "savegame.dat").
+static bool PrefixRefused(const char* prefix) {
+  s32 length = FileStrLen(prefix);
+  if (length < 4 || length >= 16 || std::strcmp(prefix + length - 3, "://") != 0) return true;
   for (s32 i = 0; i <= kFileDriveExtraLast; ++i) {
     const vktFileDrive& d = g_file.drives[i];
     bool builtIn = i <= kFileDriveCache;
@@ -385,7 +407,7 @@ static bool PrefixTaken(const char* prefix) {
 
 s32 vktVFSAddDrive(const char* folder, const char* prefix) {
   FILE_LOCK;
-  if (!folder || !prefix || !prefix[0] || PrefixTaken(prefix)) return 1;
+  if (!folder || !prefix || !prefix[0] || PrefixRefused(prefix)) return 1;
   for (s32 i = kFileDriveExtraFirst; i <= kFileDriveExtraLast; ++i) {
     vktFileDrive& d = g_file.drives[i];
     if (d.active) continue;
@@ -425,9 +447,8 @@ void vktFileDrivesConfigure() {
     vktSnprintf(key, sizeof key, "FileExtraDrive%dPrefix", n);
     if (ConfigGetRuntimeString(key, folder) != 0) return;
     id[127] = '\0';
-    if (PrefixTaken(id)) {
-      RuntimeErrorPrintf("FileExtraDrive%dID names the drive %s, which is already in use; the entry is ignored.", n,
-                         id);
+    if (PrefixRefused(id)) {
+      RuntimeErrorPrintf("FileExtraDrive%dID \"%s\" is in use or not a drive prefix; the entry is ignored.", n, id);
       continue;
     }
     for (s32 i = kFileDriveExtraFirst; i <= kFileDriveExtraLast; ++i) {
@@ -518,6 +539,6 @@ void FileTerminate() {
   FileCloseAll();
   FileListCloseAll();
   ConfigInstallFileReader(nullptr);
-  if (g_file.tempFolder[0]) pf::DirRemoveTree(g_file.tempFolder);
+  RemoveTempFolder();
   vktStateBlockClear(STATE_FILE, &g_file, sizeof g_file);
 }
