@@ -1,0 +1,96 @@
+#include <thread>
+
+#include "core/file/file_internal.h"
+#include "file_fixture.h"
+
+namespace {
+
+TEST_F(FileTest, PathCheckNormalises) {
+  struct Case {
+    const char* path;
+    const char* checked;
+  } cases[] = {
+      {"a/./b//c/../d/", "a/b/d"}, {"ROM://Data\\File.TXT", "rom://data/file.txt"}, {"/x/y", "x/y"},
+      {"/", "/"},                  {"/a/..", "/"},                                   {"./", "."},
+      {"raw:///Keep/Case", "raw:///Keep/Case"},
+  };
+  for (const Case& c : cases) {
+    char out[256];
+    ASSERT_TRUE(FilePathCheck(c.path, out, VKT_MODULE_FILE)) << c.path;
+    EXPECT_STREQ(out, c.checked) << c.path;
+  }
+  char out[256];
+  EXPECT_FALSE(FilePathCheck(nullptr, out, VKT_MODULE_FILE));
+  std::string text;
+  EXPECT_EQ(LastError(&text), VKT_FILE_ERR_PARAM);
+  EXPECT_NE(text.find("Null path"), std::string::npos);
+}
+
+TEST_F(FileTest, UseCaseKeepsNamesAndSortsByByte) {
+  g_file.useCase = true;
+  WriteHostFile(ram / "dir" / "a.txt", "a");
+  WriteHostFile(ram / "dir" / "B.txt", "b");
+  vktFileList* list = vktFileListDirectory("dir");
+  ASSERT_NE(list, nullptr);
+  char name[64];
+  ASSERT_EQ(vktFileListNext(list, name, sizeof name), 0);
+  EXPECT_STREQ(name, "B.txt");
+  ASSERT_EQ(vktFileListNext(list, name, sizeof name), 0);
+  EXPECT_STREQ(name, "a.txt");
+  vktFileListClose(list);
+}
+
+TEST_F(FileTest, InternalOpensUseTheReservedRecordOncePerRun) {
+  WriteHostFile(ram / "r.txt", "r");
+  vktFile* first;
+  vktFile* second;
+  {
+    ErrorSuppressScope internal;
+    first = vktFileOpen("r.txt", "rb");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(first), kFileReservedHandle);
+    EXPECT_EQ(vktFileClose(first), 0);
+    second = vktFileOpen("r.txt", "rb");
+    ASSERT_NE(second, nullptr);
+  }
+  EXPECT_NE(reinterpret_cast<intptr_t>(second), kFileReservedHandle);
+  EXPECT_EQ(vktFileClose(first), 1);  // a closed reserved record is not a handle any more
+  EXPECT_EQ(vktFileClose(second), 0);
+}
+
+TEST_F(FileTest, UnavailableBeforeInit) {
+  FileTerminate();
+  EXPECT_EQ(vktFileOpen("x", "rb"), nullptr);
+  EXPECT_EQ(LastError(), VKT_FILE_ERR_UNAVAIL);
+  ASSERT_EQ(FileInit(), 0);
+}
+
+// The module's own lock keeps the shared cache whole when threads that skip
+// the global runtime lock (sound threads) use files at the same time.
+TEST_F(FileTest, ThreadsShareTheCacheSafely) {
+  auto work = [](const char* name, char fill) {
+    for (int round = 0; round < 50; ++round) {
+      vktFile* f = vktFileOpen(name, "w+b");
+      if (!f) return false;
+      for (int i = 0; i < 40; ++i) vktFileWrite(&fill, 1, 1, f);
+      vktFileSeek(f, 0, 0);
+      char back[40];
+      bool same = vktFileRead(back, 1, sizeof back, f) == sizeof back;
+      for (char c : back) same = same && c == fill;
+      vktFileClose(f);
+      if (!same) return false;
+    }
+    return true;
+  };
+  bool okA = false, okB = false;
+  std::thread a([&] { okA = work("ta.bin", 'a'); });
+  std::thread b([&] { okB = work("tb.bin", 'b'); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(okA);
+  EXPECT_TRUE(okB);
+  EXPECT_EQ(ReadHostFile(ram / "ta.bin"), std::string(40, 'a'));
+  EXPECT_EQ(ReadHostFile(ram / "tb.bin"), std::string(40, 'b'));
+}
+
+}  // namespace
