@@ -108,7 +108,8 @@ intptr_t vktFileHostListOpen(vktFileDrive* drive, const char* path);
 s32 vktFileHostListNext(vktFileDrive* drive, intptr_t list, char* buffer, s32 size);  // 0 when a name was written
 void vktFileHostListClose(vktFileDrive* drive, intptr_t list);
 
-// Makes the private temporary folder (mode 0700) and maps "tmp://" to it; it is removed at terminate.
+// Makes the private temporary folder (mode 0700) and maps "tmp://" to it (done at init;
+// again after "tmp://" was unmapped). It is removed at terminate or exit.
 s32 vktFileTempDriveCreate();
 // The data folder default: the folder that holds the host program.
 s32 vktFileDataFolderDefault(char* out, s32 size);

@@ -500,6 +500,7 @@ static char* ConfigReadThroughFiles(const char* name, size_t* length) {
 
 s32 FileInit() {
   FILE_LOCK;
+  if (g_file.initialised) return 0;
   vktStateBlockInit(STATE_FILE, &g_file, sizeof g_file);
   static const char* const kPrefixes[] = {"rom://", "ram://", "rst://", "raw://", "tmp://", "cache://"};
   for (s32 i = 0; i < kFileDriveCount; ++i) g_file.drives[i].index = i;
@@ -516,6 +517,8 @@ s32 FileInit() {
   char folder[kFileHostPathSize];
   if (vktFileDataFolderDefault(folder, sizeof folder) == 0) vktFileDriveSetFolder("rom://", folder);
   if (pf::CurrentFolder(folder, sizeof folder)) vktFileDriveSetFolder("ram://", folder);
+  // Temporary files never go to a shared folder under a name others can guess.
+  vktFileTempDriveCreate();
   g_file.initialised = true;
   ConfigInstallFileReader(ConfigReadThroughFiles);
   return 0;
