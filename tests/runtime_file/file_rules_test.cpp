@@ -94,3 +94,67 @@ TEST_F(FileTest, ThreadsShareTheCacheSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// Settings of section [VKT] for one test.
+std::map<std::string, std::string>& Settings() {
+  static std::map<std::string, std::string> settings;
+  return settings;
+}
+bool SettingString(const char* key, char* out) {
+  auto it = Settings().find(key);
+  if (it == Settings().end()) return false;
+  std::snprintf(out, 256, "%s", it->second.c_str());
+  return true;
+}
+bool SettingBool(const char* key, bool defaultValue) {
+  auto it = Settings().find(key);
+  return it == Settings().end() ? defaultValue : it->second == "true";
+}
+
+TEST_F(FileTest, ConfiguredExtraDrivesAndDataFolderAsWorkFolder) {
+  fs::create_directories(root / "one");
+  fs::create_directories(root / "two");
+  WriteHostFile(root / "two" / "t.txt", "t");
+  WriteHostFile(rom / "d.txt", "d");
+  Settings() = {
+      {"FileExtraDrive0ID", "gone://"},  {"FileExtraDrive0Prefix", (root / "missing").string()},
+      {"FileExtraDrive1ID", "rom://"},   {"FileExtraDrive1Prefix", (root / "one").string()},
+      {"FileExtraDrive2ID", "two://"},   {"FileExtraDrive2Prefix", (root / "two").string()},
+      {"FileExtraDrive3ID", "bare"},     {"FileExtraDrive3Prefix", (root / "one").string()},
+      {"DataDirIsRAM", "true"},
+  };
+  RuntimeErrorSinkInstall([](const char*) {});
+  FileDrivesConfigureFrom(FileDriveSettings{SettingString, SettingBool});
+  RuntimeErrorSinkInstall(nullptr);
+  EXPECT_TRUE(vktFileCheckExists("two://t.txt"));
+  EXPECT_FALSE(vktFileCheckExists("gone://t.txt"));
+  // "rom://" stayed the data folder's name: it was refused as an extra drive.
+  // With the data folder as the work folder, writes land beside the data.
+  EXPECT_TRUE(vktFileCheckExists("d.txt"));
+  vktFile* f = vktFileOpen("new.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  vktFileClose(f);
+  EXPECT_TRUE(fs::exists(rom / "new.txt"));
+  EXPECT_FALSE(fs::exists(root / "one" / "new.txt"));
+  EXPECT_TRUE(vktFileCheckExists("rom://d.txt"));
+  EXPECT_FALSE(vktFileCheckExists("baretxt"));
+}
+
+TEST_F(FileTest, ConfigurationStopsAtTheFirstMissingFolder) {
+  WriteHostFile(root / "late" / "l.txt", "l");
+  Settings() = {
+      {"FileExtraDrive0ID", "early://"},
+      {"FileExtraDrive1ID", "late://"}, {"FileExtraDrive1Prefix", (root / "late").string()},
+      {"FileUseCase", "true"},
+  };
+  FileDrivesConfigureFrom(FileDriveSettings{SettingString, SettingBool});
+  EXPECT_FALSE(vktFileCheckExists("late://l.txt"));
+  // The rest of the settings were skipped too: names still fold to lower case.
+  char out[256];
+  ASSERT_TRUE(FilePathCheck("A.TXT", out, VKT_MODULE_FILE));
+  EXPECT_STREQ(out, "a.txt");
+}
+
+}  // namespace

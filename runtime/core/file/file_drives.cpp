@@ -436,16 +436,16 @@ s32 vktVFSRemoveDrive(const char* prefix) {
   return 0;
 }
 
-void vktFileDrivesConfigure() {
+void FileDrivesConfigureFrom(const FileDriveSettings& settings) {
   FILE_LOCK;
   for (s32 n = 0;; ++n) {
     char key[64];
     char id[256];
     char folder[256];
     vktSnprintf(key, sizeof key, "FileExtraDrive%dID", n);
-    if (ConfigGetRuntimeString(key, id) != 0) break;
+    if (!settings.getString(key, id)) break;
     vktSnprintf(key, sizeof key, "FileExtraDrive%dPrefix", n);
-    if (ConfigGetRuntimeString(key, folder) != 0) return;
+    if (!settings.getString(key, folder)) return;
     id[127] = '\0';
     if (PrefixRefused(id)) {
       RuntimeErrorPrintf("FileExtraDrive%dID \"%s\" is in use or not a drive prefix; the entry is ignored.", n, id);
@@ -464,7 +464,7 @@ void vktFileDrivesConfigure() {
   }
   vktFileDrive& rom = g_file.drives[kFileDriveRom];
   vktFileDrive& ram = g_file.drives[kFileDriveRam];
-  if (ConfigGetRuntimeBoolDefault("DataDirIsRAM", 0)) {
+  if (settings.getBool("DataDirIsRAM", false)) {
     vktStrLCpy(ram.hostFolder, rom.hostFolder, sizeof ram.hostFolder);
     ram.ops = &kFileHostOps;
     ram.index = kFileDriveRam;
@@ -472,9 +472,16 @@ void vktFileDrivesConfigure() {
     ram.active = rom.active;
     rom.active = 0;
   }
-  g_file.useCase = ConfigGetRuntimeBoolDefault("FileUseCase", 0) != 0;
+  g_file.useCase = settings.getBool("FileUseCase", false);
   if (ram.hostFolder[0] && !pf::FileIsDirectory(ram.hostFolder)) pf::DirMake(ram.hostFolder);
 }
+
+static bool ConfigString(const char* key, char* out) { return ConfigGetRuntimeString(key, out) == 0; }
+static bool ConfigBool(const char* key, bool defaultValue) {
+  return ConfigGetRuntimeBoolDefault(key, defaultValue ? 1 : 0) != 0;
+}
+
+void vktFileDrivesConfigure() { FileDrivesConfigureFrom(FileDriveSettings{ConfigString, ConfigBool}); }
 
 // ---- Configuration files are read through the module ----
 

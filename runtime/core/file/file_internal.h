@@ -191,6 +191,13 @@ void FileOsSlotFree(s32 slot);
 // Opens a memory file over the caller's buffer; the drive handle, 0 when no slot is free.
 intptr_t FileMemoryOpen(void* buffer, s64 length);
 
+// The drive settings of section [VKT] as vktFileDrivesConfigure reads them; tests hand in their own.
+struct FileDriveSettings {
+  bool (*getString)(const char* key, char* out);  // out: 256 bytes; false when the key is missing
+  bool (*getBool)(const char* key, bool defaultValue);
+};
+void FileDrivesConfigureFrom(const FileDriveSettings& settings);
+
 // Listing handles.
 void FileListCloseAll();
 
