@@ -86,6 +86,8 @@ TEST_F(FileTest, PathLimits) {
   WriteHostFile(root / "secret", "s");
   EXPECT_EQ(vktFileOpen("ram://../secret", "rb"), nullptr);
   EXPECT_EQ(vktFileOpen("../secret", "rb"), nullptr);
+  EXPECT_EQ(vktFileGetFileInt("ram://..", 1), 0);
+  EXPECT_EQ(vktFileListDirectory("ram://.."), nullptr);
 }
 
 TEST_F(FileTest, TextModeCrTable) {
@@ -166,6 +168,26 @@ TEST_F(FileTest, HandlesAndSharing) {
   EXPECT_EQ(vktFileClose(open[0]), 1);
   EXPECT_EQ(LastError(&text), VKT_FILE_ERR_PARAM);
   EXPECT_NE(text.find("Invalid vktFile descriptor"), std::string::npos);
+}
+
+TEST_F(FileTest, WritesNeedAWriteModeAndAppendLandsOnce) {
+  WriteHostFile(ram / "log.txt", "0123456789");
+  vktFile* f = vktFileOpen("log.txt", "rb");
+  std::string text;
+  EXPECT_EQ(vktFileWrite("x", 1, 1, f), 0u);
+  EXPECT_EQ(LastError(&text), VKT_FILE_ERR_ACCESS);
+  EXPECT_EQ(vktFileClose(f), 0);
+  EXPECT_EQ(ReadHostFile(ram / "log.txt"), "0123456789");
+
+  // A read fills the cache; the appended bytes must still land once, at the end.
+  f = vktFileOpen("log.txt", "a+b");
+  ASSERT_NE(f, nullptr);
+  char head[4];
+  ASSERT_EQ(vktFileRead(head, 1, 4, f), 4u);
+  ASSERT_EQ(vktFileWrite("ab", 1, 2, f), 2u);
+  ASSERT_EQ(vktFilePutChar('c', f), 'c');
+  EXPECT_EQ(vktFileClose(f), 0);
+  EXPECT_EQ(ReadHostFile(ram / "log.txt"), "0123456789abc");
 }
 
 TEST_F(FileTest, MemoryFileStaysInsideItsBuffer) {
@@ -281,6 +303,7 @@ TEST_F(FileTest, DiskFullIsReportedByFlushAndClose) {
 TEST_F(FileTest, FailedSizeQueriesGiveMinusOneAndDeviceError) {
   ASSERT_EQ(mkfifo((ram / "pipe").c_str(), 0600), 0);
   std::string pipe = "raw://" + (ram / "pipe").string();
+  EXPECT_FALSE(vktFileCheckExists("pipe"));  // asked without opening: no blocking on the pipe
   vktFile* f = vktFileOpen(pipe.c_str(), "r+b");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(vktFileGetSize(f), -1);
