@@ -160,10 +160,6 @@ bool FileDriveFileExists(vktFileDrive* drive, const char* path) {
   return drive->ops->fileExists(drive, path);
 }
 
-void FileDriveUnmount(vktFileDrive* drive) {
-  drive->active = 0;
-}
-
 // ---- Drive search ----
 
 static bool DrivePasses(vktFileDrive* drive, const char* path, const char* parent, s32 flags) {

@@ -174,7 +174,6 @@ const char* FileHostModeText(s32 code);
 bool FileDriveUsable(vktFileDrive* drive);
 bool FileDriveDirectoryExists(vktFileDrive* drive, const char* path);
 bool FileDriveFileExists(vktFileDrive* drive, const char* path);
-void FileDriveUnmount(vktFileDrive* drive);
 
 // Open records and the cache.
 vktFileRecord* FileRecordOf(vktFile* file, s32 errorModule);
