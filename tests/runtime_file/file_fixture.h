@@ -95,22 +95,23 @@ struct MemoryFileSys {
     }
     return new Open{&it->second, 0};
   }
-  static size_t Read(void* buffer, size_t, size_t count, void* handle) {
+  static s32 Read(void* buffer, s32 size, s32 count, void* handle) {
     Open* o = static_cast<Open*>(handle);
-    size_t n = std::min(count, o->data->size() - static_cast<size_t>(o->position));
-    std::memcpy(buffer, o->data->data() + o->position, n);
-    o->position += static_cast<s64>(n);
-    return n;
+    s64 left = static_cast<s64>(o->data->size()) - o->position;
+    s64 n = std::min<s64>(static_cast<s64>(size) * count, left < 0 ? 0 : left);
+    std::memcpy(buffer, o->data->data() + o->position, static_cast<size_t>(n));
+    o->position += n;
+    return static_cast<s32>(n / size);
   }
   static s32 Error(void*) { return 0; }
-  static s32 Seek(void* handle, s64 offset, s32 origin) {
+  static s32 Seek(void* handle, s32 offset, s32 origin) {
     Open* o = static_cast<Open*>(handle);
     s64 base = origin == 0 ? 0 : origin == 1 ? o->position : static_cast<s64>(o->data->size());
     if (base + offset < 0) return 1;
     o->position = base + offset;
     return 0;
   }
-  static s64 Tell(void* handle) { return static_cast<Open*>(handle)->position; }
+  static s32 Tell(void* handle) { return static_cast<s32>(static_cast<Open*>(handle)->position); }
   static s32 Close(void* handle) {
     delete static_cast<Open*>(handle);
     return 0;
@@ -146,7 +147,7 @@ struct MemoryFileSys {
     vktFileUserFileSys t{};
     t.open = OpenFile;
     t.read = Read;
-    t.error = Error;
+    t.endOrError = Error;
     t.seek = Seek;
     t.tell = Tell;
     t.close = Close;

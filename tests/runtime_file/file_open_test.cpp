@@ -283,10 +283,10 @@ TEST_F(FileTest, DiskFullIsReportedByFlushAndClose) {
     vktFile* f = vktFileOpen("full.bin", "wb");
     std::string chunk(100, 'f');
     for (int i = 0; i < 10; ++i)
-      if (vktFileWrite(chunk.data(), 1, chunk.size(), f) != chunk.size()) failures |= 1;
+      if (vktFileWrite(chunk.data(), 1, 100, f) != 100) failures |= 1;
     if (vktFileFlush(f) != 1) failures |= 2;
     if (ErrorGet(VKT_MODULE_FILE) != VKT_FILE_ERR_DATA) failures |= 4;
-    if (vktFileWrite(chunk.data(), 1, chunk.size(), f) != chunk.size()) failures |= 8;
+    if (vktFileWrite(chunk.data(), 1, 100, f) != 100) failures |= 8;
     if (vktFileClose(f) != 1) failures |= 16;
     // Truncating to a length the device refuses fails too.
     if (vktFileTruncate("full.bin", 1 << 20) != 1) failures |= 32;
@@ -313,7 +313,7 @@ TEST_F(FileTest, FailedSizeQueriesGiveMinusOneAndDeviceError) {
   // A file system whose seek fails cannot size its file.
   MemoryFileSys::Files() = {{"broken.dat", "data"}};
   vktFileUserFileSys table = MemoryFileSys::Table();
-  table.seek = [](void*, s64, s32) -> s32 { return 1; };
+  table.seek = [](void*, s32, s32) -> s32 { return 1; };
   ASSERT_EQ(vktFileAddUserFileSys(&table), 0);
   EXPECT_EQ(vktFileGetFileInt("broken.dat", 4), -1);
   EXPECT_EQ(LastError(), VKT_FILE_ERR_DEVICE);

@@ -127,7 +127,7 @@ TEST_F(FileTest, UserFileSystems) {
   MemoryFileSys::Files() = {{"only/user.dat", "user data"}};
   vktFileUserFileSys table = MemoryFileSys::Table();
   vktFileUserFileSys missingSlot = table;
-  missingSlot.error = nullptr;
+  missingSlot.endOrError = nullptr;
   EXPECT_EQ(vktFileAddUserFileSys(&missingSlot), 1);
   EXPECT_EQ(LastError(), VKT_FILE_ERR_PARAM);
   ASSERT_EQ(vktFileAddUserFileSys(&table), 0);

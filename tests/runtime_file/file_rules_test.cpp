@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "core/config/config.h"
 #include "core/file/file_internal.h"
 #include "file_fixture.h"
 
@@ -155,6 +156,30 @@ TEST_F(FileTest, ConfigurationStopsAtTheFirstMissingFolder) {
   char out[256];
   ASSERT_TRUE(FilePathCheck("A.TXT", out, VKT_MODULE_FILE));
   EXPECT_STREQ(out, "a.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration files are read through the file module's drives, and the
+// drive settings in them take effect.
+TEST_F(FileTest, ConfigurationIsReadThroughTheDrives) {
+  fs::create_directories(root / "extra");
+  WriteHostFile(root / "extra" / "e.txt", "e");
+  WriteHostFile(rom / "VKT.KCF", "[vkt]\nFileExtraDrive0ID = \"ext://\"\nFileExtraDrive0Prefix = \"" +
+                                     (root / "extra").string() + "\"\nFileUseCase = true\n");
+  WriteHostFile(ram / "app.kcf", "[vkt]\nDataDirIsRAM = false\n");
+  SubsystemMarkOn(SUBSYS_CONFIG);
+  ASSERT_EQ(ConfigInit(), 0);
+  EXPECT_EQ(ConfigLoadAll(), 0);
+  vktFileDrivesConfigure();
+  EXPECT_TRUE(vktFileCheckExists("ext://e.txt"));
+  char out[256];
+  ASSERT_TRUE(FilePathCheck("Keep.TXT", out, VKT_MODULE_FILE));
+  EXPECT_STREQ(out, "Keep.TXT");
+  ConfigTerminate();
+  SubsystemMarkOff(SUBSYS_CONFIG);
 }
 
 }  // namespace

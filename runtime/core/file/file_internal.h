@@ -177,6 +177,8 @@ bool FileDriveFileExists(vktFileDrive* drive, const char* path);
 
 // Open records and the cache.
 vktFileRecord* FileRecordOf(vktFile* file, s32 errorModule);
+// The logical position of an open file (the cache's position included), or -1.
+s64 FileTellOf(vktFileRecord* record);
 void vktFileCacheRelease();
 void FileCacheReleaseIf(vktFileRecord* record);
 // Releases the cache and pushes every open file's written bytes to its drive.

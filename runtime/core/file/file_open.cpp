@@ -1,5 +1,6 @@
 // Open files: the record pool, the shared 512-byte cache and the open, read,
 // write and seek family of the API.
+#include <cstdint>
 #include <cstring>
 
 #include "core/file/file_internal.h"
@@ -161,6 +162,12 @@ bool TakeDeferredError(vktFileRecord* f) {
 
 }  // namespace
 
+s64 FileTellOf(vktFileRecord* f) {
+  s64 at = DriveSeek(f, 0, 1);
+  if (at >= 0 && g_file.cache.file == f) at += g_file.cache.position - g_file.cache.base;
+  return at;
+}
+
 vktFileRecord* FileRecordOf(vktFile* file, s32 errorModule) {
   intptr_t h = reinterpret_cast<intptr_t>(file);
   if (h == kFileReservedHandle && g_file.reserved.inUse) return &g_file.reserved;
@@ -280,7 +287,7 @@ vktFile* vktFileOpen(const char* path, const char* mode) {
   return HandleOf(handle);
 }
 
-vktFile* vktFileOpenFromMemory(void* buffer, s32 length) {
+vktFile* vktFileOpenFromMemory(const void* buffer, s32 length) {
   FILE_LOCK;
   if (!buffer) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Null buffer pointer.");
@@ -289,7 +296,8 @@ vktFile* vktFileOpenFromMemory(void* buffer, s32 length) {
   s32 handle = 0;
   vktFileRecord* record = RecordTake(&handle);
   if (!record) return nullptr;
-  intptr_t os = FileMemoryOpen(buffer, length);
+  // Memory files write into the caller's buffer: the entry takes it as const only by its signature.
+  intptr_t os = FileMemoryOpen(const_cast<void*>(buffer), length);
   if (!os) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_TOO_MANY, 2, "Out of vktFile handles");
     RecordFree(record);
@@ -313,7 +321,7 @@ s32 vktFileClose(vktFile* file) {
   return failed ? 1 : 0;
 }
 
-size_t vktFileRead(void* buffer, size_t size, size_t count, vktFile* file) {
+s32 vktFileRead(void* buffer, s32 size, s32 count, vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return 0;
@@ -321,13 +329,9 @@ size_t vktFileRead(void* buffer, size_t size, size_t count, vktFile* file) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Null pointer");
     return 0;
   }
-  if (!size || !count) return 0;
+  if (size <= 0 || count <= 0) return 0;
   if (!FileDriveUsable(f->drive)) return 0;
-  if (count > (size_t{1} << 62) / size) {
-    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Read of %d items too large", static_cast<s32>(count));
-    return 0;
-  }
-  s64 total = static_cast<s64>(size * count);
+  s64 total = static_cast<s64>(size) * count;
   u8* out = static_cast<u8*>(buffer);
   s64 got = 0;
   if (f->flags & FILE_FLAG_TEXT) {
@@ -345,10 +349,10 @@ size_t vktFileRead(void* buffer, size_t size, size_t count, vktFile* file) {
     f->flags |= FILE_FLAG_EOF;
     RecordEndOfFile(f);
   }
-  return static_cast<size_t>(got) / size;
+  return static_cast<s32>(got / size);
 }
 
-size_t vktFileWrite(const void* buffer, size_t size, size_t count, vktFile* file) {
+s32 vktFileWrite(const void* buffer, s32 size, s32 count, vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return 0;
@@ -356,7 +360,7 @@ size_t vktFileWrite(const void* buffer, size_t size, size_t count, vktFile* file
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 1, "Null data buffer pointer.");
     return 0;
   }
-  if (!size || !count) return 0;
+  if (size <= 0 || count <= 0) return 0;
   if (f->flags & FILE_FLAG_TEXT) f->pushBack = -1;
   if (!FileDriveUsable(f->drive)) return 0;
   if (f->drive->readOnly) {
@@ -368,11 +372,7 @@ size_t vktFileWrite(const void* buffer, size_t size, size_t count, vktFile* file
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_ACCESS, 1, "File p=%p is open for reading only", static_cast<void*>(f));
     return 0;
   }
-  if (count > (size_t{1} << 62) / size) {
-    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Write of %d items too large", static_cast<s32>(count));
-    return 0;
-  }
-  s64 total = static_cast<s64>(size * count);
+  s64 total = static_cast<s64>(size) * count;
   s64 put = CacheWrite(static_cast<const u8*>(buffer), total, f);
   if (put != total) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_DATA, 2, "Could not write %d bytes to file p=%p", static_cast<s32>(total),
@@ -409,7 +409,8 @@ s32 vktFilePutChar(s32 character, vktFile* file) {
   return byte;
 }
 
-char* vktFileReadString(char* buffer, s32 maximum, vktFile* file) {
+char* vktFileReadString(char* buffer, s32 maxLength, vktFile* file) {
+  s32 maximum = maxLength;
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return nullptr;
@@ -440,16 +441,15 @@ char* vktFileReadString(char* buffer, s32 maximum, vktFile* file) {
   return anyRead ? buffer : nullptr;
 }
 
-s64 vktFileTell(vktFile* file) {
+s32 vktFileTell(vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return -1;
-  s64 at = DriveSeek(f, 0, 1);
-  if (at >= 0 && g_file.cache.file == f) at += g_file.cache.position - g_file.cache.base;
-  return at;
+  return static_cast<s32>(FileTellOf(f));
 }
 
-s32 vktFileSeek(vktFile* file, s64 offset, s32 origin) {
+s32 vktFileSeek(vktFile* file, s32 offset32, s32 origin) {
+  s64 offset = offset32;
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return 1;
@@ -461,7 +461,7 @@ s32 vktFileSeek(vktFile* file, s64 offset, s32 origin) {
     s64 from = 0;
     if (origin != 0) {
       ErrorSuppressScope quiet;
-      from = origin == 1 ? vktFileTell(file) : vktFileGetSize(file);
+      from = origin == 1 ? FileTellOf(f) : vktFileGetSize(file);
     }
     s64 target = from + offset;
     if (target < 0 || from < 0) {
@@ -482,24 +482,25 @@ s32 vktFileSeek(vktFile* file, s64 offset, s32 origin) {
   return 0;
 }
 
-s64 vktFileGetSize(vktFile* file) {
+s32 vktFileGetSize(vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return -1;
   s64 size = -1;
   {
     ErrorSuppressScope quiet;
-    s64 at = vktFileTell(file);
-    if (at >= 0 && vktFileSeek(file, 0, 2) == 0) {
-      size = vktFileTell(file);
-      if (vktFileSeek(file, at, 0) != 0) size = -1;
+    s64 at = FileTellOf(f);
+    if (at >= 0 && at <= INT32_MAX && vktFileSeek(file, 0, 2) == 0) {
+      size = FileTellOf(f);
+      if (vktFileSeek(file, static_cast<s32>(at), 0) != 0) size = -1;
     }
   }
-  if (size < 0) {
+  // A size the 32-bit result cannot hold is a failed query, not a wrapped number.
+  if (size < 0 || size > INT32_MAX) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_DEVICE, 1);
     return -1;
   }
-  return size;
+  return static_cast<s32>(size);
 }
 
 vktBool vktFileEOF(vktFile* file) {
