@@ -445,7 +445,13 @@ s32 vktFileTell(vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return -1;
-  return static_cast<s32>(FileTellOf(f));
+  s64 at = FileTellOf(f);
+  if (at > INT32_MAX) {
+    // Past what the 32-bit result can say: a failure, never a wrapped position.
+    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_DEVICE, 1);
+    return -1;
+  }
+  return static_cast<s32>(at);
 }
 
 s32 vktFileSeek(vktFile* file, s32 offset32, s32 origin) {
