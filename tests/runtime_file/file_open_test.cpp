@@ -321,6 +321,19 @@ TEST_F(FileTest, FailedSizeQueriesGiveMinusOneAndDeviceError) {
   EXPECT_EQ(LastError(), VKT_FILE_ERR_NOT_FOUND);
   WriteHostFile(ram / "four.dat", "1234");
   EXPECT_EQ(vktFileGetFileInt("four.dat", 4), 4);
+
+  // Sizes and positions past what the 32-bit results hold fail rather than wrap.
+  WriteHostFile(ram / "huge.bin", "");
+  fs::resize_file(ram / "huge.bin", 3ll << 30);  // sparse: no disk space used
+  f = vktFileOpen("huge.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(vktFileGetSize(f), -1);
+  EXPECT_EQ(LastError(), VKT_FILE_ERR_DEVICE);
+  ASSERT_EQ(vktFileSeek(f, 0, 2), 0);
+  EXPECT_EQ(vktFileTell(f), -1);
+  EXPECT_EQ(LastError(), VKT_FILE_ERR_DEVICE);
+  vktFileClose(f);
+  EXPECT_EQ(vktFileGetFileInt("huge.bin", 4), 3ll << 30);
 }
 
 TEST_F(FileTest, TemporaryDriveIsPrivateAndRemovedAtTerminate) {
