@@ -129,6 +129,9 @@ TEST_F(FileTest, ReadCountsWholeItemsAndSeekGuardsTheStart) {
   EXPECT_EQ(vktFileSeek(f, 100, 0), 0);
   EXPECT_EQ(vktFileGetSize(f), 10);
   EXPECT_EQ(vktFileTell(f), 100);
+  // A size and count whose product overflows are refused, not wrapped to a small read.
+  EXPECT_EQ(vktFileRead(buffer, SIZE_MAX / 2, 4, f), 0u);
+  EXPECT_EQ(LastError(), VKT_FILE_ERR_PARAM);
   vktFileClose(f);
 }
 
@@ -283,10 +286,10 @@ TEST_F(FileTest, DiskFullIsReportedByFlushAndClose) {
     vktFile* f = vktFileOpen("full.bin", "wb");
     std::string chunk(100, 'f');
     for (int i = 0; i < 10; ++i)
-      if (vktFileWrite(chunk.data(), 1, 100, f) != 100) failures |= 1;
+      if (vktFileWrite(chunk.data(), 1, 100, f) != 100u) failures |= 1;
     if (vktFileFlush(f) != 1) failures |= 2;
     if (ErrorGet(VKT_MODULE_FILE) != VKT_FILE_ERR_DATA) failures |= 4;
-    if (vktFileWrite(chunk.data(), 1, 100, f) != 100) failures |= 8;
+    if (vktFileWrite(chunk.data(), 1, 100, f) != 100u) failures |= 8;
     if (vktFileClose(f) != 1) failures |= 16;
     // Truncating to a length the device refuses fails too.
     if (vktFileTruncate("full.bin", 1 << 20) != 1) failures |= 32;
@@ -322,18 +325,16 @@ TEST_F(FileTest, FailedSizeQueriesGiveMinusOneAndDeviceError) {
   WriteHostFile(ram / "four.dat", "1234");
   EXPECT_EQ(vktFileGetFileInt("four.dat", 4), 4);
 
-  // Sizes and positions past what the 32-bit results hold fail rather than wrap.
+  // Sizes and positions past 4 GB are whole 64-bit values.
   WriteHostFile(ram / "huge.bin", "");
-  fs::resize_file(ram / "huge.bin", 3ll << 30);  // sparse: no disk space used
+  fs::resize_file(ram / "huge.bin", 5ll << 30);  // sparse: no disk space used
   f = vktFileOpen("huge.bin", "rb");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(vktFileGetSize(f), -1);
-  EXPECT_EQ(LastError(), VKT_FILE_ERR_DEVICE);
-  ASSERT_EQ(vktFileSeek(f, 0, 2), 0);
-  EXPECT_EQ(vktFileTell(f), -1);
-  EXPECT_EQ(LastError(), VKT_FILE_ERR_DEVICE);
+  EXPECT_EQ(vktFileGetSize(f), 5ll << 30);
+  ASSERT_EQ(vktFileSeek(f, -1, 2), 0);
+  EXPECT_EQ(vktFileTell(f), (5ll << 30) - 1);
   vktFileClose(f);
-  EXPECT_EQ(vktFileGetFileInt("huge.bin", 4), 3ll << 30);
+  EXPECT_EQ(vktFileGetFileInt("huge.bin", 4), 5ll << 30);
 }
 
 TEST_F(FileTest, TemporaryDriveIsPrivateAndRemovedAtTerminate) {

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The largest transfer one call accepts; size * count beyond it would overflow.
+constexpr size_t kFileMaxTransfer = size_t{1} << 62;
+
 vktFile* HandleOf(s32 value) { return reinterpret_cast<vktFile*>(static_cast<intptr_t>(value)); }
 
 vktFileRecord* RecordTake(s32* handle) {
@@ -287,7 +290,7 @@ vktFile* vktFileOpen(const char* path, const char* mode) {
   return HandleOf(handle);
 }
 
-vktFile* vktFileOpenFromMemory(const void* buffer, s32 length) {
+vktFile* vktFileOpenFromMemory(void* buffer, s32 length) {
   FILE_LOCK;
   if (!buffer) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Null buffer pointer.");
@@ -296,8 +299,7 @@ vktFile* vktFileOpenFromMemory(const void* buffer, s32 length) {
   s32 handle = 0;
   vktFileRecord* record = RecordTake(&handle);
   if (!record) return nullptr;
-  // Memory files write into the caller's buffer: the entry takes it as const only by its signature.
-  intptr_t os = FileMemoryOpen(const_cast<void*>(buffer), length);
+  intptr_t os = FileMemoryOpen(buffer, length);
   if (!os) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_TOO_MANY, 2, "Out of vktFile handles");
     RecordFree(record);
@@ -321,7 +323,7 @@ s32 vktFileClose(vktFile* file) {
   return failed ? 1 : 0;
 }
 
-s32 vktFileRead(void* buffer, s32 size, s32 count, vktFile* file) {
+size_t vktFileRead(void* buffer, size_t size, size_t count, vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return 0;
@@ -329,9 +331,13 @@ s32 vktFileRead(void* buffer, s32 size, s32 count, vktFile* file) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Null pointer");
     return 0;
   }
-  if (size <= 0 || count <= 0) return 0;
+  if (!size || !count) return 0;
   if (!FileDriveUsable(f->drive)) return 0;
-  s64 total = static_cast<s64>(size) * count;
+  if (count > kFileMaxTransfer / size) {
+    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Read of %u items too large", static_cast<u32>(count));
+    return 0;
+  }
+  s64 total = static_cast<s64>(size * count);
   u8* out = static_cast<u8*>(buffer);
   s64 got = 0;
   if (f->flags & FILE_FLAG_TEXT) {
@@ -349,10 +355,10 @@ s32 vktFileRead(void* buffer, s32 size, s32 count, vktFile* file) {
     f->flags |= FILE_FLAG_EOF;
     RecordEndOfFile(f);
   }
-  return static_cast<s32>(got / size);
+  return static_cast<size_t>(got) / size;
 }
 
-s32 vktFileWrite(const void* buffer, s32 size, s32 count, vktFile* file) {
+size_t vktFileWrite(const void* buffer, size_t size, size_t count, vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return 0;
@@ -360,7 +366,7 @@ s32 vktFileWrite(const void* buffer, s32 size, s32 count, vktFile* file) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 1, "Null data buffer pointer.");
     return 0;
   }
-  if (size <= 0 || count <= 0) return 0;
+  if (!size || !count) return 0;
   if (f->flags & FILE_FLAG_TEXT) f->pushBack = -1;
   if (!FileDriveUsable(f->drive)) return 0;
   if (f->drive->readOnly) {
@@ -372,7 +378,11 @@ s32 vktFileWrite(const void* buffer, s32 size, s32 count, vktFile* file) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_ACCESS, 1, "File p=%p is open for reading only", static_cast<void*>(f));
     return 0;
   }
-  s64 total = static_cast<s64>(size) * count;
+  if (count > kFileMaxTransfer / size) {
+    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Write of %u items too large", static_cast<u32>(count));
+    return 0;
+  }
+  s64 total = static_cast<s64>(size * count);
   s64 put = CacheWrite(static_cast<const u8*>(buffer), total, f);
   if (put != total) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_DATA, 2, "Could not write %d bytes to file p=%p", static_cast<s32>(total),
@@ -441,21 +451,14 @@ char* vktFileReadString(char* buffer, s32 maxLength, vktFile* file) {
   return anyRead ? buffer : nullptr;
 }
 
-s32 vktFileTell(vktFile* file) {
+s64 vktFileTell(vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return -1;
-  s64 at = FileTellOf(f);
-  if (at > INT32_MAX) {
-    // Past what the 32-bit result can say: a failure, never a wrapped position.
-    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_DEVICE, 1);
-    return -1;
-  }
-  return static_cast<s32>(at);
+  return FileTellOf(f);
 }
 
-s32 vktFileSeek(vktFile* file, s32 offset32, s32 origin) {
-  s64 offset = offset32;
+s32 vktFileSeek(vktFile* file, s64 offset, s32 origin) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return 1;
@@ -488,7 +491,7 @@ s32 vktFileSeek(vktFile* file, s32 offset32, s32 origin) {
   return 0;
 }
 
-s32 vktFileGetSize(vktFile* file) {
+s64 vktFileGetSize(vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return -1;
@@ -496,17 +499,16 @@ s32 vktFileGetSize(vktFile* file) {
   {
     ErrorSuppressScope quiet;
     s64 at = FileTellOf(f);
-    if (at >= 0 && at <= INT32_MAX && vktFileSeek(file, 0, 2) == 0) {
+    if (at >= 0 && vktFileSeek(file, 0, 2) == 0) {
       size = FileTellOf(f);
-      if (vktFileSeek(file, static_cast<s32>(at), 0) != 0) size = -1;
+      if (vktFileSeek(file, at, 0) != 0) size = -1;
     }
   }
-  // A size the 32-bit result cannot hold is a failed query, not a wrapped number.
-  if (size < 0 || size > INT32_MAX) {
+  if (size < 0) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_DEVICE, 1);
     return -1;
   }
-  return static_cast<s32>(size);
+  return size;
 }
 
 vktBool vktFileEOF(vktFile* file) {

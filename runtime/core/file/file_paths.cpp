@@ -68,7 +68,7 @@ s32 vktFileDeleteDirectory(const char* path) {
   return drive->ops->deleteDirectory(drive, drive->index == kFileDriveRaw ? path : checked);
 }
 
-s32 vktFileTruncate(const char* path, s32 length) {
+s32 vktFileTruncate(const char* path, s64 length) {
   FILE_LOCK;
   char checked[kFileHostPathSize];
   if (!Checked(path, checked)) return 1;
