@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "../support/run_program.h"
 #include "tarnu_test_support.h"
 
 using namespace tarnutest;
@@ -67,9 +68,11 @@ TEST(TarnuArchive, PackedFolderReadsBackByteForByte) {
   TempFolder source, output;
   SourceTree tree;
   for (const auto& [path, bytes] : tree.files) source.Write(path, bytes);
-  std::string command = std::string(VKT_BIN_DIR) + "/tarnupack --kind-for .raw=stored --kind-for .z=zlib --share" +
-                        " --split 150000 --block-size 65536 " + source.path + " " + output.path + "/game.tarnu";
-  ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0) << command;
+  vkt_test::ProgramResult packer = vkt_test::RunProgram(
+      {std::string(VKT_BIN_DIR) + "/tarnupack", "--kind-for", ".raw=stored", "--kind-for", ".z=zlib", "--share",
+       "--split", "150000", "--block-size", "65536", source.path, output.path + "/game.tarnu"},
+      output.path);
+  ASSERT_EQ(packer.status, 0) << packer.err;
   ASSERT_TRUE(fs::exists(output.path + "/game.tarnu.part1"));
 
   DiskOpener opener;
