@@ -7,3 +7,62 @@
 // Per-thread memory state, created and released by the thread module for every runtime thread.
 void MemoryThreadAttach();
 void MemoryThreadDetach();
+
+// Heap flags of vktMemoryHeapDesc (settings "MemFlags0".."MemFlags7").
+enum : u32 {
+  VKT_MEMORY_NO_MSG_ON_FAIL = 1,
+  VKT_MEMORY_USE_STACK_ALLOCATOR = 2,
+  VKT_MEMORY_INACTIVE = 4,
+  VKT_MEMORY_OS_DIRECT = 8,
+};
+constexpr s32 kMemoryHeapCount = 8;
+
+// The user memory manager: the three functions vktMalloc, vktRealloc and vktFree call.
+struct vktMemoryManager {
+  void* (*malloc)(s32 size);
+  void* (*realloc)(void* pointer, s32 size);
+  void (*free)(void* pointer);
+};
+
+// Properties of vktMemoryGetInt / vktMemorySetInt.
+enum : s32 {
+  VKT_MEMORY_CURRENT_HEAP = 0,
+  VKT_MEMORY_HEAP_SIZE = 1,
+  VKT_MEMORY_HEAP_FREE = 2,
+  VKT_MEMORY_HEAP_USED = 3,
+  VKT_MEMORY_HEAP_LARGEST_FREE = 4,
+  VKT_MEMORY_HEAP_FLAGS = 5,
+};
+
+VKT_API void* vktMalloc(s32 size);
+VKT_API void* vktRealloc(void* pointer, s32 size);
+VKT_API void vktFree(void* pointer);
+VKT_API void* vktMallocBase(s32 size);
+VKT_API void* vktReallocBase(void* pointer, s32 size);
+VKT_API void vktFreeBase(void* pointer);
+VKT_API s32 vktMemorySetUserMemMgr(const vktMemoryManager* manager);
+VKT_API s32 vktMemoryGetUserMemMgr(vktMemoryManager* out);
+VKT_API s32 vktMemoryGetInt(s32 property);
+VKT_API s32 vktMemorySetInt(s32 property, s32 value);
+VKT_API s32 vktMemoryHeapCreate(s32 heapId);
+VKT_API s32 vktMemoryHeapDestroy(s32 heapId, s32 onlyIfEmpty);
+VKT_API void* vktMemoryHeapAddress(s32 heapId);
+VKT_API s32 vktMemoryGetError();
+VKT_API const char* vktMemoryGetErrorString();
+
+// The Memory module's switchboard entries: the application's heaps for one run.
+s32 MemoryInit();  // 0 on success
+void MemoryTerminate();
+
+// The loader heap: a small growable heap for the runtime's own records, alive
+// from the loader's start to its end. Allocations are zero-filled.
+void LoaderHeapInit();
+void LoaderHeapTerminate();
+void* vktLoaderHeapAlloc(s32 size);
+void* vktLoaderHeapRealloc(void* pointer, s32 size);
+void vktLoaderHeapFree(void* pointer);
+bool LoaderHeapContains(const void* pointer);
+
+// Parses a "MemFlags%d" value: names separated by "," or "|", case ignored.
+// Unknown names are reported with the setting's name and skipped.
+u32 MemoryParseHeapFlags(const char* text, const char* settingName);
