@@ -40,11 +40,12 @@ inline bool SoakVerify(const void* p, size_t n, uint32_t id) {
 
 // Sizes 0-300 KB, most of them small as in a game: 70 % below 256 bytes,
 // 22 % below 8 KB, the rest up to 300 KB.
+constexpr size_t kSoakMaxSize = 300 * 1024;
 inline size_t SoakSize(std::mt19937& rng) {
   uint32_t r = rng() % 100;
   if (r < 70) return rng() % 256;
   if (r < 92) return rng() % 8192;
-  return rng() % (300 * 1024 + 1);
+  return rng() % (kSoakMaxSize + 1);
 }
 
 inline SoakCounts RunSoak(const SoakHeap& heap, uint32_t seed, int operations, int phases, size_t maxLive) {
@@ -85,6 +86,7 @@ inline SoakCounts RunSoak(const SoakHeap& heap, uint32_t seed, int operations, i
         }
         // Grow more often than shrink, as buffers do.
         size_t n = (rng() % 3) ? b.n + b.n / 2 + rng() % 512 : SoakSize(rng);
+        if (n > kSoakMaxSize) n = SoakSize(rng);
         void* p = heap.realloc(b.p, n);
         if (!p) {
           ++counts.failures;  // the old block must be untouched
