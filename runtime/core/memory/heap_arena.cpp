@@ -225,10 +225,11 @@ HeapArenaFault CheckLive(const HeapArena* a, const void* p, HeapChunk** out) {
     if (c >= top && reinterpret_cast<char*>(c) < reinterpret_cast<char*>(top) + ChunkSize(top))
       return HeapArenaFault::DoubleFree;
   }
-  if (c->size & kFastFlag) return HeapArenaFault::DoubleFree;
   size_t size = ChunkSize(c);
   if (size == 0) return HeapArenaFault::DoubleFree;  // header wiped when it was merged away
-  if (size < kHeapMinChunk || reinterpret_cast<char*>(c) + size > limit) return HeapArenaFault::NotAChunk;
+  auto room = static_cast<size_t>(reinterpret_cast<uintptr_t>(limit) - reinterpret_cast<uintptr_t>(c));
+  if (size < kHeapMinChunk || size > room) return HeapArenaFault::NotAChunk;
+  if (c->size & kFastFlag) return HeapArenaFault::DoubleFree;
   if (!InUse(c)) return HeapArenaFault::DoubleFree;
   *out = c;
   return HeapArenaFault::None;

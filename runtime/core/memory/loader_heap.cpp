@@ -44,6 +44,8 @@ bool EnsureLoaderHeap() {
 
 void LoaderHeapInit() {
   std::lock_guard<std::mutex> hold(g_loaderLock);
+  // The module's globals are the memory state block of this run of the loader.
+  vktStateBlockInit(STATE_MEMORY, nullptr, 0);
   EnsureLoaderHeap();
 }
 
@@ -53,6 +55,7 @@ void LoaderHeapTerminate() {
   HeapArenaRelease(g_loader.arena);
   vktFreeOS(g_loader.block);
   g_loader = LoaderHeap{};
+  vktStateBlockClear(STATE_MEMORY, nullptr, 0);
 }
 
 void* vktLoaderHeapAlloc(s32 size) {
