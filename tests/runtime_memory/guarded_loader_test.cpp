@@ -146,7 +146,7 @@ TEST_F(LoaderHeapTest, ZeroFillsAndIgnoresForeignPointers) {
 }
 
 TEST_F(LoaderHeapTest, FailureNamesTheRequest) {
-  EXPECT_EQ(vktLoaderHeapAlloc(-5), nullptr);
+  EXPECT_EQ(vktLoaderHeapAlloc(static_cast<size_t>(-5)), nullptr);
   ASSERT_EQ(CapturedErrors().size(), 1u);
   EXPECT_EQ(CapturedErrors()[0], "Internal out of memory in vkt loader heap [alloc size = -5] [total=30000]");
 }
@@ -155,8 +155,8 @@ TEST_F(LoaderHeapTest, FailureNamesTheRequest) {
 // whole run without losing a byte.
 TEST_F(LoaderHeapTest, SoakOnTheGrowableLoaderHeap) {
   SoakHeap heap;
-  heap.alloc = [](size_t n) { return vktLoaderHeapAlloc(static_cast<s32>(n)); };
-  heap.realloc = [](void* p, size_t n) { return vktLoaderHeapRealloc(p, static_cast<s32>(n)); };
+  heap.alloc = [](size_t n) { return vktLoaderHeapAlloc(n); };
+  heap.realloc = [](void* p, size_t n) { return vktLoaderHeapRealloc(p, n); };
   heap.free = [](void* p) { vktLoaderHeapFree(p); };
   heap.checkPhase = [](const std::vector<std::pair<void*, size_t>>& live) {
     HeapArenaStats s;

@@ -225,10 +225,12 @@ TEST_F(MemoryHeaps, PropertiesAndUserMemoryManager) {
 
   static int calls;
   calls = 0;
-  vktMemoryManager mine{[](s32 n) { ++calls; return vktMallocBase(n); },
-                        [](void* p, s32 n) { ++calls; return vktReallocBase(p, n); },
-                        [](void* p) { ++calls; vktFreeBase(p); }};
-  vktMemoryManager broken = mine;
+  vktUserMemMgr defaults{};
+  ASSERT_EQ(vktMemoryGetUserMemMgr(&defaults), 0);
+  vktUserMemMgr mine{[](size_t n) { ++calls; return vktMallocBase(n); },
+                     [](void* p, size_t n) { ++calls; return vktReallocBase(p, n); },
+                     [](void* p) { ++calls; vktFreeBase(p); }};
+  vktUserMemMgr broken = mine;
   broken.free = nullptr;
   EXPECT_EQ(vktMemorySetUserMemMgr(&broken), 1);
   EXPECT_NE(std::string(vktMemoryGetErrorString()).find("NULL ptr argument"), std::string::npos);
@@ -238,12 +240,13 @@ TEST_F(MemoryHeaps, PropertiesAndUserMemoryManager) {
   vktFree(p);
   vktFree(nullptr);
   EXPECT_EQ(calls, 3);
-  vktMemoryManager out{};
+  vktUserMemMgr out{};
   EXPECT_EQ(vktMemoryGetUserMemMgr(&out), 0);
   EXPECT_EQ(out.malloc, mine.malloc);
   EXPECT_EQ(vktMemorySetUserMemMgr(nullptr), 0);
   EXPECT_EQ(vktMemoryGetUserMemMgr(&out), 0);
-  EXPECT_EQ(out.malloc, &vktMallocBase);
+  EXPECT_EQ(out.malloc, defaults.malloc);
+  EXPECT_EQ(out.free, defaults.free);
   EXPECT_EQ(vktMemoryGetUserMemMgr(nullptr), 1);
 
   SubsystemMarkOff(SUBSYS_MEMORY);

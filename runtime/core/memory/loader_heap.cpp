@@ -58,36 +58,37 @@ void LoaderHeapTerminate() {
   vktStateBlockClear(STATE_MEMORY, nullptr, 0);
 }
 
-void* vktLoaderHeapAlloc(s32 size) {
+void* vktLoaderHeapAlloc(size_t size) {
   void* p = nullptr;
   {
     std::lock_guard<std::mutex> hold(g_loaderLock);
-    if (size >= 0 && EnsureLoaderHeap()) p = HeapArenaMalloc(g_loader.arena, static_cast<size_t>(size));
+    if (EnsureLoaderHeap()) p = HeapArenaMalloc(g_loader.arena, size);
   }
   if (!p) {
-    RuntimeErrorPrintf("Internal out of memory in vkt loader heap [alloc size = %d] [total=%d]", size, kLoaderHeapBytes);
+    RuntimeErrorPrintf("Internal out of memory in vkt loader heap [alloc size = %d] [total=%d]", static_cast<s32>(size),
+                       kLoaderHeapBytes);
     pf::DebuggerBreakIfAttached();
     return nullptr;
   }
-  std::memset(p, 0, static_cast<size_t>(size));
+  std::memset(p, 0, size);
   return p;
 }
 
-void* vktLoaderHeapRealloc(void* pointer, s32 size) {
+void* vktLoaderHeapRealloc(void* pointer, size_t size) {
   void* p = nullptr;
   bool fault = false;
   {
     std::lock_guard<std::mutex> hold(g_loaderLock);
     if (!g_loader.arena || !pointer || !HeapArenaContains(g_loader.arena, pointer)) return nullptr;
     HeapArenaFault found = HeapArenaFault::None;
-    if (size >= 0) p = HeapArenaRealloc(g_loader.arena, pointer, static_cast<size_t>(size), &found);
+    p = HeapArenaRealloc(g_loader.arena, pointer, size, &found);
     fault = found != HeapArenaFault::None;
   }
   if (fault) {
     RuntimeErrorPrintf("Invalid pointer %p passed to vktLoaderHeapRealloc", pointer);
     pf::DebuggerBreakIfAttached();
   } else if (!p) {
-    RuntimeErrorPrintf("Internal out of memory in vkt loader heap [alloc size = %d]", size);
+    RuntimeErrorPrintf("Internal out of memory in vkt loader heap [alloc size = %d]", static_cast<s32>(size));
     pf::DebuggerBreakIfAttached();
   }
   return p;

@@ -2,7 +2,7 @@
 // and the allocation entries of the API.
 #pragma once
 
-#include "vkt/vkt_api_decl.h"
+#include "vkt/vkt_api.h"
 
 // Per-thread memory state, created and released by the thread module for every runtime thread.
 void MemoryThreadAttach();
@@ -18,10 +18,10 @@ enum : u32 {
 constexpr s32 kMemoryHeapCount = 8;
 
 // The user memory manager: the three functions vktMalloc, vktRealloc and vktFree call.
-struct vktMemoryManager {
-  void* (*malloc)(s32 size);
-  void* (*realloc)(void* pointer, s32 size);
-  void (*free)(void* pointer);
+struct vktUserMemMgr {
+  void* (*malloc)(size_t size);
+  void* (*realloc)(void* block, size_t size);
+  void (*free)(void* block);
 };
 
 // Properties of vktMemoryGetInt / vktMemorySetInt.
@@ -34,21 +34,8 @@ enum : s32 {
   VKT_MEMORY_HEAP_FLAGS = 5,
 };
 
-VKT_API void* vktMalloc(s32 size);
-VKT_API void* vktRealloc(void* pointer, s32 size);
-VKT_API void vktFree(void* pointer);
-VKT_API void* vktMallocBase(s32 size);
-VKT_API void* vktReallocBase(void* pointer, s32 size);
-VKT_API void vktFreeBase(void* pointer);
-VKT_API s32 vktMemorySetUserMemMgr(const vktMemoryManager* manager);
-VKT_API s32 vktMemoryGetUserMemMgr(vktMemoryManager* out);
-VKT_API s32 vktMemoryGetInt(s32 property);
-VKT_API s32 vktMemorySetInt(s32 property, s32 value);
-VKT_API s32 vktMemoryHeapCreate(s32 heapId);
-VKT_API s32 vktMemoryHeapDestroy(s32 heapId, s32 onlyIfEmpty);
-VKT_API void* vktMemoryHeapAddress(s32 heapId);
-VKT_API s32 vktMemoryGetError();
-VKT_API const char* vktMemoryGetErrorString();
+// The API entries (vktMalloc…, vktFree…, vktRealloc…, vktMemory…) are declared
+// by vkt/vkt_api.h from the one list of the API.
 
 // The Memory module's switchboard entries: the application's heaps for one run.
 s32 MemoryInit();  // 0 on success
@@ -58,8 +45,8 @@ void MemoryTerminate();
 // from the loader's start to its end. Allocations are zero-filled.
 void LoaderHeapInit();
 void LoaderHeapTerminate();
-void* vktLoaderHeapAlloc(s32 size);
-void* vktLoaderHeapRealloc(void* pointer, s32 size);
+void* vktLoaderHeapAlloc(size_t size);
+void* vktLoaderHeapRealloc(void* pointer, size_t size);
 void vktLoaderHeapFree(void* pointer);
 bool LoaderHeapContains(const void* pointer);
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr vktMemoryManager kDefaultManager{vktMallocBase, vktReallocBase, vktFreeBase};
+constexpr vktUserMemMgr kDefaultManager{vktMallocBase, vktReallocBase, vktFreeBase};
 
 // Constant-initialised, so a thread the thread module never attached (or the
 // loader's thread before MemoryInit) still allocates from heap 0.
@@ -26,12 +26,12 @@ void MemoryThreadAttach() { t_memory = MemoryThreadState{0, kDefaultManager}; }
 
 void MemoryThreadDetach() { t_memory = MemoryThreadState{0, kDefaultManager}; }
 
-VKT_API void* vktMalloc(s32 size) {
+VKT_API void* vktMalloc(size_t size) {
   if (!MemoryIsOn()) return nullptr;
   return t_memory.manager.malloc(size);
 }
 
-VKT_API void* vktRealloc(void* pointer, s32 size) {
+VKT_API void* vktRealloc(void* pointer, size_t size) {
   if (!MemoryIsOn()) return nullptr;
   return t_memory.manager.realloc(pointer, size);
 }
@@ -41,7 +41,7 @@ VKT_API void vktFree(void* pointer) {
   if (pointer) t_memory.manager.free(pointer);
 }
 
-VKT_API s32 vktMemorySetUserMemMgr(const vktMemoryManager* manager) {
+VKT_API s32 vktMemorySetUserMemMgr(const vktUserMemMgr* manager) {
   if (!manager) {
     t_memory.manager = kDefaultManager;
     return 0;
@@ -54,7 +54,7 @@ VKT_API s32 vktMemorySetUserMemMgr(const vktMemoryManager* manager) {
   return 0;
 }
 
-VKT_API s32 vktMemoryGetUserMemMgr(vktMemoryManager* out) {
+VKT_API s32 vktMemoryGetUserMemMgr(vktUserMemMgr* out) {
   if (!out) {
     ErrorReport(VKT_MODULE_MEMORY, VKT_MEMORY_ERR_PARAM, 2, "NULL ptr argument");
     return 1;

@@ -272,7 +272,7 @@ VKT_API s32 vktMemoryHeapCreate(s32 heapId) {
   return HeapCreate(heapId, ShowsMessages(g_table.heaps[heapId]));
 }
 
-VKT_API s32 vktMemoryHeapDestroy(s32 heapId, s32 onlyIfEmpty) {
+VKT_API s32 vktMemoryHeapDestroy(s32 heapId, vktBool onlyIfEmpty) {
   if (!HeapIdValid(heapId)) return 1;
   MemoryHeapDesc& h = g_table.heaps[heapId];
   bool empty;
@@ -304,13 +304,15 @@ VKT_API void* vktMemoryHeapAddress(s32 heapId) {
   return h.block;
 }
 
-VKT_API void* vktMallocBase(s32 size) {
+VKT_API void* vktMallocBase(size_t bytes) {
+  // Messages print the request as the 32-bit value the application passed.
+  s32 size = static_cast<s32>(bytes);
   s32 id = MemoryThreadStateGet().currentHeap;
   MemoryHeapDesc& h = g_table.heaps[id];
   bool show = ShowsMessages(h);
   void* p = nullptr;
   if (h.flags & VKT_MEMORY_OS_DIRECT) {
-    p = size >= 0 ? vktMallocOS(static_cast<size_t>(size), show) : nullptr;
+    p = vktMallocOS(bytes, show);
     if (p) {
       OsDirectAdd(p);
       return p;
@@ -320,9 +322,9 @@ VKT_API void* vktMallocBase(s32 size) {
     return nullptr;
   }
   if (h.arena) {
-    p = size >= 0 ? HeapArenaMalloc(h.arena, static_cast<size_t>(size)) : nullptr;
+    p = HeapArenaMalloc(h.arena, bytes);
   } else if (h.stack) {
-    p = StackHeapAlloc(h.stack, size);
+    p = StackHeapAlloc(h.stack, static_cast<s64>(bytes));
   } else {
     ReportText(show, VKT_MEMORY_ERR_INVALID_STATE, 2, "vktMallocBase [%d bytes] failed because heap %d is not created",
                size, id);
@@ -349,17 +351,18 @@ VKT_API void* vktMallocBase(s32 size) {
   return nullptr;
 }
 
-VKT_API void* vktReallocBase(void* pointer, s32 size) {
-  if (!pointer) return vktMallocBase(size);
+VKT_API void* vktReallocBase(void* pointer, size_t bytes) {
+  if (!pointer) return vktMallocBase(bytes);
+  s32 size = static_cast<s32>(bytes);
   for (s32 id = 0; id < kMemoryHeapCount; ++id) {
     MemoryHeapDesc& h = g_table.heaps[id];
     void* p = nullptr;
     if (h.arena && HeapArenaContains(h.arena, pointer)) {
       HeapArenaFault fault = HeapArenaFault::None;
-      p = size >= 0 ? HeapArenaRealloc(h.arena, pointer, static_cast<size_t>(size), &fault) : nullptr;
+      p = HeapArenaRealloc(h.arena, pointer, bytes, &fault);
       if (fault != HeapArenaFault::None) break;  // not a live block: reported below
     } else if (h.stack && StackHeapContains(h.stack, pointer)) {
-      p = StackHeapRealloc(h.stack, pointer, size);
+      p = StackHeapRealloc(h.stack, pointer, static_cast<s64>(bytes));
     } else {
       continue;
     }
@@ -371,9 +374,8 @@ VKT_API void* vktReallocBase(void* pointer, s32 size) {
     return p;
   }
   if (OsDirectHolds(pointer)) {
-    if (size < 0) return nullptr;
     bool show = !g_table.noMessage;
-    void* p = vktReallocOS(pointer, static_cast<size_t>(size), show);
+    void* p = vktReallocOS(pointer, bytes, show);
     if (p) {
       OsDirectTake(pointer);
       OsDirectAdd(p);

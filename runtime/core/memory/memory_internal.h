@@ -25,7 +25,7 @@ s32 MemoryHeapLargestFree(s32 heapId);
 // The calling thread's memory state (defaults for a thread never attached).
 struct MemoryThreadState {
   s32 currentHeap;
-  vktMemoryManager manager;
+  vktUserMemMgr manager;
 };
 MemoryThreadState& MemoryThreadStateGet();
 
