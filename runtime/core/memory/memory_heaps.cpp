@@ -144,6 +144,7 @@ bool NameMatches(const char* name, size_t length, const char* flag) {
 
 // "MemSize%d" from section VKT, else CORE; heap 0 also takes the plain "MemSize".
 s32 ReadHeapSize(s32 id) {
+  ErrorSuppressScope quiet;  // a missing setting is no error of the caller's
   char key[16];
   vktSnprintf(key, sizeof key, "MemSize%d", id);
   s32 size = 0;
@@ -160,7 +161,10 @@ u32 ReadHeapFlags(s32 id) {
   char key[16];
   vktSnprintf(key, sizeof key, "MemFlags%d", id);
   char text[256];
-  if (ConfigGetStringEither("VKT", "CORE", key, text) != 0) return 0;
+  {
+    ErrorSuppressScope quiet;
+    if (ConfigGetStringEither("VKT", "CORE", key, text) != 0) return 0;
+  }
   return MemoryParseHeapFlags(text, key);
 }
 
@@ -233,7 +237,10 @@ s32 MemoryInit() {
     if (h.block) HeapRelease(h);
   }
   g_table = HeapTable{};
-  g_table.noMessage = ConfigGetRuntimeBoolDefault("MemNoMsgOnFail", 0) != 0;
+  {
+    ErrorSuppressScope quiet;
+    g_table.noMessage = ConfigGetRuntimeBoolDefault("MemNoMsgOnFail", 0) != 0;
+  }
   for (s32 id = 0; id < kMemoryHeapCount; ++id) {
     MemoryHeapDesc& h = g_table.heaps[id];
     h.size = ReadHeapSize(id);
