@@ -102,16 +102,20 @@ bool GuardedFind(const void* address, GuardedBlockInfo* out) {
   const size_t page = pf::PageSize();
   auto a = reinterpret_cast<uintptr_t>(address);
   std::lock_guard<std::mutex> hold(g_guardedLock);
-  for (GuardedEntry* e = g_guarded; e; e = e->next) {
-    if (!e->area || !e->named) continue;
-    auto start = reinterpret_cast<uintptr_t>(e->area);
-    if (a + page >= start && a < start + e->length + page) {
-      if (out) {
-        out->area = e->area;
-        out->length = e->length;
-        std::memcpy(out->name, e->name, sizeof out->name);
+  // Blocks often sit side by side, so an address in one block's guard page is
+  // also one page from its neighbour: the block that really holds it wins.
+  for (size_t widen : {size_t(0), page}) {
+    for (GuardedEntry* e = g_guarded; e; e = e->next) {
+      if (!e->area || !e->named) continue;
+      auto start = reinterpret_cast<uintptr_t>(e->area);
+      if (a + widen >= start && a < start + e->length + widen) {
+        if (out) {
+          out->area = e->area;
+          out->length = e->length;
+          std::memcpy(out->name, e->name, sizeof out->name);
+        }
+        return true;
       }
-      return true;
     }
   }
   return false;
