@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/memory/os_memory.h"
 #include "memory_fixture.h"
 
 namespace {
@@ -306,6 +307,26 @@ TEST(MemoryFlags, ParserAcceptsListsAndNamesBadEntries) {
     }
   }
   RuntimeErrorSinkInstall(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MemoryHeaps, OsDirectOutOfMemoryIsShownAndMarked) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator aborts on impossible sizes instead of failing";
+#endif
+  ConfigureHeap(5, 0, VKT_MEMORY_OS_DIRECT);
+  vktMemorySetInt(VKT_MEMORY_CURRENT_HEAP, 5);
+  MemoryOutOfMemoryMarkSet(false);
+  size_t impossible = size_t(1) << 62;
+  EXPECT_EQ(vktMallocBase(impossible), nullptr);
+  ASSERT_EQ(CapturedErrors().size(), 1u);
+  EXPECT_EQ(CapturedErrors()[0], Format("Out of memory in vktMallocOS allocating %d bytes", static_cast<s32>(impossible)));
+  EXPECT_TRUE(MemoryOutOfMemoryMark());
+  EXPECT_EQ(vktMemoryGetError(), VKT_MEMORY_ERR_NO_MEM);
+  MemoryOutOfMemoryMarkSet(false);
 }
 
 }  // namespace
