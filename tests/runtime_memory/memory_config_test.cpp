@@ -33,7 +33,7 @@ struct MemoryConfig : ::testing::Test {
     ASSERT_EQ(MemoryInit(), 0);
     memoryUp = true;
   }
-  static const MemoryHeapDesc& Heap(s32 id) { return MemoryHeapTable()[id]; }
+  static const vktMemoryHeapDesc& Heap(s32 id) { return MemoryHeapTable()[id]; }
   bool memoryUp = false;
 };
 

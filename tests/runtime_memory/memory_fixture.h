@@ -45,7 +45,7 @@ struct MemoryFixture : ::testing::Test {
   }
   // Gives a heap a size and flags as its settings would, then creates it.
   static void ConfigureHeap(s32 id, s32 size, u32 flags) {
-    MemoryHeapDesc& h = MemoryHeapTable()[id];
+    vktMemoryHeapDesc& h = MemoryHeapTable()[id];
     h.size = size;
     h.flags = flags;
     ASSERT_EQ(vktMemoryHeapCreate(id), 0);

@@ -65,7 +65,7 @@ VKT_API s32 vktMemoryGetUserMemMgr(vktUserMemMgr* out) {
 
 VKT_API s32 vktMemoryGetInt(s32 property) {
   s32 id = t_memory.currentHeap;
-  const MemoryHeapDesc& h = MemoryHeapTable()[id];
+  const vktMemoryHeapDesc& h = MemoryHeapTable()[id];
   switch (property) {
     case VKT_MEMORY_CURRENT_HEAP: return id;
     case VKT_MEMORY_HEAP_SIZE: return h.size;

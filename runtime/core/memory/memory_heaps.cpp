@@ -21,7 +21,7 @@ namespace {
 namespace pf = vkt::platform;
 
 struct HeapTable {
-  MemoryHeapDesc heaps[kMemoryHeapCount];
+  vktMemoryHeapDesc heaps[kMemoryHeapCount];
   size_t totalSize;   // bytes of all heaps created
   bool noMessage;     // [vkt] MemNoMsgOnFail
 };
@@ -69,12 +69,12 @@ bool HeapIdValid(s32 id) {
   return false;
 }
 
-bool ShowsMessages(const MemoryHeapDesc& h) { return !(h.flags & VKT_MEMORY_NO_MSG_ON_FAIL); }
+bool ShowsMessages(const vktMemoryHeapDesc& h) { return !(h.flags & VKT_MEMORY_NO_MSG_ON_FAIL); }
 
 s32 SystemFreeBytes() { return MemoryClampS32(pf::SystemMemoryAvailable()); }
 
 // Sets up the heap's engine at the first 16-byte boundary of its block.
-void LayOutHeap(MemoryHeapDesc& h, void* block) {
+void LayOutHeap(vktMemoryHeapDesc& h, void* block) {
   char* header = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15));
   if (h.flags & VKT_MEMORY_USE_STACK_ALLOCATOR) {
     h.stack = reinterpret_cast<StackHeap*>(header);
@@ -86,7 +86,7 @@ void LayOutHeap(MemoryHeapDesc& h, void* block) {
 }
 
 s32 HeapCreate(s32 id, bool report) {
-  MemoryHeapDesc& h = g_table.heaps[id];
+  vktMemoryHeapDesc& h = g_table.heaps[id];
   if (h.arena || h.stack) {
     ErrorSet(VKT_MODULE_MEMORY, VKT_MEMORY_ERR_INVALID_STATE, 1);
     return 1;
@@ -118,7 +118,7 @@ s32 HeapCreate(s32 id, bool report) {
   return 0;
 }
 
-void HeapRelease(MemoryHeapDesc& h) {
+void HeapRelease(vktMemoryHeapDesc& h) {
   if (h.arena) HeapArenaRelease(h.arena);
   if (h.block) {
     GuardedFree(h.block);
@@ -170,11 +170,11 @@ u32 ReadHeapFlags(s32 id) {
 
 }  // namespace
 
-MemoryHeapDesc* MemoryHeapTable() { return g_table.heaps; }
+vktMemoryHeapDesc* MemoryHeapTable() { return g_table.heaps; }
 bool MemoryGlobalNoMessage() { return g_table.noMessage; }
 
 s32 MemoryHeapFreeBytes(s32 id) {
-  const MemoryHeapDesc& h = g_table.heaps[id];
+  const vktMemoryHeapDesc& h = g_table.heaps[id];
   if (h.arena) {
     HeapArenaStats stats;
     HeapArenaInfo(h.arena, &stats);
@@ -186,7 +186,7 @@ s32 MemoryHeapFreeBytes(s32 id) {
 }
 
 s32 MemoryHeapLargestFree(s32 id) {
-  const MemoryHeapDesc& h = g_table.heaps[id];
+  const vktMemoryHeapDesc& h = g_table.heaps[id];
   if (h.arena) {
     HeapArenaConsolidate(h.arena);
     HeapArenaStats stats;
@@ -233,7 +233,7 @@ u32 MemoryParseHeapFlags(const char* text, const char* settingName) {
 }
 
 s32 MemoryInit() {
-  for (MemoryHeapDesc& h : g_table.heaps) {
+  for (vktMemoryHeapDesc& h : g_table.heaps) {
     if (h.block) HeapRelease(h);
   }
   g_table = HeapTable{};
@@ -242,7 +242,7 @@ s32 MemoryInit() {
     g_table.noMessage = ConfigGetRuntimeBoolDefault("MemNoMsgOnFail", 0) != 0;
   }
   for (s32 id = 0; id < kMemoryHeapCount; ++id) {
-    MemoryHeapDesc& h = g_table.heaps[id];
+    vktMemoryHeapDesc& h = g_table.heaps[id];
     h.size = ReadHeapSize(id);
     h.flags = ReadHeapFlags(id);
     if (g_table.noMessage) h.flags |= VKT_MEMORY_NO_MSG_ON_FAIL;
@@ -264,7 +264,7 @@ s32 MemoryInit() {
 
 void MemoryTerminate() {
   for (s32 id = 0; id < kMemoryHeapCount; ++id) {
-    MemoryHeapDesc& h = g_table.heaps[id];
+    vktMemoryHeapDesc& h = g_table.heaps[id];
     if (!h.arena && !h.stack) {
       ErrorReport(VKT_MODULE_MEMORY, VKT_MEMORY_ERR_INVALID_STATE, 2, "heap %d not initialised", id);
     }
@@ -281,7 +281,7 @@ VKT_API s32 vktMemoryHeapCreate(s32 heapId) {
 
 VKT_API s32 vktMemoryHeapDestroy(s32 heapId, vktBool onlyIfEmpty) {
   if (!HeapIdValid(heapId)) return 1;
-  MemoryHeapDesc& h = g_table.heaps[heapId];
+  vktMemoryHeapDesc& h = g_table.heaps[heapId];
   bool empty;
   if (h.arena) {
     HeapArenaConsolidate(h.arena);
@@ -303,7 +303,7 @@ VKT_API s32 vktMemoryHeapDestroy(s32 heapId, vktBool onlyIfEmpty) {
 
 VKT_API void* vktMemoryHeapAddress(s32 heapId) {
   if (!HeapIdValid(heapId)) return nullptr;
-  const MemoryHeapDesc& h = g_table.heaps[heapId];
+  const vktMemoryHeapDesc& h = g_table.heaps[heapId];
   if (!h.block) {
     ErrorReport(VKT_MODULE_MEMORY, VKT_MEMORY_ERR_INVALID_STATE, 2, "heap %d not initialised", heapId);
     return nullptr;
@@ -315,7 +315,7 @@ VKT_API void* vktMallocBase(size_t bytes) {
   // Messages print the request as the 32-bit value the application passed.
   s32 size = static_cast<s32>(bytes);
   s32 id = MemoryThreadStateGet().currentHeap;
-  MemoryHeapDesc& h = g_table.heaps[id];
+  vktMemoryHeapDesc& h = g_table.heaps[id];
   bool show = ShowsMessages(h);
   void* p = nullptr;
   if (h.flags & VKT_MEMORY_OS_DIRECT) {
@@ -362,7 +362,7 @@ VKT_API void* vktReallocBase(void* pointer, size_t bytes) {
   if (!pointer) return vktMallocBase(bytes);
   s32 size = static_cast<s32>(bytes);
   for (s32 id = 0; id < kMemoryHeapCount; ++id) {
-    MemoryHeapDesc& h = g_table.heaps[id];
+    vktMemoryHeapDesc& h = g_table.heaps[id];
     void* p = nullptr;
     if (h.arena && HeapArenaContains(h.arena, pointer)) {
       HeapArenaFault fault = HeapArenaFault::None;
@@ -400,7 +400,7 @@ VKT_API void* vktReallocBase(void* pointer, size_t bytes) {
 VKT_API void vktFreeBase(void* pointer) {
   if (!pointer) return;
   for (s32 id = 0; id < kMemoryHeapCount; ++id) {
-    MemoryHeapDesc& h = g_table.heaps[id];
+    vktMemoryHeapDesc& h = g_table.heaps[id];
     if (h.arena && HeapArenaContains(h.arena, pointer)) {
       HeapArenaFault fault = HeapArenaFree(h.arena, pointer);
       if (fault == HeapArenaFault::None) return;

@@ -7,7 +7,7 @@
 #include "core/memory/memory.h"
 #include "core/memory/stack_heap.h"
 
-struct MemoryHeapDesc {
+struct vktMemoryHeapDesc {
   s32 size;           // configured bytes, a multiple of 4; 0 or less = no heap
   void* block;        // the guarded allocation, null while the heap does not exist
   u32 flags;          // VKT_MEMORY_…
@@ -15,7 +15,7 @@ struct MemoryHeapDesc {
   StackHeap* stack;   // the stack allocator, when the heap uses it
 };
 
-MemoryHeapDesc* MemoryHeapTable();  // kMemoryHeapCount entries
+vktMemoryHeapDesc* MemoryHeapTable();  // kMemoryHeapCount entries
 bool MemoryGlobalNoMessage();
 
 // Free bytes and largest free block as vktMemoryGetInt reports them.
