@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/memory/guarded_alloc.h"
@@ -175,6 +176,35 @@ TEST_F(LoaderHeapTest, SoakOnTheGrowableLoaderHeap) {
   SoakCounts counts = RunSoak(heap, 777, 200000, 10, 300);
   EXPECT_EQ(counts.failures, 0u);
   EXPECT_GT(counts.reallocs, 20000u);
+  EXPECT_TRUE(CapturedErrors().empty());
+}
+
+// Runtime threads share the loader heap; its lock keeps every block intact.
+TEST_F(LoaderHeapTest, ThreadsShareTheLoaderHeap) {
+  HeapArenaStats before;
+  ASSERT_TRUE(LoaderHeapCheck(&before, nullptr, 0));
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      SoakHeap heap;
+      heap.alloc = [](size_t n) { return vktLoaderHeapAlloc(n); };
+      heap.realloc = [](void* p, size_t n) { return vktLoaderHeapRealloc(p, n); };
+      heap.free = [](void* p) { vktLoaderHeapFree(p); };
+      heap.checkPhase = [](const std::vector<std::pair<void*, size_t>>& live) {
+        for (auto& [p, n] : live) EXPECT_TRUE(LoaderHeapContains(p));
+      };
+      SoakCounts counts = RunSoak(heap, 100 + t, 20000, 4, 200, 4096);
+      EXPECT_EQ(counts.failures, 0u);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  HeapArenaStats after;
+  char why[200] = "";
+  ASSERT_TRUE(LoaderHeapCheck(&after, why, sizeof why)) << why;
+  // Everything was freed: only the fence posts of the region and of each new segment remain in use.
+  size_t newSegments = after.inUse > before.inUse ? (after.inUse - before.inUse) / kHeapFenceBytes : 0;
+  EXPECT_EQ(after.inUse, before.inUse + newSegments * kHeapFenceBytes);
+  EXPECT_LE(newSegments * kHeapSegmentMinimum, after.obtained - before.obtained);
   EXPECT_TRUE(CapturedErrors().empty());
 }
 

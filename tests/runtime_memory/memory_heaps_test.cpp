@@ -198,8 +198,18 @@ TEST_F(MemoryHeaps, StackHeapGivesSpaceBackOnlyFromTheTop) {
   char* top = stack->top;
   vktFreeBase(b);
   EXPECT_EQ(stack->top, top);
+  vktFreeBase(b);  // already free: left alone
+  EXPECT_EQ(stack->top, top);
+  EXPECT_TRUE(CapturedErrors().empty()) << Errors();
   vktFreeBase(c);
   EXPECT_LT(stack->top, topAfterB);
+  EXPECT_EQ(stack->top, static_cast<char*>(b) - sizeof(StackBlock));
+  // Popped blocks and pointers into a payload are no blocks: reported, nothing moves.
+  vktFreeBase(c);
+  EXPECT_EQ(vktReallocBase(static_cast<char*>(a) + 16, 10), nullptr);
+  EXPECT_EQ(vktMemoryGetError(), VKT_MEMORY_ERR_INVALID_PTR);
+  ASSERT_EQ(CapturedErrors().size(), 2u);
+  EXPECT_EQ(CapturedErrors()[0], "Invalid pointer " + PointerText(c) + " passed to vktFreeBase");
   EXPECT_EQ(stack->top, static_cast<char*>(b) - sizeof(StackBlock));
   // The last block grows in place; an older one moves and keeps its bytes.
   std::memset(a, 7, 100);

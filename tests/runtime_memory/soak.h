@@ -41,14 +41,14 @@ inline bool SoakVerify(const void* p, size_t n, uint32_t id) {
 // Sizes 0-300 KB, most of them small as in a game: 70 % below 256 bytes,
 // 22 % below 8 KB, the rest up to 300 KB.
 constexpr size_t kSoakMaxSize = 300 * 1024;
-inline size_t SoakSize(std::mt19937& rng) {
+inline size_t SoakSize(std::mt19937& rng, size_t maxSize = kSoakMaxSize) {
   uint32_t r = rng() % 100;
-  if (r < 70) return rng() % 256;
-  if (r < 92) return rng() % 8192;
-  return rng() % (kSoakMaxSize + 1);
+  size_t n = r < 70 ? rng() % 256 : r < 92 ? rng() % 8192 : rng() % (kSoakMaxSize + 1);
+  return n <= maxSize ? n : n % (maxSize + 1);
 }
 
-inline SoakCounts RunSoak(const SoakHeap& heap, uint32_t seed, int operations, int phases, size_t maxLive) {
+inline SoakCounts RunSoak(const SoakHeap& heap, uint32_t seed, int operations, int phases, size_t maxLive,
+                          size_t maxSize = kSoakMaxSize) {
   struct Block {
     void* p;
     size_t n;
@@ -67,7 +67,7 @@ inline SoakCounts RunSoak(const SoakHeap& heap, uint32_t seed, int operations, i
     for (int op = 0; op < operations / phases; ++op) {
       uint32_t what = rng() % 10;
       if (live.empty() || (what < 5 && live.size() < maxLive)) {
-        size_t n = SoakSize(rng);
+        size_t n = SoakSize(rng, maxSize);
         void* p = heap.alloc(n);
         if (!p) {
           ++counts.failures;
@@ -85,8 +85,8 @@ inline SoakCounts RunSoak(const SoakHeap& heap, uint32_t seed, int operations, i
           return counts;
         }
         // Grow more often than shrink, as buffers do.
-        size_t n = (rng() % 3) ? b.n + b.n / 2 + rng() % 512 : SoakSize(rng);
-        if (n > kSoakMaxSize) n = SoakSize(rng);
+        size_t n = (rng() % 3) ? b.n + b.n / 2 + rng() % 512 : SoakSize(rng, maxSize);
+        if (n > maxSize) n = SoakSize(rng, maxSize);
         void* p = heap.realloc(b.p, n);
         if (!p) {
           ++counts.failures;  // the old block must be untouched

@@ -369,6 +369,7 @@ VKT_API void* vktReallocBase(void* pointer, size_t bytes) {
       p = HeapArenaRealloc(h.arena, pointer, bytes, &fault);
       if (fault != HeapArenaFault::None) break;  // not a live block: reported below
     } else if (h.stack && StackHeapContains(h.stack, pointer)) {
+      if (!StackHeapOwns(h.stack, pointer)) break;  // not a live block: reported below
       p = StackHeapRealloc(h.stack, pointer, static_cast<s64>(bytes));
     } else {
       continue;
@@ -414,8 +415,8 @@ VKT_API void vktFreeBase(void* pointer) {
       return;
     }
     if (h.stack && StackHeapContains(h.stack, pointer)) {
-      StackHeapFree(h.stack, pointer);
-      return;
+      if (StackHeapFree(h.stack, pointer)) return;
+      break;  // inside the region but no block of it
     }
   }
   if (OsDirectTake(pointer)) {

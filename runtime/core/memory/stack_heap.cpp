@@ -91,6 +91,11 @@ bool StackHeapContains(const StackHeap* heap, const void* pointer) {
   return p >= heap->base && p < heap->base + heap->size;
 }
 
+bool StackHeapOwns(const StackHeap* heap, const void* pointer) {
+  const StackBlock* block = StackHeapContains(heap, pointer) ? FindBlock(heap, pointer) : nullptr;
+  return block && !IsFree(block);
+}
+
 size_t StackHeapFreeBytes(const StackHeap* heap) { return static_cast<size_t>(heap->base + heap->size - heap->top); }
 
 size_t StackHeapLargestFree(const StackHeap* heap) {

@@ -27,5 +27,7 @@ void* StackHeapAlloc(StackHeap* heap, s64 bytes);
 bool StackHeapFree(StackHeap* heap, void* pointer);
 void* StackHeapRealloc(StackHeap* heap, void* pointer, s64 bytes);
 bool StackHeapContains(const StackHeap* heap, const void* pointer);
+// Whether the pointer is the payload of a live block.
+bool StackHeapOwns(const StackHeap* heap, const void* pointer);
 size_t StackHeapFreeBytes(const StackHeap* heap);
 size_t StackHeapLargestFree(const StackHeap* heap);
