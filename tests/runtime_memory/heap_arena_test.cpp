@@ -189,6 +189,26 @@ TEST(HeapArena, PointersThatAreNoChunkChangeNothing) {
   f.ExpectConsistent();
 }
 
+// The soak tests lean on the consistency walk: it must see an overrun into the next header.
+TEST(HeapArena, CheckSeesAnOverrunIntoTheNextHeader) {
+  ArenaFixture f(64 * 1024);
+  auto* a = static_cast<unsigned char*>(HeapArenaMalloc(&f.arena, 1000));
+  void* b = HeapArenaMalloc(&f.arena, 1000);
+  void* c = HeapArenaMalloc(&f.arena, 1000);
+  ASSERT_TRUE(a && b && c);
+  HeapArenaFree(&f.arena, b);
+  f.ExpectConsistent();
+  size_t usable = HeapArenaUsableSize(a);
+  unsigned char saved[16];
+  std::memcpy(saved, a + usable, sizeof saved);
+  std::memset(a + usable, 0x41, sizeof saved);  // 16 bytes too many: b's size word is hit
+  char why[200] = "";
+  EXPECT_FALSE(HeapArenaCheck(&f.arena, why, sizeof why));
+  EXPECT_NE(why[0], 0);
+  std::memcpy(a + usable, saved, sizeof saved);
+  f.ExpectConsistent();
+}
+
 // A random run on a fixed 4 MB arena: many requests fail near the limit,
 // none may damage a live block or the arena's books.
 TEST(HeapArena, SoakOnFixedFourMegabyteArena) {

@@ -1,5 +1,6 @@
 #include "core/memory/heap_arena.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -484,8 +485,13 @@ namespace {
 struct CheckState {
   char* why;
   size_t whySize;
-  bool Fail(const char* format, const void* at, size_t value) {
-    if (why && whySize) std::snprintf(why, whySize, format, at, value);
+  __attribute__((format(printf, 2, 3))) bool Fail(const char* format, ...) {
+    if (why && whySize) {
+      va_list args;
+      va_start(args, format);
+      std::vsnprintf(why, whySize, format, args);
+      va_end(args);
+    }
     return false;
   }
 };
@@ -499,10 +505,10 @@ bool WalkArea(const HeapArena* a, char* start, char* end, CheckState& cs, size_t
   while (p < fence) {
     HeapChunk* c = ChunkAt(p, 0);
     size_t size = ChunkSize(c);
-    if (size < kHeapMinChunk || p + size > fence) return cs.Fail("chunk %p has bad size %zu", c, size);
-    if (PrevInUse(c) == prevFree) return cs.Fail("chunk %p: previous-in-use bit wrong (size %zu)", c, size);
+    if (size < kHeapMinChunk || p + size > fence) return cs.Fail("chunk %p has a bad size %zu", static_cast<void*>(c), size);
+    if (PrevInUse(c) == prevFree) return cs.Fail("chunk %p has a wrong previous-in-use bit", static_cast<void*>(c));
     if (c == a->top) {
-      if (p + size != fence) return cs.Fail("top %p does not reach the fence (size %zu)", c, size);
+      if (p + size != fence) return cs.Fail("top %p does not reach its fence", static_cast<void*>(c));
       prevFree = false;  // the top's successor bit is not kept
       p += size;
       break;
@@ -510,21 +516,21 @@ bool WalkArea(const HeapArena* a, char* start, char* end, CheckState& cs, size_t
     HeapChunk* next = ChunkAt(c, size);
     bool nextSaysInUse = (next->size & kPrevInUse) != 0;
     if (c->size & kFastFlag) {
-      if (!nextSaysInUse) return cs.Fail("fast chunk %p looks free (size %zu)", c, size);
+      if (!nextSaysInUse) return cs.Fail("fast chunk %p looks free", static_cast<void*>(c));
       *fastBytes += size;
     } else if (!nextSaysInUse) {
-      if (prevFree) return cs.Fail("two free chunks meet at %p (size %zu)", c, size);
-      if (next->prevSize != size) return cs.Fail("free chunk %p has a wrong foot (size %zu)", c, size);
+      if (prevFree) return cs.Fail("two free chunks meet at %p", static_cast<void*>(c));
+      if (next->prevSize != size) return cs.Fail("free chunk %p has a wrong foot", static_cast<void*>(c));
       *freeBytes += size;
       ++*freeCount;
     }
     prevFree = !nextSaysInUse;
     p += size;
   }
-  if (p != fence) return cs.Fail("chunks overrun the fence at %p (%zu)", fence, 0);
+  if (p != fence) return cs.Fail("chunks overrun the fence at %p", static_cast<void*>(fence));
   HeapChunk* f1 = ChunkAt(fence, 0);
   HeapChunk* f2 = ChunkAt(fence, 16);
-  if (ChunkSize(f1) != 16 || f2->size != (16 | kPrevInUse)) return cs.Fail("fence posts at %p damaged (%zu)", fence, f1->size);
+  if (ChunkSize(f1) != 16 || f2->size != (16 | kPrevInUse)) return cs.Fail("fence posts at %p are damaged", static_cast<void*>(fence));
   return true;
 }
 
@@ -542,7 +548,7 @@ bool HeapArenaCheck(const HeapArena* a, char* why, size_t whySize) {
     if (!WalkArea(a, start, s->end, cs, &freeBytes, &freeCount, &fastBytes)) return false;
     walked += static_cast<size_t>(s->end - start);
   }
-  if (walked != a->obtained) return cs.Fail("areas hold %p.. %zu bytes, not the bytes obtained", nullptr, walked);
+  if (walked != a->obtained) return cs.Fail("areas hold %zu bytes, %zu were obtained", walked, a->obtained);
 
   size_t binned = 0;
   for (int i = 1; i < kHeapBinCount; ++i) {
@@ -550,21 +556,21 @@ bool HeapArenaCheck(const HeapArena* a, char* why, size_t whySize) {
     size_t previous = SIZE_MAX;
     for (const HeapChunk* c = bin->fd; c != bin; c = c->fd) {
       size_t size = ChunkSize(c);
-      if (c->fd->bk != c) return cs.Fail("bin link broken at %p (bin %zu)", c, i);
-      if (i >= 2 && BinIndex(size) != i) return cs.Fail("chunk %p in the wrong bin (size %zu)", c, size);
-      if (i >= SmallIndex(kHeapMinLargeChunk) && size > previous) return cs.Fail("large bin out of order at %p (%zu)", c, size);
-      if (i >= 2 && !(a->binMap[i >> 5] & (1u << (i & 31)))) return cs.Fail("bin of %p not marked (%zu)", c, i);
+      if (c->fd->bk != c) return cs.Fail("bin %d: link broken at %p", i, static_cast<const void*>(c));
+      if (i >= 2 && BinIndex(size) != i) return cs.Fail("bin %d holds chunk %p of size %zu", i, static_cast<const void*>(c), size);
+      if (i >= SmallIndex(kHeapMinLargeChunk) && size > previous) return cs.Fail("large bin %d out of order at %p", i, static_cast<const void*>(c));
+      if (i >= 2 && !(a->binMap[i >> 5] & (1u << (i & 31)))) return cs.Fail("bin %d holds chunks but is not marked", i);
       previous = size;
       binned += size;
     }
   }
-  if (binned != freeBytes) return cs.Fail("binned bytes %p.. %zu differ from free chunks walked", nullptr, binned);
+  if (binned != freeBytes) return cs.Fail("bins hold %zu bytes, the walk found %zu free", binned, freeBytes);
 
   HeapArenaStats stats;
   HeapArenaInfo(a, &stats);
-  if (stats.fastBytes != fastBytes) return cs.Fail("fast bytes %p.. %zu differ from the walk", nullptr, fastBytes);
-  if (stats.freeChunks != freeCount + (a->top ? 1 : 0)) return cs.Fail("free chunk count %p.. %zu differs", nullptr, freeCount);
-  if (stats.freeBytes + stats.inUse != stats.obtained) return cs.Fail("free + in use != obtained %p.. %zu", nullptr, stats.obtained);
-  if (stats.freeBytes != freeBytes + fastBytes + stats.topSize) return cs.Fail("free bytes %p.. %zu differ from the walk", nullptr, stats.freeBytes);
+  if (stats.fastBytes != fastBytes) return cs.Fail("fast bins hold %zu bytes, the walk found %zu", stats.fastBytes, fastBytes);
+  if (stats.freeChunks != freeCount + (a->top ? 1 : 0)) return cs.Fail("statistics count %zu free chunks, the walk %zu", stats.freeChunks, freeCount);
+  if (stats.freeBytes + stats.inUse != stats.obtained) return cs.Fail("free + in use != obtained (%zu)", stats.obtained);
+  if (stats.freeBytes != freeBytes + fastBytes + stats.topSize) return cs.Fail("statistics count %zu free bytes, the walk %zu", stats.freeBytes, freeBytes + fastBytes + stats.topSize);
   return true;
 }
