@@ -242,7 +242,7 @@ TEST_F(XvfbWindow, EglDrawsGreenIntoANativeChildViewThatStillPassesInputOn) {
   }));
 }
 
-TEST_F(XvfbWindow, SoftwareFramesPresentAndDisplayModesAreListed) {
+TEST_F(XvfbWindow, SoftwareFramesPresentModesFullscreenClipboardAndCaption) {
   std::string error;
   std::unique_ptr<Presenter> presenter = PresenterCreate(*windows_, &error);
   ASSERT_NE(presenter, nullptr) << error;
@@ -264,6 +264,22 @@ TEST_F(XvfbWindow, SoftwareFramesPresentAndDisplayModesAreListed) {
   EXPECT_EQ(desktop.width, 1024);
   EXPECT_EQ(desktop.height, 768);
   EXPECT_EQ(desktop.bitsPerPixel, 32);
+
+  // The desktop's own mode is always available for fullscreen.
+  ASSERT_TRUE(windows_->SetFullscreen(&desktop)) << windows_->Error();
+  EXPECT_TRUE(windows_->IsFullscreen());
+  ASSERT_TRUE(PumpUntil([](const WindowMessage& m) {
+    return m.message == kMsgSize && LowWord(m.lParam) == 1024 && HighWord(m.lParam) == 768;
+  }));
+  ASSERT_TRUE(windows_->SetFullscreen(nullptr)) << windows_->Error();
+  EXPECT_FALSE(windows_->IsFullscreen());
+  DisplayMode unlisted{1000, 1000, 32, 0};
+  EXPECT_FALSE(windows_->SetFullscreen(&unlisted));
+
+  ASSERT_TRUE(windows_->ClipboardSetText("caf\xC3\xA9"));
+  std::string text;
+  ASSERT_TRUE(windows_->ClipboardGetText(&text));
+  EXPECT_EQ(text, "caf\xC3\xA9");
 
   ASSERT_TRUE(windows_->SetCaption("Probe two"));
   int status = -1;
