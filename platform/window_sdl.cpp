@@ -419,6 +419,7 @@ class SdlWindowSystem final : public WindowSystem {
   }
 
   void Wake() {
+    if (wakeEvent_ == Uint32(-1)) return;  // no event number left: the pump's timeout still ends its wait
     SDL_Event wake{};
     wake.type = wakeEvent_;
     SDL_PushEvent(&wake);

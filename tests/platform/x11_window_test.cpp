@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "gl_probe.h"
 #include "platform/display_modes.h"
@@ -280,6 +281,14 @@ TEST_F(XvfbWindow, SoftwareFramesPresentModesFullscreenClipboardAndCaption) {
   std::string text;
   ASSERT_TRUE(windows_->ClipboardGetText(&text));
   EXPECT_EQ(text, "caf\xC3\xA9");
+
+  // A message posted from another thread wakes the pump out of its wait.
+  std::thread poster([this] { windows_->PostMessage({kMainView, 0x447, 0, 0}); });
+  auto start = std::chrono::steady_clock::now();
+  windows_->Pump(-1);
+  poster.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(PumpUntil([](const WindowMessage& m) { return m.message == 0x447; }));
 
   ASSERT_TRUE(windows_->SetCaption("Probe two"));
   int status = -1;
