@@ -16,7 +16,7 @@ class SdlPresenter final : public Presenter {
     if (!FrameIsValid(frame, &error_)) return false;
     store_.Keep(frame);
     if (renderer_ == nullptr) {
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
       if (renderer_ == nullptr) return Fail();
     }
     Uint32 format = frame.pixels == FramePixels::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;

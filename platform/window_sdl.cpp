@@ -123,6 +123,7 @@ class SdlWindowSystem final : public WindowSystem {
       if (record.x11Window != 0) XDestroyWindow(x11Display_, record.x11Window);
     });
     if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (renderDisplay_ != nullptr) XCloseDisplay(renderDisplay_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -131,6 +132,10 @@ class SdlWindowSystem final : public WindowSystem {
     // for the window procedure, not a quit of the process.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window surface of software presentation stays a plain X11 image:
+    // an accelerated one would make SDL recreate the X11 window, and with it
+    // go the native child views that EGL draws into.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (error) *error = std::string("SDL video: ") + SDL_GetError();
       return false;
@@ -151,12 +156,7 @@ class SdlWindowSystem final : public WindowSystem {
     window_ = SDL_CreateWindow(info.caption.c_str(), x, y, info.clientWidth, info.clientHeight, flags);
     if (window_ == nullptr) return Fail(SDL_GetError());
     windowId_ = SDL_GetWindowID(window_);
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
-      x11Display_ = wm.info.x11.display;
-      x11Window_ = wm.info.x11.window;
-    }
+    RefreshX11();
     Queue(kMainView, kMsgCreate);
     Queue(kMainView, kMsgSize, kSizeRestored, PackPoint(info.clientWidth, info.clientHeight));
     return true;
@@ -292,6 +292,7 @@ class SdlWindowSystem final : public WindowSystem {
         Fail("native views need an X11 window");
         return kNoView;
       }
+      RefreshX11();
       native = XCreateSimpleWindow(static_cast<Display*>(x11Display_), x11Window_, 0, 0,
                                    unsigned(width > 0 ? width : 1), unsigned(height > 0 ? height : 1), 0,
                                    0, 0);
@@ -340,8 +341,9 @@ class SdlWindowSystem final : public WindowSystem {
     *out = NativeWindow{};
     out->backend = WindowBackend::Sdl;
     out->sdlWindow = window_;
-    out->x11Display = x11Display_;
+    out->x11Display = const_cast<SdlWindowSystem*>(this)->RenderDisplay();
     if (view == kMainView) {
+      const_cast<SdlWindowSystem*>(this)->RefreshX11();
       out->x11Window = x11Window_;
     } else {
       const ViewRecord* record = views_.Find(view);
@@ -404,6 +406,26 @@ class SdlWindowSystem final : public WindowSystem {
   bool Fail(const char* why) {
     error_ = why;
     return false;
+  }
+
+  // EGL gets an X connection of its own: it is used from the application's
+  // thread while SDL reads events on this one, and the two must not share
+  // Xlib's buffers or MIT-SHM state.
+  Display* RenderDisplay() {
+    if (renderDisplay_ == nullptr && x11Display_ != nullptr)
+      renderDisplay_ = XOpenDisplay(DisplayString(x11Display_));
+    return renderDisplay_;
+  }
+
+  // SDL may make the X11 window again (a renderer that needs another visual);
+  // the handle is read afresh wherever it leaves the layer.
+  void RefreshX11() {
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+      x11Display_ = wm.info.x11.display;
+      x11Window_ = wm.info.x11.window;
+    }
   }
 
   bool WithWindow(void (*operation)(SDL_Window*)) {
@@ -552,6 +574,7 @@ class SdlWindowSystem final : public WindowSystem {
   Uint32 windowId_ = 0;
   Uint32 wakeEvent_ = 0;
   Display* x11Display_ = nullptr;
+  Display* renderDisplay_ = nullptr;
   unsigned long x11Window_ = 0;
   WindowProcedure procedure_ = nullptr;
   void* user_ = nullptr;

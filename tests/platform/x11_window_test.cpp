@@ -18,6 +18,7 @@
 #include "platform/display_modes.h"
 #include "platform/present.h"
 #include "platform/window.h"
+#include "xwd_reader.h"
 
 extern char** environ;
 
@@ -94,13 +95,16 @@ class XvfbWindow : public ::testing::Test {
     fcntl(ready[0], F_SETFD, FD_CLOEXEC);
     std::string fd = std::to_string(ready[1]);
     // -displayfd: the server takes the first free display and writes its number.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    // -terminate: it ends with its last client, even when this test dies.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-terminate", "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
     int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -155,6 +159,17 @@ class XvfbWindow : public ::testing::Test {
         if (match(seen_[checked])) return true;
     }
     return false;
+  }
+
+  // What the X server shows in a window, through xwd; false when xwd is missing.
+  bool Capture(unsigned long window, vkt::test::XwdImage* image) {
+    if (!OnPath("xwd")) return false;
+    int status = -1;
+    std::string dump = RunProgram({"xwd", "-id", std::to_string(window), "-silent"}, &status);
+    EXPECT_EQ(status, 0);
+    std::string error = vkt::test::XwdDecode(dump, image);
+    EXPECT_EQ(error, "");
+    return error.empty();
   }
 
   SavedEnv savedDisplay_{"DISPLAY"};
@@ -219,6 +234,13 @@ TEST_F(XvfbWindow, EglDrawsGreenIntoANativeChildViewThatStillPassesInputOn) {
   ViewId gl = windows_->CreateView(true);
   ASSERT_NE(gl, kNoView) << windows_->Error();
   ASSERT_TRUE(windows_->SetViewRect(gl, 0, 0, 640, 360));
+  // Software frames are shown before GL starts; presenting must leave the
+  // child window intact.
+  std::string error;
+  std::unique_ptr<Presenter> presenter = PresenterCreate(*windows_, &error);
+  ASSERT_NE(presenter, nullptr) << error;
+  std::vector<uint32_t> red(640 * 360, 0x00FF0000);
+  ASSERT_TRUE(presenter->Present({640, 360, 640 * 4, FramePixels::Xrgb8888, red.data()})) << presenter->Error();
   ASSERT_TRUE(windows_->Show(gl, true));
   NativeWindow native;
   ASSERT_TRUE(windows_->GetNativeWindow(gl, &native));
@@ -233,22 +255,68 @@ TEST_F(XvfbWindow, EglDrawsGreenIntoANativeChildViewThatStillPassesInputOn) {
   EXPECT_EQ(result.rgba[0], 0);
   EXPECT_EQ(result.rgba[1], 255);
   EXPECT_EQ(result.rgba[2], 0);
+  // The swapped frame is what the X server shows in the child window.
+  vkt::test::XwdImage shown;
+  if (Capture(native.x11Window, &shown)) {
+    ASSERT_EQ(shown.width, 640);
+    uint8_t rgb[3];
+    shown.Rgb(320, 180, rgb);
+    EXPECT_EQ(rgb[0], 0);
+    EXPECT_EQ(rgb[1], 255);
+    EXPECT_EQ(rgb[2], 0);
+  }
 
   // The pointer over the child still reaches the procedure, addressed to the child.
-  if (!OnPath("xdotool")) return;
-  int status = -1;
-  RunProgram({"xdotool", "mousemove", "--window", std::to_string(main.x11Window), "30", "40"}, &status);
+  if (OnPath("xdotool")) {
+    int status = -1;
+    RunProgram({"xdotool", "mousemove", "--window", std::to_string(main.x11Window), "30", "40"}, &status);
   ASSERT_TRUE(PumpUntil([gl](const WindowMessage& m) {
-    return m.message == kMsgMouseMove && m.view == gl && LowWord(m.lParam) == 30 && HighWord(m.lParam) == 40;
-  }));
+      return m.message == kMsgMouseMove && m.view == gl && LowWord(m.lParam) == 30 && HighWord(m.lParam) == 40;
+    }));
+  }
+
+  // Back to software frames: the child goes away and the main window shows them again.
+  ASSERT_TRUE(windows_->Show(gl, false));
+  std::vector<uint32_t> blue(640 * 360, 0x000000FF);
+  ASSERT_TRUE(presenter->Present({640, 360, 640 * 4, FramePixels::Xrgb8888, blue.data()})) << presenter->Error();
+  NativeWindow mainNow;
+  windows_->GetNativeWindow(kMainView, &mainNow);
+  if (Capture(mainNow.x11Window, &shown)) {
+    uint8_t rgb[3];
+    shown.Rgb(320, 180, rgb);
+    EXPECT_EQ(rgb[0], 0);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 255);
+  }
 }
 
 TEST_F(XvfbWindow, SoftwareFramesPresentModesFullscreenClipboardAndCaption) {
   std::string error;
   std::unique_ptr<Presenter> presenter = PresenterCreate(*windows_, &error);
   ASSERT_NE(presenter, nullptr) << error;
-  std::vector<uint16_t> frame(640 * 360, 0x07E0);
+  // Left half red, right half blue, in 565; the window must show exactly that.
+  std::vector<uint16_t> frame(640 * 360);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = (i % 640) < 320 ? 0xF800 : 0x001F;
   ASSERT_TRUE(presenter->Present({640, 360, 640 * 2, FramePixels::Rgb565, frame.data()})) << presenter->Error();
+  NativeWindow main;
+  windows_->GetNativeWindow(kMainView, &main);
+  vkt::test::XwdImage shown;
+  if (Capture(main.x11Window, &shown)) {
+    ASSERT_EQ(shown.width, 640);
+    ASSERT_EQ(shown.height, 360);
+    struct Probe {
+      int x, y;
+      uint8_t r, g, b;
+    };
+    for (const Probe& p : {Probe{10, 10, 255, 0, 0}, Probe{319, 359, 255, 0, 0}, Probe{320, 0, 0, 0, 255},
+                           Probe{639, 200, 0, 0, 255}}) {
+      uint8_t rgb[3];
+      shown.Rgb(p.x, p.y, rgb);
+      EXPECT_EQ(rgb[0], p.r) << p.x << "," << p.y;
+      EXPECT_EQ(rgb[1], p.g) << p.x << "," << p.y;
+      EXPECT_EQ(rgb[2], p.b) << p.x << "," << p.y;
+    }
+  }
   std::vector<uint32_t> wide(320 * 180, 0x0000FF00);
   ASSERT_TRUE(presenter->Present({320, 180, 320 * 4, FramePixels::Xrgb8888, wide.data()})) << presenter->Error();
   CapturedFrame last;
