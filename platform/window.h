@@ -100,7 +100,8 @@ struct WindowCreateInfo {
 struct NativeWindow {
   WindowBackend backend = WindowBackend::Headless;
   void* sdlWindow = nullptr;   // SDL_Window* of the main window (SDL backend)
-  void* x11Display = nullptr;  // Display* (SDL backend on X11)
+  void* x11Display = nullptr;  // Display* for EGL (SDL backend on X11): a connection of its
+                               // own, apart from the one the pump reads events on
   unsigned long x11Window = 0; // X11 window of the view (0 headless)
   int width = 0;               // the view's current size in pixels
   int height = 0;
