@@ -19,7 +19,7 @@ using KvStaticInitFunction = void (*)();
 #define KV_STATIC_INIT_NAME2(function, line) kvStaticInit_##function##_##line
 #define KV_STATIC_INIT_NAME(function, line) KV_STATIC_INIT_NAME2(function, line)
 #define KV_STATIC_INIT(function)                                                             \
-  [[gnu::used, gnu::section(KV_STATIC_INIT_SECTION), gnu::aligned(sizeof(void*))]]          \
+  [[gnu::used, gnu::no_reorder, gnu::section(KV_STATIC_INIT_SECTION), gnu::aligned(sizeof(void*))]] \
   static KvStaticInitFunction KV_STATIC_INIT_NAME(function, __LINE__) = (function)
 
 // Runs every registered initialiser once, in order.
