@@ -133,6 +133,22 @@ TEST_F(ModuleStartTest, ReplacedTableTakesTheRequestsUntilSetNullRestoresTheDefa
   EXPECT_GE(Find(log, "main.defaults_back=1"), 0);
 }
 
+TEST_F(ModuleStartTest, OutOfMemoryGivesNullWithoutThrowing) {
+  LoadAndRun();
+  for (const char* line : {"main.new_null=1", "main.calloc_null=1", "main.calloc_overflow_null=1"})
+    EXPECT_GE(Find(log, line), 0) << line;
+  EXPECT_GE(Find(log, "device:15=5"), 0) << "main went on to its end";
+}
+
+TEST_F(ModuleStartTest, RouterServesUntilDestroyedThenTheDefaultRoutesToTheHeap) {
+  LoadAndRun();
+  int own = Find(log, "router.realloc=32");
+  ASSERT_GE(own, 0);
+  EXPECT_EQ(log.events[own + 1], "realloc:32");
+  EXPECT_EQ(Count(log, "router.realloc=667"), 0);
+  EXPECT_EQ(Count(log, "realloc:667"), 1);
+}
+
 TEST_F(ModuleStartTest, CrtAllocationsComeFromHeap7AndRestoreTheCurrentHeap) {
   LoadAndRun();
   int crt = Find(log, "malloc:99");

@@ -83,6 +83,19 @@ void* CustomRealloc(void* block, size_t size) { return vktReallocBase(block, siz
 void CustomFree(void* block) { vktFreeBase(block); }
 const KvMallocTable kCustomTable = {CustomMalloc, CustomRealloc, CustomFree};
 
+void* NoMemoryMalloc(size_t) { return nullptr; }
+void* NoMemoryRealloc(void*, size_t) { return nullptr; }
+const KvMallocTable kNoMemoryTable = {NoMemoryMalloc, NoMemoryRealloc, CustomFree};
+
+// A router of the engine's arrays that reports what it is asked for.
+class ReportingRouter : public CKvDefaultMallocRouter {
+ public:
+  void* Realloc(void* block, size_t newSize, size_t elementSize) override {
+    Report("router.realloc=%zu", newSize);
+    return CKvDefaultMallocRouter::Realloc(block, newSize, elementSize);
+  }
+};
+
 void AtExitHandler() { Report("shutdown.atexit=1"); }
 
 struct ReportsOnDestruction {
@@ -135,6 +148,23 @@ int main(int argc, char** argv) {
   // The router allocates from null; the element size does not change the byte count.
   void* routed = KvMallocRouterRealloc(nullptr, 666, 4);
   KvMallocRouterFree(routed, 4);
+
+  // A router of one's own serves until it is destroyed; then the default serves again.
+  {
+    ReportingRouter router;
+    KvMallocRouterSetCurrent(&router);
+    KvMallocRouterFree(KvMallocRouterRealloc(nullptr, 32, 1), 1);
+  }
+  KvMallocRouterFree(KvMallocRouterRealloc(nullptr, 667, 1), 1);
+
+  // Out of memory: null results, never an exception.
+  KvMallocTableSet(&kNoMemoryTable);
+  char* none = new char[64];
+  void* zeroedNone = kvcrt::calloc(4, 4);
+  KvMallocTableSet(nullptr);
+  Report("main.new_null=%d", none == nullptr ? 1 : 0);
+  Report("main.calloc_null=%d", zeroedNone == nullptr ? 1 : 0);
+  Report("main.calloc_overflow_null=%d", kvcrt::calloc(static_cast<size_t>(-1) / 2, 4) == nullptr ? 1 : 0);
 
   // The C-library layer's own blocks come from heap 7.
   KvCrtFree(KvCrtMalloc(99));
