@@ -66,6 +66,15 @@ const std::set<std::string> kPureComputation = {
 const std::set<std::string> kWeakToolchainHooks = {"_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable",
                                                    "__gmon_start__", "__cxa_pure_virtual"};
 
+// A sanitizer build instruments the module too; its runtime is then imported.
+bool IsSanitizerRuntime(const std::string& name) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  for (const char* prefix : {"__asan_", "__ubsan_", "__tsan_", "__sanitizer_"})
+    if (name.rfind(prefix, 0) == 0) return true;
+#endif
+  return false;
+}
+
 TEST(GameModuleSymbols, ExportOnlyTheEntryAndImportOnlyPureComputation) {
   std::vector<std::string> modules = BuiltModules();
   ASSERT_FALSE(modules.empty()) << "no .q86 in " << VKT_BIN_DIR;
@@ -78,7 +87,7 @@ TEST(GameModuleSymbols, ExportOnlyTheEntryAndImportOnlyPureComputation) {
     std::vector<Symbol> imported = DynamicSymbols(module, "--undefined-only");
     EXPECT_FALSE(imported.empty());
     for (const Symbol& symbol : imported) {
-      bool allowed = kPureComputation.count(symbol.name) ||
+      bool allowed = kPureComputation.count(symbol.name) || IsSanitizerRuntime(symbol.name) ||
                      (symbol.type == 'w' && kWeakToolchainHooks.count(symbol.name));
       EXPECT_TRUE(allowed) << "imports " << symbol.name << " (" << symbol.type << ")";
     }
