@@ -10,6 +10,8 @@
 //   KV_STATIC_INIT(InitSoundTables);
 //
 // The list is a linker section of the module; each module walks only its own.
+// A registration inside a static library is linked into a module only when the
+// module uses something else of the same source file.
 #pragma once
 
 using KvStaticInitFunction = void (*)();

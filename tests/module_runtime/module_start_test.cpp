@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/config/config.h"
 #include "core/device/thread_record.h"
@@ -82,19 +83,45 @@ TEST_F(ModuleStartTest, WithoutConfigurationArgvIsTheDefaultCaptionAlone) {
     EXPECT_GE(Find(log, line), 0) << line;
 }
 
+struct ArgumentCase {
+  const char* name;
+  std::string configuration;
+  std::vector<std::string> present;  // debug lines the probe must write
+  std::vector<std::string> absent;   // and lines it must not
+};
+
+std::string ThirtyOneArguments() {
+  std::string text = "[commandline]\n";
+  for (int n = 1; n <= 31; ++n) text += "argv[" + std::to_string(n) + "]=v" + std::to_string(n) + "\n";
+  return text;
+}
+
 TEST_F(ModuleStartTest, ArgumentsAndCaptionComeFromTheConfiguration) {
   if (!ConfigInit || !ConfigParseText || !ConfigTerminate) GTEST_SKIP() << "configuration store not linked in yet";
-  SubsystemMarkOn(SUBSYS_CONFIG);
-  ASSERT_EQ(ConfigInit(), 0);
-  const std::string text = "[commandline]\nargv[1]=a\nargv[3]=c\n[vkt]\nSysAppCaption=Cap\n";
-  ASSERT_EQ(ConfigParseText(text.data(), text.size()), 0);
-  LoadAndRun();
-  ConfigTerminate();
-  SubsystemMarkOff(SUBSYS_CONFIG);
-  // argv[2] is missing, so argv[3] is never read.
-  for (const char* line : {"main.argc=2", "main.argv[0]=Cap", "main.argv[1]=a", "main.argv_terminated=1"})
-    EXPECT_GE(Find(log, line), 0) << line;
-  EXPECT_EQ(Find(log, "main.argv[2]=c"), -1);
+  const ArgumentCase cases[] = {
+      // argv[2] is missing, so argv[3] is never read.
+      {"gap", "[commandline]\nargv[1]=a\nargv[3]=c\n[vkt]\nSysAppCaption=Cap\n",
+       {"main.argc=2", "main.argv[0]=Cap", "main.argv[1]=a", "main.argv_terminated=1"},
+       {"main.argv[2]=c"}},
+      {"no commandline section", "[vkt]\nSysStackSize=65536\n", {"main.argc=1", "main.argv[0]=VKT"}, {}},
+      // At most 30 arguments are read.
+      {"thirty-one keys", ThirtyOneArguments(),
+       {"main.argc=31", "main.argv[30]=v30", "main.argv_terminated=1"},
+       {"main.argv[31]=v31"}},
+  };
+  for (const ArgumentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.events.clear();
+    SubsystemMarkOn(SUBSYS_CONFIG);
+    ASSERT_EQ(ConfigInit(), 0);
+    ASSERT_EQ(ConfigParseText(c.configuration.data(), c.configuration.size()), 0);
+    LoadAndRun();
+    probe.Unload();
+    ConfigTerminate();
+    SubsystemMarkOff(SUBSYS_CONFIG);
+    for (const std::string& line : c.present) EXPECT_GE(Find(log, line), 0) << line;
+    for (const std::string& line : c.absent) EXPECT_EQ(Find(log, line), -1) << line;
+  }
 }
 
 TEST_F(ModuleStartTest, StartupArenaServesNine520ByteRequestsAndOnlyDuringStartup) {
