@@ -54,8 +54,8 @@ void KvMallocRouterSetCurrent(CKvDefaultMallocRouter* router);
 void* KvMallocRouterRealloc(void* block, size_t newSize, size_t elementSize);
 void KvMallocRouterFree(void* block, size_t elementSize);
 
-// Start-up arena behind operator new: while the C library is coming up, 520-byte
-// requests are served from a small static block. Exposed for the start-up code
-// and the module's own checks.
+// The C-library-up flag: false while the module start brings the C library and
+// the static initialisers up, true from then until the module ends. While it is
+// false, operator new serves 520-byte requests from a small static arena.
 bool KvCrtIsUp();
 void KvCrtSetUp(bool up);

@@ -14,12 +14,6 @@
 #include "core/switchboard/switchboard.h"
 #include "probe_host.h"
 
-// The configuration store may not be linked in yet; the test that needs it
-// looks for it at run time.
-[[gnu::weak]] s32 ConfigInit();
-[[gnu::weak]] void ConfigTerminate();
-[[gnu::weak]] s32 ConfigParseText(const char* text, size_t length);
-
 namespace {
 
 using probe_host::Count;
@@ -97,7 +91,6 @@ std::string ThirtyOneArguments() {
 }
 
 TEST_F(ModuleStartTest, ArgumentsAndCaptionComeFromTheConfiguration) {
-  if (!ConfigInit || !ConfigParseText || !ConfigTerminate) GTEST_SKIP() << "configuration store not linked in yet";
   const ArgumentCase cases[] = {
       // argv[2] is missing, so argv[3] is never read.
       {"gap", "[commandline]\nargv[1]=a\nargv[3]=c\n[vkt]\nSysAppCaption=Cap\n",
