@@ -46,6 +46,9 @@ struct FileInfo {
 bool FileStat(const char* path, FileInfo* info);
 bool FileIsDirectory(const char* path);
 bool FileIsRegular(const char* path);
+// A regular file this process may open for reading (asked without opening it,
+// so a named pipe never blocks the question).
+bool FileIsReadable(const char* path);
 
 // Renames, replacing an existing target atomically.
 bool FileRename(const char* from, const char* to);

@@ -259,6 +259,22 @@ bool FileIsRegular(const char* path) {
   return FileStat(path, &info) && !info.isDirectory;
 }
 
+bool FileIsReadable(const char* path) {
+  std::string p = Resolve(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) {
+    FailErrno();
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return false;
+  if (::access(p.c_str(), R_OK) != 0) {
+    FailErrno();
+    return false;
+  }
+  Succeed();
+  return true;
+}
+
 bool FileRename(const char* from, const char* to) {
   if (::rename(Resolve(from).c_str(), Resolve(to).c_str()) != 0) {
     FailErrno();

@@ -4,68 +4,29 @@
 // prefixes such as "rom://" or by searching the drives.
 #pragma once
 
-#include "vkt/vkt_api_decl.h"
+#include "vkt/vkt_api.h"
 
-// An open file. The value is the runtime handle (1000 + slot), never the address of a record.
-typedef struct vktFile vktFile;
-// A directory listing handle (one of 4).
-typedef struct vktFileList vktFileList;
+// The API entries (vktFileOpen, vktFileRead, ... vktFileRemoveUserFileSys) are
+// declared by the one API list in vkt/vkt_api.h; a handle of type vktFile* is the
+// runtime handle value (1000 + slot), never the address of a record.
 
 // An application-supplied file system: 16 slots, copied whole when added and
 // compared whole when removed. Slots 0-8 are required; without `write` the file
 // system is read-only, and with it `remove` must be given too.
 struct vktFileUserFileSys {
   void* (*open)(const char* path, const char* mode);
-  size_t (*read)(void* buffer, size_t size, size_t count, void* handle);
-  s32 (*error)(void* handle);  // required, never called by the runtime
-  s32 (*seek)(void* handle, s64 offset, s32 origin);
-  s64 (*tell)(void* handle);
-  s32 (*close)(void* handle);
+  s32 (*read)(void* buffer, s32 size, s32 count, void* stream);
+  s32 (*endOrError)(void* stream);  // required, never called by the runtime
+  s32 (*seek)(void* stream, s32 offset, s32 origin);  // 0 on success
+  s32 (*tell)(void* stream);
+  s32 (*close)(void* stream);
   void* (*listOpen)(const char* path);
-  s32 (*listNext)(void* list, char* buffer, s32 size);
+  s32 (*listNext)(void* list, char* buffer, s32 size);  // 0 when a name was written
   s32 (*listClose)(void* list);
-  size_t (*write)(const void* data, size_t size, size_t count, void* handle);
+  s32 (*write)(const void* data, s32 size, s32 count, void* stream);
   s32 (*remove)(const char* path);
   void* reserved[5];
 };
-
-// Open files.
-VKT_API vktFile* vktFileOpen(const char* path, const char* mode);
-VKT_API vktFile* vktFileOpenFromMemory(void* buffer, s32 length);
-VKT_API s32 vktFileClose(vktFile* file);
-VKT_API size_t vktFileRead(void* buffer, size_t size, size_t count, vktFile* file);
-VKT_API size_t vktFileWrite(const void* buffer, size_t size, size_t count, vktFile* file);
-VKT_API s32 vktFileGetChar(vktFile* file);
-VKT_API s32 vktFilePutChar(s32 character, vktFile* file);
-VKT_API char* vktFileReadString(char* buffer, s32 maximum, vktFile* file);
-VKT_API s32 vktFileSeek(vktFile* file, s64 offset, s32 origin);
-VKT_API s64 vktFileTell(vktFile* file);
-VKT_API s64 vktFileGetSize(vktFile* file);
-VKT_API vktBool vktFileEOF(vktFile* file);
-VKT_API s32 vktFileFlush(vktFile* file);
-
-// Path operations.
-VKT_API vktBool vktFileCheckExists(const char* path);
-VKT_API s32 vktFileDelete(const char* path);
-VKT_API s32 vktFileMakeDirectory(const char* path);
-VKT_API s32 vktFileDeleteDirectory(const char* path);
-VKT_API s32 vktFileTruncate(const char* path, s64 length);
-VKT_API s32 vktFileRename(const char* from, const char* to);
-VKT_API s64 vktFileGetLastWriteTime(const char* path);
-VKT_API s64 vktFileGetFileInt(const char* path, s32 property);
-VKT_API char* vktFileGetFileString(const char* path, s32 property, char* buffer, s32 size);
-VKT_API s32 vktFileGetInt(s32 property);
-VKT_API s32 vktFileSetInt(s32 property, s32 value);
-VKT_API s64 vktFileGetFree(s32 driveIndex);
-
-// Directory listings.
-VKT_API vktFileList* vktFileListDirectory(const char* path);
-VKT_API s32 vktFileListNext(vktFileList* list, char* buffer, s32 size);
-VKT_API s32 vktFileListClose(vktFileList* list);
-
-// Application file systems.
-VKT_API s32 vktFileAddUserFileSys(const vktFileUserFileSys* table);
-VKT_API s32 vktFileRemoveUserFileSys(const vktFileUserFileSys* table);
 
 // ---- For the rest of the runtime ----
 
@@ -108,7 +69,8 @@ intptr_t vktFileHostListOpen(vktFileDrive* drive, const char* path);
 s32 vktFileHostListNext(vktFileDrive* drive, intptr_t list, char* buffer, s32 size);  // 0 when a name was written
 void vktFileHostListClose(vktFileDrive* drive, intptr_t list);
 
-// Makes the private temporary folder (mode 0700) and maps "tmp://" to it; it is removed at terminate.
+// Makes the private temporary folder (mode 0700) and maps "tmp://" to it (done at init;
+// again after "tmp://" was unmapped). It is removed at terminate or exit.
 s32 vktFileTempDriveCreate();
 // The data folder default: the folder that holds the host program.
 s32 vktFileDataFolderDefault(char* out, s32 size);

@@ -70,8 +70,7 @@ bool FilePathCheck(const char* path, char* out, s32 errorModule) {
     return false;
   }
   const char* start = normal;
-  while (start[0] == '/' && start[1]) ++start;
-  if (start[0] == '/' && start != normal) ++start;  // "///" leaves "/"
+  while (start[0] == '/' && start[1]) ++start;  // "/" alone stays
   vktStrLCpy(out, start, kFileHostPathSize);
   return true;
 }
@@ -88,7 +87,7 @@ s32 vktFileDriveIndexOfPath(const char* path) {
 
 bool FileHostDriveAccepts(vktFileDrive* drive, const char* path) {
   s32 named = vktFileDriveIndexOfPath(path);
-  if (named < 0) return drive->index <= kFileDriveCache && !std::strstr(path, "://");
+  if (named < 0) return drive->index <= kFileDriveCache;
   return named == drive->index;
 }
 
@@ -159,10 +158,6 @@ bool FileDriveDirectoryExists(vktFileDrive* drive, const char* path) {
 bool FileDriveFileExists(vktFileDrive* drive, const char* path) {
   if (!FileDriveUsable(drive) || !drive->ops->fileExists) return false;
   return drive->ops->fileExists(drive, path);
-}
-
-void FileDriveUnmount(vktFileDrive* drive) {
-  drive->active = 0;
 }
 
 // ---- Drive search ----
@@ -363,18 +358,41 @@ s32 vktFileDataFolderDefault(char* out, s32 size) {
   return pf::ProgramFolder(out, static_cast<size_t>(size)) ? 0 : 1;
 }
 
+// The temporary folder is removed at terminate, and at exit when the process
+// ends without terminating the module.
+static char s_tempFolderAtExit[kFileHostPathSize];
+
+static void RemoveTempFolderAtExit() {
+  if (s_tempFolderAtExit[0]) pf::DirRemoveTree(s_tempFolderAtExit);
+}
+
+static void RemoveTempFolder() {
+  if (g_file.tempFolder[0]) pf::DirRemoveTree(g_file.tempFolder);
+  g_file.tempFolder[0] = '\0';
+  s_tempFolderAtExit[0] = '\0';
+}
+
 s32 vktFileTempDriveCreate() {
   FILE_LOCK;
   if (g_file.tempFolder[0]) return vktFileDriveSetFolder("tmp://", g_file.tempFolder);
   char folder[kFileHostPathSize];
   if (!pf::TempFolderCreate("vkt-", folder, sizeof folder)) return 1;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(RemoveTempFolderAtExit);
+  }
+  vktStrLCpy(s_tempFolderAtExit, folder, sizeof s_tempFolderAtExit);
   vktStrLCpy(g_file.tempFolder, folder, sizeof g_file.tempFolder);
   return vktFileDriveSetFolder("tmp://", folder);
 }
 
-// Extra drives may not take a built-in prefix: a configured "rom://" would
-// silently send every data read to another folder.
-static bool PrefixTaken(const char* prefix) {
+// An extra drive may not take a built-in prefix (a configured "rom://" would
+// send every data read to another folder), a prefix in use, or one that does
+// not end in "://" (a bare "save" would capture unprefixed paths such as "savegame.dat").
+static bool PrefixRefused(const char* prefix) {
+  s32 length = FileStrLen(prefix);
+  if (length < 4 || length >= 16 || std::strcmp(prefix + length - 3, "://") != 0) return true;
   for (s32 i = 0; i <= kFileDriveExtraLast; ++i) {
     const vktFileDrive& d = g_file.drives[i];
     bool builtIn = i <= kFileDriveCache;
@@ -385,7 +403,7 @@ static bool PrefixTaken(const char* prefix) {
 
 s32 vktVFSAddDrive(const char* folder, const char* prefix) {
   FILE_LOCK;
-  if (!folder || !prefix || !prefix[0] || PrefixTaken(prefix)) return 1;
+  if (!folder || !prefix || !prefix[0] || PrefixRefused(prefix)) return 1;
   for (s32 i = kFileDriveExtraFirst; i <= kFileDriveExtraLast; ++i) {
     vktFileDrive& d = g_file.drives[i];
     if (d.active) continue;
@@ -414,20 +432,19 @@ s32 vktVFSRemoveDrive(const char* prefix) {
   return 0;
 }
 
-void vktFileDrivesConfigure() {
+void FileDrivesConfigureFrom(const FileDriveSettings& settings) {
   FILE_LOCK;
   for (s32 n = 0;; ++n) {
     char key[64];
     char id[256];
     char folder[256];
     vktSnprintf(key, sizeof key, "FileExtraDrive%dID", n);
-    if (ConfigGetRuntimeString(key, id) != 0) break;
+    if (!settings.getString(key, id)) break;
     vktSnprintf(key, sizeof key, "FileExtraDrive%dPrefix", n);
-    if (ConfigGetRuntimeString(key, folder) != 0) return;
+    if (!settings.getString(key, folder)) return;
     id[127] = '\0';
-    if (PrefixTaken(id)) {
-      RuntimeErrorPrintf("FileExtraDrive%dID names the drive %s, which is already in use; the entry is ignored.", n,
-                         id);
+    if (PrefixRefused(id)) {
+      RuntimeErrorPrintf("FileExtraDrive%dID \"%s\" is in use or not a drive prefix; the entry is ignored.", n, id);
       continue;
     }
     for (s32 i = kFileDriveExtraFirst; i <= kFileDriveExtraLast; ++i) {
@@ -443,7 +460,7 @@ void vktFileDrivesConfigure() {
   }
   vktFileDrive& rom = g_file.drives[kFileDriveRom];
   vktFileDrive& ram = g_file.drives[kFileDriveRam];
-  if (ConfigGetRuntimeBoolDefault("DataDirIsRAM", 0)) {
+  if (settings.getBool("DataDirIsRAM", false)) {
     vktStrLCpy(ram.hostFolder, rom.hostFolder, sizeof ram.hostFolder);
     ram.ops = &kFileHostOps;
     ram.index = kFileDriveRam;
@@ -451,9 +468,16 @@ void vktFileDrivesConfigure() {
     ram.active = rom.active;
     rom.active = 0;
   }
-  g_file.useCase = ConfigGetRuntimeBoolDefault("FileUseCase", 0) != 0;
+  g_file.useCase = settings.getBool("FileUseCase", false);
   if (ram.hostFolder[0] && !pf::FileIsDirectory(ram.hostFolder)) pf::DirMake(ram.hostFolder);
 }
+
+static bool ConfigString(const char* key, char* out) { return ConfigGetRuntimeString(key, out) == 0; }
+static bool ConfigBool(const char* key, bool defaultValue) {
+  return ConfigGetRuntimeBoolDefault(key, defaultValue ? 1 : 0) != 0;
+}
+
+void vktFileDrivesConfigure() { FileDrivesConfigureFrom(FileDriveSettings{ConfigString, ConfigBool}); }
 
 // ---- Configuration files are read through the module ----
 
@@ -479,6 +503,7 @@ static char* ConfigReadThroughFiles(const char* name, size_t* length) {
 
 s32 FileInit() {
   FILE_LOCK;
+  if (g_file.initialised) return 0;
   vktStateBlockInit(STATE_FILE, &g_file, sizeof g_file);
   static const char* const kPrefixes[] = {"rom://", "ram://", "rst://", "raw://", "tmp://", "cache://"};
   for (s32 i = 0; i < kFileDriveCount; ++i) g_file.drives[i].index = i;
@@ -495,6 +520,8 @@ s32 FileInit() {
   char folder[kFileHostPathSize];
   if (vktFileDataFolderDefault(folder, sizeof folder) == 0) vktFileDriveSetFolder("rom://", folder);
   if (pf::CurrentFolder(folder, sizeof folder)) vktFileDriveSetFolder("ram://", folder);
+  // Temporary files never go to a shared folder under a name others can guess.
+  vktFileTempDriveCreate();
   g_file.initialised = true;
   ConfigInstallFileReader(ConfigReadThroughFiles);
   return 0;
@@ -518,6 +545,6 @@ void FileTerminate() {
   FileCloseAll();
   FileListCloseAll();
   ConfigInstallFileReader(nullptr);
-  if (g_file.tempFolder[0]) pf::DirRemoveTree(g_file.tempFolder);
+  RemoveTempFolder();
   vktStateBlockClear(STATE_FILE, &g_file, sizeof g_file);
 }

@@ -172,10 +172,7 @@ bool HostFileExists(vktFileDrive* drive, const char* path) {
     ErrorSuppressScope quiet;
     if (!HostPath(drive, path, host) || !host[0]) return false;
   }
-  int fd = pf::FileOpen(host, pf::FILE_OPEN_READ);
-  if (fd < 0) return false;
-  pf::FileClose(fd);
-  return true;
+  return pf::FileIsReadable(host);
 }
 
 s32 HostTruncate(vktFileDrive* drive, const char* path, s64 length) {

@@ -174,10 +174,11 @@ const char* FileHostModeText(s32 code);
 bool FileDriveUsable(vktFileDrive* drive);
 bool FileDriveDirectoryExists(vktFileDrive* drive, const char* path);
 bool FileDriveFileExists(vktFileDrive* drive, const char* path);
-void FileDriveUnmount(vktFileDrive* drive);
 
 // Open records and the cache.
 vktFileRecord* FileRecordOf(vktFile* file, s32 errorModule);
+// The logical position of an open file (the cache's position included), or -1.
+s64 FileTellOf(vktFileRecord* record);
 void vktFileCacheRelease();
 void FileCacheReleaseIf(vktFileRecord* record);
 // Releases the cache and pushes every open file's written bytes to its drive.
@@ -190,6 +191,13 @@ s32 FileOsSlotTake();
 void FileOsSlotFree(s32 slot);
 // Opens a memory file over the caller's buffer; the drive handle, 0 when no slot is free.
 intptr_t FileMemoryOpen(void* buffer, s64 length);
+
+// The drive settings of section [VKT] as vktFileDrivesConfigure reads them; tests hand in their own.
+struct FileDriveSettings {
+  bool (*getString)(const char* key, char* out);  // out: 256 bytes; false when the key is missing
+  bool (*getBool)(const char* key, bool defaultValue);
+};
+void FileDrivesConfigureFrom(const FileDriveSettings& settings);
 
 // Listing handles.
 void FileListCloseAll();

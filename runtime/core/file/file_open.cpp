@@ -1,11 +1,15 @@
 // Open files: the record pool, the shared 512-byte cache and the open, read,
 // write and seek family of the API.
+#include <cstdint>
 #include <cstring>
 
 #include "core/file/file_internal.h"
 #include "core/text/text.h"
 
 namespace {
+
+// The largest transfer one call accepts; size * count beyond it would overflow.
+constexpr size_t kFileMaxTransfer = size_t{1} << 62;
 
 vktFile* HandleOf(s32 value) { return reinterpret_cast<vktFile*>(static_cast<intptr_t>(value)); }
 
@@ -160,6 +164,12 @@ bool TakeDeferredError(vktFileRecord* f) {
 }
 
 }  // namespace
+
+s64 FileTellOf(vktFileRecord* f) {
+  s64 at = DriveSeek(f, 0, 1);
+  if (at >= 0 && g_file.cache.file == f) at += g_file.cache.position - g_file.cache.base;
+  return at;
+}
 
 vktFileRecord* FileRecordOf(vktFile* file, s32 errorModule) {
   intptr_t h = reinterpret_cast<intptr_t>(file);
@@ -322,8 +332,9 @@ size_t vktFileRead(void* buffer, size_t size, size_t count, vktFile* file) {
     return 0;
   }
   if (!size || !count) return 0;
-  if (count > (size_t{1} << 62) / size) {
-    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Read of %d items too large", static_cast<s32>(count));
+  if (!FileDriveUsable(f->drive)) return 0;
+  if (count > kFileMaxTransfer / size) {
+    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Read of %u items too large", static_cast<u32>(count));
     return 0;
   }
   s64 total = static_cast<s64>(size * count);
@@ -367,8 +378,8 @@ size_t vktFileWrite(const void* buffer, size_t size, size_t count, vktFile* file
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_ACCESS, 1, "File p=%p is open for reading only", static_cast<void*>(f));
     return 0;
   }
-  if (count > (size_t{1} << 62) / size) {
-    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Write of %d items too large", static_cast<s32>(count));
+  if (count > kFileMaxTransfer / size) {
+    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_PARAM, 2, "Write of %u items too large", static_cast<u32>(count));
     return 0;
   }
   s64 total = static_cast<s64>(size * count);
@@ -384,7 +395,7 @@ size_t vktFileWrite(const void* buffer, size_t size, size_t count, vktFile* file
 s32 vktFileGetChar(vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
-  if (!f) return -1;
+  if (!f || !FileDriveUsable(f->drive)) return -1;
   s32 c = (f->flags & FILE_FLAG_TEXT) ? ReadTextChar(f) : ReadByte(f);
   if (c < 0) RecordEndOfFile(f);
   return c;
@@ -408,7 +419,8 @@ s32 vktFilePutChar(s32 character, vktFile* file) {
   return byte;
 }
 
-char* vktFileReadString(char* buffer, s32 maximum, vktFile* file) {
+char* vktFileReadString(char* buffer, s32 maxLength, vktFile* file) {
+  s32 maximum = maxLength;
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return nullptr;
@@ -443,9 +455,7 @@ s64 vktFileTell(vktFile* file) {
   FILE_LOCK;
   vktFileRecord* f = FileRecordOf(file, VKT_MODULE_FILE);
   if (!f) return -1;
-  s64 at = DriveSeek(f, 0, 1);
-  if (at >= 0 && g_file.cache.file == f) at += g_file.cache.position - g_file.cache.base;
-  return at;
+  return FileTellOf(f);
 }
 
 s32 vktFileSeek(vktFile* file, s64 offset, s32 origin) {
@@ -460,7 +470,7 @@ s32 vktFileSeek(vktFile* file, s64 offset, s32 origin) {
     s64 from = 0;
     if (origin != 0) {
       ErrorSuppressScope quiet;
-      from = origin == 1 ? vktFileTell(file) : vktFileGetSize(file);
+      from = origin == 1 ? FileTellOf(f) : vktFileGetSize(file);
     }
     s64 target = from + offset;
     if (target < 0 || from < 0) {
@@ -488,9 +498,9 @@ s64 vktFileGetSize(vktFile* file) {
   s64 size = -1;
   {
     ErrorSuppressScope quiet;
-    s64 at = vktFileTell(file);
+    s64 at = FileTellOf(f);
     if (at >= 0 && vktFileSeek(file, 0, 2) == 0) {
-      size = vktFileTell(file);
+      size = FileTellOf(f);
       if (vktFileSeek(file, at, 0) != 0) size = -1;
     }
   }

@@ -1,5 +1,6 @@
 // Application file systems as drives, and the "vktVFS" extension that adds
 // and removes extra host-folder drives at run time.
+#include <cstdint>
 #include <cstring>
 
 #include "core/file/file_internal.h"
@@ -16,11 +17,13 @@ intptr_t UserOpen(vktFileDrive* d, const char* path, const char* mode, s32) {
 }
 
 s64 UserRead(vktFileDrive* d, void* buffer, s64 length, intptr_t handle) {
-  return static_cast<s64>(d->user.read(buffer, 1, static_cast<size_t>(length), H(handle)));
+  s32 n = d->user.read(buffer, 1, static_cast<s32>(length), H(handle));
+  return n < 0 ? 0 : n;
 }
 
 s64 UserSeek(vktFileDrive* d, intptr_t handle, s64 offset, s32 origin) {
-  if (d->user.seek(H(handle), offset, origin) != 0) return -1;
+  if (offset < INT32_MIN || offset > INT32_MAX) return -1;
+  if (d->user.seek(H(handle), static_cast<s32>(offset), origin) != 0) return -1;
   return d->user.tell(H(handle));
 }
 
@@ -38,7 +41,8 @@ void UserListClose(vktFileDrive* d, intptr_t list) { d->user.listClose(H(list));
 
 s64 UserWrite(vktFileDrive* d, const void* data, s64 length, intptr_t handle) {
   if (!d->user.write) return 0;
-  return static_cast<s64>(d->user.write(data, 1, static_cast<size_t>(length), H(handle)));
+  s32 n = d->user.write(data, 1, static_cast<s32>(length), H(handle));
+  return n < 0 ? 0 : n;
 }
 
 s32 UserDelete(vktFileDrive* d, const char* path) { return d->user.remove ? d->user.remove(path) : 1; }
@@ -83,7 +87,7 @@ const vktFileDriveOps kFileUserOps = {
 
 s32 vktFileAddUserFileSys(const vktFileUserFileSys* table) {
   FILE_LOCK;
-  bool complete = table && table->open && table->read && table->error && table->seek && table->tell &&
+  bool complete = table && table->open && table->read && table->endOrError && table->seek && table->tell &&
                   table->close && table->listOpen && table->listNext && table->listClose &&
                   (!table->write || table->remove);
   if (!complete) {

@@ -2,12 +2,11 @@
 // file "appdata.q3d" in the work folder, guarded by an Adler-32 checksum.
 #pragma once
 
-#include "vkt/vkt_api_decl.h"
+#include "vkt/vkt_api.h"
 
-// 0 on success, 1 on failure; the low 16 bits of size are the data length.
-// A null data pointer deletes the record.
-VKT_API s32 vktSecureStoragePut(const void* data, s32 size);
-VKT_API s32 vktSecureStorageGet(void* buffer, s32 size);
+// The entries vktSecureStoragePut(data, size) and vktSecureStorageGet(buffer, size)
+// are declared by the API list: 0 on success, 1 on failure; the low 16 bits of
+// size are the data length, and a null data pointer deletes the record.
 
 // Adler-32 (a = 1, b = 0, reduced modulo 65521); an empty block gives 1.
 u32 vktSecureStorageAdler32(const void* data, size_t size);
