@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -186,6 +188,28 @@ TEST_F(DeviceModuleTest, TemporaryDriveIsAPrivateFolderGoneAfterExit) {
   FileTerminate();
   SubsystemMarkOff(SUBSYS_FILE);
   EXPECT_NE(stat(folder.c_str(), &st), 0);
+}
+
+TEST_F(DeviceModuleTest, KitFolderFoundAboveTheProgramElseFromTheVariable) {
+  char self[512];
+  ASSERT_EQ(vktDeviceGetModulePath(self, sizeof self), 0);
+  std::string program = self;
+  // The kit's marker files in the build folder, above the program's folder.
+  std::string top = program.substr(0, program.rfind('/'));  // .../bin
+  top = top.substr(0, top.rfind('/'));                      // the build folder
+  std::string kit = top + "/vkt";
+  std::filesystem::create_directories(kit + "/h");
+  std::ofstream(kit + "/VelmorandVersion.h") << "\n";
+  char found[512] = "";
+  EXPECT_EQ(DeviceSdkFolderFind(found, sizeof found), 0);
+  EXPECT_EQ(std::string(found), kit);
+  std::filesystem::remove_all(kit);
+
+  setenv("VKT_DIR", "/opt/kit", 1);
+  EXPECT_EQ(DeviceSdkFolderFind(found, sizeof found), 0);
+  EXPECT_STREQ(found, "/opt/kit");
+  unsetenv("VKT_DIR");
+  EXPECT_EQ(DeviceSdkFolderFind(found, sizeof found), 1);
 }
 
 std::atomic<u32> g_handled{0};
