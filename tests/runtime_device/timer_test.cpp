@@ -1,9 +1,13 @@
 // One-shot timers fire in due order inside the owner's yields, on the owner's
 // thread only; one timer per (function, user data); at most 32 per thread.
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <thread>
 
 #include "device_fixture.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -78,6 +82,7 @@ TEST_F(TimerTest, OtherRuntimeThreadsNeverRunThem) {
 }
 
 TEST_F(TimerTest, SameFunctionAndDataKeepsOneTimerAnd33rdFails) {
+  std::string text33;
   s32 countAfterTwice = 0, result33 = 0, error33 = 0, countAfterCancel = -1, cancelMissing = 0, cancelError = 0;
   RunApp([&] {
     auto set = Api(&vktTimerSetTimer);
@@ -87,6 +92,7 @@ TEST_F(TimerTest, SameFunctionAndDataKeepsOneTimerAnd33rdFails) {
     countAfterTwice = TimerCount();
     for (intptr_t i = 2; i <= 32; ++i) ASSERT_EQ(set(1000, &Fire, Tag(i)), 0);
     result33 = set(1000, &Fire, Tag(33));
+    text33 = Api(&vktTimerGetErrorString)();
     error33 = Api(&vktTimerGetError)();
     EXPECT_EQ(cancel(&Fire, Tag(5)), 0);
     countAfterCancel = TimerCount();
@@ -96,6 +102,8 @@ TEST_F(TimerTest, SameFunctionAndDataKeepsOneTimerAnd33rdFails) {
   EXPECT_EQ(countAfterTwice, 1);
   EXPECT_EQ(result33, 1);
   EXPECT_EQ(error33, VKT_TIMER_ERR_TOO_MANY);
+  EXPECT_NE(text33.find("VKT_TIMER_ERR_TOO_MANY"), std::string::npos) << text33;
+  EXPECT_NE(text33.find("Maximum number of active timers reached (32)"), std::string::npos) << text33;
   EXPECT_EQ(countAfterCancel, 31);
   EXPECT_EQ(cancelMissing, 1);
   EXPECT_EQ(cancelError, VKT_TIMER_ERR_NOT_FOUND);
@@ -114,6 +122,21 @@ TEST_F(TimerTest, HighResolutionExtensionCountsNanoseconds) {
   EXPECT_GE(b - a, 4000000u);
   EXPECT_LT(b - a, 1000000000u);
   EXPECT_EQ(vktTimerGetInt(0), 1);
+}
+
+TEST(ClockTest, LocalOffsetFollowsTheZoneRulesForTheDateAndUtcFollowsTheWallClock) {
+  const char* saved = std::getenv("TZ");
+  std::string kept = saved ? saved : "";
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  constexpr s64 kWinter = 1705320000;  // 2024-01-15 12:00 UTC
+  constexpr s64 kSummer = 1721044800;  // 2024-07-15 12:00 UTC
+  EXPECT_EQ(vkt::platform::ClockLocalOffsetSeconds(kWinter), -5 * 3600);
+  EXPECT_EQ(vkt::platform::ClockLocalOffsetSeconds(kSummer), -4 * 3600);
+  if (saved) setenv("TZ", kept.c_str(), 1); else unsetenv("TZ");
+
+  s64 wall = static_cast<s64>(std::time(nullptr)) * 1000;
+  s64 utc = static_cast<s64>(vktTimerGetUTC());
+  EXPECT_LT(utc > wall ? utc - wall : wall - utc, 2000);
 }
 
 }  // namespace
