@@ -193,6 +193,8 @@ void OSThreadRunPending();
 vktThread* OSThreadCallCurrentCaller();
 // The message thread's wait on a runtime semaphore (message 0x8401): 0 signalled, 1 not.
 s32 OSThreadSemWaitMessage(s32 semaphore, s32 timeoutMs);
+// Whether the message thread is inside such a wait right now.
+bool OSThreadSemWaitActive();
 
 // ---- The message thread ----
 // A minimal message loop until the device module takes it over: it serves
