@@ -98,7 +98,9 @@ TEST_F(OSThreadCallTest, TheMessageThreadServesCallsWhileItWaitsOnASemaphore) {
     EXPECT_EQ(vktOSThreadCall(reinterpret_cast<const void*>(AddAndRaise), 1, u64(i)), u64(i));
   vktThreadSemPost(sem);  // ends the wait; the loop goes on
   EXPECT_EQ(vktOSThreadCall(reinterpret_cast<const void*>(AddAndRaise), 1, u64{9}), 9u);
-  // The nudges were taken back; the application's own post was the one consumed.
+  // Once the wait has ended the nudges are taken back and the application's
+  // own post was the one consumed.
+  while (OSThreadSemWaitActive()) std::this_thread::yield();
   s32 count = -1;
   vktThreadSemGetValue(sem, &count);
   EXPECT_EQ(count, 0);

@@ -184,8 +184,8 @@ static s32 SemWaitServingCalls(SemaphoreObject* semaphore, s32 timeoutMs) {
     OSThreadRunPending();
     plat::OsSleepMs(0);
   }
-  m.waitingOn.store(nullptr);
   for (s32 left = m.nudges.exchange(0); left > 0; --left) HandleWait(semaphore, 0);
+  m.waitingOn.store(nullptr);
   OSThreadRunPending();
   plat::OsLockRelease(m.marshalLock);
   return result;
