@@ -219,7 +219,11 @@ s32 RunOnNewStack(ExecContextEntry function, void* data, s32 stackSize, void* st
   StackSwitchThreadInit();
   NewStackStart start{function, data};
   ExecContext* context = ExecContextCreate(NewStackEntry, stackSize, &start, stackMemory, stackMemory == nullptr);
-  if (!context) return 0;
+  if (!context) {
+    // Nothing to run; a runtime thread still ends properly so that it can be joined.
+    if (!ThreadIsLoaderThread() && vktThreadCurrentRecord()) ThreadFinishFromNewStack(0);
+    return 0;
+  }
   StackSwitchRecord* record = StackSwitchRecordGet();
   StackSwitchRecord saved{};
   if (record) {
