@@ -41,9 +41,8 @@ void FibreTerminate();
 // The thunk of a function: one slot per distinct function; null when the
 // pool is full; the function itself when thunks are not in use.
 VKT_API void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest);
-// The call bracket (also API entries).
-VKT_API void vktDeviceLoaderCallStart(vktBool lockRequest, const void* function);
-VKT_API void vktDeviceLoaderCallDone(vktBool lockRequest, const void* function);
+// Each thunk runs the call bracket of the API table (vktDeviceLoaderCallStart/Done)
+// around its function, except on a thread with the no-bracket marker set.
 
 // ---- Execution contexts ----
 struct ExecContext;

@@ -1,9 +1,9 @@
-// The thunk pool and the call bracket. Each thunk is a tiny stub in a
+// The thunk pool and the way into the call bracket. Each thunk is a tiny stub in a
 // read+execute page that finds its own data slot in a separate read+write page
 // and jumps to the common dispatcher; no page is ever writable and executable.
 #include <cstring>
 
-#include "core/device/thread_record.h"
+#include "core/api/api_table.h"
 #include "core/fibre/fibre.h"
 #include "core/fibre/stack_switch_record.h"
 #include "core/switchboard/switchboard.h"
@@ -92,7 +92,8 @@ void FibreTerminate() {
 void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest) {
   if (!function) return nullptr;
   if (!ThunksInUse()) return function;
-  if (!g_fibre.slots) return nullptr;
+  // A table built before the Fibre module came up still gets real thunks.
+  if (!g_fibre.slots && !PoolCreate()) return function;
   for (s32 i = 0; i < kThunkSlots; ++i) {
     ThunkSlot& slot = g_fibre.slots[i];
     if (slot.function == function) return g_fibre.stubs + i * kStubSize;
@@ -106,19 +107,6 @@ void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest) {
   RuntimeErrorPrintf("Out of dynamic callback space!");
   plat::OsBreakIfDebuggerAttached();
   return nullptr;
-}
-
-// ---- The call bracket ----
-
-void vktDeviceLoaderCallStart(vktBool lockRequest, const void* function) {
-  if (lockRequest) RuntimeLockAcquire();
-  ThreadCancelCheckOnEntry();
-  if (ThreadRecord* record = ThreadRecordGet()) record->currentEntry = function;
-}
-
-void vktDeviceLoaderCallDone(vktBool lockRequest, const void* function) {
-  if (ThreadRecord* record = ThreadRecordGet()) record->currentEntry = nullptr;
-  if (lockRequest) RuntimeLockRelease();
 }
 
 // Helpers of the dispatcher (plain C calls from assembly).

@@ -86,8 +86,8 @@ void ThreadSuspendPoint(bool releaseRuntimeLock = true);
 void ThreadWakeFromYield(vktThread* thread);
 
 // ---- Hooks of the execution contexts and the call bracket ----
-// Ends the calling thread at once when its cancel was requested and not yet noticed.
-void ThreadCancelCheckOnEntry();
+// ThreadCancelPoint (declared with the API table's call bracket) ends the calling
+// thread at once when its cancel was requested and not yet noticed.
 // Runs and forgets the calling thread's cleanup function (on the current stack).
 void ThreadRunPendingCleanup();
 // The thread's function returned on its own stack: the thread's exit.

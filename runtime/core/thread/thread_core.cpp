@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/api/api_table.h"
 #include "core/error/error_store.h"
 #include "core/fibre/fibre.h"
 #include "core/memory/memory.h"
@@ -334,7 +335,7 @@ void ThreadExitHandling(s32 exitCode, bool lockHeld) {
   if (g_threadCore.suspendRequests > 0) plat::OsSemaphorePost(g_threadCore.suspendPoint);
 }
 
-void ThreadCancelCheckOnEntry() {
+void ThreadCancelPoint() {
   ThreadLocalState* state = t_state;
   if (!state) return;
   vktThread* thread = state->thread;
