@@ -238,6 +238,55 @@ TEST_F(ThunksOffTest, ThunkCreateReturnsTheFunctionAndTheLockIsANoOp) {
   EXPECT_FALSE(ThreadsUsable());
 }
 
+// ---- Leaving the application from inside an API call ----
+
+class AppExitTest : public RuntimeTest, public ::testing::WithParamInterface<bool> {
+  StackSwitchSettings Settings() override {
+    StackSwitchSettings s;
+    s.stackSwitch = GetParam();
+    return s;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(StackSwitch, AppExitTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("On") : std::string("Off"); });
+
+bool g_reachedAfterExit;
+bool g_bigSawLock;
+extern "C" u64 BigWithLockCheck() {
+  g_bigSawLock = RuntimeLockHeldByCaller();
+  return 11;
+}
+
+void* ExitingApp(void*) {
+  NoteAppStack();
+  auto big = reinterpret_cast<u64 (*)()>(vktStackSwitchThunkCreate(reinterpret_cast<void*>(BigWithLockCheck), 1));
+  auto exitThread = reinterpret_cast<void (*)(s32)>(vktStackSwitchThunkCreate(reinterpret_cast<void*>(vktThreadExit), 1));
+  if (big() != 11) return nullptr;
+  exitThread(3);
+  g_reachedAfterExit = true;  // the application was left for good
+  return nullptr;
+}
+
+TEST_P(AppExitTest, ThreadExitOnTheLoaderLeavesTheApplicationAndTheLoaderGoesOn) {
+  g_reachedAfterExit = false;
+  g_bigSawLock = false;
+  RunApp(ExitingApp);
+  EXPECT_FALSE(g_reachedAfterExit);
+  EXPECT_TRUE(g_bigSawLock);
+  EXPECT_FALSE(AppIsRunning());
+  // The loader holds the lock exactly once again: the exiting call's level is gone.
+  EXPECT_EQ(RuntimeLockReleaseForWait(), 1u);
+  RuntimeLockReacquireAfterWait(1);
+  // Another application runs normally afterwards.
+  g_reachedAfterExit = false;
+  RunApp([](void*) -> void* {
+    g_reachedAfterExit = true;
+    return nullptr;
+  });
+  EXPECT_TRUE(g_reachedAfterExit);
+}
+
 // ---- Running off the application stack ----
 
 uintptr_t g_guardBegin, g_guardEnd;

@@ -295,6 +295,48 @@ TEST_P(ThreadExtTest, WindDownGivesUpOnAThreadThatNeverReturnsAndSaysSo) {
   EXPECT_EQ(T.GetCount(), 1);
 }
 
+// ---- The pause handshake ----
+
+std::atomic<bool> g_run;
+std::atomic<int> g_ticks;
+s32 TickWithWaits(void*) {
+  s32 sem = T.SemCreate(0);
+  while (g_run) {
+    T.SemWait(sem, 2);  // a wait outside the runtime: a place to stop at
+    ++g_ticks;
+  }
+  T.SemDestroy(sem);
+  return 0;
+}
+
+TEST_P(ThreadExtTest, SuspendStopsThreadsAtTheirNextWaitAndResumeLetsThemGo) {
+  g_run = true;
+  g_ticks = 0;
+  s32 ticker = T.Create(TickWithWaits, nullptr, nullptr, 0, nullptr);
+  ASSERT_NE(ticker, 0);
+  while (g_ticks < 3) std::this_thread::yield();
+  ASSERT_EQ(ThreadSuspendOthers(5000), 0);
+  int stoppedAt = g_ticks;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_LE(g_ticks - stoppedAt, 1);  // at most the wait it was in when asked
+  ThreadResumeOthers();
+  while (g_ticks < stoppedAt + 3) std::this_thread::yield();
+  g_run = false;
+  EXPECT_EQ(T.Join(ticker, nullptr), 0);
+}
+
+TEST_P(ThreadExtTest, SuspendGivesUpOnAThreadThatNeverWaits) {
+  g_spin = true;
+  s32 spinner = T.Create(SpinOutsideTheRuntime, nullptr, nullptr, 0, nullptr);
+  ASSERT_NE(spinner, 0);
+  EXPECT_EQ(ThreadSuspendOthers(50), 1);
+  ThreadResumeOthers();
+  g_spin = false;
+  s32 code = -1;
+  EXPECT_EQ(T.Join(spinner, &code), 0);
+  EXPECT_EQ(code, 9);
+}
+
 TEST_P(ThreadExtTest, GetCurrentIsZeroOnForeignThreads) {
   s32 seen = -5;
   std::thread foreign([&] { seen = vktThreadGetCurrent(); });
