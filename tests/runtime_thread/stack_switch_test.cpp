@@ -287,6 +287,31 @@ TEST_P(AppExitTest, ThreadExitOnTheLoaderLeavesTheApplicationAndTheLoaderGoesOn)
   EXPECT_TRUE(g_reachedAfterExit);
 }
 
+// The cancel is noticed at thunked calls only.
+s32 LoopUntilCancelled(void*) {
+  auto count = reinterpret_cast<s32 (*)()>(vktStackSwitchThunkCreate(reinterpret_cast<void*>(vktThreadGetCount), 0));
+  for (;;) count();
+}
+
+s32 g_loopThread;
+void* DeviceExitingApp(void*) {
+  g_loopThread = vktThreadCreate(LoopUntilCancelled, nullptr, nullptr, 0, nullptr);
+  auto exitForDevice =
+      reinterpret_cast<void (*)(s32)>(vktStackSwitchThunkCreate(reinterpret_cast<void*>(ThreadExitForDevice), 1));
+  exitForDevice(0);
+  g_reachedAfterExit = true;
+  return nullptr;
+}
+
+TEST_P(AppExitTest, DeviceExitCancelsTheOtherThreadsAndLeavesTheApplication) {
+  g_reachedAfterExit = false;
+  RunApp(DeviceExitingApp);
+  EXPECT_NE(g_loopThread, 0);
+  EXPECT_FALSE(g_reachedAfterExit);
+  EXPECT_EQ(ThreadWindDown(5000), kWindDownComplete);
+  EXPECT_EQ(vktThreadGetCount(), 1);
+}
+
 // ---- Running off the application stack ----
 
 uintptr_t g_guardBegin, g_guardEnd;

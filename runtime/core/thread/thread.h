@@ -64,6 +64,10 @@ bool ThreadsUsable();
 s32 ThreadCreate(vktThreadFunction function, void* argument, vktThreadCleanup cleanup, s32 stackSize,
                  void* stackMemory, bool internal);
 void ThreadExitHandling(s32 exitCode, bool lockHeld);
+// The thread side of vktDeviceExit: cancels every other application thread as
+// the wind-down does, then ends the calling thread (on the loader: leaves the
+// application for good).
+void ThreadExitForDevice(s32 exitCode);
 
 // What ThreadWindDown found: the loader must not unload the module while an
 // application thread may still run its code.

@@ -545,6 +545,12 @@ s32 vktThreadGetCurrent() {
 
 void vktThreadExit(s32 exitCode) { ThreadExitNow(exitCode, true); }
 
+void ThreadExitForDevice(s32 exitCode) {
+  if (!SubsystemIsOn(SUBSYS_THREADCORE)) return;
+  WindDownCancelOthers(vktThreadCurrentRecord(), true);
+  ThreadExitNow(exitCode, false);
+}
+
 s32 vktThreadDetach(s32 descriptor) {
   vktThread* thread;
   {
