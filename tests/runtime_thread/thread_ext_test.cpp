@@ -116,7 +116,7 @@ TEST_P(ThreadExtTest, JoinGivesTheExitCodeOnceAndCleanupRunsOnce) {
 
 s32 Quick(void*) { return 5; }
 
-TEST_P(ThreadExtTest, DetachJoinAndCancelRefuseWhatThePartRefuses) {
+TEST_P(ThreadExtTest, DetachJoinAndCancelRefuseBadRequests) {
   g_gate = T.SemCreate(0);
   s32 waiting = T.Create(WaitThenReturnIndex, nullptr, nullptr, 0, nullptr);
   ASSERT_NE(waiting, 0);

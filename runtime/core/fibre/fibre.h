@@ -4,6 +4,7 @@
 // code on the application's stack.
 #pragma once
 
+#include "core/api/thunk_hook.h"
 #include "vkt/vkt_api_decl.h"
 
 // ---- Settings (section "vkt") ----
@@ -38,9 +39,9 @@ s32 FibreInit();
 void FibreTerminate();
 
 // ---- Thunks ----
-// The thunk of a function: one slot per distinct function; null when the
-// pool is full; the function itself when thunks are not in use.
-VKT_API void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest);
+// vktStackSwitchThunkCreate (core/api/thunk_hook.h): one slot per distinct
+// function; null when the pool is full; the function itself when thunks are
+// not in use.
 // Each thunk runs the call bracket of the API table (vktDeviceLoaderCallStart/Done)
 // around its function, except on a thread with the no-bracket marker set.
 

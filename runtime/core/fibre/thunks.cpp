@@ -89,7 +89,7 @@ void FibreTerminate() {
   vktStateBlockClear(STATE_FIBRE, nullptr, 0);
 }
 
-void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest) {
+void* vktStackSwitchThunkCreate(void* function, u8 lockRequest) {
   if (!function) return nullptr;
   if (!ThunksInUse()) return function;
   // A table built before the Fibre module came up still gets real thunks.
