@@ -90,6 +90,11 @@ s32 ExitWith42(void*) {
   return 7;  // never reached
 }
 s32 ReturnCurrent(void*) { return T.GetCurrent(); }
+// Runtime code may end its thread without a thunk around the call.
+s32 ExitWithoutThunk(void*) {
+  vktThreadExit(13);
+  return 7;
+}
 
 TEST_P(ThreadExtTest, JoinGivesTheExitCodeOnceAndCleanupRunsOnce) {
   g_cleanups = 0;
@@ -111,6 +116,12 @@ TEST_P(ThreadExtTest, JoinGivesTheExitCodeOnceAndCleanupRunsOnce) {
   ASSERT_EQ(T.Join(d, &code), 0);
   EXPECT_EQ(code, d);
   EXPECT_EQ(g_cleanups.load(), 2);
+
+  d = T.Create(ExitWithoutThunk, &marker, CountCleanup, 0, nullptr);
+  ASSERT_EQ(T.Join(d, &code), 0);
+  EXPECT_EQ(code, 13);
+  EXPECT_EQ(g_cleanups.load(), 3);
+  EXPECT_TRUE(RuntimeReports::Texts().empty());
   EXPECT_EQ(T.GetCount(), 1);
 }
 

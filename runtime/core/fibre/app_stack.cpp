@@ -146,6 +146,11 @@ bool AppStackGuardRange(uintptr_t* begin, uintptr_t* end) {
   return true;
 }
 
+bool StackSwitchOnRuntimeStack() {
+  StackSwitchRecord* record = StackSwitchRecordGet();
+  return g_settings.stackSwitch && record && record->onRuntimeStack;
+}
+
 u64 CallOnAppStack(const void* function, u64 a1, u64 a2, u64 a3, u64 a4, u64 a5, u64 a6) {
   using Fn = u64 (*)(u64, u64, u64, u64, u64, u64);
   auto fn = reinterpret_cast<Fn>(const_cast<void*>(function));

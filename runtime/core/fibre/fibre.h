@@ -83,6 +83,8 @@ bool AppIsRunning();
 // The inaccessible page below the running application's stack, for fault reports.
 bool AppStackGuardRange(uintptr_t* begin, uintptr_t* end);
 
+// Whether the calling thread is inside an API call that moved to the runtime stack.
+bool StackSwitchOnRuntimeStack();
 // Calls application code on the application's stack (directly when stack
 // switching is off) and returns its 64-bit result.
 u64 CallOnAppStack(const void* function, u64 a1, u64 a2, u64 a3, u64 a4, u64 a5, u64 a6);

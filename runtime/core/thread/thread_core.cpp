@@ -148,9 +148,13 @@ void ThreadExitNow(s32 exitCode, bool fromThreadExit) {
     return;
   }
   if (vktStackSwitchIsEnabled() && ExecContextCurrent() != ExecContextRoot()) {
+    // The cleanup is application code: it runs on the application's stack.
     if (vktThreadCleanup cleanup = self->cleanup) {
       self->cleanup = nullptr;
-      CallOnAppStack(reinterpret_cast<const void*>(cleanup), 0, reinterpret_cast<u64>(self->argument), 0, 0, 0, 0);
+      if (StackSwitchOnRuntimeStack())
+        CallOnAppStack(reinterpret_cast<const void*>(cleanup), 0, reinterpret_cast<u64>(self->argument), 0, 0, 0, 0);
+      else
+        cleanup(nullptr, self->argument);
     }
     ExecContextExit(nullptr, exitCode);  // resumes the thread's start; not here again
   }
