@@ -1,6 +1,7 @@
 // The application on its own 32 KB stack calling thunked functions, and
 // callbacks from the runtime back onto the application's stack.
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <csignal>
@@ -62,7 +63,20 @@ extern "C" double Mix(double x, s32 y, float z) {
   return x / 2 + y + z;
 }
 
+// Variadic entries (the debug print family) get the vector-register count in al.
+extern "C" double SumDoubles(int count, ...) {
+  Observe(4);
+  va_list list;
+  va_start(list, count);
+  double sum = 0;
+  for (int i = 0; i < count; ++i) sum += va_arg(list, double);
+  va_end(list);
+  return sum;
+}
+
 using Sum8Fn = u64 (*)(u64, u64, u64, u64, u64, u64, u64, u64);
+using SumDoublesFn = double (*)(int, ...);
+SumDoublesFn g_sumDoubles;
 using ClearColorFn = void (*)(float, float, float, float);
 using BigFn = u64 (*)();
 using MixFn = double (*)(double, s32, float);
@@ -73,7 +87,7 @@ MixFn g_mix;
 
 struct AppResults {
   u64 sum8, big;
-  double mix;
+  double mix, doubles;
   bool entryOnAppStack;
 } g_app;
 
@@ -84,6 +98,7 @@ void* MixedSignatureApp(void*) {
   g_clearColor(0.25f, 0.5f, 0.75f, 1.0f);
   g_app.big = g_big();
   g_app.mix = g_mix(3.0, -7, 0.5f);
+  g_app.doubles = g_sumDoubles(10, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0);
   return nullptr;
 }
 
@@ -96,6 +111,7 @@ TEST_F(StackSwitchTest, ThunkedCallsRunOnTheLoaderStackWithTheLockAndExactValues
   g_big = reinterpret_cast<BigFn>(vktStackSwitchThunkCreate(reinterpret_cast<void*>(Big), 1));
   // A lock-free entry, like the graphics entries.
   g_mix = reinterpret_cast<MixFn>(vktStackSwitchThunkCreate(reinterpret_cast<void*>(Mix), 0));
+  g_sumDoubles = reinterpret_cast<SumDoublesFn>(vktStackSwitchThunkCreate(reinterpret_cast<void*>(SumDoubles), 1));
   ASSERT_NE(reinterpret_cast<void*>(g_sum8), reinterpret_cast<void*>(Sum8));
   g_loaderLocal = Here();
   RunApp(MixedSignatureApp);
@@ -108,7 +124,8 @@ TEST_F(StackSwitchTest, ThunkedCallsRunOnTheLoaderStackWithTheLockAndExactValues
   EXPECT_EQ(g_floats[3], 1.0f);
   EXPECT_EQ(g_app.big, 0xFEDCBA9876543210ull);
   EXPECT_DOUBLE_EQ(g_app.mix, 1.5 - 7 + 0.5);
-  for (int i = 0; i < 4; ++i) {
+  EXPECT_DOUBLE_EQ(g_app.doubles, 55.0);  // eight in registers, two on the stack
+  for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(g_seen[i].calls, 1);
     EXPECT_TRUE(g_seen[i].onLoaderStack);
