@@ -6,4 +6,5 @@
 #include "vkt/vkt_api.h"
 
 #include "core/config/config.h"
+#include "core/memory/memory.h"
 #include "core/memory/os_memory.h"
