@@ -6,9 +6,11 @@
 #include "core/api/api_table.h"
 #include "core/fibre/fibre.h"
 #include "core/fibre/stack_switch_record.h"
+#include "core/memory/guarded_alloc.h"
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread.h"
 #include "platform/page_memory.h"
+#include "platform/debugger.h"
 #include "platform/threads.h"
 
 namespace plat = vkt::platform;
@@ -50,13 +52,13 @@ void WriteStub(u8* stub, const ThunkSlot* slot) {
 bool PoolCreate() {
   size_t stubBytes = RoundToPages(kThunkSlots * kStubSize);
   size_t dataBytes = RoundToPages(kThunkSlots * sizeof(ThunkSlot));
-  auto* block = static_cast<u8*>(plat::PageAllocGuarded(stubBytes + dataBytes, plat::PageSize()));
+  auto* block = static_cast<u8*>(GuardedAlloc(stubBytes + dataBytes, "Dynamic Funcs", true, false));
   if (!block) return false;
   auto* slots = reinterpret_cast<ThunkSlot*>(block + stubBytes);
   for (s32 i = 0; i < kThunkSlots; ++i) WriteStub(block + i * kStubSize, &slots[i]);
   // The stubs are written once; from now on they can only be run.
   if (!plat::PageProtect(block, stubBytes, plat::PageAccess::ReadExecute)) {
-    plat::PageFreeGuarded(block, stubBytes + dataBytes, plat::PageSize());
+    GuardedFree(block);
     return false;
   }
   g_fibre = {block, stubBytes + dataBytes, slots, block};
@@ -64,7 +66,7 @@ bool PoolCreate() {
 }
 
 void PoolRelease() {
-  if (g_fibre.block) plat::PageFreeGuarded(g_fibre.block, g_fibre.blockSize, plat::PageSize());
+  if (g_fibre.block) GuardedFree(g_fibre.block);
   g_fibre = {};
 }
 
@@ -105,7 +107,7 @@ void* vktStackSwitchThunkCreate(void* function, u8 lockRequest) {
     }
   }
   RuntimeErrorPrintf("Out of dynamic callback space!");
-  plat::OsBreakIfDebuggerAttached();
+  plat::DebuggerBreakIfAttached();
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "core/memory/os_memory.h"
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread_internal.h"
+#include "platform/debugger.h"
 
 namespace plat = vkt::platform;
 
@@ -78,7 +79,7 @@ u64 vktOSThreadCallV(const void* function, vktBool async, s32 count, const u64* 
     m.pending.store(nullptr);
     plat::OsLockRelease(m.marshalLock);
     RuntimeErrorPrintf("PostThreadMessage error=%d", ESRCH);
-    plat::OsBreakIfDebuggerAttached();
+    plat::DebuggerBreakIfAttached();
     return 0;
   }
   if (SemaphoreObject* waiting = m.waitingOn.load()) {
