@@ -134,6 +134,35 @@ TEST_F(StackSwitchTest, ThunkedCallsRunOnTheLoaderStackWithTheLockAndExactValues
   EXPECT_TRUE(RuntimeLockHeldByCaller());  // the loader has it back
 }
 
+// The sound threads' marker: calls go straight through, on the caller's stack, without the lock.
+struct MarkedCall {
+  bool onAppStack, lockHeld;
+} g_marked, g_unmarked;
+extern "C" void ObserveMarked(MarkedCall* out) {
+  out->onAppStack = OnAppStack(Here());
+  out->lockHeld = RuntimeLockHeldByCaller();
+}
+void* MarkerApp(void*) {
+  NoteAppStack();
+  auto observe = reinterpret_cast<void (*)(MarkedCall*)>(
+      vktStackSwitchThunkCreate(reinterpret_cast<void*>(ObserveMarked), 1));
+  int marker;
+  vktStackSwitchSetThreadContext(&marker);
+  observe(&g_marked);
+  vktStackSwitchSetThreadContext(nullptr);
+  observe(&g_unmarked);
+  return nullptr;
+}
+
+TEST_F(StackSwitchTest, TheNoBracketMarkerBypassesTheBracketAndTheSwitch) {
+  g_loaderLocal = Here();
+  RunApp(MarkerApp);
+  EXPECT_TRUE(g_marked.onAppStack);
+  EXPECT_FALSE(g_marked.lockHeld);
+  EXPECT_FALSE(g_unmarked.onAppStack);
+  EXPECT_TRUE(g_unmarked.lockHeld);
+}
+
 // ---- Callbacks nesting: runtime -> application -> runtime ... ----
 
 using NestFn = u64 (*)(u64);
