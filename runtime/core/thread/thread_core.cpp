@@ -299,7 +299,6 @@ s32 ThreadCreate(vktThreadFunction function, void* argument, vktThreadCleanup cl
     // With stack switching the function runs in an execution context of the
     // requested size; the OS thread itself gets the platform's default stack.
     size_t osStack = vktStackSwitchIsEnabled() && !internal ? 0 : static_cast<size_t>(stackSize);
-    thread->handle = nullptr;
     handle = plat::OsThreadCreate(ThreadStart, start, osStack, &osId);
   }
   ModuleGuard guard;
