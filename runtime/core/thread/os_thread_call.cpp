@@ -18,14 +18,14 @@ namespace plat = vkt::platform;
 namespace {
 
 struct MarshalBlock {
-  plat::OsLock* marshalLock;  // one marshalled call at a time
-  plat::OsSemaphore* completion;
+  plat::OsLock* marshalLock = nullptr;  // one marshalled call at a time
+  plat::OsSemaphore* completion = nullptr;
   std::atomic<OSThreadCallFunction> pending{nullptr};
-  u64 args[kOSThreadCallMaxArgs];
-  u64 result;
-  vktThread* caller;
-  bool async;
-  bool lastWasAsync;
+  u64 args[kOSThreadCallMaxArgs] = {};
+  u64 result = 0;
+  vktThread* caller = nullptr;
+  bool async = false;
+  bool lastWasAsync = false;
   std::atomic<SemaphoreObject*> waitingOn{nullptr};  // the message thread's 0x8401 wait
   std::atomic<s32> nudges{0};  // posts of that semaphore made only to have a call served
 };
