@@ -1,10 +1,8 @@
 #include "platform/threads.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
-#include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -260,23 +258,5 @@ bool OsTlsSet(int32_t slot, void* value) {
 }
 
 void* OsTlsGet(int32_t slot) { return slot >= 0 ? pthread_getspecific(static_cast<pthread_key_t>(slot)) : nullptr; }
-
-// ---- Debugger ----
-
-bool OsDebuggerAttached() {
-  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[4096];
-  ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return false;
-  text[n] = 0;
-  const char* tracer = std::strstr(text, "TracerPid:");
-  return tracer && std::atoi(tracer + 10) != 0;
-}
-
-void OsBreakIfDebuggerAttached() {
-  if (OsDebuggerAttached()) raise(SIGTRAP);
-}
 
 }  // namespace vkt::platform

@@ -61,9 +61,4 @@ void OsTlsFree(int32_t slot);
 bool OsTlsSet(int32_t slot, void* value);
 void* OsTlsGet(int32_t slot);
 
-// ---- Debugger ----
-bool OsDebuggerAttached();
-// Stops in an attached debugger; does nothing without one.
-void OsBreakIfDebuggerAttached();
-
 }  // namespace vkt::platform

@@ -6,11 +6,13 @@
 
 #include "core/config/config.h"
 #include "core/fibre/fibre.h"
+#include "core/memory/guarded_alloc.h"
 #include "core/fibre/stack_switch_record.h"
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread.h"
 #include "platform/context.h"
 #include "platform/page_memory.h"
+#include "platform/debugger.h"
 #include "platform/threads.h"
 
 namespace plat = vkt::platform;
@@ -97,7 +99,7 @@ void AppRunOnFibre(AppEntryFunction entry, s32 stackSize) {
   size_t page = plat::PageSize();
   g_fibre.size = (static_cast<size_t>(stackSize) + page - 1) & ~(page - 1);
   // The page below the stack is inaccessible, so running off the stack faults.
-  g_fibre.stack = static_cast<u8*>(plat::PageAllocGuarded(g_fibre.size, page));
+  g_fibre.stack = static_cast<u8*>(GuardedAlloc(g_fibre.size, "Stack", false, true));
   if (!g_fibre.stack) {
     RuntimeErrorPrintf("Unable to allocate the application stack (%d bytes)", stackSize);
     return;
@@ -107,7 +109,7 @@ void AppRunOnFibre(AppEntryFunction entry, s32 stackSize) {
   void* start = plat::ContextPrepare(g_fibre.stack + g_fibre.size, AppFibreStart, nullptr);
   vktContextSwitch(&g_fibre.loaderSp, start);
   g_fibre.active = false;
-  plat::PageFreeGuarded(g_fibre.stack, g_fibre.size, page);
+  GuardedFree(g_fibre.stack);
   g_fibre.stack = nullptr;
 }
 
@@ -146,6 +148,11 @@ bool AppStackGuardRange(uintptr_t* begin, uintptr_t* end) {
   return true;
 }
 
+bool StackSwitchOnRuntimeStack() {
+  StackSwitchRecord* record = StackSwitchRecordGet();
+  return g_settings.stackSwitch && record && record->onRuntimeStack;
+}
+
 u64 CallOnAppStack(const void* function, u64 a1, u64 a2, u64 a3, u64 a4, u64 a5, u64 a6) {
   using Fn = u64 (*)(u64, u64, u64, u64, u64, u64);
   auto fn = reinterpret_cast<Fn>(const_cast<void*>(function));
@@ -155,7 +162,7 @@ u64 CallOnAppStack(const void* function, u64 a1, u64 a2, u64 a3, u64 a4, u64 a5,
     // Not inside an API call: there is no application stack position to go
     // to, and any saved one is stale. Run the call where we are.
     RuntimeErrorPrintf("stack switch error");
-    plat::OsBreakIfDebuggerAttached();
+    plat::DebuggerBreakIfAttached();
     return fn(a1, a2, a3, a4, a5, a6);
   }
   const u64 args[6] = {a1, a2, a3, a4, a5, a6};

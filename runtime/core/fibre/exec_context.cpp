@@ -5,6 +5,7 @@
 
 #include "core/fibre/fibre.h"
 #include "core/fibre/stack_switch_record.h"
+#include "core/memory/guarded_alloc.h"
 #include "core/memory/os_memory.h"
 #include "core/thread/thread.h"
 #include "platform/context.h"
@@ -70,7 +71,7 @@ bool InUse(ExecContextRecord* record, ExecContext* context) {
 void FreeStack(ExecContext* context) {
   if (!context->owned || !context->stackLow) return;
   if (context->guarded)
-    plat::PageFreeGuarded(context->stackLow, static_cast<size_t>(context->stackSize), plat::PageSize());
+    GuardedFree(context->stackLow);
   else
     vktFreeOS(context->stackLow);
   context->stackLow = nullptr;
@@ -132,7 +133,8 @@ ExecContext* ExecContextCreate(ExecContextEntry entry, s32 stackSize, void* data
   } else {
     if (guarded) {
       size = (size + plat::PageSize() - 1) & ~(plat::PageSize() - 1);
-      context->stackLow = static_cast<u8*>(plat::PageAllocGuarded(size, plat::PageSize()));
+      // Whole pages, so the stack's low end sits right on the inaccessible page.
+      context->stackLow = static_cast<u8*>(GuardedAlloc(size, "Stack", false, true));
       context->guarded = context->stackLow != nullptr;
     } else {
       context->stackLow = static_cast<u8*>(vktMallocOS(size));
@@ -219,7 +221,11 @@ s32 RunOnNewStack(ExecContextEntry function, void* data, s32 stackSize, void* st
   StackSwitchThreadInit();
   NewStackStart start{function, data};
   ExecContext* context = ExecContextCreate(NewStackEntry, stackSize, &start, stackMemory, stackMemory == nullptr);
-  if (!context) return 0;
+  if (!context) {
+    // Nothing to run; a runtime thread still ends properly so that it can be joined.
+    if (!ThreadIsLoaderThread() && vktThreadCurrentRecord()) ThreadFinishFromNewStack(0);
+    return 0;
+  }
   StackSwitchRecord* record = StackSwitchRecordGet();
   StackSwitchRecord saved{};
   if (record) {

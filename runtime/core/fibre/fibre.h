@@ -4,6 +4,7 @@
 // code on the application's stack.
 #pragma once
 
+#include "core/api/thunk_hook.h"
 #include "vkt/vkt_api_decl.h"
 
 // ---- Settings (section "vkt") ----
@@ -38,12 +39,11 @@ s32 FibreInit();
 void FibreTerminate();
 
 // ---- Thunks ----
-// The thunk of a function: one slot per distinct function; null when the
-// pool is full; the function itself when thunks are not in use.
-VKT_API void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest);
-// The call bracket (also API entries).
-VKT_API void vktDeviceLoaderCallStart(vktBool lockRequest, const void* function);
-VKT_API void vktDeviceLoaderCallDone(vktBool lockRequest, const void* function);
+// vktStackSwitchThunkCreate (core/api/thunk_hook.h): one slot per distinct
+// function; null when the pool is full; the function itself when thunks are
+// not in use.
+// Each thunk runs the call bracket of the API table (vktDeviceLoaderCallStart/Done)
+// around its function, except on a thread with the no-bracket marker set.
 
 // ---- Execution contexts ----
 struct ExecContext;
@@ -83,6 +83,8 @@ bool AppIsRunning();
 // The inaccessible page below the running application's stack, for fault reports.
 bool AppStackGuardRange(uintptr_t* begin, uintptr_t* end);
 
+// Whether the calling thread is inside an API call that moved to the runtime stack.
+bool StackSwitchOnRuntimeStack();
 // Calls application code on the application's stack (directly when stack
 // switching is off) and returns its 64-bit result.
 u64 CallOnAppStack(const void* function, u64 a1, u64 a2, u64 a3, u64 a4, u64 a5, u64 a6);

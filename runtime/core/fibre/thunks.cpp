@@ -1,14 +1,16 @@
-// The thunk pool and the call bracket. Each thunk is a tiny stub in a
+// The thunk pool and the way into the call bracket. Each thunk is a tiny stub in a
 // read+execute page that finds its own data slot in a separate read+write page
 // and jumps to the common dispatcher; no page is ever writable and executable.
 #include <cstring>
 
-#include "core/device/thread_record.h"
+#include "core/api/api_table.h"
 #include "core/fibre/fibre.h"
 #include "core/fibre/stack_switch_record.h"
+#include "core/memory/guarded_alloc.h"
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread.h"
 #include "platform/page_memory.h"
+#include "platform/debugger.h"
 #include "platform/threads.h"
 
 namespace plat = vkt::platform;
@@ -50,13 +52,13 @@ void WriteStub(u8* stub, const ThunkSlot* slot) {
 bool PoolCreate() {
   size_t stubBytes = RoundToPages(kThunkSlots * kStubSize);
   size_t dataBytes = RoundToPages(kThunkSlots * sizeof(ThunkSlot));
-  auto* block = static_cast<u8*>(plat::PageAllocGuarded(stubBytes + dataBytes, plat::PageSize()));
+  auto* block = static_cast<u8*>(GuardedAlloc(stubBytes + dataBytes, "Dynamic Funcs", true, false));
   if (!block) return false;
   auto* slots = reinterpret_cast<ThunkSlot*>(block + stubBytes);
   for (s32 i = 0; i < kThunkSlots; ++i) WriteStub(block + i * kStubSize, &slots[i]);
   // The stubs are written once; from now on they can only be run.
   if (!plat::PageProtect(block, stubBytes, plat::PageAccess::ReadExecute)) {
-    plat::PageFreeGuarded(block, stubBytes + dataBytes, plat::PageSize());
+    GuardedFree(block);
     return false;
   }
   g_fibre = {block, stubBytes + dataBytes, slots, block};
@@ -64,7 +66,7 @@ bool PoolCreate() {
 }
 
 void PoolRelease() {
-  if (g_fibre.block) plat::PageFreeGuarded(g_fibre.block, g_fibre.blockSize, plat::PageSize());
+  if (g_fibre.block) GuardedFree(g_fibre.block);
   g_fibre = {};
 }
 
@@ -89,10 +91,11 @@ void FibreTerminate() {
   vktStateBlockClear(STATE_FIBRE, nullptr, 0);
 }
 
-void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest) {
+void* vktStackSwitchThunkCreate(void* function, u8 lockRequest) {
   if (!function) return nullptr;
   if (!ThunksInUse()) return function;
-  if (!g_fibre.slots) return nullptr;
+  // A table built before the Fibre module came up still gets real thunks.
+  if (!g_fibre.slots && !PoolCreate()) return function;
   for (s32 i = 0; i < kThunkSlots; ++i) {
     ThunkSlot& slot = g_fibre.slots[i];
     if (slot.function == function) return g_fibre.stubs + i * kStubSize;
@@ -104,14 +107,9 @@ void* vktStackSwitchThunkCreate(void* function, vktBool lockRequest) {
     }
   }
   RuntimeErrorPrintf("Out of dynamic callback space!");
-  plat::OsBreakIfDebuggerAttached();
+  plat::DebuggerBreakIfAttached();
   return nullptr;
 }
-
-// ---- The call bracket ----
-// The bracket itself lives with the API table; a cancelled runtime thread ends
-// at its cancel point.
-void ThreadCancelPoint() { ThreadCancelCheckOnEntry(); }
 
 // Helpers of the dispatcher (plain C calls from assembly).
 extern "C" {

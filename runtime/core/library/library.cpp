@@ -3,6 +3,7 @@
 #include "core/error/error_store.h"
 #include "core/file/file.h"
 #include "core/text/text.h"
+#include "platform/files.h"
 #include "platform/library.h"
 
 namespace {
@@ -33,8 +34,11 @@ void* vktLibraryLoad(const char* path) {
   {
     ErrorSuppressScope quiet;
     if (vktFileGetHostPath(host, path, 9, sizeof host, VKT_MODULE_FILE) == 0 && vktFileCheckExists(path)) {
+      // Host paths are folded to lower case; the library loader needs the spelling on disk.
+      char onDisk[256];
+      if (!vkt::platform::PathResolve(host, onDisk, sizeof onDisk)) vktStrLCpy(onDisk, host, sizeof onDisk);
       char anchored[260];
-      AnchorRelative(host, anchored, sizeof anchored);
+      AnchorRelative(onDisk, anchored, sizeof anchored);
       if (void* handle = vkt::platform::LibraryOpen(anchored)) return handle;
       RememberLoadError(path);
       return nullptr;

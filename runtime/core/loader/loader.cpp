@@ -109,8 +109,10 @@ bool ArchitecturesCompatible(s32 module, s32 device) {
 }
 
 LoaderAppRecord* LoaderLoadGameBinary(const char* hostPath) {
+  // The file system's host paths are folded to lower case; the library loader
+  // needs the spelling on disk.
   char path[260];
-  vktStrLCpy(path, hostPath, sizeof path);
+  if (!vkt::platform::PathResolve(hostPath, path, sizeof path)) vktStrLCpy(path, hostPath, sizeof path);
   if (!vkt::platform::FileIsRegular(path)) {
     if (char* vkt = vktStrStr(path, ".vkt")) vktStrLCpy(vkt, ".q86", static_cast<s32>(sizeof path - (vkt - path)));
   }

@@ -9,6 +9,7 @@
 #include "core/memory/os_memory.h"
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread_internal.h"
+#include "platform/debugger.h"
 
 namespace plat = vkt::platform;
 
@@ -17,15 +18,16 @@ namespace plat = vkt::platform;
 namespace {
 
 struct MarshalBlock {
-  plat::OsLock* marshalLock;  // one marshalled call at a time
-  plat::OsSemaphore* completion;
+  plat::OsLock* marshalLock = nullptr;  // one marshalled call at a time
+  plat::OsSemaphore* completion = nullptr;
   std::atomic<OSThreadCallFunction> pending{nullptr};
-  u64 args[kOSThreadCallMaxArgs];
-  u64 result;
-  vktThread* caller;
-  bool async;
-  bool lastWasAsync;
+  u64 args[kOSThreadCallMaxArgs] = {};
+  u64 result = 0;
+  vktThread* caller = nullptr;
+  bool async = false;
+  bool lastWasAsync = false;
   std::atomic<SemaphoreObject*> waitingOn{nullptr};  // the message thread's 0x8401 wait
+  std::atomic<s32> nudges{0};  // posts of that semaphore made only to have a call served
 };
 MarshalBlock* g_marshal = nullptr;
 
@@ -77,10 +79,13 @@ u64 vktOSThreadCallV(const void* function, vktBool async, s32 count, const u64* 
     m.pending.store(nullptr);
     plat::OsLockRelease(m.marshalLock);
     RuntimeErrorPrintf("PostThreadMessage error=%d", ESRCH);
-    plat::OsBreakIfDebuggerAttached();
+    plat::DebuggerBreakIfAttached();
     return 0;
   }
-  if (SemaphoreObject* waiting = m.waitingOn.load()) SemaphorePost(waiting);
+  if (SemaphoreObject* waiting = m.waitingOn.load()) {
+    m.nudges.fetch_add(1);
+    SemaphorePost(waiting);
+  }
   if (m.async) {
     m.lastWasAsync = true;
     plat::OsLockRelease(m.marshalLock);
@@ -126,13 +131,22 @@ void OSThreadRunPending() {
   plat::OsSemaphorePost(g_marshal->completion);
 }
 
+static s32 SemWaitServingCalls(SemaphoreObject* semaphore, s32 timeoutMs);
+
 s32 OSThreadSemWaitMessage(s32 descriptor, s32 timeoutMs) {
-  SemaphoreObject* semaphore = SemaphoreFromDescriptor(descriptor);
+  SemaphoreObject* semaphore = SemaphoreFromDescriptorHeld(descriptor);
   if (!semaphore) {
     ThreadExtError(VKT_DEVICE_ERR_PARAM, 2, "Invalid vktThreadSem descriptor %#x", descriptor);
     return 1;
   }
-  if (!g_marshal) return HandleWait(semaphore, timeoutMs);
+  s32 result = g_marshal ? SemWaitServingCalls(semaphore, timeoutMs) : HandleWait(semaphore, timeoutMs);
+  HandleClose(semaphore);  // the wait's reference
+  return result;
+}
+
+bool OSThreadSemWaitActive() { return g_marshal && g_marshal->waitingOn.load() != nullptr; }
+
+static s32 SemWaitServingCalls(SemaphoreObject* semaphore, s32 timeoutMs) {
   MarshalBlock& m = *g_marshal;
   // A caller may be in the middle of handing over a call: serve it until the
   // marshal lock is free.
@@ -146,23 +160,34 @@ s32 OSThreadSemWaitMessage(s32 descriptor, s32 timeoutMs) {
   plat::OsLockRelease(m.marshalLock);
 
   s64 deadline = plat::OsMonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
+  s32 result = 1;
   for (;;) {
     s32 wait = -1;
     if (timeoutMs >= 0) {
       s64 remaining = deadline - plat::OsMonotonicMs();
       wait = remaining > 0 ? static_cast<s32>(remaining) : 0;
     }
-    if (HandleWait(semaphore, wait) != 0) {
-      m.waitingOn.store(nullptr);
-      return 1;
-    }
-    if (m.pending.load(std::memory_order_acquire)) {
-      OSThreadRunPending();  // the post was the caller's nudge, not the awaited signal
+    if (HandleWait(semaphore, wait) != 0) break;  // timed out
+    // Callers count the posts they make only to have a call served; any other
+    // post is the one awaited.
+    s32 nudges = m.nudges.load();
+    if (nudges > 0 && m.nudges.compare_exchange_strong(nudges, nudges - 1)) {
+      OSThreadRunPending();
       continue;
     }
-    m.waitingOn.store(nullptr);
-    while (HandleWait(semaphore, 0) == 0) {
-    }
-    return 0;
+    result = 0;
+    break;
   }
+  // Stop being nudged. Callers nudge only while holding the marshal lock, so
+  // once it is ours every nudge is posted; take exactly those back and leave
+  // the application's own posts alone.
+  while (!plat::OsLockAcquire(m.marshalLock, 0)) {
+    OSThreadRunPending();
+    plat::OsSleepMs(0);
+  }
+  for (s32 left = m.nudges.exchange(0); left > 0; --left) HandleWait(semaphore, 0);
+  m.waitingOn.store(nullptr);
+  OSThreadRunPending();
+  plat::OsLockRelease(m.marshalLock);
+  return result;
 }

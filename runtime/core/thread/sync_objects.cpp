@@ -5,6 +5,7 @@
 // the values 6000-9095. Every value is held in one table tagged with the kind
 // of object it was created for, and a value is never handed out twice at once,
 // so a lock descriptor can never act on a semaphore or the other way round.
+#include <atomic>
 #include <cstdarg>
 #include <new>
 
@@ -22,8 +23,11 @@ struct LockObject {
   plat::OsLock* lock;
 };
 
+// Counted: a waiter keeps the object alive when its descriptor is destroyed
+// under it (a post followed at once by a destroy is a normal ending).
 struct SemaphoreObject {
   plat::OsSemaphore* semaphore;
+  std::atomic<s32> references;
 };
 
 LockObject* LockObjectCreate() {
@@ -53,7 +57,7 @@ SemaphoreObject* SemaphoreCreate(s32 initialCount) {
   if (initialCount < 0) return nullptr;
   plat::OsSemaphore* semaphore = plat::OsSemaphoreCreate(static_cast<u32>(initialCount));
   if (!semaphore) return nullptr;
-  auto* object = new (std::nothrow) SemaphoreObject{semaphore};
+  auto* object = new (std::nothrow) SemaphoreObject{semaphore, 1};
   if (!object) plat::OsSemaphoreDestroy(semaphore);
   return object;
 }
@@ -65,7 +69,7 @@ s32 HandleWait(SemaphoreObject* semaphore, s32 timeoutMs) {
 }
 
 void HandleClose(SemaphoreObject* semaphore) {
-  if (!semaphore) return;
+  if (!semaphore || semaphore->references.fetch_sub(1) != 1) return;
   plat::OsSemaphoreDestroy(semaphore->semaphore);
   delete semaphore;
 }
@@ -210,6 +214,15 @@ SemaphoreObject* SemaphoreFromDescriptor(s32 descriptor) {
   return entry ? entry->semaphore : nullptr;
 }
 
+SemaphoreObject* SemaphoreFromDescriptorHeld(s32 descriptor) {
+  if (!g_sync) return nullptr;
+  SyncGuard guard;
+  SyncEntry* entry = Find(descriptor, SyncKind::Semaphore);
+  if (!entry) return nullptr;
+  entry->semaphore->references.fetch_add(1);
+  return entry->semaphore;
+}
+
 s32 vktThreadLockCreate() {
   if (!g_sync) return 0;
   LockObject* lock = LockObjectCreate();
@@ -328,17 +341,22 @@ s32 vktThreadSemDestroy(s32 descriptor) {
 }
 
 s32 vktThreadSemWait(s32 descriptor, s32 timeoutMs) {
-  SemaphoreObject* semaphore = SemaphoreFromDescriptor(descriptor);
+  SemaphoreObject* semaphore = SemaphoreFromDescriptorHeld(descriptor);
   if (!semaphore) {
     InvalidSem(descriptor);
     return 1;
   }
-  if (timeoutMs == 0) return HandleWait(semaphore, 0);
-  u32 depth = RuntimeLockReleaseForWait();
-  ThreadBlockBegin();
-  s32 result = HandleWait(semaphore, timeoutMs < 0 ? -1 : timeoutMs);
-  ThreadBlockEnd();
-  RuntimeLockReacquireAfterWait(depth);
+  s32 result;
+  if (timeoutMs == 0) {
+    result = HandleWait(semaphore, 0);
+  } else {
+    u32 depth = RuntimeLockReleaseForWait();
+    ThreadBlockBegin();
+    result = HandleWait(semaphore, timeoutMs < 0 ? -1 : timeoutMs);
+    ThreadBlockEnd();
+    RuntimeLockReacquireAfterWait(depth);
+  }
+  HandleClose(semaphore);  // drops the waiter's reference
   return result;
 }
 

@@ -64,6 +64,10 @@ bool ThreadsUsable();
 s32 ThreadCreate(vktThreadFunction function, void* argument, vktThreadCleanup cleanup, s32 stackSize,
                  void* stackMemory, bool internal);
 void ThreadExitHandling(s32 exitCode, bool lockHeld);
+// The thread side of vktDeviceExit: cancels every other application thread as
+// the wind-down does, then ends the calling thread (on the loader: leaves the
+// application for good).
+void ThreadExitForDevice(s32 exitCode);
 
 // What ThreadWindDown found: the loader must not unload the module while an
 // application thread may still run its code.
@@ -86,8 +90,8 @@ void ThreadSuspendPoint(bool releaseRuntimeLock = true);
 void ThreadWakeFromYield(vktThread* thread);
 
 // ---- Hooks of the execution contexts and the call bracket ----
-// Ends the calling thread at once when its cancel was requested and not yet noticed.
-void ThreadCancelCheckOnEntry();
+// ThreadCancelPoint (declared with the API table's call bracket) ends the calling
+// thread at once when its cancel was requested and not yet noticed.
 // Runs and forgets the calling thread's cleanup function (on the current stack).
 void ThreadRunPendingCleanup();
 // The thread's function returned on its own stack: the thread's exit.
@@ -193,6 +197,8 @@ void OSThreadRunPending();
 vktThread* OSThreadCallCurrentCaller();
 // The message thread's wait on a runtime semaphore (message 0x8401): 0 signalled, 1 not.
 s32 OSThreadSemWaitMessage(s32 semaphore, s32 timeoutMs);
+// Whether the message thread is inside such a wait right now.
+bool OSThreadSemWaitActive();
 
 // ---- The message thread ----
 // A minimal message loop until the device module takes it over: it serves

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/api/api_table.h"
 #include "core/error/error_store.h"
 #include "core/fibre/fibre.h"
 #include "core/memory/memory.h"
@@ -149,9 +150,13 @@ void ThreadExitNow(s32 exitCode, bool fromThreadExit) {
     return;
   }
   if (vktStackSwitchIsEnabled() && ExecContextCurrent() != ExecContextRoot()) {
+    // The cleanup is application code: it runs on the application's stack.
     if (vktThreadCleanup cleanup = self->cleanup) {
       self->cleanup = nullptr;
-      CallOnAppStack(reinterpret_cast<const void*>(cleanup), 0, reinterpret_cast<u64>(self->argument), 0, 0, 0, 0);
+      if (StackSwitchOnRuntimeStack())
+        CallOnAppStack(reinterpret_cast<const void*>(cleanup), 0, reinterpret_cast<u64>(self->argument), 0, 0, 0, 0);
+      else
+        cleanup(nullptr, self->argument);
     }
     ExecContextExit(nullptr, exitCode);  // resumes the thread's start; not here again
   }
@@ -297,7 +302,6 @@ s32 ThreadCreate(vktThreadFunction function, void* argument, vktThreadCleanup cl
     // With stack switching the function runs in an execution context of the
     // requested size; the OS thread itself gets the platform's default stack.
     size_t osStack = vktStackSwitchIsEnabled() && !internal ? 0 : static_cast<size_t>(stackSize);
-    thread->handle = nullptr;
     handle = plat::OsThreadCreate(ThreadStart, start, osStack, &osId);
   }
   ModuleGuard guard;
@@ -337,7 +341,7 @@ void ThreadExitHandling(s32 exitCode, bool lockHeld) {
   if (g_threadCore.suspendRequests > 0) plat::OsSemaphorePost(g_threadCore.suspendPoint);
 }
 
-void ThreadCancelCheckOnEntry() {
+void ThreadCancelPoint() {
   ThreadLocalState* state = t_state;
   if (!state) return;
   vktThread* thread = state->thread;
@@ -546,6 +550,12 @@ s32 vktThreadGetCurrent() {
 }
 
 void vktThreadExit(s32 exitCode) { ThreadExitNow(exitCode, true); }
+
+void ThreadExitForDevice(s32 exitCode) {
+  if (!SubsystemIsOn(SUBSYS_THREADCORE)) return;
+  WindDownCancelOthers(vktThreadCurrentRecord(), true);
+  ThreadExitNow(exitCode, false);
+}
 
 s32 vktThreadDetach(s32 descriptor) {
   vktThread* thread;

@@ -45,3 +45,5 @@ void OSThreadCallInit();
 void OSThreadCallTerminate();
 // The semaphore of a descriptor, or null (an error is recorded by the caller's choice).
 SemaphoreObject* SemaphoreFromDescriptor(s32 descriptor);
+// The same with a reference taken for a wait; HandleClose drops it.
+SemaphoreObject* SemaphoreFromDescriptorHeld(s32 descriptor);
