@@ -1,6 +1,7 @@
 // The yield's short and light paths, waits that end early, and the
 // registrations a runtime thread leaves behind when it ends.
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -141,6 +142,39 @@ TEST_F(YieldTest, ExtensionKitRegistersForTheCallingThreadAndEnqueues) {
   });
   EXPECT_EQ(registered, 1);
   EXPECT_EQ(g_calls, 1);
+}
+
+u8 g_volumeData[2];
+s32 VolumeKey(void* data, void*) {
+  std::memcpy(g_volumeData, data, 2);
+  static_cast<u8*>(data)[1] = 1;  // handled: the default step is skipped
+  return 0;
+}
+
+TEST_F(YieldTest, VolumeKeyReachesARegisteredCallbackWithItsDirection) {
+  RunApp([&] {
+    ASSERT_EQ(Api(&vktDeviceRegister)(DEVICE_CALLBACK_VOLUME_DOWN, &VolumeKey, nullptr), 0);
+    std::thread([] { vktDeviceVolumeKey(false); }).join();  // raised by the keyboard module
+    g_volumeData[0] = 9;
+    Api(&vktDeviceYield)(10);
+  });
+  EXPECT_EQ(g_volumeData[0], 0);  // down
+  EXPECT_EQ(g_volumeData[1], 0);
+}
+
+TEST_F(YieldTest, ThreadSleepOnlyForRuntimeThreads) {
+  s32 foreign = -1, own = -1;
+  u64 slept = 0;
+  std::thread([&] { foreign = vktExtKitThreadSleep(10); }).join();
+  RunApp([&] {
+    u64 start = vktTimerGetMs();
+    own = Api(&vktExtKitThreadSleep)(30);
+    slept = vktTimerGetMs() - start;
+  });
+  EXPECT_EQ(foreign, 1);
+  EXPECT_EQ(own, 0);
+  EXPECT_GE(slept, 29u);
+  EXPECT_LT(slept, 1000u);
 }
 
 }  // namespace
