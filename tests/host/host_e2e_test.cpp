@@ -29,7 +29,9 @@ struct HostRun : ::testing::Test {
     data.Write("vkt.kcf", "[vkt]\nLoaderFailureExitCode = 9\n");
   }
   void Module(const std::string& built, const std::string& as) {
-    fs::copy_file(kBin / (built + ".q86"), data.path / as);
+    fs::path file = kBin / (built + ".q86");
+    if (!fs::exists(file)) file = fs::path(VKT_BINARY_DIR) / "testmodules" / (built + ".q86");
+    fs::copy_file(file, data.path / as);
   }
   ProgramResult Run(const std::vector<std::string>& env = {}) {
     return RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, env, 60);
