@@ -1,0 +1,51 @@
+// The compression module: decompression of stored, zlib, gzip and LZMA data,
+// in one call over a memory block or as a stream fed by a read function.
+#pragma once
+
+#include "vkt/vkt_api_decl.h"
+
+enum vktCompressionAlgorithm : s32 {
+  VKT_COMPRESSION_DETECT = 0,
+  VKT_COMPRESSION_STORED = 1,
+  VKT_COMPRESSION_ZLIB = 2,
+  VKT_COMPRESSION_GZIP = 3,
+  VKT_COMPRESSION_LZMA = 4,
+};
+
+// What a read function is asked for: it writes up to `size` bytes to `buffer`
+// and returns how many; fewer than `size` (or a negative count) ends the input.
+struct vktCompressionReadPair {
+  void* buffer;
+  s32 size;
+};
+using vktCompressionReadFn = s32 (*)(vktCompressionReadPair* pair, void* userData);
+
+// Handle 1-4, or 0 on failure.
+VKT_API s32 vktCompressionDecompInit(s32 algorithm, vktCompressionReadFn read, void* userData);
+// *length: room in buffer on entry, bytes produced on return. 0 on success, 1 on failure.
+VKT_API s32 vktCompressionDecompRead(s32 handle, void* buffer, u32* length);
+VKT_API s32 vktCompressionDecompFinal(s32 handle);
+// One call over a block. With *output null the buffer is allocated here (user memory
+// manager) and handed to the caller. 0 on success, 1 on failure.
+VKT_API s32 vktCompressionDecomp(const void* input, u32 inputLength, void** output, u32* outputLength,
+                                 s32 algorithm);
+VKT_API s32 vktCompressionGetError();
+VKT_API const char* vktCompressionGetErrorString();
+
+// The module's switchboard entries.
+s32 CompressionInit();
+void CompressionTerminate();
+
+// Services of other runtime modules that the compression module calls while an
+// application runs. The loader, the callback registry and the memory module fill
+// these in; until then reads are direct calls and memory comes from the OS heap.
+struct CompressionRuntimeHooks {
+  bool (*appRunning)();
+  // Calls an application read function the way all application callbacks are called.
+  s32 (*invokeRead)(vktCompressionReadFn read, vktCompressionReadPair* pair, void* userData);
+  // The calling thread's user memory manager.
+  void* (*userMalloc)(size_t size);
+  void* (*userRealloc)(void* block, size_t size);
+  void (*userFree)(void* block);
+};
+void CompressionInstallRuntimeHooks(const CompressionRuntimeHooks* hooks);  // null restores defaults
