@@ -16,7 +16,7 @@ struct Source {
   size_t pos = 0;
 };
 
-s32 ReadSource(vktCompressionReadPair* pair, void* user) {
+s32 ReadSource(vktDecompReadRequest* pair, void* user) {
   auto* src = static_cast<Source*>(user);
   size_t n = std::min<size_t>(static_cast<size_t>(pair->size), src->data->size() - src->pos);
   std::memcpy(pair->buffer, src->data->data() + src->pos, n);
@@ -57,20 +57,20 @@ TEST(CompressionFuzz, MutatedStreamsNeverMisbehave) {
     const s32 algorithm = static_cast<s32>(rng() % 5);
 
     void* output = nullptr;
-    u32 length = 0;
-    if (vktCompressionDecomp(input.data(), static_cast<u32>(input.size()), &output, &length, algorithm) == 0) {
+    s32 length = 0;
+    if (vktCompressionDecomp(input.data(), static_cast<s32>(input.size()), &output, &length, algorithm) == 0) {
       EXPECT_TRUE(output != nullptr);
       std::free(output);
     } else {
       EXPECT_EQ(output, nullptr);
-      EXPECT_EQ(length, 0u);
+      EXPECT_EQ(length, 0);
     }
 
     Bytes own(data.size());
     void* given = own.data();
-    u32 room = static_cast<u32>(own.size());
-    if (vktCompressionDecomp(input.data(), static_cast<u32>(input.size()), &given, &room, algorithm) == 0) {
-      EXPECT_LE(room, own.size());
+    s32 room = static_cast<s32>(own.size());
+    if (vktCompressionDecomp(input.data(), static_cast<s32>(input.size()), &given, &room, algorithm) == 0) {
+      EXPECT_LE(room, static_cast<s32>(own.size()));
     }
 
     Source src{&input};
@@ -78,10 +78,10 @@ TEST(CompressionFuzz, MutatedStreamsNeverMisbehave) {
     if (!handle) continue;
     Bytes chunk(1 + rng() % 3000);
     for (int reads = 0; reads < 64; ++reads) {
-      u32 got = static_cast<u32>(chunk.size());
+      s32 got = static_cast<s32>(chunk.size());
       if (vktCompressionDecompRead(handle, chunk.data(), &got) != 0) break;
-      ASSERT_LE(got, chunk.size());
-      if (got < chunk.size()) break;
+      ASSERT_LE(got, static_cast<s32>(chunk.size()));
+      if (got < static_cast<s32>(chunk.size())) break;
     }
     EXPECT_EQ(vktCompressionDecompFinal(handle), 0);
   }

@@ -14,7 +14,7 @@ struct Source {
   size_t pos = 0;
 };
 
-s32 ReadSource(vktCompressionReadPair* pair, void* user) {
+s32 ReadSource(vktDecompReadRequest* pair, void* user) {
   auto* src = static_cast<Source*>(user);
   size_t n = std::min<size_t>(static_cast<size_t>(pair->size), src->data->size() - src->pos);
   std::memcpy(pair->buffer, src->data->data() + src->pos, n);
@@ -39,14 +39,14 @@ struct CompressionTest : ::testing::Test {
 
 // Streams the whole input in reads of `chunk` bytes; false on the first failing read.
 // Stored data has no end of its own: its reader reports the input's end as a failed read.
-bool Stream(const Bytes& input, s32 algorithm, u32 chunk, Bytes* out, bool stored = false) {
+bool Stream(const Bytes& input, s32 algorithm, s32 chunk, Bytes* out, bool stored = false) {
   Source src{&input};
   s32 handle = vktCompressionDecompInit(algorithm, ReadSource, &src);
   if (!handle) return false;
   Bytes buffer(chunk);
   bool ok = true;
   for (;;) {
-    u32 length = chunk;
+    s32 length = chunk;
     if (vktCompressionDecompRead(handle, buffer.data(), &length) != 0) {
       ok = stored && vktCompressionGetError() == VKT_COMPRESSION_ERR_INSUFF;
       break;
@@ -60,10 +60,10 @@ bool Stream(const Bytes& input, s32 algorithm, u32 chunk, Bytes* out, bool store
 
 bool OneCall(const Bytes& input, s32 algorithm, Bytes* out) {
   void* output = nullptr;
-  u32 length = 0;
-  if (vktCompressionDecomp(input.data(), static_cast<u32>(input.size()), &output, &length, algorithm) != 0) {
+  s32 length = 0;
+  if (vktCompressionDecomp(input.data(), static_cast<s32>(input.size()), &output, &length, algorithm) != 0) {
     EXPECT_EQ(output, nullptr);
-    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(length, 0);
     return false;
   }
   out->assign(static_cast<u8*>(output), static_cast<u8*>(output) + length);
@@ -98,7 +98,7 @@ TEST_F(CompressionTest, EveryKindRoundTripsStreamedAndInOneCall) {
       const Bytes input = kind.make(data);
       for (s32 algorithm : {s32(VKT_COMPRESSION_DETECT), kind.algorithm}) {
         SCOPED_TRACE(std::string(kind.name) + " size " + std::to_string(size) + " alg " + std::to_string(algorithm));
-        for (u32 chunk : {1u, 777u, 65536u}) {
+        for (s32 chunk : {1, 777, 65536}) {
           if (chunk == 1 && size > 5000) continue;
           Bytes streamed;
           ASSERT_TRUE(Stream(input, algorithm, chunk, &streamed, kind.algorithm == VKT_COMPRESSION_STORED)) << LastText();
@@ -110,10 +110,10 @@ TEST_F(CompressionTest, EveryKindRoundTripsStreamedAndInOneCall) {
         // Into the caller's own buffer of exactly the right size.
         Bytes exact(data.size());
         void* out = exact.data();
-        u32 length = static_cast<u32>(exact.size());
-        ASSERT_EQ(vktCompressionDecomp(input.data(), static_cast<u32>(input.size()), &out, &length, algorithm), 0)
+        s32 length = static_cast<s32>(exact.size());
+        ASSERT_EQ(vktCompressionDecomp(input.data(), static_cast<s32>(input.size()), &out, &length, algorithm), 0)
             << LastText();
-        EXPECT_EQ(length, data.size());
+        EXPECT_EQ(length, static_cast<s32>(data.size()));
         EXPECT_TRUE(exact == data);
       }
     }
@@ -154,9 +154,9 @@ TEST_F(CompressionTest, TruncatedStreamFailsWithInputEndedText) {
     s32 handle = vktCompressionDecompInit(VKT_COMPRESSION_DETECT, ReadSource, &src);
     ASSERT_NE(handle, 0);
     Bytes big(data.size() * 2);
-    u32 length = static_cast<u32>(big.size());
+    s32 length = static_cast<s32>(big.size());
     EXPECT_EQ(vktCompressionDecompRead(handle, big.data(), &length), 1);
-    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(length, 0);
     EXPECT_EQ(vktCompressionGetError(), VKT_COMPRESSION_ERR_INSUFF);
     EXPECT_TRUE(LastTextHas("Input stream ended before all output data could be produced")) << LastText();
     // The handle stays failed.
@@ -178,10 +178,10 @@ TEST_F(CompressionTest, OneCallIntoTooSmallBufferFails) {
     const Bytes input = kind.make(data);
     Bytes small(data.size() - 1);
     void* out = small.data();
-    u32 length = static_cast<u32>(small.size());
-    EXPECT_EQ(vktCompressionDecomp(input.data(), static_cast<u32>(input.size()), &out, &length, 0), 1);
+    s32 length = static_cast<s32>(small.size());
+    EXPECT_EQ(vktCompressionDecomp(input.data(), static_cast<s32>(input.size()), &out, &length, 0), 1);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(length, 0);
   }
 }
 
@@ -236,7 +236,7 @@ TEST_F(CompressionTest, FifthHandleFailsAndFinalFreesOne) {
 
   EXPECT_EQ(vktCompressionDecompFinal(handles[1]), 0);
   u8 buffer[8];
-  u32 length = sizeof buffer;
+  s32 length = sizeof buffer;
   EXPECT_EQ(vktCompressionDecompRead(handles[1], buffer, &length), 1);
   EXPECT_EQ(vktCompressionGetError(), VKT_COMPRESSION_ERR_PARAM);
   EXPECT_TRUE(LastTextHas("Invalid vktDecompressionStruct descriptor 0x2")) << LastText();
@@ -247,12 +247,12 @@ TEST_F(CompressionTest, FifthHandleFailsAndFinalFreesOne) {
 TEST_F(CompressionTest, ParameterErrors) {
   const Bytes input{1, 2, 3};
   void* out = nullptr;
-  u32 length = 0;
+  s32 length = 0;
   struct Case {
     const void* in;
-    u32 inLength;
+    s32 inLength;
     void** out;
-    u32* outLength;
+    s32* outLength;
     s32 algorithm;
     const char* text;
   } cases[] = {
@@ -268,7 +268,7 @@ TEST_F(CompressionTest, ParameterErrors) {
   }
   u8 own[4];
   void* given = own;
-  u32 zero = 0;
+  s32 zero = 0;
   EXPECT_EQ(vktCompressionDecomp(input.data(), 3, &given, &zero, 0), 1);
   EXPECT_TRUE(LastTextHas("valid lenOut required")) << LastText();
 
@@ -289,27 +289,27 @@ TEST_F(CompressionTest, StoredReadAfterEndFailsUntouched) {
   s32 handle = vktCompressionDecompInit(VKT_COMPRESSION_STORED, ReadSource, &src);
   ASSERT_NE(handle, 0);
   u8 buffer[64];
-  u32 length = sizeof buffer;
+  s32 length = sizeof buffer;
   ASSERT_EQ(vktCompressionDecompRead(handle, buffer, &length), 0);
-  EXPECT_EQ(length, 20u);
+  EXPECT_EQ(length, 20);
   length = 33;
   EXPECT_EQ(vktCompressionDecompRead(handle, buffer, &length), 1);
-  EXPECT_EQ(length, 33u);
+  EXPECT_EQ(length, 33);
   EXPECT_EQ(vktCompressionGetError(), VKT_COMPRESSION_ERR_INSUFF);
 }
 
 // A reader that claims more than it was asked for cannot push data past the buffer.
 TEST_F(CompressionTest, OverclaimingReaderIsClamped) {
-  auto liar = [](vktCompressionReadPair* pair, void*) -> s32 {
+  auto liar = [](vktDecompReadRequest* pair, void*) -> s32 {
     std::memset(pair->buffer, 'x', static_cast<size_t>(pair->size));
     return pair->size + 1000;
   };
   s32 handle = vktCompressionDecompInit(VKT_COMPRESSION_STORED, liar, nullptr);
   ASSERT_NE(handle, 0);
   u8 buffer[16];
-  u32 length = sizeof buffer;
+  s32 length = sizeof buffer;
   EXPECT_EQ(vktCompressionDecompRead(handle, buffer, &length), 0);
-  EXPECT_EQ(length, 16u);
+  EXPECT_EQ(length, 16);
   vktCompressionDecompFinal(handle);
 }
 

@@ -5,5 +5,7 @@
 // error. Add each module header here as it lands.
 #include "vkt/vkt_api.h"
 
+#include "core/compression/compression.h"
 #include "core/config/config.h"
+#include "core/debug/debug.h"
 #include "core/memory/os_memory.h"

@@ -1,6 +1,8 @@
 // Handles, detection, stored data and the one-call form of the compression module.
 #include "core/compression/compression.h"
 
+#include "vkt/vkt_api.h"
+
 #include <cstring>
 
 #include "core/compression/decomp_stream.h"
@@ -76,17 +78,16 @@ s32 Detect(DecompStream* s) {
   return kind;
 }
 
-s32 StoredRead(DecompStream* s, u8* buffer, u32* length) {
+s32 StoredRead(DecompStream* s, u8* buffer, s32* length) {
   if (s->inputEnded && s->headerPending == 0) {
     Report(VKT_COMPRESSION_ERR_INSUFF, 1, nullptr);
     return 1;
   }
-  u32 room = *length > 0x7FFFFFFFu ? 0x7FFFFFFFu : *length;
-  s32 got = DecompReadInput(s, buffer, static_cast<s32>(room));
+  s32 got = DecompReadInput(s, buffer, *length);
   s->totalOut += static_cast<u32>(got);
   // Stored data ends where its input ends.
   if (s->inputEnded && s->headerPending == 0) s->streamEnded = true;
-  *length = static_cast<u32>(got);
+  *length = got;
   if (got == 0) {
     Report(VKT_COMPRESSION_ERR_INSUFF, 1, nullptr);
     return 1;
@@ -100,10 +101,10 @@ bool StoredBlockDone(const DecompStream* s) {
   return s->algorithm == VKT_COMPRESSION_STORED && g_state.blockLeft == 0 && s->headerPending == 0;
 }
 
-s32 BlockRead(vktCompressionReadPair* pair, void*) {
-  u32 want = pair->size > 0 ? static_cast<u32>(pair->size) : 0;
+s32 BlockRead(vktDecompReadRequest* request, void*) {
+  u32 want = request->size > 0 ? static_cast<u32>(request->size) : 0;
   u32 n = want < g_state.blockLeft ? want : g_state.blockLeft;
-  if (n) std::memcpy(pair->buffer, g_state.blockData, n);
+  if (n) std::memcpy(request->buffer, g_state.blockData, n);
   g_state.blockData += n;
   g_state.blockLeft -= n;
   return static_cast<s32>(n);
@@ -157,7 +158,7 @@ s32 DecompReadInput(DecompStream* s, void* buffer, s32 size) {
     done = n;
   }
   if (done == size || s->inputEnded) return done;
-  vktCompressionReadPair pair{out + done, size - done};
+  vktDecompReadRequest pair{out + done, size - done};
   s32 got;
   if (!s->directCall && g_hooks && g_hooks->invokeRead)
     got = g_hooks->invokeRead(s->read, &pair, s->userData);
@@ -191,7 +192,7 @@ void CompressionTerminate() {
 
 void CompressionInstallRuntimeHooks(const CompressionRuntimeHooks* hooks) { g_hooks = hooks; }
 
-VKT_API s32 vktCompressionDecompInit(s32 algorithm, vktCompressionReadFn read, void* userData) {
+VKT_API s32 vktCompressionDecompInit(s32 algorithm, vktDecompReadFn read, void* userData) {
   if (algorithm < 0 || algorithm > VKT_COMPRESSION_LZMA || !read) {
     Report(VKT_COMPRESSION_ERR_PARAM, 1, nullptr);
     return 0;
@@ -235,14 +236,14 @@ VKT_API s32 vktCompressionDecompInit(s32 algorithm, vktCompressionReadFn read, v
   return handle;
 }
 
-VKT_API s32 vktCompressionDecompRead(s32 handle, void* buffer, u32* length) {
+VKT_API s32 vktCompressionDecompRead(s32 handle, void* buffer, s32* length) {
   DecompStream* s = StreamForOrReport(handle);
   if (!s) return 1;
   if (!buffer || !length) {
     Report(VKT_COMPRESSION_ERR_PARAM, 1, nullptr);
     return 1;
   }
-  if (*length == 0) {
+  if (*length <= 0) {
     Report(VKT_COMPRESSION_ERR_PARAM, 1, "*lenOut is zero");
     return 1;
   }
@@ -270,7 +271,7 @@ VKT_API s32 vktCompressionDecompFinal(s32 handle) {
   return 0;
 }
 
-VKT_API s32 vktCompressionDecomp(const void* input, u32 inputLength, void** output, u32* outputLength,
+VKT_API s32 vktCompressionDecomp(const void* input, s32 inputLength, void** output, s32* outputLength,
                                  s32 algorithm) {
   if (!input || !output) {
     Report(VKT_COMPRESSION_ERR_PARAM, 1, "Null ptr bufferIn or bufferOut");
@@ -280,16 +281,16 @@ VKT_API s32 vktCompressionDecomp(const void* input, u32 inputLength, void** outp
     Report(VKT_COMPRESSION_ERR_PARAM, 1, "Invalid compresion algorithm");
     return 1;
   }
-  if (*output && (!outputLength || *outputLength == 0)) {
+  if (*output && (!outputLength || *outputLength <= 0)) {
     Report(VKT_COMPRESSION_ERR_PARAM, 1, "valid lenOut required");
     return 1;
   }
-  if (inputLength == 0) {
+  if (inputLength <= 0) {
     Report(VKT_COMPRESSION_ERR_PARAM, 1, "zero input length supplied");
     return 1;
   }
   g_state.blockData = static_cast<const u8*>(input);
-  g_state.blockLeft = inputLength;
+  g_state.blockLeft = static_cast<u32>(inputLength);
   s32 handle = vktCompressionDecompInit(algorithm, BlockRead, nullptr);
   if (!handle) {
     g_state.blockData = nullptr;
@@ -305,14 +306,14 @@ VKT_API s32 vktCompressionDecomp(const void* input, u32 inputLength, void** outp
   size_t produced = 0;
   if (*output) {
     buffer = static_cast<u8*>(*output);
-    u32 got = *outputLength;
+    s32 got = *outputLength;
     ok = vktCompressionDecompRead(handle, buffer, &got) == 0;
     produced = got;
     if (ok && StoredBlockDone(s)) s->streamEnded = true;
     if (ok && !s->streamEnded) {
       // The data must end inside the caller's buffer; a byte more means it was too small.
       u8 probe;
-      u32 one = 1;
+      s32 one = 1;
       bool probeOk = vktCompressionDecompRead(handle, &probe, &one) == 0;
       if (!s->streamEnded || (probeOk && one != 0)) {
         if (probeOk)
@@ -321,7 +322,7 @@ VKT_API s32 vktCompressionDecomp(const void* input, u32 inputLength, void** outp
       }
     }
   } else {
-    size_t size = inputLength;
+    size_t size = static_cast<size_t>(inputLength);
     buffer = static_cast<u8*>(DecompUserAlloc(size));
     bool grown = buffer != nullptr;
     while (grown) {
@@ -335,10 +336,10 @@ VKT_API s32 vktCompressionDecomp(const void* input, u32 inputLength, void** outp
         Report(VKT_COMPRESSION_ERR_MEM, 1, nullptr);
         break;
       }
-      u32 room = static_cast<u32>(size - produced);
-      u32 got = room;
+      s32 room = static_cast<s32>(size - produced);
+      s32 got = room;
       if (vktCompressionDecompRead(handle, buffer + produced, &got) != 0) break;
-      produced += got;
+      produced += static_cast<size_t>(got);
       if (got < room) {
         ok = s->streamEnded;
         break;
@@ -360,7 +361,7 @@ VKT_API s32 vktCompressionDecomp(const void* input, u32 inputLength, void** outp
     return 1;
   }
   *output = buffer;
-  if (outputLength) *outputLength = static_cast<u32>(produced);
+  if (outputLength) *outputLength = static_cast<s32>(produced);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vkt/vkt_api_decl.h"
+#include "vkt/vkt_api_types.h"
 
 enum vktCompressionAlgorithm : s32 {
   VKT_COMPRESSION_DETECT = 0,
@@ -14,20 +15,19 @@ enum vktCompressionAlgorithm : s32 {
 
 // What a read function is asked for: it writes up to `size` bytes to `buffer`
 // and returns how many; fewer than `size` (or a negative count) ends the input.
-struct vktCompressionReadPair {
+struct vktDecompReadRequest {
   void* buffer;
   s32 size;
 };
-using vktCompressionReadFn = s32 (*)(vktCompressionReadPair* pair, void* userData);
 
 // Handle 1-4, or 0 on failure.
-VKT_API s32 vktCompressionDecompInit(s32 algorithm, vktCompressionReadFn read, void* userData);
+VKT_API s32 vktCompressionDecompInit(s32 algorithm, vktDecompReadFn readFunction, void* userData);
 // *length: room in buffer on entry, bytes produced on return. 0 on success, 1 on failure.
-VKT_API s32 vktCompressionDecompRead(s32 handle, void* buffer, u32* length);
+VKT_API s32 vktCompressionDecompRead(s32 handle, void* buffer, s32* length);
 VKT_API s32 vktCompressionDecompFinal(s32 handle);
 // One call over a block. With *output null the buffer is allocated here (user memory
 // manager) and handed to the caller. 0 on success, 1 on failure.
-VKT_API s32 vktCompressionDecomp(const void* input, u32 inputLength, void** output, u32* outputLength,
+VKT_API s32 vktCompressionDecomp(const void* input, s32 inputLength, void** output, s32* outputLength,
                                  s32 algorithm);
 VKT_API s32 vktCompressionGetError();
 VKT_API const char* vktCompressionGetErrorString();
@@ -42,7 +42,7 @@ void CompressionTerminate();
 struct CompressionRuntimeHooks {
   bool (*appRunning)();
   // Calls an application read function the way all application callbacks are called.
-  s32 (*invokeRead)(vktCompressionReadFn read, vktCompressionReadPair* pair, void* userData);
+  s32 (*invokeRead)(vktDecompReadFn read, vktDecompReadRequest* request, void* userData);
   // The calling thread's user memory manager.
   void* (*userMalloc)(size_t size);
   void* (*userRealloc)(void* block, size_t size);

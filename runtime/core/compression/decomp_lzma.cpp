@@ -88,12 +88,12 @@ void LzmaClose(DecompStream* s, bool appRunning) {
   s->lzmaInput = nullptr;
 }
 
-s32 LzmaRead(DecompStream* s, u8* buffer, u32* length) {
+s32 LzmaRead(DecompStream* s, u8* buffer, s32* length) {
   if (s->streamEnded) {
     *length = 0;
     return 0;
   }
-  const u32 room = *length;
+  const u32 room = static_cast<u32>(*length);
   s->lzma.next_out = buffer;
   s->lzma.avail_out = room;
   while (s->lzma.avail_out > 0) {
@@ -125,6 +125,6 @@ s32 LzmaRead(DecompStream* s, u8* buffer, u32* length) {
   }
   const u32 produced = room - static_cast<u32>(s->lzma.avail_out);
   s->totalOut += produced;
-  *length = produced;
+  *length = static_cast<s32>(produced);
   return 0;
 }

@@ -16,7 +16,7 @@ struct DecompStream {
   s32 algorithm;  // 1-4, the kind in use
   s32 lastError;  // 0 none; a failed stream fails every later read
   char lastErrorText[128];
-  vktCompressionReadFn read;
+  vktDecompReadFn read;
   void* userData;
   bool directCall;  // the read function is called directly, not as application code
   bool inputEnded;  // a read of input came back short
@@ -60,10 +60,10 @@ void DecompUserFree(void* block);
 
 // Decoders. Open returns false after recording the error; Read returns 0/1 as the API.
 bool ZlibOpen(DecompStream* stream);
-s32 ZlibRead(DecompStream* stream, u8* buffer, u32* length);
+s32 ZlibRead(DecompStream* stream, u8* buffer, s32* length);
 void ZlibClose(DecompStream* stream);
 bool LzmaOpen(DecompStream* stream);
-s32 LzmaRead(DecompStream* stream, u8* buffer, u32* length);
+s32 LzmaRead(DecompStream* stream, u8* buffer, s32* length);
 void LzmaClose(DecompStream* stream, bool appRunning);
 
 extern const char kDecompTextCorrupt[];

@@ -82,7 +82,7 @@ GzipParse CheckGzipTrailer(DecompStream* s) {
   return GzipParse::Ok;
 }
 
-s32 FailParse(DecompStream* s, GzipParse r, u32* length) {
+s32 FailParse(DecompStream* s, GzipParse r, s32* length) {
   *length = 0;
   if (r == GzipParse::Ended) DecompFail(s, VKT_COMPRESSION_ERR_INSUFF, kDecompTextInputEnded);
   else DecompFail(s, VKT_COMPRESSION_ERR_BAD_DATA, kDecompTextCorrupt);
@@ -120,7 +120,7 @@ void ZlibClose(DecompStream* s) {
   s->zlibInput = nullptr;
 }
 
-s32 ZlibRead(DecompStream* s, u8* buffer, u32* length) {
+s32 ZlibRead(DecompStream* s, u8* buffer, s32* length) {
   if (s->streamEnded) {
     *length = 0;
     return 0;
@@ -130,7 +130,7 @@ s32 ZlibRead(DecompStream* s, u8* buffer, u32* length) {
     if (r != GzipParse::Ok) return FailParse(s, r, length);
     s->gzipHeaderPending = false;
   }
-  const u32 room = *length;
+  const u32 room = static_cast<u32>(*length);
   s->zlib.next_out = buffer;
   s->zlib.avail_out = room;
   int status = Z_OK;
@@ -161,7 +161,7 @@ s32 ZlibRead(DecompStream* s, u8* buffer, u32* length) {
       s->streamEnded = true;
       [[fallthrough]];
     case Z_OK:
-      *length = produced;
+      *length = static_cast<s32>(produced);
       return 0;
     case Z_DATA_ERROR:
     case Z_NEED_DICT:

@@ -1,6 +1,8 @@
 // The debug module: output, settings, properties and the error dialog.
 #include "core/debug/debug.h"
 
+#include "vkt/vkt_api.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -142,8 +144,6 @@ VKT_API s32 vktDebugErrorShow(s32 buttonSet, const char* text) {
   return ShowErrorDialog(buttonSet, text ? text : "<null text pointer>");
 }
 
-VKT_API s32 vktDebugAssertShow(s32, const char*) { return 0; }
-
 VKT_API vktBool vktDebugIsDebuggerPresent() { return vkt::platform::DebuggerIsAttached() ? 1 : 0; }
 
 s32 DebugFontScale() { return g_state.fontScale > 0 ? g_state.fontScale : 1; }
@@ -184,11 +184,8 @@ VKT_API s32 vktDebugSetInt(s32 property, s32 value) {
 
 // Trace channels do not exist in this runtime.
 VKT_API vktBool vktDebugTraceChannelSwitch(s32, vktBool) { return 0; }
-VKT_API void vktDebugTraceClearFile() {}
-VKT_API void vktDebugTraceFlush() {}
-VKT_API void vktDebugTraceLine(const char*) {}
 
-VKT_API s32 vktDebugRegister(s32 callbackId, vktDebugCallback callback, void* userData) {
+VKT_API s32 vktDebugRegister(s32 callbackId, vktCallbackFn callback, void* userData) {
   if (!g_hooks || !g_hooks->registerCallback) {
     ErrorSet(VKT_MODULE_DEBUG, 5, 1);  // the callback registry is not up
     return 1;
@@ -196,12 +193,12 @@ VKT_API s32 vktDebugRegister(s32 callbackId, vktDebugCallback callback, void* us
   return g_hooks->registerCallback(callbackId, callback, userData);
 }
 
-VKT_API s32 vktDebugUnRegister(s32 callbackId, vktDebugCallback callback, void* userData) {
+VKT_API s32 vktDebugUnRegister(s32 callbackId, vktCallbackFn callback) {
   if (!g_hooks || !g_hooks->unregisterCallback) {
     ErrorSet(VKT_MODULE_DEBUG, 5, 1);
     return 1;
   }
-  return g_hooks->unregisterCallback(callbackId, callback, userData);
+  return g_hooks->unregisterCallback(callbackId, callback);
 }
 
 VKT_API s32 vktDebugGetError() { return ErrorGet(VKT_MODULE_DEBUG); }

@@ -3,24 +3,22 @@
 #pragma once
 
 #include "vkt/vkt_api_decl.h"
+#include "vkt/vkt_api_types.h"
 
-// API entries.
+// API entries. The assert show (always 0, nothing shown) and the trace calls (no trace
+// channels exist) are served by the API table's shared stubs.
 VKT_API void vktDebugOutputString(const char* text);
 VKT_API s32 vktDebugErrorShow(s32 buttonSet, const char* text);  // 0 Continue, 1 Break, 2 Ignore All
-VKT_API s32 vktDebugAssertShow(s32 buttonSet, const char* text);
-VKT_API vktBool vktDebugIsDebuggerPresent();
+VKT_API vktBool vktDebugIsDebuggerPresent(void);
 VKT_API s32 vktDebugGetInt(s32 property);
 VKT_API s32 vktDebugSetInt(s32 property, s32 value);
 VKT_API void vktDebugPrint(s32 x, s32 y, const char* text, vktBool wrap);
 VKT_API vktBool vktDebugTraceChannelSwitch(s32 channel, vktBool on);
-VKT_API void vktDebugTraceClearFile();
-VKT_API void vktDebugTraceFlush();
-VKT_API void vktDebugTraceLine(const char* text);
-using vktDebugCallback = s32 (*)(void* systemData, void* userData);
-VKT_API s32 vktDebugRegister(s32 callbackId, vktDebugCallback callback, void* userData);
-VKT_API s32 vktDebugUnRegister(s32 callbackId, vktDebugCallback callback, void* userData);
-VKT_API s32 vktDebugGetError();
-VKT_API const char* vktDebugGetErrorString();
+// Device 7 of the callback registry; callback id 1 sees every error shown.
+VKT_API s32 vktDebugRegister(s32 callbackId, vktCallbackFn function, void* userData);
+VKT_API s32 vktDebugUnRegister(s32 callbackId, vktCallbackFn function);
+VKT_API s32 vktDebugGetError(void);
+VKT_API const char* vktDebugGetErrorString(void);
 
 // Properties of vktDebugGetInt / vktDebugSetInt.
 enum vktDebugProperty : s32 {
@@ -62,8 +60,8 @@ struct DebugRuntimeHooks {
   u32 (*packColour)(u32 pixelType, u8 r, u8 g, u8 b);
   // The device-callback registry, device 7. runErrorCallbacks runs the calling
   // thread's callbacks of id 1 with the text; true when one ran, with the last result.
-  s32 (*registerCallback)(s32 callbackId, vktDebugCallback callback, void* userData);
-  s32 (*unregisterCallback)(s32 callbackId, vktDebugCallback callback, void* userData);
+  s32 (*registerCallback)(s32 callbackId, vktCallbackFn function, void* userData);
+  s32 (*unregisterCallback)(s32 callbackId, vktCallbackFn function);
   bool (*runErrorCallbacks)(const char* text, s32* lastResult);
   // Leaves full-screen mode before a dialog is shown.
   void (*leaveFullscreen)();

@@ -3,6 +3,7 @@
 
 #include "core/debug/debug.h"
 #include "core/debug/debug_font.h"
+#include "vkt/vkt_api.h"
 
 const DebugRuntimeHooks* DebugHooks();
 s32 DebugFontScale();
