@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/ptrace.h>
 
 #include "core/debug/debug.h"
+#include "core/debug/debug_heap.h"
 #include "core/error/error_store.h"
 #include "core/switchboard/switchboard.h"
 #include "platform/dialog.h"
@@ -171,6 +173,43 @@ TEST_F(DebugTest, TracedProcessSeesItsDebugger) {
         std::_Exit(before == 0 && vktDebugIsDebuggerPresent() == 1 ? 7 : 3);
       },
       ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
+
+namespace {
+
+struct DebugHeapTest : DebugTest {
+  static inline int allocations = 0;
+  static inline bool fail = false;
+  static void* Alloc(size_t size, const char* name) {
+    ++allocations;
+    EXPECT_STREQ(name, "debugheap");
+    EXPECT_EQ(size, 0x500000u);
+    static std::vector<char> block(0x500000);
+    return fail ? nullptr : block.data();
+  }
+  void TearDown() override {
+    DebugHeapInstallAllocator(nullptr);
+    DebugTest::TearDown();
+  }
+};
+
+TEST_F(DebugHeapTest, FailureIsReportedAndRetriedThenTheBlockIsKept) {
+  DebugHeapInstallAllocator(Alloc);
+  fail = true;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(DebugHeapGet(), nullptr);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Out of memory allocating 5242880 bytes for debug heap. Debug heap is not available."),
+            std::string::npos)
+      << err;
+  fail = false;
+  void* heap = DebugHeapGet();
+  EXPECT_NE(heap, nullptr);
+  EXPECT_EQ(DebugHeapGet(), heap);
+  EXPECT_EQ(allocations, 2);
+  EXPECT_EQ(kDebugHeapTable.size(), 0x500000);
 }
 
 }  // namespace
