@@ -28,6 +28,9 @@ struct ReadStringRequest {
   const char* defaultText;  // may be null
   const char* hint;         // may be null
   bool masked;              // the entry is not shown (and standard input is not echoed)
+  // The runtime's 128-glyph font (7 row bytes each, bit 0 leftmost) for the dialog's
+  // own drawing; without it the dialog is headless.
+  const unsigned char (*glyphs)[7];
 };
 
 // Whether dialogs are headless: forced, or no display to show them on.

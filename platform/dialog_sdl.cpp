@@ -50,9 +50,4 @@ int DialogErrorShowSdl(const ErrorDialogRequest& request) {
   return pressed < 0 ? kDialogContinue : pressed;
 }
 
-int DialogReadStringSdl(const ReadStringRequest&, char*, size_t) {
-  // A text-entry window needs the runtime's window layer; until then the headless form answers.
-  return -1;
-}
-
 }  // namespace vkt::platform

@@ -1,4 +1,5 @@
 // The read-string dialog: a line of text from the person.
+#include "core/debug/debug_font.h"
 #include "core/os/os_extensions.h"
 #include "platform/dialog.h"
 
@@ -22,6 +23,8 @@ const char* OSReadStringWithDefault(const char* prompt, const char* defaultText,
   OSReadStringWipe();
   vkt::platform::ReadStringRequest request{};
   request.prompt = prompt ? prompt : "";
+  static_assert(sizeof(DebugFontTable) == 128 * 7, "the font is 128 rows of 7 bytes, as the dialog reads it");
+  request.glyphs = reinterpret_cast<const unsigned char(*)[7]>(DebugFontGlyphs().data());
   request.masked = flags & VKT_READSTRING_MASKED;
   // The default text goes into the plain field, which a masked entry hides.
   request.defaultText = request.masked ? nullptr : defaultText;
