@@ -12,6 +12,7 @@
 #include "core/debug/debug_heap.h"
 #include "core/error/error_store.h"
 #include "core/switchboard/switchboard.h"
+#include "platform/debugger.h"
 #include "platform/dialog.h"
 
 namespace {
@@ -132,6 +133,22 @@ TEST_F(DebugTest, OutputStringIsCutAndEndsWithLineFeed) {
   }
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, std::string(511, 'q') + "\n" + "with end\n");
+}
+
+TEST_F(DebugTest, OutputAlsoGoesToTheDebugLog) {
+  const fs::path log = fs::path(VKT_BINARY_DIR) / "test_data" / "debug_output.log";
+  fs::remove(log);
+  ASSERT_TRUE(vkt::platform::DebugLogOpen(log.c_str()));
+  ::testing::internal::CaptureStderr();
+  vktDebugOutputString("to the log");
+  vktDebugErrorShow(0, "an error for the log");
+  ::testing::internal::GetCapturedStderr();
+  vkt::platform::DebugLogOpen(nullptr);
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("to the log\n", 0), 0u) << text;
+  EXPECT_NE(text.find("an error for the log"), std::string::npos) << text;
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(DebugTest, FontScaleProperties) {

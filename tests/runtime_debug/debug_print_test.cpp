@@ -125,3 +125,27 @@ TEST_F(DebugPrintTest, LineFeedTabAndPlainBackquote) {
 }
 
 }  // namespace
+
+namespace {
+
+// The API entry draws on whatever surface the surface module hands over, and on nothing without one.
+TEST_F(DebugPrintTest, EntryDrawsOnTheApplicationSurface) {
+  static TestImage* surface = nullptr;
+  TestImage img(20, 12, false, 0);
+  DebugRuntimeHooks hooks{};
+  hooks.surfaceImage = [](DebugImage* out) {
+    if (!surface) return false;
+    *out = surface->image;
+    return true;
+  };
+  DebugInstallRuntimeHooks(&hooks);
+  vktDebugPrint(0, 0, "A", 0);
+  EXPECT_EQ(img.At(3, 0), 0u);
+  surface = &img;
+  vktDebugPrint(0, 0, "A", 0);
+  EXPECT_EQ(img.At(3, 0), 0xFFFFu);
+  surface = nullptr;
+  DebugInstallRuntimeHooks(nullptr);
+}
+
+}  // namespace
