@@ -13,6 +13,8 @@ VKT_API s32 vktConfigGetError();
 VKT_API const char* vktConfigGetErrorString();
 
 // djb2 over section then key, A-Z folded to a-z, no separator between them.
+// So "[ab] c" and "[a] bc" are one setting: the module precomputes key hashes
+// this way, and the store keeps only hashes, never the names.
 u32 ConfigKeyHash(const char* section, const char* key);
 
 // The Config module's init and terminate for the switchboard.
@@ -38,6 +40,19 @@ s32 ConfigGetIntEither(const char* sectionA, const char* sectionB, const char* k
 // The desktop size that the SCREENSIZE values and conditions are computed from.
 // Tests inject one; by default the window layer's desktop size is used.
 void ConfigSetDesktopSizeOverride(s32 width, s32 height);  // 0,0 removes the override
+// The window layer installs where the desktop size comes from; without it and
+// without an override the size is 1920 x 1080.
+using ConfigDesktopSizeSource = bool (*)(s32* width, s32* height);
+void ConfigInstallDesktopSizeSource(ConfigDesktopSizeSource source);
+
+// The loader installs where the newest execution-stack entry's prepend and
+// append texts come from (either may be null).
+using ConfigExecTextsSource = void (*)(const char** prepend, const char** append);
+void ConfigInstallExecTextsSource(ConfigExecTextsSource source);
+
+// The settings in order of first definition, for tools that list the store.
+s32 ConfigEntryCount();
+bool ConfigEntryGet(s32 index, u32* keyHash, const char** value);
 
 // Until the file system lands, ConfigLoadAll reads host files through this hook:
 // it returns the whole file in a malloc'd buffer (caller frees) or null when missing.

@@ -9,10 +9,16 @@
 #include "vkt/vkt_api_decl.h"
 
 // Formatted output. vktSprintf has no bound; runtime code uses the bounded forms.
+// Conversions: d i u o x X b (64-bit with I64, ll or L; 'l' stays 32-bit),
+// c C, s S (16-bit strings with l/w or S), f (the runtime's short real form:
+// integer part and at most 4 truncated fraction digits), e E g G (as C prints
+// them), p (all digits of a pointer, "0x" first), n (stores 0), %.
+// vktVsnprintf returns the characters written, at most size-1.
 s32 vktSprintf(char* buffer, const char* format, ...);
 s32 vktSnprintf(char* buffer, s32 size, const char* format, ...);
 s32 vktVsnprintf(char* buffer, s32 size, const char* format, va_list args);
-// Formatted input; returns the number of assignments made.
+// Formatted input; returns the number of assignments made. Runtime code gives
+// every %s and %[ into a fixed buffer a width. %p stores a pointer-sized value.
 s32 vktSscanf(const char* text, const char* format, ...);
 s32 vktVsscanf(const char* text, const char* format, va_list args);
 

@@ -392,23 +392,23 @@
   X(s64, vktFileGetFree, vktFileGetFree, (s32 driveIndex), (driveIndex), 0x08, UNAVAIL, FILE, 0) \
   X(s32, vktFileGetInt, vktFileGetInt, (s32 property), (property), 0x14, UNAVAIL, FILE, -1) \
   X(s64, vktFileGetLastWriteTime, vktFileGetLastWriteTime, (const char* path), (path), 0x08, UNAVAIL, FILE, -1) \
-  X(s32, vktFileGetSize, vktFileGetSize, (vktFile* file), (file), 0x04, UNAVAIL, FILE, -1) \
+  X(s64, vktFileGetSize, vktFileGetSize, (vktFile* file), (file), 0x04, UNAVAIL, FILE, -1) \
   X(s32, vktFileListClose, vktFileListClose, (vktFileList* list), (list), 0x04, UNAVAIL, FILE, 1) \
   X(vktFileList*, vktFileListDirectory, vktFileListDirectory, (const char* path), (path), 0x04, UNAVAIL, FILE, 0) \
   X(s32, vktFileListNext, vktFileListNext, (vktFileList* list, char* buffer, s32 size), (list, buffer, size), 0x04, UNAVAIL, FILE, 1) \
   X(s32, vktFileMakeDirectory, vktFileMakeDirectory, (const char* path), (path), 0x04, UNAVAIL, FILE, 1) \
   X(vktFile*, vktFileOpen, vktFileOpen, (const char* path, const char* mode), (path, mode), 0x04, UNAVAIL, FILE, 0) \
-  X(vktFile*, vktFileOpenFromMemory, vktFileOpenFromMemory, (const void* buffer, s32 length), (buffer, length), 0x04, UNAVAIL, FILE, 0) \
+  X(vktFile*, vktFileOpenFromMemory, vktFileOpenFromMemory, (void* buffer, s32 length), (buffer, length), 0x04, UNAVAIL, FILE, 0) \
   X(s32, vktFilePutChar, vktFilePutChar, (s32 character, vktFile* file), (character, file), 0x04, UNAVAIL, FILE, -1) \
-  X(s32, vktFileRead, vktFileRead, (void* buffer, s32 size, s32 count, vktFile* file), (buffer, size, count, file), 0x04, UNAVAIL, FILE, 0) \
+  X(size_t, vktFileRead, vktFileRead, (void* buffer, size_t size, size_t count, vktFile* file), (buffer, size, count, file), 0x04, UNAVAIL, FILE, 0) \
   X(char*, vktFileReadString, vktFileReadString, (char* buffer, s32 maxLength, vktFile* file), (buffer, maxLength, file), 0x04, UNAVAIL, FILE, 0) \
   X(s32, vktFileRemoveUserFileSys, vktFileRemoveUserFileSys, (const vktFileUserFileSys* table), (table), 0x04, UNAVAIL, FILE, 1) \
   X(s32, vktFileRename, vktFileRename, (const char* from, const char* to), (from, to), 0x04, UNAVAIL, FILE, 1) \
-  X(s32, vktFileSeek, vktFileSeek, (vktFile* file, s32 offset, s32 origin), (file, offset, origin), 0x04, UNAVAIL, FILE, 1) \
+  X(s32, vktFileSeek, vktFileSeek, (vktFile* file, s64 offset, s32 origin), (file, offset, origin), 0x04, UNAVAIL, FILE, 1) \
   X(s32, vktFileSetInt, vktFileSetInt, (s32 property, s32 value), (property, value), 0x04, UNAVAIL, FILE, 1) \
-  X(s32, vktFileTell, vktFileTell, (vktFile* file), (file), 0x04, UNAVAIL, FILE, -1) \
-  X(s32, vktFileTruncate, vktFileTruncate, (const char* path, s32 length), (path, length), 0x04, UNAVAIL, FILE, 1) \
-  X(s32, vktFileWrite, vktFileWrite, (const void* buffer, s32 size, s32 count, vktFile* file), (buffer, size, count, file), 0x04, UNAVAIL, FILE, 0) \
+  X(s64, vktFileTell, vktFileTell, (vktFile* file), (file), 0x04, UNAVAIL, FILE, -1) \
+  X(s32, vktFileTruncate, vktFileTruncate, (const char* path, s64 length), (path, length), 0x04, UNAVAIL, FILE, 1) \
+  X(size_t, vktFileWrite, vktFileWrite, (const void* buffer, size_t size, size_t count, vktFile* file), (buffer, size, count, file), 0x04, UNAVAIL, FILE, 0) \
   X(void, vktFree, vktFree, (void* block), (block), 0x00, UNAVAIL, MEMORY, 0) \
   X(void, vktFreeBase, vktFreeBase, (void* block), (block), 0x10, UNAVAIL, MEMORY, 0) \
   X(s32, vktGLGetError, vktGLGetError, (void), (), 0x04, ERRGET, GL, 0) \
