@@ -13,6 +13,10 @@
 #include "core/os/os_extensions.h"
 #include "platform/dialog.h"
 
+// The X11, D-Bus and SDL2 libraries keep blocks for the life of the process that the
+// leak checker cannot attribute; under AddressSanitizer only memory errors count here.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 struct VirtualDisplay {
