@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "compression_writers.h"
@@ -311,6 +312,84 @@ TEST_F(CompressionTest, OverclaimingReaderIsClamped) {
   EXPECT_EQ(vktCompressionDecompRead(handle, buffer, &length), 0);
   EXPECT_EQ(length, 16);
   vktCompressionDecompFinal(handle);
+}
+
+}  // namespace
+
+namespace {
+
+// While an application runs, its read functions are called as application code and
+// the memory handed out comes from its memory manager; the one-call form's own
+// reader is runtime code.
+struct AppRun {
+  static inline bool running = true;
+  static inline int invoked = 0, mallocs = 0, reallocs = 0, frees = 0;
+  static bool Running() { return running; }
+  static s32 Invoke(vktDecompReadFn read, vktDecompReadRequest* request, void* user) {
+    ++invoked;
+    return read(request, user);
+  }
+  // The application's heap: whatever is left in it goes when the run ends.
+  static inline std::set<void*> heap;
+  static void* Malloc(size_t n) {
+    ++mallocs;
+    return *heap.insert(std::malloc(n)).first;
+  }
+  static void* Realloc(void* p, size_t n) {
+    ++reallocs;
+    heap.erase(p);
+    return *heap.insert(std::realloc(p, n)).first;
+  }
+  static void Free(void* p) {
+    ++frees;
+    heap.erase(p);
+    std::free(p);
+  }
+  static void EndRun() {
+    for (void* p : heap) std::free(p);
+    heap.clear();
+  }
+};
+
+TEST_F(CompressionTest, ApplicationReadersAndMemoryWhileAnApplicationRuns) {
+  static const CompressionRuntimeHooks hooks{AppRun::Running, AppRun::Invoke, AppRun::Malloc, AppRun::Realloc,
+                                             AppRun::Free};
+  CompressionInstallRuntimeHooks(&hooks);
+  const Bytes data = SampleData(20000);
+  const Bytes lzma = LzmaAlone(data);
+
+  Bytes out;
+  ASSERT_TRUE(Stream(lzma, 0, 4096, &out));
+  EXPECT_TRUE(out == data);
+  EXPECT_GT(AppRun::invoked, 0);
+  EXPECT_GT(AppRun::mallocs, 0);  // decoder, dictionary and input buffer
+  EXPECT_EQ(AppRun::frees, AppRun::mallocs);
+
+  AppRun::invoked = 0;
+  const int reallocsBefore = AppRun::reallocs;
+  void* whole = nullptr;
+  const Bytes zlib = Deflate(data, 15);
+  s32 length = 0;
+  ASSERT_EQ(vktCompressionDecomp(zlib.data(), static_cast<s32>(zlib.size()), &whole, &length, 0), 0);
+  EXPECT_EQ(AppRun::heap.count(whole), 1u);  // the buffer belongs to the application's allocator
+  out.assign(static_cast<u8*>(whole), static_cast<u8*>(whole) + length);
+  AppRun::Free(whole);
+  EXPECT_TRUE(out == data);
+  EXPECT_EQ(AppRun::invoked, 0);
+  EXPECT_GT(AppRun::reallocs, reallocsBefore);
+
+  // A stream left open past the end of the run leaves its memory to the application's heap.
+  Source src{&lzma};
+  s32 handle = vktCompressionDecompInit(0, ReadSource, &src);
+  ASSERT_NE(handle, 0);
+  AppRun::running = false;
+  const int freesBefore = AppRun::frees;
+  EXPECT_EQ(vktCompressionDecompFinal(handle), 0);
+  EXPECT_EQ(AppRun::frees, freesBefore);
+  EXPECT_FALSE(AppRun::heap.empty());
+  AppRun::EndRun();
+  AppRun::running = true;
+  CompressionInstallRuntimeHooks(nullptr);
 }
 
 }  // namespace

@@ -216,7 +216,8 @@ VKT_API s32 vktCompressionDecompInit(s32 algorithm, vktDecompReadFn read, void* 
   s->read = read;
   s->userData = userData;
   ThreadRecord* record = ThreadRecordGet();
-  s->directCall = !DecompAppRunning() || (record && record->internalCalls > 0);
+  // The one-call form's own reader is runtime code and is never called as application code.
+  s->directCall = read == BlockRead || !DecompAppRunning() || (record && record->internalCalls > 0);
 
   s32 detected = Detect(s);
   if (algorithm != VKT_COMPRESSION_DETECT && algorithm != detected) {
