@@ -55,6 +55,21 @@ TEST_F(DebugTest, HeadlessErrorPrintsTextAndContinues) {
   EXPECT_NE(err.find("[answered Continue]"), std::string::npos) << err;
 }
 
+TEST_F(DebugTest, DialogRunsWhereTheWindowLayerSays) {
+  static int marshalled = 0;
+  static DebugRuntimeHooks hooks{};
+  hooks.runOnWindowThread = [](s32 (*dialog)(void*), void* argument) {
+    ++marshalled;
+    return dialog(argument);
+  };
+  DebugInstallRuntimeHooks(&hooks);
+  vkt::platform::DialogSetHeadlessAnswer(vkt::platform::kDialogBreak);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(vktDebugErrorShow(1, "marshalled"), 1);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(marshalled, 1);
+}
+
 TEST_F(DebugTest, HeadlessAnswerIsConfiguredAndLimitedToShownButtons) {
   vkt::platform::DialogSetHeadlessAnswer(vkt::platform::kDialogIgnoreAll);
   ::testing::internal::CaptureStderr();

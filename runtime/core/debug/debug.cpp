@@ -53,7 +53,10 @@ s32 ShowErrorDialog(s32 buttonSet, const char* text) {
   request.buttonSet = buttonSet;
   request.breakLabel = vkt::platform::DebuggerIsAttached() ? "&Break" : "Abort";
   request.defaultResult = focus;
-  s32 pressed = vkt::platform::DialogErrorShow(request);
+  auto show = [](void* argument) -> s32 {
+    return vkt::platform::DialogErrorShow(*static_cast<const vkt::platform::ErrorDialogRequest*>(argument));
+  };
+  s32 pressed = g_hooks && g_hooks->runOnWindowThread ? g_hooks->runOnWindowThread(show, &request) : show(&request);
   g_lastPressed.store(pressed);
   return pressed;
 }

@@ -65,6 +65,10 @@ struct DebugRuntimeHooks {
   bool (*runErrorCallbacks)(const char* text, s32* lastResult);
   // Leaves full-screen mode before a dialog is shown.
   void (*leaveFullscreen)();
+  // Runs the dialog on the thread that owns the windows and waits for its result
+  // (when the application does not run on the loader's stack); unset, the dialog
+  // runs on the calling thread.
+  s32 (*runOnWindowThread)(s32 (*dialog)(void* argument), void* argument);
   // The kit's folder for its identity files; false when there is none.
   bool (*sdkFolder)(char* out, s32 size);
 };
