@@ -1,67 +1,30 @@
 #include "platform/debugger.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace vkt::platform {
 
-namespace {
-std::atomic<int> g_logFd{-1};
-
-void WriteAll(int fd, const char* text, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, text, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-}  // namespace
-
-bool DebuggerIsAttached() {
+// A tracer (gdb, lldb, strace) shows as a non-zero TracerPid of the process.
+bool DebuggerAttached() {
   FILE* status = std::fopen("/proc/self/status", "r");
   if (!status) return false;
   char line[256];
-  long tracer = 0;
+  bool attached = false;
   while (std::fgets(line, sizeof line, status)) {
     if (std::strncmp(line, "TracerPid:", 10) == 0) {
-      tracer = std::strtol(line + 10, nullptr, 10);
+      attached = std::strtol(line + 10, nullptr, 10) != 0;
       break;
     }
   }
   std::fclose(status);
-  return tracer != 0;
+  return attached;
 }
 
-void DebuggerBreak() {
-  if (DebuggerIsAttached()) ::raise(SIGTRAP);
-}
-
-void DebugOutputWrite(const char* text, size_t length) {
-  WriteAll(STDERR_FILENO, text, length);
-  int fd = g_logFd.load();
-  if (fd >= 0) WriteAll(fd, text, length);
-}
-
-bool DebugLogOpen(const char* hostPath) {
-  int fd = -1;
-  if (hostPath && *hostPath) {
-    fd = ::open(hostPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-  }
-  int old = g_logFd.exchange(fd);
-  if (old >= 0) ::close(old);
-  return true;
+void DebuggerBreakIfAttached() {
+  if (DebuggerAttached()) std::raise(SIGTRAP);
 }
 
 }  // namespace vkt::platform

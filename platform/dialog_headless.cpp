@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/debugger.h"
+#include "platform/debug_output.h"
 #include "platform/dialog.h"
 
 namespace vkt::platform {

@@ -12,7 +12,7 @@
 #include "core/debug/debug_heap.h"
 #include "core/error/error_store.h"
 #include "core/switchboard/switchboard.h"
-#include "platform/debugger.h"
+#include "platform/debug_output.h"
 #include "platform/dialog.h"
 
 namespace {

@@ -8,4 +8,5 @@
 #include "core/compression/compression.h"
 #include "core/config/config.h"
 #include "core/debug/debug.h"
+#include "core/memory/memory.h"
 #include "core/memory/os_memory.h"

@@ -12,6 +12,7 @@
 #include "core/error/error_store.h"
 #include "core/switchboard/switchboard.h"
 #include "core/text/text.h"
+#include "platform/debug_output.h"
 #include "platform/debugger.h"
 #include "platform/dialog.h"
 
@@ -51,7 +52,7 @@ s32 ShowErrorDialog(s32 buttonSet, const char* text) {
   request.subtitle = "See below for details";
   request.text = g_errorText;
   request.buttonSet = buttonSet;
-  request.breakLabel = vkt::platform::DebuggerIsAttached() ? "&Break" : "Abort";
+  request.breakLabel = vkt::platform::DebuggerAttached() ? "&Break" : "Abort";
   request.defaultResult = focus;
   auto show = [](void* argument) -> s32 {
     return vkt::platform::DialogErrorShow(*static_cast<const vkt::platform::ErrorDialogRequest*>(argument));
@@ -147,7 +148,7 @@ VKT_API s32 vktDebugErrorShow(s32 buttonSet, const char* text) {
   return ShowErrorDialog(buttonSet, text ? text : "<null text pointer>");
 }
 
-VKT_API vktBool vktDebugIsDebuggerPresent() { return vkt::platform::DebuggerIsAttached() ? 1 : 0; }
+VKT_API vktBool vktDebugIsDebuggerPresent() { return vkt::platform::DebuggerAttached() ? 1 : 0; }
 
 s32 DebugFontScale() { return g_state.fontScale > 0 ? g_state.fontScale : 1; }
 

@@ -4,8 +4,8 @@
 
 #include "core/config/config.h"
 #include "core/switchboard/switchboard.h"
+#include "core/memory/guarded_alloc.h"
 #include "platform/debugger.h"
-#include "platform/page_memory.h"
 
 namespace {
 
@@ -14,9 +14,8 @@ constexpr s32 kDefaultDebugHeapSize = 0x500000;
 std::atomic<void*> g_heap{nullptr};
 DebugGuardedAllocFn g_alloc = nullptr;
 
-void* GuardedPages(size_t size, const char*) {
-  return vkt::platform::PageAllocGuarded(size, vkt::platform::PageSize());
-}
+// A guarded block of the memory module, which reports its own failure too.
+void* GuardedBlock(size_t size, const char* name) { return GuardedAlloc(size, name, true, false); }
 
 }  // namespace
 
@@ -25,11 +24,11 @@ s32 DebugHeapSize() { return ConfigGetRuntimeIntDefault("MemSizeDebug", kDefault
 void* DebugHeapGet() {
   if (void* heap = g_heap.load()) return heap;
   const s32 size = DebugHeapSize();
-  void* heap = size > 0 ? (g_alloc ? g_alloc : GuardedPages)(static_cast<size_t>(size), "debugheap") : nullptr;
+  void* heap = size > 0 ? (g_alloc ? g_alloc : GuardedBlock)(static_cast<size_t>(size), "debugheap") : nullptr;
   if (!heap) {
     // A later call tries again.
     RuntimeErrorPrintf("Out of memory allocating %d bytes for debug heap. Debug heap is not available.", size);
-    vkt::platform::DebuggerBreak();
+    vkt::platform::DebuggerBreakIfAttached();
     return nullptr;
   }
   g_heap.store(heap);

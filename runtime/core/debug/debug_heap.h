@@ -16,7 +16,7 @@ extern const DebugHeapTable kDebugHeapTable;
 // Registers the table as "vktDebugHeap" and "vktExtDebugHeap".
 void DebugHeapRegister(ExtRegisterFn registerExtension);
 
-// The memory module's guarded allocation ("with reporting", under a name); until it
-// is installed the block comes straight from guarded pages.
+// Where the block comes from: by default a guarded block of the memory module,
+// named "debugheap"; tests put an allocator of their own in its place.
 using DebugGuardedAllocFn = void* (*)(size_t size, const char* name);
-void DebugHeapInstallAllocator(DebugGuardedAllocFn alloc);
+void DebugHeapInstallAllocator(DebugGuardedAllocFn alloc);  // null restores the default

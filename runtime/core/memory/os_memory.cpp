@@ -3,19 +3,34 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "core/switchboard/switchboard.h"
+#include "platform/debugger.h"
+
 namespace {
 std::atomic<bool> g_outOfMemory{false};
 }
 
-void* vktMallocOS(size_t size) {
+void* vktMallocOS(size_t size, bool report) {
   void* p = std::malloc(size ? size : 1);
-  if (!p) g_outOfMemory.store(true);
+  if (!p) {
+    if (report) {
+      RuntimeErrorPrintf("Out of memory in vktMallocOS allocating %d bytes", static_cast<s32>(size));
+      vkt::platform::DebuggerBreakIfAttached();
+    }
+    g_outOfMemory.store(true);
+  }
   return p;
 }
 
-void* vktReallocOS(void* block, size_t size) {
+void* vktReallocOS(void* block, size_t size, bool report) {
   void* p = std::realloc(block, size ? size : 1);
-  if (!p) g_outOfMemory.store(true);
+  if (!p) {
+    if (report) {
+      RuntimeErrorPrintf("Out of memory in vktReallocOS allocating %d bytes", static_cast<s32>(size));
+      vkt::platform::DebuggerBreakIfAttached();
+    }
+    g_outOfMemory.store(true);
+  }
   return p;
 }
 

@@ -3,8 +3,10 @@
 
 #include "vkt/vkt_api_decl.h"
 
-void* vktMallocOS(size_t size);
-void* vktReallocOS(void* block, size_t size);
+// With `report`, a failure is shown to the person ("Out of memory in vktMallocOS
+// allocating %d bytes"); every failure sets the out-of-memory mark.
+void* vktMallocOS(size_t size, bool report = false);
+void* vktReallocOS(void* block, size_t size, bool report = false);
 void vktFreeOS(void* block);
 
 // Set by every failed OS allocation; read by the loader and the configuration loader.
