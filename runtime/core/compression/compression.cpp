@@ -8,6 +8,7 @@
 #include "core/compression/decomp_stream.h"
 #include "core/device/thread_record.h"
 #include "core/error/error_store.h"
+#include "core/fibre/fibre.h"
 #include "core/memory/os_memory.h"
 #include "core/text/text.h"
 
@@ -25,7 +26,9 @@ struct CompressionState {
 };
 
 CompressionState g_state;
-const CompressionRuntimeHooks* g_hooks = nullptr;
+// By default: the memory module's entries, which call the thread's user memory manager.
+const CompressionRuntimeHooks kDefaultHooks{AppIsRunning, nullptr, vktMalloc, vktRealloc, vktFree};
+const CompressionRuntimeHooks* g_hooks = &kDefaultHooks;
 
 void Report(s32 code, s32 severity, const char* text) {
   ErrorReport(VKT_MODULE_COMPRESSION, code, severity, text ? "%s" : nullptr, text);
@@ -190,7 +193,7 @@ void CompressionTerminate() {
   std::memset(&g_state, 0, sizeof g_state);
 }
 
-void CompressionInstallRuntimeHooks(const CompressionRuntimeHooks* hooks) { g_hooks = hooks; }
+void CompressionInstallRuntimeHooks(const CompressionRuntimeHooks* hooks) { g_hooks = hooks ? hooks : &kDefaultHooks; }
 
 VKT_API s32 vktCompressionDecompInit(s32 algorithm, vktDecompReadFn read, void* userData) {
   if (algorithm < 0 || algorithm > VKT_COMPRESSION_LZMA || !read) {

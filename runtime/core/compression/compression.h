@@ -37,8 +37,10 @@ s32 CompressionInit();
 void CompressionTerminate();
 
 // Services of other runtime modules that the compression module calls while an
-// application runs. The loader, the callback registry and the memory module fill
-// these in; until then reads are direct calls and memory comes from the OS heap.
+// application runs. By default: the fibre module says whether one runs, and memory
+// comes through vktMalloc/vktRealloc/vktFree (the thread's user memory manager);
+// read functions are called directly until the callback registry installs its
+// CallbackInvokeApp here.
 struct CompressionRuntimeHooks {
   bool (*appRunning)();
   // Calls an application read function the way all application callbacks are called.
@@ -48,4 +50,4 @@ struct CompressionRuntimeHooks {
   void* (*userRealloc)(void* block, size_t size);
   void (*userFree)(void* block);
 };
-void CompressionInstallRuntimeHooks(const CompressionRuntimeHooks* hooks);  // null restores defaults
+void CompressionInstallRuntimeHooks(const CompressionRuntimeHooks* hooks);  // null restores the defaults

@@ -3,11 +3,15 @@
 #include <vector>
 
 #include "core/os/os_extensions.h"
+#include "core/thread/thread.h"
+#include "vkt/vkt_api.h"
 #include "platform/process.h"
 
 namespace {
 
-const OSRuntimeHooks* g_hooks = nullptr;
+// By default: the device module's exit and the thread module's blocking marks.
+const OSRuntimeHooks kDefaultHooks{vktDeviceExit, ThreadBlockBegin, ThreadBlockEnd};
+const OSRuntimeHooks* g_hooks = &kDefaultHooks;
 
 constexpr size_t kMaxCommand = 32767;  // the longest command line a program could be given
 constexpr int kProgramWaitMs = 30000;
@@ -113,7 +117,7 @@ s32 OSExecRun(const char* command, vktBool exitAfter) {
 }
 
 const OSRuntimeHooks* OSHooks() { return g_hooks; }
-void OSInstallRuntimeHooks(const OSRuntimeHooks* hooks) { g_hooks = hooks; }
+void OSInstallRuntimeHooks(const OSRuntimeHooks* hooks) { g_hooks = hooks ? hooks : &kDefaultHooks; }
 
 const OSExecTable kOSExecTable{OSExecRun};
 

@@ -49,10 +49,11 @@ extern const OSReadStringTable kOSReadStringTable;
 void OSReadStringRegister(ExtRegisterFn registerExtension);
 void OSReadStringWipe();
 
-// Services of other runtime modules; each optional.
+// Services of other runtime modules: by default vktDeviceExit and the thread
+// module's ThreadBlockBegin/End; tests put their own in place.
 struct OSRuntimeHooks {
   void (*deviceExit)(s32 code);  // asks the application to exit
   void (*threadBlockBegin)();    // the calling runtime thread is about to block
   void (*threadBlockEnd)();
 };
-void OSInstallRuntimeHooks(const OSRuntimeHooks* hooks);
+void OSInstallRuntimeHooks(const OSRuntimeHooks* hooks);  // null restores the defaults
