@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "core/debug/debug.h"
 #include "core/file/file.h"
 #include "device_fixture.h"
 
@@ -79,6 +80,7 @@ TEST_F(DeviceModuleTest, PauseHandshakeFromTheMessageThread) {
 TEST_F(DeviceModuleTest, QuitAfterTimeEndsAYieldLoop) {
   const char kSettings[] = "[vkt]\nSysQuitAfterTime=500\n";
   ASSERT_EQ(ConfigParseText(kSettings, sizeof kSettings - 1), 0);
+  DebugSettingsLoad();  // the run-time limit is the debug module's setting, read at start-up
   u64 start = 0, end = 0;
   s32 yields = 0;
   RunApp([&] {

@@ -2,6 +2,8 @@
 // extension libraries of the "extensions" folder beside the host program.
 #include "core/api/api_table.h"
 #include "core/config/config.h"
+#include "core/debug/debug_heap.h"
+#include "core/os/os_extensions.h"
 #include "core/error/error_store.h"
 #include "core/ext/ext_registry.h"
 #include "core/file/file.h"
@@ -15,10 +17,7 @@
 // its weak stand-in, so an extension exists exactly when its module is built.
 #define WEAK __attribute__((weak))
 WEAK void WindowExtRegister() {}
-WEAK void DebugHeapExtRegister() {}
-WEAK void OSExecExtRegister() {}
 WEAK void HighResTimerExtRegister() {}
-WEAK void OSReadStringExtRegister() {}
 WEAK void SoundRecordExtRegister() {}
 WEAK void DeviceServicesExtRegister() {}
 WEAK void Win32SurfaceReset(void*, void*, void*) {}
@@ -43,6 +42,13 @@ void* const kWin32Surface[1] = {reinterpret_cast<void*>(&Win32SurfaceReset)};
 void* const kWin32UIProcessMessage[1] = {reinterpret_cast<void*>(&MainWindowProcedure)};
 void* const kWin32DataDirChange[1] = {reinterpret_cast<void*>(&DataDirChange)};
 
+// The registration callback some services take reports a result.
+s32 RegisterReporting(const char* name, const void* table, s32 size, const u32* flags, s32 (*init)(), void (*terminate)(),
+                      s32 globalDataSize) {
+  ExtRegister(name, table, size, flags, init, terminate, globalDataSize);
+  return 0;
+}
+
 void RegisterVfs() {
   const vktVFSExtension* vfs = vktVFSExtensionGet();
   if (vfs) RegisterTable(vfs->name, vfs->entries, vfs->entryCount);
@@ -58,10 +64,10 @@ s32 ExtRegisterBuiltins() {
   RegisterTable("vktExtLoadLibaray", kVktLibraryExtTable, 8);
   WindowExtRegister();
   RegisterVfs();
-  DebugHeapExtRegister();
-  OSExecExtRegister();
+  DebugHeapRegister(&RegisterReporting);
+  OSExecRegister(&RegisterReporting);
   HighResTimerExtRegister();
-  OSReadStringExtRegister();
+  OSReadStringRegister(&RegisterReporting);
   vktThreadExtRegister(&ExtRegister);
   SoundRecordExtRegister();
   DeviceServicesExtRegister();

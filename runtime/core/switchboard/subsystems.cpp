@@ -76,8 +76,11 @@ bool SwitchedOff(const ModuleEntry& module) {
 
 }  // namespace
 
+void RuntimeModulesWire();
+
 s32 SubsystemsInit(u32 mask) {
   vktStateBlockInit(STATE_CORE, nullptr, 0);
+  RuntimeModulesWire();
   if (SubsystemMask() == 0) {
     if (CoreInit() != 0) return 1;
     SubsystemMarkOn(SUBSYS_CORE);
