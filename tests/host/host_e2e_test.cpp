@@ -241,6 +241,32 @@ TEST_F(HostCrash, ACrashInTheSecondApplicationOfARunIsCaughtToo) {
   EXPECT_FALSE(CrashLogs().empty());
 }
 
+TEST_F(HostCrash, AStackOverflowNamesTheGuardedStack) {
+  // The report itself runs on the signal stack: the faulting stack is used up.
+  for (const char* stackSwitch : {"", "SysStackSwitch = 0\n"}) {
+    SCOPED_TRACE(stackSwitch);
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    Settings(stackSwitch, "fault = overflow\n");
+    ProgramResult r = Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_LT(r.status, 128) << r.err;
+    EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=1\nprop23=11\n") << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("Memory exception \\(11\\) attempting to access 0x[0-9a-f]+ which "
+                                                    "in or around guarded region 'Stack' \\[ip=0x[0-9a-f]+\\]")))
+        << r.err;
+  }
+}
+
+TEST_F(HostCrash, WithAQuitAfterTimeTheLogIsWrittenButNoDialogShown) {
+  Settings("SysQuitAfterTime = 60000\n", "");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=1\nprop23=11\n") << r.err;
+  EXPECT_EQ(CrashLogs().size(), 1u);
+  EXPECT_EQ(Count(r.err, "Memory exception (11)"), 1u) << r.err;  // the debugger output only
+  EXPECT_EQ(r.err.find("An Error Has Occurred"), std::string::npos) << r.err;
+}
+
 TEST_F(HostCrash, WithoutCpuExceptionHandlingTheSystemEndsTheProcess) {
   Settings("SysHandleCpuExceptions = 0\n", "");
   ProgramResult r = Run();

@@ -170,7 +170,7 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
       ErrorSuppressScope quiet;
       CrashLogWrite(text, length, machine);
     }
-    if (DebugSettingsCurrent().quitTimeMs <= 0) RuntimeErrorPrintf("%s", text);
+    if (DebugSettingsCurrent().quitTimeMs < 0) RuntimeErrorPrintf("%s", text);
   }
   // Only the loader's thread and the runtime's own threads have an
   // application to leave; a fault anywhere else ends the process.

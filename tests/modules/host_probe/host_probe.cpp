@@ -7,7 +7,8 @@
 //   crash   queues "b.q86" (its action from [probe] next, default "after";
 //           run as that second application it queues "c.q86" with "after"),
 //           then faults as [probe] fault says: null (a write through a null
-//           pointer), divide (an integer division by zero) or illegal
+//           pointer), divide (an integer division by zero), illegal, or
+//           overflow (recursion until the stack's guard page)
 #include <cstdio>
 #include <cstring>
 
@@ -75,6 +76,13 @@ void Ext() {
 volatile int g_zero = 0;
 int* volatile g_null = nullptr;
 
+int Recurse(volatile char* previous) {
+  volatile char frame[512];
+  frame[0] = previous ? previous[0] : 1;
+  if (g_zero == 1) return frame[0];  // never: the stack runs out first
+  return Recurse(frame) + frame[1];
+}
+
 void Crash() {
   char pushed[256] = "";
   vktConfigGetString("probe", "pushed", pushed);
@@ -92,6 +100,8 @@ void Crash() {
   if (!std::strcmp(fault, "divide")) {
     volatile int result = 100 / g_zero;
     (void)result;
+  } else if (!std::strcmp(fault, "overflow")) {
+    Recurse(nullptr);
   } else if (!std::strcmp(fault, "illegal")) {
     __builtin_trap();
   } else {
