@@ -4,10 +4,6 @@
 
 #include "vkt/vkt_api_decl.h"
 
-// The calling thread's no-bracket marker (stack-switch module).
-VKT_API void vktStackSwitchSetThreadContext(void* value);
-// Runs a function on the message thread with `count` word arguments (thread module).
-VKT_API u64 vktOSThreadCall(const void* function, s32 count, ...);
 // The extension registry.
 void ExtRegister(const char* name, const void* table, s32 size, const u32* flags, s32 (*init)(),
                  void (*terminate)(), s32 globalDataSize);

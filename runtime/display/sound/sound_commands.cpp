@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "display/sound/pending_hooks.h"
+#include "core/fibre/fibre.h"
 #include "vkt/vkt_api.h"
 #include "display/sound/sound.h"
 #include "display/sound/sound_internal.h"
