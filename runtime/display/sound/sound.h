@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vkt/vkt_api_decl.h"
+#include "vkt/vkt_api_types.h"
 
 s32 vktSoundInit();
 void vktSoundTerminate();
@@ -18,3 +19,12 @@ void vktSoundMixWithoutOutput(u64 nowMs);
 void SoundRecordExtRegister();
 void SoundRecordStopIfRunning();
 bool vktSoundRecordIsActive();
+// The extension's init and terminate, and its functions in table order.
+s32 SoundRecordInit();
+void SoundRecordTerminate();
+const char* vktSoundRecordGetErrorString();
+s32 vktSoundRecordGetError();
+s32 vktSoundRecordGetInt(s32 property);
+s32 vktSoundRecordSetInt(s32 property, s32 value);
+s32 vktSoundRecordStart(vktCallbackFn callback, void* userData);
+s32 vktSoundRecordStop();

@@ -84,7 +84,9 @@ struct vktSoundResampleState {
   s16 seamFlag;
 };
 
-enum SoundMixMode : s32 { SOUND_MIX_OVERWRITE = 0, SOUND_MIX_ADD = 1 };
+// Overwrite stores values truncated to 16 bits, as the mixer's channels do;
+// the saturating overwrite clamps them (recording volumes above unity).
+enum SoundMixMode : s32 { SOUND_MIX_OVERWRITE = 0, SOUND_MIX_ADD = 1, SOUND_MIX_OVERWRITE_SATURATE = 2 };
 
 // Linear-interpolation resampler in 4.12 fixed point, shared with recording.
 // Produces at most `count` values; returns the number of target values passed

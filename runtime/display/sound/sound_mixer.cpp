@@ -24,6 +24,8 @@ template <SoundMixMode Mode, bool Silent>
 inline void Emit(s16* target, s32 v, s32 volume) {
   if constexpr (Mode == SOUND_MIX_ADD) {
     if constexpr (!Silent) *target = Saturate(*target + ((v * volume) >> 8));
+  } else if constexpr (Mode == SOUND_MIX_OVERWRITE_SATURATE) {
+    *target = Silent ? 0 : Saturate((v * volume) >> 8);
   } else {
     if constexpr (Silent)
       *target = 0;
@@ -311,6 +313,9 @@ s32 vktSoundResample(vktSoundResampleState* state, s16* target, s32 count, Sound
   if (mode == SOUND_MIX_ADD)
     return state->volume == 0 ? ResampleImpl<SOUND_MIX_ADD, true>(state, target, count, ended)
                               : ResampleImpl<SOUND_MIX_ADD, false>(state, target, count, ended);
+  if (mode == SOUND_MIX_OVERWRITE_SATURATE)
+    return state->volume == 0 ? ResampleImpl<SOUND_MIX_OVERWRITE_SATURATE, true>(state, target, count, ended)
+                              : ResampleImpl<SOUND_MIX_OVERWRITE_SATURATE, false>(state, target, count, ended);
   return state->volume == 0 ? ResampleImpl<SOUND_MIX_OVERWRITE, true>(state, target, count, ended)
                             : ResampleImpl<SOUND_MIX_OVERWRITE, false>(state, target, count, ended);
 }
