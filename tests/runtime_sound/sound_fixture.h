@@ -106,6 +106,7 @@ struct SoundTest : ::testing::Test {
 
   void TearDown() override {
     Stop();
+    ::unsetenv("VKT_AUDIO_NULL_WAV");
     ConfigTerminate();
     SubsystemMarkOff(SUBSYS_CONFIG);
     ThreadRecordRelease();

@@ -171,4 +171,47 @@ TEST_F(SoundTest, MasterVolumeScalesTheMix) {
   for (size_t k = 0; k < 3000; ++k) ASSERT_EQ(left[k], 2000) << k;
 }
 
+TEST_F(SoundTest, NullDeviceKeepsWhatItPlayedInAWavFile) {
+  fs::path wav = dir / "played.wav";
+  ::setenv("VKT_AUDIO_NULL_WAV", wav.c_str(), 1);
+  Start();
+  EXPECT_EQ(vktSoundGetInt(1), 44100);
+  EXPECT_EQ(vktSoundGetInt(7), 1);
+  std::vector<s16> sine = Sine1k(4410);
+  ASSERT_EQ(vktSoundChannelSetInt(0, 1, 44100), 0);
+  ASSERT_EQ(vktSoundChannelPlay(0, sine.data(), 4410, 1, 0), 0);
+  ASSERT_TRUE(WaitIdle(0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  Stop();
+  std::vector<s16> all = ReadSamples(wav);
+  ASSERT_GT(all.size(), 22u + 2 * 4410u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(all.data()), 4), "RIFF");
+  EXPECT_EQ(static_cast<u16>(all[11]), 2u);  // channels
+  size_t first = 22;
+  while (first < all.size() && all[first] == 0) ++first;
+  ASSERT_EQ(first % 2, 0u);
+  for (size_t j = 0; j < 4410; ++j) {
+    ASSERT_EQ(all[first + 2 * j], sine[j]) << j;
+    ASSERT_EQ(all[first + 2 * j + 1], sine[j]) << j;
+  }
+}
+
+// The device's pause silences the output; its resume lets the channel go on.
+TEST_F(SoundTest, SuspendPausesTheOutputAndResumeGoesOn) {
+  Start();
+  std::vector<s16> level(1000, 3000);
+  ASSERT_EQ(vktSoundChannelPlay(0, level.data(), 1000, 0, 0), 0);
+  EXPECT_TRUE(SoundModuleGet().outputRunning.load());
+  vktSoundSuspend();
+  EXPECT_FALSE(SoundModuleGet().outputRunning.load());
+  vktSoundMixWithoutOutput(1u << 20);  // the device module polls while paused: the advance may run
+  vktSoundResume();
+  EXPECT_TRUE(SoundModuleGet().outputRunning.load());
+  EXPECT_EQ(vktSoundChannelGetInt(0, 4), 1);
+  vktSoundOutputStop();  // as the loader does after an application
+  EXPECT_FALSE(SoundModuleGet().outputRunning.load());
+  vktSoundResume();  // not suspended: nothing to resume
+  EXPECT_FALSE(SoundModuleGet().outputRunning.load());
+}
+
 }  // namespace
