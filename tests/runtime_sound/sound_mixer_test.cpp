@@ -104,6 +104,34 @@ TEST_F(SoundTest, ApiChecksAndErrors) {
   }
 }
 
+s32 EndsWithNothing(void* system, void*) {
+  static_cast<vktSoundGeneratorEvent*>(system)->endOfSample = 1;
+  return 0;
+}
+
+// Inputs that would leave the mixer going round without getting anywhere.
+TEST_F(SoundTest, BlocksThatCannotMoveAreRefusedOrStillEnd) {
+  Start(kNoDevice);
+  std::vector<s16> block(100, 1000);
+  EXPECT_EQ(vktSoundChannelPlay(0, block.data(), -100, 0, 0), 1);
+  EXPECT_EQ(vktSoundGetError(), VKT_SOUND_ERR_PARAM);
+  EXPECT_EQ(vktSoundChannelGetInt(0, 4), 0);
+  // A loop point past the end loops from the start.
+  ASSERT_EQ(vktSoundChannelSetInt(1, 1, 22050), 0);
+  ASSERT_EQ(vktSoundChannelPlay(1, block.data(), 100, 0, 500), 0);
+  // A generator that only ever reports the end, on a channel looping forever.
+  ASSERT_EQ(vktSoundChannelRegister(2, 1, &EndsWithNothing, nullptr), 0);
+  ASSERT_EQ(vktSoundChannelPlay(2, block.data(), 100, 0, 0), 0);
+  u64 now = 0;
+  for (int i = 0; i < 10; ++i) vktSoundMixWithoutOutput(now += 20);
+  EXPECT_EQ(vktSoundChannelGetInt(1, 4), 1);
+  ASSERT_EQ(vktSoundChannelStop(1), 0);
+  ASSERT_EQ(vktSoundChannelStop(2), 0);
+  for (int i = 0; i < 10; ++i) vktSoundMixWithoutOutput(now += 20);
+  EXPECT_EQ(vktSoundChannelGetInt(1, 4), 0);
+  EXPECT_EQ(vktSoundChannelGetInt(2, 4), 0);
+}
+
 TEST_F(SoundTest, PropertiesReadBack) {
   Start(kNoDevice);
   EXPECT_EQ(vktSoundGetInt(3), 24);

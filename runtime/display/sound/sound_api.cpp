@@ -235,6 +235,13 @@ s32 vktSoundChannelPlay(s32 channel, const s16* samples, s32 sampleCount, s32 re
     ParamNoText();
     return 1;
   }
+  // A negative count would put the end before the start, and a loop point
+  // outside the block a loop with nothing in it: the mixer would never get on.
+  if (sampleCount < 0) {
+    ErrorReport(kErrModule, VKT_SOUND_ERR_PARAM, 1, "Invalid sample count: %d", sampleCount);
+    return 1;
+  }
+  if (loopFrom < 0 || loopFrom >= sampleCount) loopFrom = 0;
   vktSoundOutputStart();
   uintptr_t args[4] = {reinterpret_cast<uintptr_t>(samples), reinterpret_cast<uintptr_t>(samples + sampleCount),
                        static_cast<uintptr_t>(static_cast<intptr_t>(repeatCount)),

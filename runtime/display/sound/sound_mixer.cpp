@@ -189,6 +189,7 @@ bool ChannelMix(vktSoundChannel* c, s16* target, s32 n, SoundMixMode mode, bool 
   const s32 perFrame = stereo ? 2 : 1;
   if (generator) {
     void* userData = stereo ? c->stereoGeneratorUserData : c->generatorUserData;
+    s32 emptyCalls = 0;
     while (n > 0) {
       vktSoundGeneratorEvent event{};
       event.channel = c->index;
@@ -202,7 +203,8 @@ bool ChannelMix(vktSoundChannel* c, s16* target, s32 n, SoundMixMode mode, bool 
       made = std::clamp(made, 0, n);
       n -= made;
       target += made * perFrame;
-      if (event.endOfSample) {
+      emptyCalls = made == 0 ? emptyCalls + 1 : 0;
+      if (event.endOfSample && emptyCalls < 2) {
         if (EndOfSample(c, target, n * perFrame, mode)) return true;
       } else if (made == 0) {
         // A generator that makes nothing and does not end would spin the fill thread forever.
