@@ -142,7 +142,13 @@ void Apply(vktSoundMixer* mixer, s32 command, s32 index, const uintptr_t* a) {
   }
 }
 
+thread_local bool t_mixing = false;
+
 }  // namespace
+
+SoundMixingScope::SoundMixingScope() { t_mixing = true; }
+SoundMixingScope::~SoundMixingScope() { t_mixing = false; }
+bool SoundIsMixingThread() { return t_mixing; }
 
 bool SoundCommandPost(vktSoundMixer* mixer, s32 command, s32 channel, const uintptr_t* args, s32 argCount) {
   SoundModule& module = SoundModuleGet();
@@ -160,6 +166,7 @@ bool SoundCommandPost(vktSoundMixer* mixer, s32 command, s32 channel, const uint
       mixer->writeIndex.store((w + k) % kSoundRingWords, std::memory_order_release);
       return true;
     }
+    if (t_mixing) return false;
     if (module.waitedTooLong.load(std::memory_order_acquire) || SteadyMs() - t0 > kPostWaitLimitMs) {
       module.waitedTooLong.store(true, std::memory_order_release);
       return false;

@@ -171,6 +171,14 @@ void SoundMixerMix(vktSoundMixer* mixer, s16* target, s32 frames);
 void SoundMixerFill(void* mixer, s16* target, s32 frames);
 void SoundMixElapsed(u64 nowMs);
 
+// Set on a thread while it mixes: a callback there that finds the ring full
+// cannot wait for a drain that only its own thread would do.
+struct SoundMixingScope {
+  SoundMixingScope();
+  ~SoundMixingScope();
+};
+bool SoundIsMixingThread();
+
 // ---- Command ring (sound_commands.cpp) ----
 // Posts one command of `argCount` argument words; false when it could not be posted.
 bool SoundCommandPost(vktSoundMixer* mixer, s32 command, s32 channel, const uintptr_t* args, s32 argCount);

@@ -408,6 +408,7 @@ void SoundMixerMix(vktSoundMixer* mixer, s16* target, s32 n) {
 void SoundMixerFill(void* context, s16* target, s32 frames) {
   auto* mixer = static_cast<vktSoundMixer*>(context);
   std::lock_guard<std::mutex> hold(mixer->mixLock);
+  SoundMixingScope mixing;
   SoundCommandsDrain(mixer);
   if (target) SoundMixerMix(mixer, target, frames);
 }
@@ -422,6 +423,7 @@ void SoundMixElapsed(u64 nowMs) {
   // A callback that posts into a full ring from inside a mix comes back here: never mix twice at once.
   std::unique_lock<std::mutex> hold(mixer->mixLock, std::try_to_lock);
   if (!hold.owns_lock()) return;
+  SoundMixingScope mixing;
   u32 busy = mixer->busyMask.load(std::memory_order_acquire) | mixer->pendingStartMask.load(std::memory_order_acquire);
   if (busy == 0) {
     SoundCommandsDrain(mixer);
