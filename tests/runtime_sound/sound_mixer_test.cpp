@@ -122,8 +122,19 @@ TEST_F(SoundTest, BlocksThatCannotMoveAreRefusedOrStillEnd) {
   // A generator that only ever reports the end, on a channel looping forever.
   ASSERT_EQ(vktSoundChannelRegister(2, 1, &EndsWithNothing, nullptr), 0);
   ASSERT_EQ(vktSoundChannelPlay(2, block.data(), 100, 0, 0), 0);
+  // The highest rate at a 22050 Hz output: a step above 16 bits must still move forwards and end.
+  CallbackLog log;
+  ASSERT_EQ(vktSoundChannelRegister(3, 0, &LogEnd, &log), 0);
+  ASSERT_EQ(vktSoundChannelSetInt(3, 1, 262144), 0);
+  ASSERT_EQ(vktSoundChannelPlay(3, block.data(), 100, 1, 0), 0);
+  // A negative rate stands still instead of reading before the block.
+  ASSERT_EQ(vktSoundChannelSetInt(4, 1, -44100), 0);
+  ASSERT_EQ(vktSoundChannelPlay(4, block.data(), 100, 1, 0), 0);
   u64 now = 0;
   for (int i = 0; i < 10; ++i) vktSoundMixWithoutOutput(now += 20);
+  EXPECT_EQ(log.ends, 1);
+  EXPECT_EQ(vktSoundChannelGetInt(3, 4), 0);
+  EXPECT_EQ(vktSoundChannelGetInt(4, 4), 1);
   EXPECT_EQ(vktSoundChannelGetInt(1, 4), 1);
   ASSERT_EQ(vktSoundChannelStop(1), 0);
   ASSERT_EQ(vktSoundChannelStop(2), 0);

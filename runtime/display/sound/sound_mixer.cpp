@@ -348,9 +348,14 @@ void SoundChannelInit(vktSoundChannel* c, vktSoundMixer* mixer, s32 index) {
   c->mixer = mixer;
 }
 
+// Kept in 32 bits: at a 22050 Hz output the highest rates give steps above
+// 32767, which 16 bits would turn negative and walk the position backwards
+// out of the sample. A negative rate plays nothing rather than backwards.
 s32 SoundStepFor(const vktSoundMixer* mixer, s32 rate) {
   if (rate == mixer->outputRate) return 4096;
-  return static_cast<s16>((rate * mixer->stepFactor) >> 8);
+  if (rate <= 0) return 0;
+  if (rate > kSoundMaxRate) rate = kSoundMaxRate;
+  return (rate * mixer->stepFactor) >> 8;
 }
 
 void SoundMixerMix(vktSoundMixer* mixer, s16* target, s32 n) {
