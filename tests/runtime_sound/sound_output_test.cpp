@@ -157,6 +157,45 @@ TEST_F(SoundTest, GeneratorProducesExactlyTheSamplesItWrites) {
   for (size_t k = 20000; k < left.size(); ++k) ASSERT_EQ(left[k], 0) << k;
 }
 
+// Left +1000, right -1000, in frames.
+s32 StereoPair(void* system, void*) {
+  auto* event = static_cast<vktSoundGeneratorEvent*>(system);
+  for (s32 f = 0; f < event->countWanted; ++f) {
+    s16 pair[2] = {1000, -1000};
+    for (s32 side = 0; side < 2; ++side) {
+      s16& slot = event->target[2 * f + side];
+      slot = event->mix ? static_cast<s16>(slot + pair[side]) : pair[side];
+    }
+  }
+  return event->stereo ? event->countWanted : 0;
+}
+
+TEST_F(SoundTest, StereoGeneratorWritesFramesAndMonoChannelsJoinBothSides) {
+  Start();
+  s16 dummy[2] = {};
+  std::vector<s16> level(1000, 500);
+  ASSERT_EQ(vktSoundChannelRegister(1, 1, &StereoPair, nullptr), 0);  // a generator first
+  ASSERT_EQ(vktSoundChannelRegister(1, 3, &StereoPair, nullptr), 0);
+  ASSERT_EQ(vktSoundChannelSetInt(0, 1, 44100), 0);
+  ASSERT_EQ(vktSoundChannelPlay(1, dummy, 2, 0, 0), 0);
+  ASSERT_EQ(vktSoundChannelPlay(0, level.data(), 1000, 4, 0), 0);
+  ASSERT_TRUE(WaitIdle(0));
+  ASSERT_EQ(vktSoundChannelStop(1), 0);
+  ASSERT_TRUE(WaitIdle(1));
+  std::vector<s16> left, right;
+  Played(&left, &right);
+  // Somewhere the two play together: 1500 on the left, -500 on the right, for the whole 4000 frames.
+  size_t k = 0;
+  while (k < left.size() && left[k] != 1500) ++k;
+  ASSERT_LT(k + 4000, left.size());
+  for (size_t f = k; f < k + 4000; ++f) {
+    ASSERT_EQ(left[f], 1500) << f;
+    ASSERT_EQ(right[f], -500) << f;
+  }
+  EXPECT_EQ(left[k + 4000], 1000);
+  EXPECT_EQ(right[k + 4000], -1000);
+}
+
 TEST_F(SoundTest, MasterVolumeScalesTheMix) {
   Start();
   std::vector<s16> level(1000, 8000);
