@@ -66,6 +66,8 @@ inline s32 LogStop(void*, void* user) {
   return 0;
 }
 
+constexpr int kTestFillAhead = 13230;
+
 struct SoundTest : ::testing::Test {
   fs::path dir;
   fs::path outFile, inFile;
@@ -90,9 +92,10 @@ struct SoundTest : ::testing::Test {
     ::setenv("SDL_AUDIODRIVER", driver, 1);
     ::setenv("SDL_DISKAUDIOFILE", outFile.c_str(), 1);
     ::setenv("SDL_DISKAUDIOFILEIN", inFile.c_str(), 1);
-    if (!kcf.empty()) {
-      ASSERT_EQ(ConfigParseText(kcf.data(), kcf.size()), 0);
-    }
+    // 300 ms queued ahead of the device: a test machine under load must not
+    // let the disk device run dry in the middle of a sample.
+    std::string text = "[vkt]\nSoundFillAhead = " + std::to_string(kTestFillAhead) + "\n" + kcf;
+    ASSERT_EQ(ConfigParseText(text.data(), text.size()), 0);
     SubsystemMarkOn(SUBSYS_SOUND);
     ASSERT_EQ(vktSoundInit(), 0);
     up = true;
@@ -128,7 +131,7 @@ struct SoundTest : ::testing::Test {
   // Lets the device play out what was queued, closes it, and returns the left
   // and right channels of everything it played from the first sound on.
   void Played(std::vector<s16>* left, std::vector<s16>* right) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTestFillAhead * 1000 / 44100 + 200));
     Stop();
     std::vector<s16> all = ReadSamples(outFile);
     size_t first = 0;

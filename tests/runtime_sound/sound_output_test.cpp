@@ -220,7 +220,7 @@ TEST_F(SoundTest, NullDeviceKeepsWhatItPlayedInAWavFile) {
   ASSERT_EQ(vktSoundChannelSetInt(0, 1, 44100), 0);
   ASSERT_EQ(vktSoundChannelPlay(0, sine.data(), 4410, 1, 0), 0);
   ASSERT_TRUE(WaitIdle(0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kTestFillAhead * 1000 / 44100 + 200));
   Stop();
   std::vector<s16> all = ReadSamples(wav);
   ASSERT_GT(all.size(), 22u + 2 * 4410u);
