@@ -239,6 +239,7 @@ TEST_F(SoundTest, PlayStopStormWhileTheFillThreadMixes) {
   for (s32 c = 0; c < 24; ++c) vktSoundChannelUnRegister(c, 0);
   vktSoundStopAllChannels();
   EXPECT_TRUE(WaitFor([] { return static_cast<u32>(vktSoundGetInt(4)) == 0xff000000u; }));
+  Stop();  // the replayer lives on this stack
   EXPECT_GT(replayer.replays, 0);
 }
 
@@ -280,6 +281,7 @@ TEST_F(SoundTest, FillThreadAndElapsedAdvanceNeverMixAtOnce) {
   }
   done = true;
   yields.join();
+  Stop();  // the generator's probe lives on this stack
   EXPECT_GT(probe.calls, 10);
   EXPECT_FALSE(probe.overlapped);
 }
