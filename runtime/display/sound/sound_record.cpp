@@ -258,7 +258,7 @@ void SoundRecordExtRegister() {
 bool vktSoundRecordIsActive() { return ExtIsInitialised(ExtHash()); }
 
 void SoundRecordStopIfRunning() {
-  if (vktSoundRecordIsActive()) StopWorker();
+  if (vktSoundRecordIsActive()) vktSoundRecordStop();
 }
 
 s32 SoundRecordInit() { return RecordInit(); }
