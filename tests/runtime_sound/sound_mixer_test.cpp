@@ -22,6 +22,7 @@ bool AdvanceUntil(u64* now, const std::function<bool()>& done, int limitSteps = 
 TEST_F(SoundTest, WithoutADeviceSamplesStillEndAndCallBack) {
   Start(kNoDevice);
   EXPECT_EQ(vktSoundGetInt(1), 22050);
+  EXPECT_EQ(vktSoundGetInt(7), 0);  // mono mixing when nothing opened
   std::vector<s16> block(2205, 1000);  // 100 ms at the output rate
   CallbackLog log;
   ASSERT_EQ(vktSoundChannelRegister(0, 0, &LogEnd, &log), 0);

@@ -84,9 +84,10 @@ void FillThreadStop() {
 
 bool Create(bool stereo) {
   SoundOutput& out = g_output;
-  out.channels = stereo ? 2 : 1;
-  out.device = plat::AudioOutputOpen(kDeviceRate, out.channels);
+  s32 channels = stereo ? 2 : 1;
+  out.device = plat::AudioOutputOpen(kDeviceRate, channels);
   if (!out.device) return false;
+  out.channels = channels;
   out.rate = kDeviceRate;
   s32 fillAhead = out.fillAhead;
   ConfigGetRuntimeInt("SoundFillAhead", &fillAhead);
@@ -105,6 +106,7 @@ bool vktSoundOutputOpen(const vktSoundFillRecord* record, bool stereo) {
   out.fill = record ? *record : vktSoundFillRecord{};
   out.fillAhead = 1500;
   out.rate = 22050;
+  out.channels = 1;
   return Create(stereo);
 }
 
