@@ -42,6 +42,37 @@ TEST_F(SoundTest, WithoutADeviceSamplesStillEndAndCallBack) {
   EXPECT_EQ(vktSoundGetFreeChannel(), 0);
 }
 
+TEST_F(SoundTest, WithoutFadeStepsAStopTakesEffectAtTheNextMix) {
+  Start(kNoDevice, "SoundFadingDuration = 19\n");
+  std::vector<s16> forever(100, 500);
+  CallbackLog log;
+  ASSERT_EQ(vktSoundChannelRegister(0, 2, &LogStop, &log), 0);
+  ASSERT_EQ(vktSoundChannelPlay(0, forever.data(), 100, 0, 0), 0);
+  ASSERT_EQ(vktSoundChannelPlay(1, forever.data(), 100, 0, 0), 0);
+  vktSoundMixWithoutOutput(1000);
+  ASSERT_EQ(vktSoundChannelStop(0), 0);
+  ASSERT_EQ(vktSoundChannelPause(1), 0);
+  vktSoundMixWithoutOutput(1020);
+  EXPECT_EQ(vktSoundChannelGetInt(0, 4), 0);
+  EXPECT_EQ(log.stops, 1);
+  EXPECT_EQ(vktSoundChannelGetInt(1, 5), 1);
+  EXPECT_EQ(vktSoundChannelGetInt(1, 4), 1);  // paused still counts as busy
+}
+
+TEST_F(SoundTest, ResumeBeforeTheStopFadeEndsCancelsTheStop) {
+  Start(kNoDevice);
+  std::vector<s16> forever(100, 500);
+  CallbackLog log;
+  ASSERT_EQ(vktSoundChannelRegister(0, 2, &LogStop, &log), 0);
+  ASSERT_EQ(vktSoundChannelPlay(0, forever.data(), 100, 0, 0), 0);
+  vktSoundMixWithoutOutput(1000);
+  ASSERT_EQ(vktSoundChannelStop(0), 0);
+  ASSERT_EQ(vktSoundChannelResume(0), 0);
+  for (u64 t = 1020; t < 1400; t += 20) vktSoundMixWithoutOutput(t);
+  EXPECT_EQ(vktSoundChannelGetInt(0, 4), 1);
+  EXPECT_EQ(log.stops, 0);
+}
+
 TEST_F(SoundTest, ElapsedAdvanceNeedsTwentyMillisecondsAndTakesAtMostAHundred) {
   Start(kNoDevice);
   std::vector<s16> block(22050, 1000);  // one second
