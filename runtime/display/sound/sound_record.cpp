@@ -16,7 +16,7 @@
 #include "core/fibre/fibre.h"
 #include "core/memory/os_memory.h"
 #include "core/thread/thread.h"
-#include "display/sound/pending_hooks.h"
+#include "core/ext/ext_registry.h"
 #include "display/sound/sound.h"
 #include "display/sound/sound_internal.h"
 #include "platform/audio.h"
