@@ -19,7 +19,8 @@ void Erase(char* text, size_t from, size_t count) {
 // Resolves the first ".." that follows a component it can cancel; false when
 // none is left.
 bool ResolveOneParent(char* part) {
-  const bool driveLetter = part[0] && part[1] == ':';
+  if (!part[0]) return false;
+  const bool driveLetter = part[1] == ':';
   for (size_t p = 1; part[p]; ++p) {
     if (part[p - 1] != '/' || part[p] != '.' || part[p + 1] != '.' || (part[p + 2] != '/' && part[p + 2] != '\0'))
       continue;
