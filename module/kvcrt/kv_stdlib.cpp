@@ -2,6 +2,7 @@
 #include "kvcrt/kv_stdlib.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "kvcrt/api/kv_api.h"
@@ -45,6 +46,29 @@ void exit(int code) {
 void abort() {
   vktDeviceExit(kAbortExitCode);
   for (;;) __builtin_trap();
+}
+
+int vsnprintf(char* out, size_t size, const char* format, va_list arguments) {
+  const int length = std::vsnprintf(out, size, format, arguments);
+  return length < 0 || static_cast<size_t>(length) >= size ? -1 : length;
+}
+
+int snprintf(char* out, size_t size, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = vsnprintf(out, size, format, arguments);
+  va_end(arguments);
+  return length;
+}
+
+int stricmp(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int ca = static_cast<unsigned char>(*a);
+    int cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+    if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+    if (ca != cb || ca == 0) return ca - cb;
+  }
 }
 
 }  // namespace kvcrt

@@ -91,7 +91,18 @@ TEST_F(CrtProbeTest, FailuresReportThroughResultsAndErrno) {
   ExpectLines({"fstat.stdout=8192"});  // a character device
   ExpectLines({"env.home=/", "env.hom_null=1", "env.null_null=1", "env.null_errno=22"});
   ExpectLines({"error:shown 3", "error:Error"});
-  for (const std::string& event : log.events) EXPECT_EQ(event.find("error loading extension"), std::string::npos);
+  ExpectLines({"fmt.fits=3", "fmt.too_long=-1", "fmt.stricmp=0"});
+}
+
+TEST_F(CrtProbeTest, MissingExtensionsGiveFallbacksAndAreReportedOnceEach) {
+  Run("[vkt]\n");
+  ExpectLines({"ext.window_available=0", "ext.exec1=1", "ext.exec2=1", "ext.fullscreen=0", "ext.read_string_null=1"});
+  EXPECT_EQ(Count(log, "assert:2:error loading extension: vktOSExec"), 1);
+  EXPECT_EQ(Count(log, "assert:2:error loading extension: vktOSReadString"), 1);
+  // The quiet test of vktWindowAvailable reports nothing, so the first call does.
+  EXPECT_EQ(Count(log, "assert:2:error loading extension: vktWindow"), 1);
+  // The layer's own use of the thread extension is always quiet.
+  EXPECT_EQ(Count(log, "assert:2:error loading extension: vktThread"), 0);
 }
 
 TEST_F(CrtProbeTest, LongFormattedTextsAndDescriptors) {

@@ -55,6 +55,11 @@ s32 RecordingDebugErrorShow(s32, const char* text) {
   return 0;
 }
 
+s32 RecordingDebugAssertShow(s32 type, const char* text) {
+  Record("assert:" + std::to_string(type) + ":" + text);
+  return 0;
+}
+
 s32 ThreadGetCurrent() { return t_threadId; }
 
 // Runtime threads and locks of the offered extension, on host threads and mutexes.
@@ -226,6 +231,7 @@ bool ProbeModule::Load(const char* path) {
   replace(API_INDEX_vktDeviceSetInt, RecordingDeviceSetInt);
   replace(API_INDEX_vktDebugOutputString, RecordingDebugOutputString);
   replace(API_INDEX_vktDebugErrorShow, RecordingDebugErrorShow);
+  replace(API_INDEX_vktDebugAssertShow, RecordingDebugAssertShow);
   replace(API_INDEX_vktExtGetHash, OfferingExtGetHash);
   replace(API_INDEX_vktDebugGetInt, FakeDebugGetInt);
   replace(API_INDEX_vktSurfaceGetInt, FakeSurfaceGetInt);

@@ -20,7 +20,7 @@ struct UserMemoryManager {
 
 struct Log {
   // "malloc:<size>", "realloc:<size>", "heap:<id>", "device:<property>=<value>",
-  // "error:<text>", "usermem" and every debug output line as written.
+  // "error:<text>", "assert:<type>:<text>", "usermem" and every debug output line as written.
   std::vector<std::string> events;
   std::vector<UserMemoryManager> managers;  // each registration
   size_t failMallocSize = 0;                // vktMallocBase of this size fails

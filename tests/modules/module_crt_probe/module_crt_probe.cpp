@@ -6,6 +6,7 @@
 
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_crt.h"
+#include "kvcrt/kv_ext_clients.h"
 #include "kvcrt/kv_pthread.h"
 #include "kvcrt/kv_stdio.h"
 #include "kvcrt/kv_stdlib.h"
@@ -141,6 +142,18 @@ void ProbeEnvironment() {
   Report("env.null_errno=%d", kvcrt::Errno());
   KvErrorShow("shown %d", 3);
   KvErrorShow(nullptr);
+
+  // The host offers no OS-exec or window extension: fallbacks, one message each.
+  Report("ext.window_available=%d", vktWindowAvailable() ? 1 : 0);
+  Report("ext.exec1=%d", vktOSExecExecute("true", 0));
+  Report("ext.exec2=%d", vktOSExecExecute("true", 0));
+  Report("ext.fullscreen=%d", vktWindowIsFullscreen());
+  Report("ext.read_string_null=%d", vktOSReadStringWithDefault("?", "x", 0) == nullptr);
+
+  char small[4];
+  Report("fmt.fits=%d", kvcrt::snprintf(small, sizeof(small), "%d", 123));
+  Report("fmt.too_long=%d", kvcrt::snprintf(small, sizeof(small), "%d", 1234));
+  Report("fmt.stricmp=%d", kvcrt::stricmp("HeLLo", "hello"));
 }
 
 // The offered thread extension's create (entry 3) and join (entry 7).
