@@ -108,7 +108,8 @@ TEST_F(CrtProbeTest, MissingExtensionsGiveFallbacksAndAreReportedOnceEach) {
 TEST_F(CrtProbeTest, LongFormattedTextsAndDescriptors) {
   Run("[vkt]\n");
   // 5000 characters: the stack buffer, then heap buffers of 2048, 4096 and 8192.
-  ExpectLines({"big.fprintf=5000", "big.stat=5000"});
+  ExpectLines({"big.fprintf=5000", "big.stat=5000", "edge.fprintf=1024", "edge.stat=1024"});
+  EXPECT_EQ(ReadHostFile(work / "work" / "save" / "edge.txt"), std::string(1024, 'e'));
   EXPECT_EQ(Count(log, "malloc:8192"), 1);
   ExpectLines({"fd.open=3", "fd.write=10", "fd.close=0", "fd.lseek=4", "fd.read=4", "fd.bytes=4567", "fd.remove=0",
                "fd.exists_after=0"});
@@ -169,6 +170,17 @@ TEST_F(CrtProbeTest, ConsoleDrawsOutputAndReadReturnsTheTypedLine) {
   EXPECT_EQ(promptAndH, 2);
   // The lines also reach the debug output.
   EXPECT_GE(Find(log, "line one"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CrtProbeTest, ConsoleWithoutCharacterEventsEndsInputInsteadOfWaitingForEver) {
+  log.keyboardMissing = true;
+  Run("[VKT]\nSysConsole=1\n");
+  ExpectLines({"console.read=0:", "console.read_after_eof=0"});
+  EXPECT_EQ(Count(log, "yield"), 0);
 }
 
 }  // namespace

@@ -149,6 +149,7 @@ s32 FakeKeyboardSetInt(s32 property, s32 value) {
 }
 s32 FakeKeyboardRegister(s32 id, vktCallbackFn function, void* userData) {
   Record("keyboard.register:" + std::to_string(id));
+  if (g_log->keyboardMissing) return 1;
   g_characterCallback = function;
   g_characterUserData = userData;
   return 0;

@@ -29,6 +29,7 @@ struct Log {
   // characters. Each vktDeviceYieldUntilEvent delivers the next batch of typed
   // characters through the registered character callback.
   std::vector<std::vector<u16>> typing;
+  bool keyboardMissing = false;  // vktKeyboardRegister fails
   std::vector<u16> surface = std::vector<u16>(320 * 240);
 };
 

@@ -98,6 +98,11 @@ void ProbeFiles() {
   Report("big.fprintf=%d", kvcrt::fprintf(big, "%s", Repeat('q', 5000)));
   kvcrt::fclose(big);
   Report("big.stat=%d", kvcrt::stat("ram://save/big.txt", &record) == 0 ? static_cast<int>(record.st_size) : -1);
+  // Exactly the stack buffer's size: the terminator does not fit, so the heap takes it whole.
+  big = kvcrt::fopen("ram://save/edge.txt", "w");
+  Report("edge.fprintf=%d", kvcrt::fprintf(big, "%s", Repeat('e', 1024)));
+  kvcrt::fclose(big);
+  Report("edge.stat=%d", kvcrt::stat("ram://save/edge.txt", &record) == 0 ? static_cast<int>(record.st_size) : -1);
 
   // Descriptors: relative paths are taken from the root folder; drive paths as they are.
   int descriptor = kvcrt::open("ram://save/d.bin", kvcrt::O_WRONLY_ | kvcrt::O_CREAT_);
