@@ -135,6 +135,14 @@ TEST_F(CrtProbeTest, StandardOutputGoesOutByLinesToTheDebugOutputAndTheRedirectF
             "abcdef\nghi\n" + m127 + "\n" + std::string(200, 'n') + "\n");
 }
 
+TEST_F(CrtProbeTest, StandardErrorAndInputFollowTheirOwnKeys) {
+  std::ofstream(work / "work" / "in.txt") << "input";
+  Run("[vkt]\nSysStdErr=\"ram://err.txt\"\nSysStdIn=\"ram://in.txt\"\n");
+  EXPECT_GE(Find(log, "std.read0=5"), 0);
+  EXPECT_EQ(ReadHostFile(work / "work" / "err.txt"), "to stderr\n");
+  EXPECT_FALSE(fs::exists(work / "work" / "stdout.txt"));
+}
+
 TEST_F(CrtProbeTest, MutexesAndThreadKeysOverTheThreadExtension) {
   log.threadExtension = true;
   Run("[vkt]\n");
