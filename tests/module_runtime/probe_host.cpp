@@ -183,6 +183,11 @@ u32 FoldedHash(const char* name) {
 s32 OfferingExtGetHash(u32 hash, void* out, s32 size) {
   if (!g_log->threadExtension || hash != FoldedHash("vktThread")) return 1;
   void* entries[19] = {};
+  if (g_log->threadTable) {
+    if (size > static_cast<s32>(sizeof(entries))) return 1;
+    if (out) std::memcpy(out, g_log->threadTable, static_cast<size_t>(size));
+    return 0;
+  }
   entries[3] = reinterpret_cast<void*>(ThreadCreate);
   entries[4] = reinterpret_cast<void*>(ThreadGetCurrent);
   entries[7] = reinterpret_cast<void*>(ThreadJoin);

@@ -25,6 +25,7 @@ struct Log {
   std::vector<UserMemoryManager> managers;  // each registration
   size_t failMallocSize = 0;                // vktMallocBase of this size fails
   bool threadExtension = false;             // offer a vktThread extension
+  const void* threadTable = nullptr;        // offer this one (19 entries) instead of the host's stand-in
   // The console's view of the runtime: a 320x240 16-bit surface, 6x8 debug
   // characters. Each vktDeviceYieldUntilEvent delivers the next batch of typed
   // characters through the registered character callback.
