@@ -23,7 +23,6 @@ constexpr int kDescriptorCount = 32;  // descriptors 3-34
 constexpr int kSocketFirst = 100;
 constexpr int kSocketCount = 32;  // descriptors 100-131
 constexpr int kPushBackMax = 15;
-constexpr int EOF_ = -1;
 
 struct FILE {
   s16 descriptor;  // -1: none
