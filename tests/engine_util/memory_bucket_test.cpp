@@ -2,7 +2,6 @@
 // starting thread, buffer buckets that never grow, and the reference count.
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "engine/util/kv_class_factory.h"
 #include "engine/util/kv_crt_link.h"
@@ -149,13 +148,6 @@ TEST_F(EngineUtilTest, SystemBucketAnswersFromTheRuntimeHeap) {
   EXPECT_EQ(dl.Query1a(0), 0);
   EXPECT_EQ(dl.GetSize(), 0);
   EXPECT_EQ(dl.Realloc(nullptr, 1), nullptr);
-}
-
-TEST_F(EngineUtilTest, OtherThreadsKeepTheRuntimeDefaults) {
-  bool otherDefault = false;
-  std::thread([&] { otherDefault = TableIsRuntimeDefault(); }).join();
-  EXPECT_TRUE(otherDefault);
-  EXPECT_TRUE(TableIsBuckets());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/file/file.h"
 #include "core/memory/memory.h"
 #include "core/switchboard/switchboard.h"
+#include "kvcrt/kv_crt.h"
 #include <random>
 
 extern "C" const char* _KvAppEntry(const AppApiTable* table);
@@ -46,18 +47,23 @@ bool Start(const Options& options, std::string* why) {
     if (why) *why = reason;
     return false;
   };
-  ThreadRecordCreate();
-  ErrorDepthRaise();
   ClearShown();
   g_debugger = options.debuggerAttached;
 
   SubsystemMarkOn(SUBSYS_CONFIG);
   if (ConfigInit() != 0) return fail("ConfigInit");
   std::string kcf = options.config;
-  if (kcf.find("MemSize") == std::string::npos) kcf = "[vkt]\nMemSize = 8000000\n" + kcf;
   if (ConfigParseText(kcf.data(), kcf.size()) != 0) return fail("ConfigParseText");
-  SubsystemMarkOn(SUBSYS_MEMORY);
-  if (MemoryInit() != 0) return fail("MemoryInit");
+  // The thread record, the heaps and the module's allocation table of this
+  // thread live as long as the test program: the table is a runtime heap block
+  // that the module's C-library layer keeps for the thread, as in a real run.
+  static bool processUp = false;
+  if (!processUp) {
+    ThreadRecordCreate();
+    ErrorDepthRaise();
+    SubsystemMarkOn(SUBSYS_MEMORY);
+    if (MemoryInit() != 0) return fail("MemoryInit");
+  }
 
   static int serial = 0;
   g_root = fs::temp_directory_path() /
@@ -74,6 +80,10 @@ bool Start(const Options& options, std::string* why) {
   g_table.entries[API_INDEX_vktDebugErrorShow] = reinterpret_cast<void*>(&CaptureErrorShow);
   g_table.entries[API_INDEX_vktDebugIsDebuggerPresent] = reinterpret_cast<void*>(&DebuggerPresent);
   if (_KvAppEntry(&g_table) != nullptr) return fail("binding left names unbound");
+  if (!processUp) {
+    KvCrtInit();
+    processUp = true;
+  }
   g_up = true;
   return true;
 }
@@ -83,12 +93,9 @@ void Stop() {
   g_up = false;
   FileTerminate();
   SubsystemMarkOff(SUBSYS_FILE);
-  MemoryTerminate();
-  SubsystemMarkOff(SUBSYS_MEMORY);
   ConfigTerminate();
   SubsystemMarkOff(SUBSYS_CONFIG);
   ApiTableRelease(&g_table);
-  ThreadRecordRelease();
   fs::remove_all(g_root);
 }
 

@@ -1,7 +1,8 @@
 // A host brought up in-process for tests of the game module's engine code:
-// configuration (from a kcf text), memory heaps, files ("rom://" and "ram://"
-// on fresh temporary folders), the API table built and bound to the module's
-// side, and a thread record with errors on. Messages the module shows through
+// configuration (from a kcf text) and files ("rom://" and "ram://" on fresh
+// temporary folders) per Start, the API table built and bound to the module's
+// side, and, once per test program, the calling thread's record with errors
+// on, the memory heaps (default sizes) and the module's C-library layer. Messages the module shows through
 // the runtime's error dialog are captured instead of shown.
 //
 // This header is free of host declarations on purpose: a test that includes
@@ -14,7 +15,7 @@
 namespace enginehost {
 
 struct Options {
-  std::string config;  // kcf text; memory settings are added when it has none
+  std::string config;  // kcf text
   bool debuggerAttached = false;
 };
 
