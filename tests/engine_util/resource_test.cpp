@@ -200,6 +200,38 @@ TEST_F(ResourceTest, GroupsAreSearchedByTheirFlags) {
   EXPECT_EQ(manager->FindResource(H("lamp"), "CKvTexture", kKvFindNoChildren), nullptr);
 }
 
+TEST_F(ResourceTest, CountsTheFileCannotHoldAreRefused) {
+  // A list count, then an entry count, far beyond the bytes that follow.
+  for (int field : {0, 1}) {
+    enginehost::ClearShown();
+    kvgroup::Bytes file;
+    file.U8('=').U8(3).U8(7).U8(0).U16(0).U32(H("g")).U32(0);
+    if (field == 0) {
+      file.U32(0x7FFFFFFF);
+    } else {
+      file.U32(1).U32(H("CKvTexture")).U32(0x10000000);
+    }
+    file.U32(0).U32(0);
+    enginehost::WriteFile(enginehost::RamFolder() + "/huge.grp", std::string(file.data.begin(), file.data.end()));
+    EXPECT_EQ(manager->LoadGroupFile("ram://huge.grp"), nullptr) << field;
+    EXPECT_EQ(manager->groups.Count(), 0u);
+    EXPECT_NE(Shown().find("cannot hold"), std::string::npos) << Shown();
+  }
+  // A list record whose resource count is larger than its file.
+  kvgroup::Bytes list;
+  list.U8('=').U8(3).U8(7).U8(0).U16(0).U32(H("CKvTexture")).U32(0x40000000).U8(1).U8(1).U32(0);
+  enginehost::WriteFile(enginehost::RamFolder() + "/list.bin", std::string(list.data.begin(), list.data.end()));
+  auto* group = new CKvResourceGroup(H("g"));
+  manager->AddGroup(group);
+  CKvResList* read = group->AddList(0);
+  KvSerialiseOpen("ram://list.bin", 1);
+  KvSerialiseFileHeader();
+  read->Serialise();
+  KvSerialiseClose();
+  EXPECT_EQ(read->resources.Count(), 0u);
+  EXPECT_EQ(read->resources.Capacity(), 0u);
+}
+
 TEST_F(ResourceTest, AddingToAGroupMakesOneListPerType) {
   CKvResourceGroup* group = new CKvResourceGroup(H("mine"));
   manager->AddGroup(group);

@@ -128,11 +128,11 @@ TEST_F(SerialiseTest, RecordWithEveryArrayTypeWritesItsBytesAndReadsBackIdentica
     EXPECT_EQ(b.b, a.b) << i;
     EXPECT_EQ(b.u8v, a.u8v) << i;
     EXPECT_EQ(b.s8v, a.s8v) << i;
-    EXPECT_EQ(b.u16v, a.u16v) << i;
-    EXPECT_EQ(b.s16v, a.s16v) << i;
-    EXPECT_EQ(b.u32v, a.u32v) << i;
-    EXPECT_EQ(b.s32v, a.s32v) << i;
-    EXPECT_EQ(b.f, a.f) << i;
+    EXPECT_EQ(u16(b.u16v), u16(a.u16v)) << i;
+    EXPECT_EQ(s16(b.s16v), s16(a.s16v)) << i;
+    EXPECT_EQ(u32(b.u32v), u32(a.u32v)) << i;
+    EXPECT_EQ(s32(b.s32v), s32(a.s32v)) << i;
+    EXPECT_EQ(float(b.f), float(a.f)) << i;
     EXPECT_EQ(b.spare[0], 0xEE);
   }
   EXPECT_EQ(std::memcmp(in.name, out.name, 6), 0);

@@ -86,6 +86,8 @@ class CKvArray {
     return true;
   }
   bool PushBack(const T& element) { return Append(element); }
+  // The second value is not stored; callers pass it for symmetry with pairs.
+  bool AppendPair(const T& element, u32 /*second*/) { return Append(element); }
 
   // Keeps the order: the elements from `last` on move down to `first`.
   u32 EraseRange(u32 first, u32 last) {

@@ -173,11 +173,12 @@ void KvSerialiseChar(char* data, u32 count, u32 bits, u32 stride) {
 void KvSerialiseBool(bool* data, u32 count, u32, u32 stride) {
   u8* p = reinterpret_cast<u8*>(data);
   for (u32 i = 0; i < count; ++i, p += stride) {
-    u8 byte = *reinterpret_cast<bool*>(p) ? 1 : 0;
+    u8 byte = 0;
     if (g_stream.read) {
       if (!ReadItems(&byte, 1, 1)) break;
       *reinterpret_cast<bool*>(p) = byte != 0;
     } else {
+      byte = *reinterpret_cast<bool*>(p) ? 1 : 0;
       WriteItems(&byte, 1, 1);
     }
   }
