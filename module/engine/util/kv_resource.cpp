@@ -136,7 +136,7 @@ void CKvResList::Serialise() {
     if (!reading) {
       CKvResource* r = resources[i];
       if (!IsReal(r)) continue;
-      s64 start = vktFileTell(stream.file);
+      s64 start = stream.file ? vktFileTell(stream.file) : 0;
       u32 skip = 0;
       if (withOffsets) KvSerialiseUInt32(&skip, 1, 32, 4);
       if (!sameType) {
