@@ -61,6 +61,21 @@ TEST_F(MemoryBucketTest, StartRoutesTheThreadThroughSystemAndSecondTerminateRest
   EXPECT_EQ(Shown(), "");
 }
 
+TEST_F(EngineUtilTest, BlocksOfAnotherRuntimeHeapGoBackThroughSystem) {
+  constexpr s32 kCurrentHeap = 0, kUsed = 3, kOtherHeap = 7;
+  s32 own = vktMemoryGetInt(kCurrentHeap);
+  vktMemorySetInt(kCurrentHeap, kOtherHeap);
+  s32 before = vktMemoryGetInt(kUsed);
+  void* block = vktMallocBase(300);
+  ASSERT_NE(block, nullptr);
+  EXPECT_GT(vktMemoryGetInt(kUsed), before);
+  vktMemorySetInt(kCurrentHeap, own);
+  kvcrt::free(block);  // through the bucket functions and "System"
+  vktMemorySetInt(kCurrentHeap, kOtherHeap);
+  EXPECT_EQ(vktMemoryGetInt(kUsed), before);
+  vktMemorySetInt(kCurrentHeap, own);
+}
+
 struct ConfiguredBucketTest : MemoryBucketTest {
   std::string Config() override { return "[Util]\nNumMemBuckets = 5\nNumClassFactories = 3\n"; }
 };

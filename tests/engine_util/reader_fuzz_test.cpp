@@ -1,6 +1,7 @@
 // Mutated serialised files and group files, a fixed number of rounds from a
 // fixed seed: the readers must neither crash nor trust sizes the file cannot
 // back. (Run once under AddressSanitizer as well.)
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,6 +128,28 @@ TEST_F(ReaderFuzzTest, MutatedGroupFilesAndListRecords) {
   }
 }
 
+TEST_F(ReaderFuzzTest, AResourceThatNeedsItselfStopsAtTheDepthLimit) {
+  kvgroup::Group group;
+  group.nameHash = H("loop");
+  group.flags = kKvGroupShared;
+  kvgroup::Resource self;
+  self.nameHash = H("self");
+  self.classHash = H("CKvNode");
+  self.record = NodeRecord("self", 5, "self", 0);
+  group.lists.push_back({H("CKvNode"), {self}});
+  Put("loop.grp", group.Build());
+  CKvResourceManager* manager = CKvResourceManager::Create();
+  ASSERT_NE(manager->LoadGroupFile("ram://loop.grp"), nullptr);
+  auto* node = static_cast<Node*>(manager->FindResource(H("self"), "CKvNode", 0));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->value, 5u);
+  EXPECT_EQ(KvResourceLazyLoadDepth(), 0);
+  char message[80];
+  std::snprintf(message, sizeof message, "[Resource %08x needs resources nested too deeply]", H("self"));
+  EXPECT_EQ(Shown(), message);
+  CKvResourceManager::Destroy();
+}
+
 TEST_F(ReaderFuzzTest, MutatedRecordsOfEveryArrayType) {
   kvgroup::Bytes file;
   file.U8('=').U8(3).U8(7).U8(0).U16(9);
@@ -140,9 +163,9 @@ TEST_F(ReaderFuzzTest, MutatedRecordsOfEveryArrayType) {
     Put("r.bin", Mutate(original, random));
     KvSerialiseOpen("ram://r.bin", 1);
     KvSerialiseFileHeader();
-    char chars[8];
+    char chars[8] = {};
     KvSerialiseChar(chars, 4, 12, 2);
-    bool flags[3];
+    bool flags[3] = {};
     KvSerialiseBool(flags, 3, 1, 1);
     s16 shorts[6];
     KvSerialiseInt16(shorts, 3, 9, 4);
