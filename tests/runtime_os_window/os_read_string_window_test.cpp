@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
 
 #include "core/os/os_extensions.h"
 #include "platform/dialog.h"
+#include "tests/support/xvfb_server.h"
 
 // The X11, D-Bus and SDL2 libraries keep blocks for the life of the process that the
 // leak checker cannot attribute; under AddressSanitizer only memory errors count here.
@@ -19,24 +21,20 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
+// A private X server and xdotool driving it; every xdotool call is bounded in
+// time, so a dialog that never shows fails the test instead of hanging it.
 struct VirtualDisplay {
   VirtualDisplay() {
     if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/xdotool")) return;
-    display = ":" + std::to_string(90 + ::getpid() % 400);
-    pidFile = std::string(VKT_BINARY_DIR) + "/test_data/xvfb" + display.substr(1) + ".pid";
-    std::filesystem::create_directories(std::string(VKT_BINARY_DIR) + "/test_data");
-    const std::string start = "Xvfb " + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & echo $! > " +
-                              pidFile + "; for i in $(seq 50); do xdpyinfo -display " + display +
-                              " >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1";
-    ready = std::system(start.c_str()) == 0;
-  }
-  ~VirtualDisplay() {
-    if (!pidFile.empty()) std::system(("kill $(cat " + pidFile + ") 2>/dev/null; rm -f " + pidFile).c_str());
+    server = std::make_unique<vkt_test::XvfbServer>("640x480x24");
+    ready = server->Ready();
+    if (ready) display = server->Display();
   }
   bool Drive(const std::string& xdotoolArgs) const {
-    return std::system(("DISPLAY=" + display + " xdotool " + xdotoolArgs + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("DISPLAY=" + display + " timeout 10 xdotool " + xdotoolArgs + " >/dev/null 2>&1").c_str()) == 0;
   }
-  std::string display, pidFile;
+  std::unique_ptr<vkt_test::XvfbServer> server;
+  std::string display;
   bool ready = false;
 };
 
@@ -63,10 +61,13 @@ TEST(ReadStringWindow, TypedTextComesBackAndMaskedEntryStartsEmpty) {
       const char* text = OSReadStringWithDefault("Enter your name", "Player", c.flags);
       return text ? std::string(text) : std::string("(null)");
     });
-    ASSERT_TRUE(x.Drive("search --sync --name 'Enter your name'"));
-    ASSERT_TRUE(x.Drive(std::string("type --delay 5 '") + c.typed + "'"));
-    ASSERT_TRUE(x.Drive(std::string("key ") + c.key));
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    bool driven = x.Drive("search --sync --name 'Enter your name'") &&
+                  x.Drive(std::string("type --delay 5 '") + c.typed + "'") && x.Drive(std::string("key ") + c.key);
+    if (!driven || answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Take the server away so the dialog's connection ends and the test fails instead of hanging.
+      x.server.reset();
+      FAIL() << "the dialog did not take the typed text: " << c.typed;
+    }
     EXPECT_EQ(answer.get(), c.expected ? c.expected : "(null)") << c.typed;
   }
   if (oldDriver.empty()) ::unsetenv("SDL_VIDEODRIVER");
