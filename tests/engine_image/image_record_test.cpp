@@ -182,13 +182,19 @@ TEST(ImageRecord, CopyTakeAndShareKeepOwnershipStraight) {
   EXPECT_EQ(source.mFlags & 3, 0);
   EXPECT_EQ(source.mTexels, taken.mTexels);  // kept, but borrowed: freed once (ASan checks)
 
+  // Borrowed rows 4 bytes apart move to the pitch of the rule when made owned.
+  u8 wideRows[8] = {1, 2, 9, 9, 3, 4, 9, 9};
   CKvImage owned;
-  owned.ShareFrom(taken);
-  owned.SetPitch(4);  // rows move to the pitch of the rule
+  owned.SetFormat(PALETTE4_RGB_888);
+  owned.SetPitch(4);
+  owned.SetWidth(3);
+  owned.SetHeight(2);
+  ASSERT_TRUE(owned.SetBuffers(wideRows, 0, taken.mPalette));
   owned.MakeDataOwned(3);
   EXPECT_EQ(owned.mPitch, 2);
-  EXPECT_NE(owned.mTexels, taken.mTexels);
+  EXPECT_NE(owned.mTexels, wideRows);
   EXPECT_EQ(owned.mFlags & 3, 3);
+  EXPECT_EQ(std::vector<u8>(owned.mTexels, owned.mTexels + 4), (std::vector<u8>{1, 2, 3, 4}));
 }
 
 TEST(ImageRecord, SetTexelRowsCopiesTheNarrowerRow) {

@@ -277,7 +277,8 @@ u8* KvImageBuildCompressedBlock(u32 formatCode, u32 internalFormat, u32 width, u
   return block;
 }
 
-bool KvImageSetup(CKvImage& image, u32 format, u64 width, u64 height, const KvImageReadOptions& options) {
+bool KvImageSetup(CKvImage& image, u32 format, u64 width, u64 height, const KvImageReadOptions& options,
+                  bool zeroTexels) {
   if (!CKvImage::DimensionsFit(format, width, height)) return false;
   // A reused record: its own buffers go, and the new size brings its own pitch.
   image.Release();
@@ -286,7 +287,14 @@ bool KvImageSetup(CKvImage& image, u32 format, u64 width, u64 height, const KvIm
   if (CKvImage::IsCompressedFormat(format)) image.mCompressedSize = options.texelsSize;
   image.SetWidth(u16(width));
   image.SetHeight(u16(height));
-  return image.SetBuffers(options.texels, options.texelsSize, options.palette);
+  if (options.texels != nullptr || !zeroTexels)
+    return image.SetBuffers(options.texels, options.texelsSize, options.palette);
+  // Zeroed by the allocator: fresh pages cost nothing until a texel lands there.
+  void* texels = std::calloc(1, u64(image.GetTexelsSize()) + 1);
+  if (texels == nullptr) return false;
+  bool ok = image.SetBuffers(texels, options.texelsSize, options.palette);
+  image.mFlags |= KV_IMAGE_OWNS_TEXELS;
+  return ok;
 }
 
 u16 KvImageColour555To565(u32 value) {

@@ -105,7 +105,9 @@ void KvImageReadBmp(CKvImage& image, const u8* header, const u8* rest, u32 restS
     case 4: format = PALETTE4_RGB_888; break;
     default: return;
   }
-  if (!KvImageSetup(image, format, width, height, options)) return;
+  // Run-length images may skip texels, which read as index 0.
+  const bool runLength = compression == 1 || compression == 2;
+  if (!KvImageSetup(image, format, width, height, options, runLength)) return;
   KvByteView in{rest, restSize};
 
   if (image.mPalette != nullptr) {
@@ -119,9 +121,7 @@ void KvImageReadBmp(CKvImage& image, const u8* header, const u8* rest, u32 restS
   if (dataOffset < 54) return;
   const u64 at = dataOffset - 54;
   BmpTarget target{image};
-  if (compression == 1 || compression == 2) {
-    // An RLE bitmap may skip texels; they read as index 0.
-    std::memset(image.mTexels, 0, image.GetTexelsSize());
+  if (runLength) {
     DecodeRle(target, in, at, compression == 2);
     return;
   }

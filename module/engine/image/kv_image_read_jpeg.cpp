@@ -85,6 +85,12 @@ void KvImageReadJpeg(CKvImage& image, const u8* data, u32 size, const KvImageRea
   info.src = &decode->source;
 
   jpeg_read_header(&info, TRUE);
+  // Sizes the record cannot hold are refused before the decoder sets up its buffers.
+  if (!CKvImage::DimensionsFit(BGR_888, info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    std::free(decode);
+    return;
+  }
   info.out_color_space = JCS_RGB;
   if (!jpeg_start_decompress(&info)) {
     jpeg_destroy_decompress(&info);

@@ -26,8 +26,9 @@ struct KvByteView {
 
 // Format, width, height and buffers in the usual order. False (and nothing
 // changed past the format) when the size does not fit the record or the
-// buffers cannot be had.
-bool KvImageSetup(CKvImage& image, u32 format, u64 width, u64 height, const KvImageReadOptions& options);
+// buffers cannot be had. zeroTexels: a new texel buffer starts all zero.
+bool KvImageSetup(CKvImage& image, u32 format, u64 width, u64 height, const KvImageReadOptions& options,
+                  bool zeroTexels = false);
 
 // The 16-bit colour (red 10-14, green 5-9, blue 0-4) as an RGB_565 value.
 u16 KvImageColour555To565(u32 value);
