@@ -1,6 +1,8 @@
 # Shared build helpers. Source folders are globbed so that a new file or
 # sub-folder needs no edit of a shared list.
 
+set(VKT_GAME_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/game_module.ver)
+
 # vkt_glob_sources(<out-var> <dir>...): every C, C++ and assembly source below the folders.
 function(vkt_glob_sources out)
   set(result)
@@ -44,4 +46,30 @@ function(vkt_module_code target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${target} PRIVATE -fno-gnu-unique -fcheck-new)
+endfunction()
+
+# vkt_add_game_module(<target> SOURCES ... [LIBS ...]): a game module, a shared
+# object named <target>.q86 in the common bin folder. It exports only its entry
+# and its two version bytes; everything else is hidden and bound inside the
+# object (-Bsymbolic), so the module's allocator and operator new never
+# interpose on the host or another module. The C++ runtime is linked in
+# statically so its containers allocate through the module's operator new, and
+# -fno-gnu-unique lets dlclose really unload it, so each load starts from zeroed
+# statics. Every undefined symbol must resolve at link time.
+function(vkt_add_game_module target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:kv_module_objects>)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".q86"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    LINK_DEPENDS ${VKT_GAME_MODULE_EXPORTS})
+  vkt_module_code(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} kv_engine m)
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${VKT_GAME_MODULE_EXPORTS}
+    # The entry lives in kv_engine; pull it (and through it the start-up and
+    # allocator) out of the archive.
+    -Wl,--undefined=_KvAppEntry -Wl,--undefined=_KvAppVersionMajor -Wl,--undefined=_KvAppVersionMinor
+    -Wl,-Bsymbolic -Wl,--no-undefined
+    -static-libstdc++ -static-libgcc)
 endfunction()

@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev liblzma-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libboost-dev
-  libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  xvfb xdotool x11-utils fonts-dejavu-core
+  libsdl2-dev libx11-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  xvfb xdotool x11-utils x11-apps fonts-dejavu-core
 )
 
 missing=()

@@ -105,7 +105,11 @@ TEST_F(ModuleBindingTest, WarningListIsCutAt511Characters) {
 
 TEST_F(ModuleBindingTest, ModuleCallsReachTheHostEntries) {
   SubsystemMarkOff(SUBSYS_GL);
+  // Plain entries: through a real thunk the bracket's end clears the current
+  // entry that LoaderCallStart sets below.
+  ApiTableTestForceThunks(0);
   ASSERT_EQ(ApiTablePrepare(&table), 0);
+  ApiTableTestForceThunks(-1);
   ASSERT_EQ(_KvAppEntry(&table), nullptr);
   EXPECT_EQ(module_side::AccelerometerStart(), 1);
   EXPECT_EQ(module_side::AccelerometerGetErrorString(), std::string(ErrorGetString(VKT_MODULE_ACCELEROMETER)));

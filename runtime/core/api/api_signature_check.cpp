@@ -5,6 +5,8 @@
 // error. Add each module header here as it lands.
 #include "vkt/vkt_api.h"
 
+#include "core/compression/compression.h"
 #include "core/config/config.h"
+#include "core/debug/debug.h"
 #include "core/memory/memory.h"
 #include "core/memory/os_memory.h"

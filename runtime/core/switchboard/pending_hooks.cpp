@@ -4,3 +4,8 @@
 
 __attribute__((weak)) void MemoryThreadAttach() {}
 __attribute__((weak)) void MemoryThreadDetach() {}
+
+// The device-callback registry releases a thread's registrations and queued events.
+struct vktThread;
+__attribute__((weak)) void CallbackThreadEnd(const vktThread*) {}
+

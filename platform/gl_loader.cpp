@@ -1,0 +1,115 @@
+// Run-time loading of EGL and GLES with dlopen.
+#include "platform/gl_loader.h"
+
+#include <dlfcn.h>
+
+namespace vkt::platform {
+namespace {
+
+std::string LastDlError() {
+  const char* text = dlerror();
+  return text != nullptr ? text : "unknown error";
+}
+
+bool OpenOne(const std::string& path, GlLibrary* lib) {
+  // Local binding: the host's own symbols must never be taken for GL ones and
+  // the other way round.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    if (!lib->error.empty()) lib->error += "; ";
+    lib->error += LastDlError();
+    return false;
+  }
+  lib->handle = handle;
+  lib->path = path;
+  return true;
+}
+
+}  // namespace
+
+bool GlLibraryOpen(const std::string& folder, const std::string& name, GlLibrary* lib) {
+  GlLibraryClose(lib);
+  lib->name = name;
+  if (!folder.empty()) {
+    std::string local = folder + (folder.back() == '/' ? "" : "/") + name;
+    if (OpenOne(local, lib)) {
+      lib->error.clear();
+      return true;
+    }
+  }
+  if (OpenOne(name, lib)) {
+    lib->error.clear();
+    return true;
+  }
+  return false;
+}
+
+bool GlLibraryOpenPath(const std::string& path, GlLibrary* lib) {
+  GlLibraryClose(lib);
+  lib->name = path;
+  return OpenOne(path, lib);
+}
+
+void GlLibraryClose(GlLibrary* lib) {
+  if (lib->handle != nullptr) dlclose(lib->handle);
+  *lib = GlLibrary{};
+}
+
+void* GlLibrarySymbol(const GlLibrary& lib, const char* name) {
+  if (lib.handle == nullptr || name == nullptr) return nullptr;
+  return dlsym(lib.handle, name);
+}
+
+bool GlLoader::Load(const Request& request) {
+  Unload();
+  bool gles2 = request.glesVersion == 2;
+  const char* names[kSlotCount] = {gles2 ? kGles2LibraryName : kGles1LibraryName, kEglLibraryName,
+                                   gles2 ? kGles1LibraryName : kGles2LibraryName};
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    GlLibrary& lib = libraries_[slot];
+    if (!request.overrides[slot].empty())
+      GlLibraryOpenPath(request.overrides[slot], &lib);
+    else
+      GlLibraryOpen(request.folder, names[slot], &lib);
+    if (slot != kOtherGles && lib.handle == nullptr) return false;
+  }
+  return true;
+}
+
+void GlLoader::Unload() {
+  // EGL last: the GLES libraries dispatch through it.
+  GlLibraryClose(&libraries_[kOtherGles]);
+  GlLibraryClose(&libraries_[kGles]);
+  GlLibraryClose(&libraries_[kEgl]);
+}
+
+void* GlLoader::Find(const char* name) const {
+  if (void* found = GlLibrarySymbol(libraries_[kGles], name)) return found;
+  return GlLibrarySymbol(libraries_[kEgl], name);
+}
+
+void* GlLoader::FindExtension(const char* name) const {
+  using GetProcAddress = void* (*)(const char*);
+  auto getProc = reinterpret_cast<GetProcAddress>(GlLibrarySymbol(libraries_[kEgl], "eglGetProcAddress"));
+  return getProc != nullptr && name != nullptr ? getProc(name) : nullptr;
+}
+
+std::string GlLoader::Report() const {
+  static const char* kSlotNames[kSlotCount] = {"GLES", "EGL", "other GLES"};
+  std::string report;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const GlLibrary& lib = libraries_[slot];
+    report += kSlotNames[slot];
+    report += ": ";
+    if (lib.handle != nullptr)
+      report += "loaded " + lib.path;
+    else if (lib.name.empty())
+      report += "not tried";
+    else
+      report += "failed " + lib.name + " (" + lib.error + ")";
+    report += '\n';
+  }
+  return report;
+}
+
+}  // namespace vkt::platform
