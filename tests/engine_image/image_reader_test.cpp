@@ -73,8 +73,7 @@ void ExpectPalette(const CKvImage& image, const std::vector<Rgba>& palette, bool
 
 using ImageReaderTest = ImageRuntimeTest;
 
-#define REQUIRE_INFLATE() \
-  if (!InflateAvailable()) GTEST_SKIP() << "the runtime's zlib decompression is not linked in"
+#define REQUIRE_INFLATE() ASSERT_TRUE(InflateAvailable()) << "the runtime's zlib decompression"
 
 TEST_F(ImageReaderTest, PngTrueColour) {
   REQUIRE_INFLATE();

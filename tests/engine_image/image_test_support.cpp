@@ -10,6 +10,7 @@
 #include <map>
 
 #include "core/api/api_table.h"
+#include "core/compression/compression.h"
 #include "core/device/thread_record.h"
 #include "core/error/error_store.h"
 #include "core/file/file.h"
@@ -18,9 +19,6 @@
 // The module side's binder (its header would bring the module's call layer,
 // whose names are the host's own in this one program).
 const char* AppApiBind(const AppApiTable* table);
-// The compression module's start, once it is linked into the runtime.
-s32 CompressionInit() __attribute__((weak));
-void CompressionTerminate() __attribute__((weak));
 
 namespace fs = std::filesystem;
 
@@ -40,10 +38,8 @@ void ImageRuntimeTest::SetUp() {
   ASSERT_EQ(FileInit(), 0);
   SubsystemMarkOn(SUBSYS_FILE);
   ASSERT_EQ(vktFileDriveSetFolder("rom://", rom.c_str()), 0);
-  if (CompressionInit != nullptr) {
-    ASSERT_EQ(CompressionInit(), 0);
-    SubsystemMarkOn(SUBSYS_COMPRESSION);
-  }
+  ASSERT_EQ(CompressionInit(), 0);
+  SubsystemMarkOn(SUBSYS_COMPRESSION);
   if (g_table.count == 0) {
     ASSERT_EQ(ApiTableBuild(&g_table), 0);
   }
@@ -51,10 +47,8 @@ void ImageRuntimeTest::SetUp() {
 }
 
 void ImageRuntimeTest::TearDown() {
-  if (CompressionTerminate != nullptr) {
-    CompressionTerminate();
-    SubsystemMarkOff(SUBSYS_COMPRESSION);
-  }
+  CompressionTerminate();
+  SubsystemMarkOff(SUBSYS_COMPRESSION);
   FileTerminate();
   SubsystemMarkOff(SUBSYS_FILE);
   ThreadRecordRelease();

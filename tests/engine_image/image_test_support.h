@@ -21,7 +21,7 @@ struct ImageRuntimeTest : ::testing::Test {
   void Put(const std::string& name, const Bytes& bytes);
   // Loads rom://img/<name> into the image; the file's close result.
   s32 Load(CKvImage& image, const std::string& name);
-  // Whether the runtime's zlib decompression is there (PNG needs it).
+  // Whether the runtime's zlib decompression works (PNG needs it).
   static bool InflateAvailable();
 };
 

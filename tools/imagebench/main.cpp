@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "core/api/api_table.h"
+#include "core/compression/compression.h"
 #include "core/device/thread_record.h"
 #include "core/error/error_store.h"
 #include "core/file/file.h"
@@ -19,7 +20,6 @@
 #include "engine/image/kv_image.h"
 
 const char* AppApiBind(const AppApiTable* table);
-s32 CompressionInit() __attribute__((weak));
 
 using Bytes = std::vector<u8>;
 
@@ -155,7 +155,7 @@ double MillisecondsPer(int rounds, F decode) {
 
 void Report(const char* what, double engine, double baseline, const char* baselineName) {
   if (engine < 0) {
-    std::printf("%-24s engine could not decode it (runtime inflate missing?)\n", what);
+    std::printf("%-24s the engine could not decode it: %s\n", what, vktCompressionGetErrorString());
     return;
   }
   std::printf("%-24s engine %8.3f ms   %-13s %8.3f ms   ratio %.2f\n", what, engine, baselineName, baseline,
@@ -169,7 +169,7 @@ int main() {
   ErrorDepthRaise();
   if (FileInit() != 0) return 1;
   SubsystemMarkOn(SUBSYS_FILE);
-  if (CompressionInit != nullptr && CompressionInit() == 0) SubsystemMarkOn(SUBSYS_COMPRESSION);
+  if (CompressionInit() == 0) SubsystemMarkOn(SUBSYS_COMPRESSION);
   AppApiTable table{};
   if (ApiTableBuild(&table) != 0 || AppApiBind(&table) != nullptr) return 1;
 
