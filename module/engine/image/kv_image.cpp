@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kv_image_memory.h"
 #include "kv_image_readers.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -36,8 +37,8 @@ bool CKvImage::DimensionsFit(u32 format, u64 width, u64 height) {
 }
 
 void CKvImage::Release() {
-  if (mFlags & KV_IMAGE_OWNS_TEXELS) std::free(mTexels);
-  if (mFlags & KV_IMAGE_OWNS_PALETTE) std::free(mPalette);
+  if (mFlags & KV_IMAGE_OWNS_TEXELS) KvImageFree(mTexels);
+  if (mFlags & KV_IMAGE_OWNS_PALETTE) KvImageFree(mPalette);
   mFlags &= u16(~(KV_IMAGE_OWNS_TEXELS | KV_IMAGE_OWNS_PALETTE));
   mTexels = nullptr;
   mPalette = nullptr;
@@ -72,14 +73,14 @@ bool CKvImage::SetBuffers(void* texels, u32 size, void* palette) {
     if (IsCompressedFormat(mFormat)) mCompressedSize = size;
   } else {
     u32 bytes = GetTexelsSize();
-    mTexels = static_cast<u8*>(std::malloc(bytes ? bytes : 1));
+    mTexels = static_cast<u8*>(KvImageMalloc(bytes ? bytes : 1));
     if (mTexels == nullptr) return false;
     mFlags |= KV_IMAGE_OWNS_TEXELS;
   }
   if (palette != nullptr) {
     mPalette = static_cast<u8*>(palette);
   } else if (FormatPaletteBytes(mFormat) != 0) {
-    mPalette = static_cast<u8*>(std::malloc(FormatPaletteBytes(mFormat)));
+    mPalette = static_cast<u8*>(KvImageMalloc(FormatPaletteBytes(mFormat)));
     if (mPalette == nullptr) return false;
     mFlags |= KV_IMAGE_OWNS_PALETTE;
   }
@@ -114,7 +115,7 @@ void CKvImage::MakeDataOwned(u32 which) {
   if (!KvPixelFormatValid(mFormat)) return;
   if ((which & 2) && mPalette != nullptr && !(mFlags & KV_IMAGE_OWNS_PALETTE)) {
     u32 bytes = FormatPaletteBytes(mFormat);
-    u8* copy = static_cast<u8*>(std::malloc(bytes ? bytes : 1));
+    u8* copy = static_cast<u8*>(KvImageMalloc(bytes ? bytes : 1));
     if (copy != nullptr) {
       std::memcpy(copy, mPalette, bytes);
       mPalette = copy;
@@ -123,14 +124,14 @@ void CKvImage::MakeDataOwned(u32 which) {
   }
   if ((which & 1) && mTexels != nullptr && !(mFlags & KV_IMAGE_OWNS_TEXELS)) {
     if (IsCompressedFormat(mFormat)) {
-      u8* copy = static_cast<u8*>(std::malloc(mCompressedSize ? mCompressedSize : 1));
+      u8* copy = static_cast<u8*>(KvImageMalloc(mCompressedSize ? mCompressedSize : 1));
       if (copy == nullptr) return;
       std::memcpy(copy, mTexels, mCompressedSize);
       mTexels = copy;
     } else {
       u16 oldPitch = mPitch;
       RecomputePitch();
-      u8* copy = static_cast<u8*>(std::malloc(GetTexelsSize() ? GetTexelsSize() : 1));
+      u8* copy = static_cast<u8*>(KvImageMalloc(GetTexelsSize() ? GetTexelsSize() : 1));
       if (copy == nullptr) {
         mPitch = oldPitch;
         return;
@@ -156,7 +157,7 @@ void CKvImage::CopyFrom(const CKvImage& other) {
   if (other.mTexels != nullptr) {
     if (other.mFlags & KV_IMAGE_OWNS_TEXELS) {
       u32 bytes = other.GetTexelsSize();
-      mTexels = static_cast<u8*>(std::malloc(bytes ? bytes : 1));
+      mTexels = static_cast<u8*>(KvImageMalloc(bytes ? bytes : 1));
       if (mTexels != nullptr) {
         std::memcpy(mTexels, other.mTexels, bytes);
         mFlags |= KV_IMAGE_OWNS_TEXELS;
@@ -169,7 +170,7 @@ void CKvImage::CopyFrom(const CKvImage& other) {
     if (other.mFlags & KV_IMAGE_OWNS_PALETTE) {
       u32 bytes = FormatPaletteBytes(mFormat);
       if (bytes != 0) {
-        mPalette = static_cast<u8*>(std::malloc(bytes));
+        mPalette = static_cast<u8*>(KvImageMalloc(bytes));
         if (mPalette != nullptr) {
           std::memcpy(mPalette, other.mPalette, bytes);
           mFlags |= KV_IMAGE_OWNS_PALETTE;
@@ -251,7 +252,7 @@ u8* KvImageBuildCompressedBlock(u32 formatCode, u32 internalFormat, u32 width, u
   u64 total = kKvCompressedBlockHeader;
   for (u32 i = 0; i < levelCount; ++i) total += levelSizes[i];
   if (total > 0xFFFFFFFFu) return nullptr;
-  u8* block = static_cast<u8*>(std::calloc(1, total));
+  u8* block = static_cast<u8*>(KvImageCalloc(1, total));
   if (block == nullptr) return nullptr;
   auto put16 = [&](u32 at, u32 v) {
     block[at] = u8(v);
@@ -290,7 +291,7 @@ bool KvImageSetup(CKvImage& image, u32 format, u64 width, u64 height, const KvIm
   if (options.texels != nullptr || !zeroTexels)
     return image.SetBuffers(options.texels, options.texelsSize, options.palette);
   // Zeroed by the allocator: fresh pages cost nothing until a texel lands there.
-  void* texels = std::calloc(1, u64(image.GetTexelsSize()) + 1);
+  void* texels = KvImageCalloc(1, u64(image.GetTexelsSize()) + 1);
   if (texels == nullptr) return false;
   bool ok = image.SetBuffers(texels, options.texelsSize, options.palette);
   image.mFlags |= KV_IMAGE_OWNS_TEXELS;
@@ -331,12 +332,12 @@ void CKvImage::ReadFile(vktFile* file, void* o1, u32 o2, void* o3, u32 o4) {
     u8 header[54] = {};
     vktFileRead(header, 1, sizeof header, file);
     u32 restSize = fileSize > 54 ? u32(fileSize - 54) : 0;
-    u8* rest = static_cast<u8*>(std::malloc(restSize ? restSize : 1));
+    u8* rest = static_cast<u8*>(KvImageMalloc(restSize ? restSize : 1));
     if (rest == nullptr) return;
     vktFileSeek(file, 54, 0);
     restSize = u32(vktFileRead(rest, 1, restSize, file));
     KvImageReadBmp(*this, header, rest, restSize, options);
-    std::free(rest);
+    KvImageFree(rest);
     return;
   }
 
@@ -362,9 +363,9 @@ void CKvImage::ReadFile(vktFile* file, void* o1, u32 o2, void* o3, u32 o4) {
   }
   if (reader == nullptr) return;
   u32 size = u32(fileSize);
-  u8* data = static_cast<u8*>(std::malloc(size ? size : 1));
+  u8* data = static_cast<u8*>(KvImageMalloc(size ? size : 1));
   if (data == nullptr) return;
   size = u32(vktFileRead(data, 1, size, file));
   reader(*this, data, size, options);
-  std::free(data);
+  KvImageFree(data);
 }

@@ -3,6 +3,7 @@
 // the image: nothing is written outside it.
 #include <cstring>
 
+#include "kv_image_memory.h"
 #include "kv_image_readers.h"
 
 namespace {

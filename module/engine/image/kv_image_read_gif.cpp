@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "kv_image_memory.h"
 #include "kv_image_readers.h"
 
 namespace {
@@ -199,8 +200,8 @@ void KvImageReadGif(CKvImage& image, const u8* data, u32 size, const KvImageRead
   // The decoder's tables and the scratch row live on the heap: module code
   // runs on a small stack of its own.
   GifLzwDecoder* decoder = new (std::nothrow) GifLzwDecoder(in, at, minimumCodeSize);
-  u8* scratch = static_cast<u8*>(std::malloc(u64(width) + 1));
+  u8* scratch = static_cast<u8*>(KvImageMalloc(u64(width) + 1));
   if (decoder != nullptr && scratch != nullptr) DecodeRows(image, *decoder, scratch, interlaced);
-  std::free(scratch);
+  KvImageFree(scratch);
   delete decoder;
 }

@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include "kv_image_memory.h"
 #include "kv_image_readers.h"
 
 namespace {
@@ -60,7 +61,7 @@ struct JpegDecode {
 
 void KvImageReadJpeg(CKvImage& image, const u8* data, u32 size, const KvImageReadOptions& options) {
   // The decoder state is large; module code keeps its stack small.
-  JpegDecode* decode = static_cast<JpegDecode*>(std::calloc(1, sizeof(JpegDecode)));
+  JpegDecode* decode = static_cast<JpegDecode*>(KvImageCalloc(1, sizeof(JpegDecode)));
   if (decode == nullptr) return;
   jpeg_decompress_struct& info = decode->info;
   info.err = jpeg_std_error(&decode->errors.manager);
@@ -70,8 +71,8 @@ void KvImageReadJpeg(CKvImage& image, const u8* data, u32 size, const KvImageRea
 
   if (setjmp(decode->errors.escape) != 0) {
     jpeg_destroy_decompress(&info);
-    if (decode->ownsBuffer) std::free(decode->buffer);
-    std::free(decode);
+    if (decode->ownsBuffer) KvImageFree(decode->buffer);
+    KvImageFree(decode);
     return;
   }
   jpeg_create_decompress(&info);
@@ -88,30 +89,30 @@ void KvImageReadJpeg(CKvImage& image, const u8* data, u32 size, const KvImageRea
   // Sizes the record cannot hold are refused before the decoder sets up its buffers.
   if (!CKvImage::DimensionsFit(BGR_888, info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
-    std::free(decode);
+    KvImageFree(decode);
     return;
   }
   info.out_color_space = JCS_RGB;
   if (!jpeg_start_decompress(&info)) {
     jpeg_destroy_decompress(&info);
-    std::free(decode);
+    KvImageFree(decode);
     return;
   }
   const u64 width = info.output_width, height = info.output_height, components = info.output_components;
   const u64 rowBytes = width * components;
   if (components != 3 || !CKvImage::DimensionsFit(BGR_888, width, height) || rowBytes > 0xFFFF) {
     jpeg_destroy_decompress(&info);
-    std::free(decode);
+    KvImageFree(decode);
     return;
   }
   if (options.texels != nullptr && options.texelsSize != 0) {
     decode->buffer = static_cast<u8*>(options.texels);
   } else {
-    decode->buffer = static_cast<u8*>(std::malloc(rowBytes * height + 1));
+    decode->buffer = static_cast<u8*>(KvImageMalloc(rowBytes * height + 1));
     decode->ownsBuffer = true;
     if (decode->buffer == nullptr) {
       jpeg_destroy_decompress(&info);
-      std::free(decode);
+      KvImageFree(decode);
       return;
     }
   }
@@ -122,7 +123,7 @@ void KvImageReadJpeg(CKvImage& image, const u8* data, u32 size, const KvImageRea
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   u8* buffer = decode->buffer;
-  std::free(decode);
+  KvImageFree(decode);
 
   image.Release();
   image.SetFormat(BGR_888);

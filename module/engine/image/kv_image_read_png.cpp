@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kv_image_memory.h"
 #include "kv_image_readers.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -68,12 +69,12 @@ void FinishImageData(PngState& png) {
   const u64 total = stride * height;
   if (total == 0 || total > 0x7FFFFFFF) return;
 
-  u8* inflated = static_cast<u8*>(std::malloc(total));
+  u8* inflated = static_cast<u8*>(KvImageMalloc(total));
   if (inflated == nullptr) return;
   void* output = inflated;
   s32 produced = s32(total);
   if (vktCompressionDecomp(png.idat, s32(png.idatLength), &output, &produced, kZlibAlgorithm) != 0 || produced <= 0) {
-    std::free(inflated);
+    KvImageFree(inflated);
     return;
   }
   // Only rows that arrived whole are used; a short stream leaves the rest.
@@ -123,7 +124,7 @@ void FinishImageData(PngState& png) {
     if (copy > pitch) copy = pitch;
     for (u64 y = 0; y < rows; ++y) std::memcpy(image.mTexels + y * pitch, inflated + y * stride + 1, copy);
   }
-  std::free(inflated);
+  KvImageFree(inflated);
 }
 
 bool HasChunk(KvByteView in, u32 wanted) {
@@ -192,13 +193,13 @@ void KvImageReadPng(CKvImage& image, const u8* data, u32 size, const KvImageRead
     at += length + 4;
     if (type == ChunkType("IDAT")) {
       if (!inImageData) {
-        std::free(png.idat);
+        KvImageFree(png.idat);
         png.idat = nullptr;
         png.idatLength = 0;
         inImageData = true;
       }
       u64 grown = png.idatLength + length;
-      u8* bigger = grown ? static_cast<u8*>(std::realloc(png.idat, grown)) : png.idat;
+      u8* bigger = grown ? static_cast<u8*>(KvImageRealloc(png.idat, grown)) : png.idat;
       if (grown != 0 && bigger == nullptr) break;
       png.idat = bigger;
       if (length) std::memcpy(png.idat + png.idatLength, chunk.data, length);
@@ -215,5 +216,5 @@ void KvImageReadPng(CKvImage& image, const u8* data, u32 size, const KvImageRead
     else if (type == ChunkType("IEND")) break;
   }
   if (inImageData) FinishImageData(png);
-  std::free(png.idat);
+  KvImageFree(png.idat);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kv_image_memory.h"
 #include "kv_image_readers.h"
 
 namespace {

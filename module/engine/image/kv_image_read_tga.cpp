@@ -1,6 +1,7 @@
 // TGA: true-colour (raw or run-length coded) and 8-bit colour-mapped images.
 #include <cstring>
 
+#include "kv_image_memory.h"
 #include "kv_image_readers.h"
 
 namespace {
