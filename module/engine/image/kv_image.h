@@ -75,6 +75,22 @@ class CKvImage {
   u32 GetMipLevelSize(u32 level) const;
   bool IsUncompressedDirect() const;
 
+  // Conversions. dst gets its format (and optionally a size) from the caller
+  // and holds no buffers. Same-size conversions between direct formats, between
+  // palettes of equal size, and palette expansion into direct formats.
+  // Returns false (dst left without texels) for what is not supported.
+  bool ConvertTo(CKvImage& dst, bool reduce) const;
+  static void ConvertRawTexels(const u8* src, u8* dst, u32 srcFormat, u32 dstFormat, u32 width, u32 height);
+  static void ConvertRawPalette(const u8* src, u8* dst, u32 srcFormat, u32 dstFormat);
+  // A reduced level of a direct image into a caller's buffer.
+  bool MakeMipLevel(CKvImage& dst, u32 level, u8* buffer, u32 bufferSize, bool skipTransparent) const;
+  // A copy padded to power-of-two dimensions by repeating rows and columns;
+  // null when nothing needs padding or when a maximum is below the image size.
+  // The caller frees the buffer with KvImageFree.
+  u8* PadToPowerOfTwo(u32* outWidth, u32* outHeight, u32 minWidth, u32 minHeight, u32 maxWidth,
+                      u32 maxHeight) const;
+  u8* PadToSquarePowerOfTwo(u32* outWidth, u32* outHeight) const;
+
   // Reading image files; the reader is chosen by the file's first four bytes.
   // The options go to the reader: o1 a texel buffer to use, o2 its size for a
   // compressed format, o3 a palette buffer to use; o4 unused.
