@@ -76,10 +76,13 @@ class CKvImage {
   bool IsUncompressedDirect() const;
 
   // Conversions. dst gets its format (and optionally a size) from the caller
-  // and holds no buffers. Same-size conversions between direct formats, between
-  // palettes of equal size, and palette expansion into direct formats.
+  // and holds no buffers; another size is resampled first. Conversions between
+  // direct formats, between palettes of equal size, and palette expansion.
   // Returns false (dst left without texels) for what is not supported.
   bool ConvertTo(CKvImage& dst, bool reduce) const;
+  // Scales to dst's width and height (bilinear, after a box average when
+  // shrinking) and converts to dst's format. The scaled texels carry alpha 0.
+  bool Resample(CKvImage& dst) const;
   static void ConvertRawTexels(const u8* src, u8* dst, u32 srcFormat, u32 dstFormat, u32 width, u32 height);
   static void ConvertRawPalette(const u8* src, u8* dst, u32 srcFormat, u32 dstFormat);
   // A reduced level of a direct image into a caller's buffer.

@@ -4,6 +4,7 @@
 
 #include "kv_image.h"
 #include "kv_image_memory.h"
+#include "engine/geom/kv_image_scaler.h"
 
 namespace {
 
@@ -85,7 +86,13 @@ bool CKvImage::ConvertTo(CKvImage& dst, bool reduce) const {
     dst.SetHeight(mHeight);
   }
   if (!KvPixelFormatValid(dst.mFormat) || !KvPixelFormatValid(mFormat) || mTexels == nullptr) return false;
-  if (dst.mWidth != mWidth || dst.mHeight != mHeight) return false;  // resampling is not built yet
+  if (dst.mWidth != mWidth || dst.mHeight != mHeight) {
+    CKvImage resized;
+    resized.SetFormat(mFormat);
+    resized.SetWidth(dst.mWidth);
+    resized.SetHeight(dst.mHeight);
+    return Resample(resized) && resized.ConvertTo(dst, reduce);
+  }
   if (dst.mFormat == mFormat && !reduce) return CopySameFormat(*this, dst);
   if (IsCompressedFormat(mFormat) || IsCompressedFormat(dst.mFormat)) return false;
 
@@ -138,6 +145,37 @@ bool CKvImage::ConvertTo(CKvImage& dst, bool reduce) const {
     }
   }
   return true;
+}
+
+bool CKvImage::Resample(CKvImage& dst) const {
+  if (!KvPixelFormatValid(dst.mFormat) || mTexels == nullptr || dst.mWidth == 0 || dst.mHeight == 0) return false;
+  if (mFormat != ARGB_8888 || mPalette != nullptr) {
+    CKvImage wide;
+    wide.SetFormat(ARGB_8888);
+    return ConvertTo(wide, false) && wide.Resample(dst);
+  }
+  // ARGB_8888 rows are exactly width * 4 bytes: the texels are the scaler's pixels.
+  const KvScalerImage source{mWidth, mHeight, reinterpret_cast<u32*>(mTexels)};
+  u32* pixels = static_cast<u32*>(KvImageMalloc(u64(dst.mWidth) * dst.mHeight * 4));
+  if (pixels == nullptr) return false;
+  KvScalerImage scaled{dst.mWidth, dst.mHeight, pixels};
+  if (dst.mWidth <= mWidth && dst.mHeight <= mHeight) {
+    KvScalerImage averaged{};
+    if (!KvImageBoxAverage(source, mWidth / dst.mWidth, mHeight / dst.mHeight, averaged)) {
+      KvImageFree(pixels);
+      return false;
+    }
+    KvImageResize(averaged, scaled);
+    KvImageFree(averaged.pixels);
+  } else {
+    KvImageResize(source, scaled);
+  }
+  CKvImage result;
+  result.SetFormat(ARGB_8888);
+  result.SetWidth(dst.mWidth);
+  result.SetHeight(dst.mHeight);
+  result.AttachOwnedTexels(pixels, nullptr);
+  return result.ConvertTo(dst, false);
 }
 
 bool CKvImage::MakeMipLevel(CKvImage& dst, u32 level, u8* buffer, u32 bufferSize, bool skipTransparent) const {
