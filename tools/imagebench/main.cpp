@@ -17,6 +17,7 @@
 #include "core/error/error_store.h"
 #include "core/file/file.h"
 #include "core/switchboard/switchboard.h"
+#include "engine/geom/kv_image_scaler.h"
 #include "engine/image/kv_image.h"
 
 const char* AppApiBind(const AppApiTable* table);
@@ -162,6 +163,57 @@ void Report(const char* what, double engine, double baseline, const char* baseli
               engine / baseline);
 }
 
+// Plain reference loops for the scaler and the mip level: the same work with
+// no generality, as a compiler would make of the obvious code.
+void ReferenceResize(const u32* src, u32 sw, u32 sh, u32* dst, u32 dw, u32 dh) {
+  for (u32 y = 0; y < dh; ++y)
+    for (u32 x = 0; x < dw; ++x) {
+      float fx = float(x) * (sw - 1) / (dw - 1), fy = float(y) * (sh - 1) / (dh - 1);
+      u32 x0 = u32(fx), y0 = u32(fy), x1 = x0 + 1 < sw ? x0 + 1 : x0, y1 = y0 + 1 < sh ? y0 + 1 : y0;
+      float ax = fx - x0, ay = fy - y0;
+      u32 out = 0;
+      for (int s = 0; s < 24; s += 8) {
+        float a = float((src[y0 * sw + x0] >> s) & 255), b = float((src[y0 * sw + x1] >> s) & 255);
+        float c = float((src[y1 * sw + x0] >> s) & 255), d = float((src[y1 * sw + x1] >> s) & 255);
+        out |= u32((a + (b - a) * ax) * (1 - ay) + (c + (d - c) * ax) * ay) << s;
+      }
+      dst[y * dw + x] = out;
+    }
+}
+
+void ReferenceHalve(const u8* src, u32 width, u32 height, u8* dst) {
+  for (u32 y = 0; y < height / 2; ++y)
+    for (u32 x = 0; x < width / 2; ++x)
+      for (u32 c = 0; c < 4; ++c) {
+        const u8* p = src + (size_t(2 * y) * width + 2 * x) * 4 + c;
+        dst[(size_t(y) * (width / 2) + x) * 4 + c] = u8((p[0] + p[4] + p[width * 4] + p[width * 4 + 4]) / 4);
+      }
+}
+
+void ScalerAndMipBench() {
+  const u32 width = 512, height = 512;
+  Bytes picture = MakePicture(width, height, 4);
+  std::vector<u32> pixels(size_t(width) * height), out(700 * 700);
+  std::memcpy(pixels.data(), picture.data(), picture.size());
+  KvScalerImage source{width, height, pixels.data()}, destination{700, 700, out.data()};
+  double engine = MillisecondsPer(10, [&] { KvImageResize(source, destination); return true; });
+  double baseline = MillisecondsPer(10, [&] { ReferenceResize(pixels.data(), width, height, out.data(), 700, 700); return true; });
+  Report("resize 512 -> 700", engine, baseline, "plain loop");
+
+  CKvImage image;
+  image.SetFormat(ABGR_8888);
+  image.SetWidth(u16(width));
+  image.SetHeight(u16(height));
+  image.SetBuffers(picture.data(), 0, nullptr);
+  Bytes level(size_t(width) * height);
+  engine = MillisecondsPer(10, [&] {
+    CKvImage half;
+    return image.MakeMipLevel(half, 1, level.data(), u32(level.size()), false);
+  });
+  baseline = MillisecondsPer(10, [&] { ReferenceHalve(picture.data(), width, height, level.data()); return true; });
+  Report("mip level 1 of 512", engine, baseline, "plain loop");
+}
+
 }  // namespace
 
 int main() {
@@ -193,6 +245,7 @@ int main() {
     double baseline = MillisecondsPer(size.rounds, [&] { return LibjpegDecode(jpeg); });
     Report(label, engine, baseline, "libjpeg-turbo");
   }
+  ScalerAndMipBench();
   ApiTableRelease(&table);
   FileTerminate();
   ThreadRecordRelease();
