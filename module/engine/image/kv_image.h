@@ -94,6 +94,15 @@ class CKvImage {
                       u32 maxHeight) const;
   u8* PadToSquarePowerOfTwo(u32* outWidth, u32* outHeight) const;
 
+  // Colour keys and alpha tests. Thresholds and colours are 8-bit values,
+  // scaled to the format's channel widths.
+  bool UsesColourKey() const { return !(mFlags & KV_IMAGE_NO_COLOUR_KEY) && mFormat != A_8; }
+  bool HasAlphaBelow(u32 threshold) const;
+  bool HasKeyColour() const;
+  u32 ReplaceColour(u32 r1, u32 g1, u32 b1, u32 a1, u32 r2, u32 g2, u32 b2, u32 a2);
+  u32 FillTransparentColours(u32 threshold, u32 radius);
+  u32 ApplyPaletteColourKey(u32 threshold, u32 r, u32 g, u32 b);
+
   // Reading image files; the reader is chosen by the file's first four bytes.
   // The options go to the reader: o1 a texel buffer to use, o2 its size for a
   // compressed format, o3 a palette buffer to use; o4 unused.
