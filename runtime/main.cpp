@@ -1,7 +1,15 @@
-// The runtime host program.
-#include <cstdio>
+// The runtime host program: starts the message thread, runs the loader once
+// and stops the message thread again.
+#include "core/loader/loader.h"
+#include "core/thread/thread.h"
 
-int main(int argc, char** argv) {
-  std::fprintf(stderr, "yulmarraGlenmorrow5: runtime host (start-up sequence not built yet)\n");
+int main(int, char**) {
+  // The host's own command line is not passed on: an application receives its
+  // arguments only through the configuration section "commandline".
+  vktOSThreadStart();
+  LoaderMain();
+  vktOSThreadStop();
+  // Scripts and tests can ask for a non-zero status when the loader failed.
+  if (LoaderFailureSeen() && LoaderFailureExitCode() != 0) return LoaderFailureExitCode();
   return 0;
 }

@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the game. Without a display the
+# Installs what is missing, builds, and runs the game from its assembled folder
+# (host, launcher, game module and data side by side). Without a display the
 # host runs headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
-bin="${BUILD_DIR:-build}/bin"
+game="$(pwd)/${BUILD_DIR:-build}/yulmarra"
 if [ -z "${DISPLAY:-}" ]; then
   export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless
 fi
-if [ -x "$bin/yulmarraGlenmorrow5Launcher" ]; then
-  exec "$bin/yulmarraGlenmorrow5Launcher" "$@"
-fi
-exec "$bin/yulmarraGlenmorrow5" "$@"
+cd "$game"
+exec ./yulmarraGlenmorrow5Launcher "$@"

@@ -201,7 +201,7 @@ s32 OSThreadSemWaitMessage(s32 semaphore, s32 timeoutMs);
 bool OSThreadSemWaitActive();
 
 // ---- The message thread ----
-// A minimal message loop until the device module takes it over: it serves
+// The device module runs the loop (core/device/message_thread.cpp): it serves
 // marshalled calls (0x8400), semaphore waits (0x8401) and hands every other
 // message to the installed handler; the pump runs between messages.
 constexpr u32 kMessageRunMarshalled = 0x8400;

@@ -11,6 +11,7 @@
 #include "core/memory/os_memory.h"
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread_internal.h"
+#include "core/timer/timer.h"
 
 namespace plat = vkt::platform;
 
@@ -105,6 +106,7 @@ void AttachState(vktThread* thread) {
   ExecContextThreadInit();
   StackSwitchThreadInit();
   state->record = ThreadRecordCreate();
+  TimerThreadInit();
   if (SubsystemIsOn(SUBSYS_MEMORY)) MemoryThreadAttach();
 }
 
@@ -243,6 +245,7 @@ void ThreadDetach() {
   ModuleGuard guard;
   CallbackThreadEnd(state->thread);
   if (SubsystemIsOn(SUBSYS_MEMORY)) MemoryThreadDetach();
+  TimerThreadEnd();
   StackSwitchThreadRelease();
   ExecContextThreadRelease();
   ThreadRecordRelease();

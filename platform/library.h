@@ -1,0 +1,20 @@
+// Dynamic libraries: the game module, extension libraries and the GL libraries.
+#pragma once
+
+namespace vkt::platform {
+
+// Loads a shared object. A path with a '/' is loaded from exactly there; a bare
+// name is searched on the system's library path (system libraries only).
+void* LibraryOpen(const char* path);
+void* LibrarySymbol(void* library, const char* name);
+bool LibraryClose(void* library);
+// The loader's text for the last failure of LibraryOpen/LibrarySymbol on this thread.
+const char* LibraryLastError();
+
+// Path of the loaded file (program or library) that contains the address; false if none.
+bool LibraryPathOfAddress(const void* address, char* out, int size);
+
+// Whether the file is a regular file that neither group nor others may write.
+bool LibraryFileIsTrusted(const char* path);
+
+}  // namespace vkt::platform

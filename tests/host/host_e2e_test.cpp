@@ -1,0 +1,161 @@
+// The real host program on a data folder the test lays out: it finds, checks,
+// binds and runs game modules, runs the exec stack, and loads extension libraries.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+using vkt_test::ProgramResult;
+using vkt_test::ReadWholeFile;
+using vkt_test::RunProgram;
+using vkt_test::TempFolder;
+
+namespace {
+
+const fs::path kBin = VKT_BIN_DIR;
+
+// A data folder holding a copy of the host (rom:// is the host's folder) and a
+// separate work folder (ram:// is the working folder).
+struct HostRun : ::testing::Test {
+  TempFolder data{"host-data"};
+  TempFolder work{"host-work"};
+
+  void SetUp() override {
+    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+    data.Write("vkt.kcf", "[vkt]\nLoaderFailureExitCode = 9\n");
+  }
+  void Module(const std::string& built, const std::string& as) {
+    fs::path file = kBin / (built + ".q86");
+    if (!fs::exists(file)) file = fs::path(VKT_BINARY_DIR) / "testmodules" / (built + ".q86");
+    fs::copy_file(file, data.path / as);
+  }
+  ProgramResult Run(const std::vector<std::string>& env = {}) {
+    return RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, env, 60);
+  }
+  std::string Work(const std::string& name) const { return ReadWholeFile(work.path / name); }
+};
+
+TEST_F(HostRun, RunsTheOneModuleOfTheDataFolderThroughBoundEntries) {
+  Module("host_probe", "hello.q86");
+  data.Write("app.kcf", "[probe]\naction = result\ntext = \"Hello, host\"\n");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Work("result.txt"), "config=Hello, host\ninterface=271616\nprocessors=1\nroundtrip=round trip\n") << r.err;
+}
+
+TEST_F(HostRun, VersionCheckSpeaksUpButStillRuns) {
+  Module("host_probe_v5", "hello.q86");
+  data.Write("app.kcf", "[probe]\naction = result\n");
+  ProgramResult r = Run();
+  EXPECT_NE(r.err.find("Game VKT version 5.0.0 is incompatible with loader VKT version 4.37.0\n"
+                       "(Major versions are different)\nThere may be unexpected behaviour\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::exists(work.path / "result.txt"));
+
+  fs::remove(work.path / "result.txt");
+  data.Write("ignore_version_mismatch", "");
+  r = Run();
+  EXPECT_EQ(r.err.find("is incompatible"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(work.path / "result.txt"));
+}
+
+TEST_F(HostRun, ModuleWithoutEntryIsNamed) {
+  Module("host_probe_no_entry", "hello.q86");
+  ProgramResult r = Run();
+  EXPECT_NE(r.err.find("Entry point (_KvAppEntry) in VKT X86 DLL not found\n"
+                       "Please check your build environment for this application\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.status, 9);
+}
+
+TEST_F(HostRun, TwoModulesRunTheFirstByNameAndSaySo) {
+  Module("host_probe", "b.q86");
+  Module("host_probe", "a.q86");
+  data.Write("app.kcf", "[probe]\naction = result\n");
+  ProgramResult r = Run();
+  EXPECT_NE(r.err.find("Multiple executable files found.\nPlease use KCF file setting [VKT] GameExecutable=x in "
+                       "app.kcf to specify which to load"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::exists(work.path / "result.txt"));
+}
+
+TEST_F(HostRun, NoModuleIsALoaderFailure) {
+  ProgramResult r = Run();
+  EXPECT_NE(r.err.find("No executable to load. Place an executable (.q86) file in your data directory or use the "
+                       "KCF file setting [VKT] GameExecutable=x"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.status, 9);
+  // Without the setting the host keeps its exit code 0.
+  data.Write("vkt.kcf", "[vkt]\n");
+  EXPECT_EQ(Run().status, 0);
+}
+
+TEST_F(HostRun, ExecStackRunsThePushedModuleAfterAFullRestart) {
+  Module("host_probe", "a.q86");
+  Module("host_probe", "b.q86");
+  data.Write("app.kcf", "[vkt]\ngameExecutable = a.vkt\n[probe]\naction = push\n");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  // The exit code travels as one byte: 200 reads back sign-extended.
+  EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=-56\nprop23=0\n") << r.err;
+}
+
+struct HostExtensions : HostRun {
+  void SetUp() override {
+    HostRun::SetUp();
+    fs::create_directories(data.path / "extensions");
+    fs::copy_file(fs::path(VKT_BINARY_DIR) / "testext" / "testext.so", data.path / "extensions" / "testext.so");
+    chmod((data.path / "extensions" / "testext.so").c_str(), 0755);
+    data.Write("extensions/notalibrary.so", "this is not a shared object");
+    Module("host_probe", "hello.q86");
+  }
+};
+
+TEST_F(HostExtensions, LibraryExtensionIsFoundByFoldedNameAndThunked) {
+  data.Write("app.kcf", "[probe]\naction = ext\n");
+  ProgramResult r = Run();
+  EXPECT_EQ(Work("ext.txt"), "result=0\nanswer=42\nthunked=1\n") << r.err;
+}
+
+TEST_F(HostExtensions, WithThunksOffTheEntriesAreThePlainFunctions) {
+  data.Write("app.kcf", "[vkt]\nDisableThunks = 1\n[probe]\naction = ext\n");
+  ProgramResult r = Run();
+  EXPECT_EQ(Work("ext.txt"), "result=0\nanswer=42\nthunked=0\n") << r.err;
+}
+
+TEST_F(HostExtensions, ALibraryOthersMayWriteIsNotLoaded) {
+  chmod((data.path / "extensions" / "testext.so").c_str(), 0775);
+  data.Write("app.kcf", "[probe]\naction = ext\n");
+  ProgramResult r = Run();
+  EXPECT_EQ(Work("ext.txt"), "result=1\n") << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Launcher, StartsTheHostBesideItWithoutAShellAndReturnsZero) {
+  TempFolder data{"launcher-data"};
+  TempFolder work{"launcher-work"};
+  fs::copy_file(kBin / "yulmarraGlenmorrow5Launcher", data.path / "yulmarraGlenmorrow5Launcher");
+  // A stand-in host that leaves a mark in the working folder and fails.
+  data.Write("yulmarraGlenmorrow5", "#!/bin/sh\necho started > launched.txt\nexit 3\n");
+  chmod((data.path / "yulmarraGlenmorrow5").c_str(), 0755);
+  ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadWholeFile(work.path / "launched.txt"), "started\n");
+  // Without a host beside it the launcher still ends with 0.
+  fs::remove(data.path / "yulmarraGlenmorrow5");
+  EXPECT_EQ(RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path).status, 0);
+}
+
+}  // namespace

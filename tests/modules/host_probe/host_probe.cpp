@@ -1,0 +1,80 @@
+// A game module for the host's end-to-end tests. What it does is chosen by
+// the setting [probe] action, so one module serves every case:
+//   result  writes ram://result.txt from bound entries and ends through vktDeviceExit(7)
+//   push    queues "b.q86" with a configuration text and ends with exit code 200
+//   after   writes ram://after.txt with the pushed setting and properties 15 and 23
+//   ext     fetches the "TestExt" extension and writes ram://ext.txt
+#include <cstdio>
+#include <cstring>
+
+#include "kvcrt/api/kv_api.h"
+
+namespace {
+
+void WriteFile(const char* path, const char* text) {
+  vktFile* file = vktFileOpen(path, "wb");
+  if (!file) return;
+  vktFileWrite(text, 1, std::strlen(text), file);
+  vktFileClose(file);
+}
+
+void Result() {
+  char setting[256] = "";
+  vktConfigGetString("probe", "text", setting);
+  WriteFile("ram://roundtrip.txt", "round trip");
+  char back[64] = "";
+  if (vktFile* file = vktFileOpen("ram://roundtrip.txt", "rb")) {
+    size_t n = vktFileRead(back, 1, sizeof back - 1, file);
+    back[n] = 0;
+    vktFileClose(file);
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, "config=%s\ninterface=%d\nprocessors=%d\nroundtrip=%s\n", setting,
+                vktDeviceGetInt(9), vktDeviceGetInt(28) > 0 ? 1 : 0, back);
+  WriteFile("ram://result.txt", text);
+  vktDeviceExit(7);
+}
+
+void Push() {
+  vktDeviceExecPushNext("b.q86", nullptr, "[probe]\naction=after\npushed=yes\n");
+  vktDeviceExit(200);
+}
+
+void After() {
+  char pushed[256] = "";
+  vktConfigGetString("probe", "pushed", pushed);
+  char text[256];
+  std::snprintf(text, sizeof text, "pushed=%s\nprop15=%d\nprop23=%d\n", pushed, vktDeviceGetInt(15), vktDeviceGetInt(23));
+  WriteFile("ram://after.txt", text);
+}
+
+// The test extension's table: its first entry returns 42, its second returns
+// the plain address of the first, so the module can tell a thunk from it.
+using AnswerFn = s32 (*)();
+using SelfFn = void* (*)();
+
+void Ext() {
+  void* table[2] = {nullptr, nullptr};
+  s32 result = vktExtGet("TESTEXT", table, sizeof table);
+  char text[256];
+  if (result != 0) {
+    std::snprintf(text, sizeof text, "result=%d\n", result);
+  } else {
+    s32 answer = reinterpret_cast<AnswerFn>(table[0])();
+    void* plain = reinterpret_cast<SelfFn>(table[1])();
+    std::snprintf(text, sizeof text, "result=0\nanswer=%d\nthunked=%d\n", answer, table[0] != plain ? 1 : 0);
+  }
+  WriteFile("ram://ext.txt", text);
+}
+
+}  // namespace
+
+int main(int, char**) {
+  char action[256] = "";
+  vktConfigGetString("probe", "action", action);
+  if (!std::strcmp(action, "result")) Result();
+  if (!std::strcmp(action, "push")) Push();
+  if (!std::strcmp(action, "after")) After();
+  if (!std::strcmp(action, "ext")) Ext();
+  return 3;
+}

@@ -1,0 +1,64 @@
+// Four threads raise events for 2 s while the application registers and
+// unregisters the callbacks in a loop and yields: the registry's snapshots and
+// changes happen under its own lock, so nothing reads a freed record (run under
+// ASan to see it).
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "device_fixture.h"
+
+namespace {
+
+std::atomic<s64> g_calls{0};
+s32 Count(void* data, void*) {
+  if (data) g_calls += *static_cast<u8*>(data) == 0x5A ? 1 : 1000000;  // a stale copy would show
+  return 0;
+}
+s32 CountToo(void* data, void* user) { return Count(data, user); }
+
+TEST_F(DeviceTest, RaisingThreadsAgainstRegisterUnregisterLoop) {
+  std::atomic<bool> stop{false};
+  std::atomic<s64> raised{0};
+  std::vector<std::thread> raisers;
+  s64 registrations = 0;
+  RunApp([&] {
+    for (int t = 0; t < 4; ++t) {
+      raisers.emplace_back([&, t] {
+        u8 payload[16];
+        for (u8& b : payload) b = 0x5A;
+        while (!stop) {
+          DeviceTestInjectEvent(VKT_MODULE_KEYBOARD, t & 1, payload, sizeof payload);
+          ++raised;
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+      });
+    }
+    auto reg = Api(&vktKeyboardRegister);
+    auto unreg = Api(&vktKeyboardUnRegister);
+    auto yield = Api(&vktDeviceYield);
+    u64 start = vktTimerGetMs();
+    while (vktTimerGetMs() - start < 2000) {
+      for (s32 id = 0; id < 2; ++id) {
+        reg(id, &Count, nullptr);
+        reg(id, &CountToo, nullptr);
+      }
+      yield(0);
+      unreg(0, &Count);
+      unreg(-1, nullptr);
+      ++registrations;
+      if (registrations % 16 == 0) yield(10);
+    }
+    stop = true;
+    for (std::thread& t : raisers) t.join();
+    yield(10);
+  });
+  EXPECT_GT(raised.load(), 1000);
+  EXPECT_GT(registrations, 100);
+  EXPECT_LT(g_calls.load(), 1000000);  // every delivered event carried its own intact data
+  CallbackFreeAll();
+  EXPECT_EQ(CallbackQueuedCount(), 0);
+}
+
+}  // namespace
