@@ -94,6 +94,13 @@ class CKvImage {
                       u32 maxHeight) const;
   u8* PadToSquarePowerOfTwo(u32* outWidth, u32* outHeight) const;
 
+  // Palettes for an indexed dst (its buffers allocated): every colour when
+  // they fit, else an octree palette with the key colour kept at entry 0.
+  bool BuildExactPalette(CKvImage& dst) const;
+  void Quantise(CKvImage& dst) const;
+  u32 FindNearestPaletteIndex(const u8* texel, const u8* palette, const CKvImage& dst) const;
+  static s32 FindPaletteValue(u32 value, const u8* palette, const CKvImage& dst, s32 count);
+
   // Colour keys and alpha tests. Thresholds and colours are 8-bit values,
   // scaled to the format's channel widths.
   bool UsesColourKey() const { return !(mFlags & KV_IMAGE_NO_COLOUR_KEY) && mFormat != A_8; }

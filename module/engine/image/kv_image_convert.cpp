@@ -99,7 +99,21 @@ bool CKvImage::ConvertTo(CKvImage& dst, bool reduce) const {
   const KvPixelFormatInfo& from = KvPixelFormatGet(mFormat);
   const KvPixelFormatInfo& to = KvPixelFormatGet(dst.mFormat);
   const bool srcIndexed = from.paletteEntries != 0, dstIndexed = to.paletteEntries != 0;
-  if (!srcIndexed && dstIndexed) return false;  // needs a palette built: not here yet
+  if (!srcIndexed && dstIndexed) {
+    if (reduce && (to.flags & KV_PF_ALPHA_IN_INDEX)) {
+      // Eight colours fit the 3-bit index; more take the 5-bit one. The
+      // palette is allocated for 32 entries either way.
+      dst.mFormat = A3_PALETTE5_BGR_555;
+      if (!dst.SetBuffers(nullptr, 0, nullptr)) return false;
+      dst.mFormat = A5_PALETTE3_BGR_555;
+      if (BuildExactPalette(dst)) return true;
+      dst.mFormat = A3_PALETTE5_BGR_555;
+    } else if (!dst.SetBuffers(nullptr, 0, nullptr)) {
+      return false;
+    }
+    Quantise(dst);
+    return true;
+  }
 
   if (srcIndexed && dstIndexed) {
     if (from.paletteEntries != to.paletteEntries || FormatTexelBits(mFormat) != FormatTexelBits(dst.mFormat) ||
