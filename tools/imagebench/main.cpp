@@ -1,0 +1,253 @@
+// imagebench: decodes generated PNG and JPEG images through the engine's
+// readers (host runtime, API table, module side) and through libpng and
+// libjpeg directly, and prints the time of each and their ratio.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include "core/api/api_table.h"
+#include "core/compression/compression.h"
+#include "core/device/thread_record.h"
+#include "core/error/error_store.h"
+#include "core/file/file.h"
+#include "core/switchboard/switchboard.h"
+#include "engine/geom/kv_image_scaler.h"
+#include "engine/image/kv_image.h"
+
+const char* AppApiBind(const AppApiTable* table);
+
+using Bytes = std::vector<u8>;
+
+namespace {
+
+// A photo-like picture: smooth gradients with a little noise.
+Bytes MakePicture(u32 width, u32 height, u32 channels) {
+  Bytes texels;
+  u32 noise = 12345;
+  for (u32 y = 0; y < height; ++y)
+    for (u32 x = 0; x < width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      u8 jitter = u8((noise >> 16) & 7);
+      texels.push_back(u8(x * 255 / width + jitter));
+      texels.push_back(u8(y * 255 / height + jitter));
+      texels.push_back(u8((x + y) * 127 / (width + height) + jitter));
+      if (channels == 4) texels.push_back(u8(128 + ((x ^ y) & 127)));
+    }
+  return texels;
+}
+
+void Chunk(Bytes& out, const char* type, const Bytes& data) {
+  u32 n = u32(data.size());
+  for (int s = 24; s >= 0; s -= 8) out.push_back(u8(n >> s));
+  Bytes typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  out.insert(out.end(), typed.begin(), typed.end());
+  u32 crc = u32(crc32(0, typed.data(), uInt(typed.size())));
+  for (int s = 24; s >= 0; s -= 8) out.push_back(u8(crc >> s));
+}
+
+Bytes WritePng(const Bytes& texels, u32 width, u32 height, u32 channels) {
+  Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, header;
+  for (u32 v : {width, height})
+    for (int s = 24; s >= 0; s -= 8) header.push_back(u8(v >> s));
+  header.insert(header.end(), {8, u8(channels == 4 ? 6 : 2), 0, 0, 0});
+  Chunk(out, "IHDR", header);
+  Bytes filtered;
+  const u32 row = width * channels;
+  for (u32 y = 0; y < height; ++y) {
+    filtered.push_back(1);  // sub
+    const u8* src = texels.data() + size_t(y) * row;
+    for (u32 i = 0; i < row; ++i) filtered.push_back(u8(src[i] - (i >= channels ? src[i - channels] : 0)));
+  }
+  uLongf size = compressBound(uLong(filtered.size()));
+  Bytes packed(size);
+  compress2(packed.data(), &size, filtered.data(), uLong(filtered.size()), 6);
+  packed.resize(size);
+  Chunk(out, "IDAT", packed);
+  Chunk(out, "IEND", {});
+  return out;
+}
+
+Bytes WriteJpeg(const Bytes& texels, u32 width, u32 height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  for (u32 y = 0; y < height; ++y) {
+    JSAMPROW row = const_cast<u8*>(texels.data()) + size_t(y) * width * 3;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+// The engine's decode; with a picture given, its last texel must have come through.
+bool EngineDecode(Bytes& file, u32 width, const Bytes* picture = nullptr, u32 channels = 3) {
+  vktFile* handle = vktFileOpenFromMemory(file.data(), s32(file.size()));
+  if (handle == nullptr) return false;
+  CKvImage image;
+  image.ReadFile(handle, nullptr, 0, nullptr, 0);
+  vktFileClose(handle);
+  if (image.mTexels == nullptr || image.mWidth != width) return false;
+  if (picture == nullptr) return true;
+  const u32 bytes = image.BytesPerColour();
+  const u8* last = image.mTexels + size_t(image.mHeight - 1) * image.mPitch + size_t(width - 1) * bytes;
+  return std::memcmp(last, picture->data() + picture->size() - channels, 3) == 0;
+}
+
+bool LibpngDecode(const Bytes& file, u32 channels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
+  image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  Bytes out(PNG_IMAGE_SIZE(image));
+  bool ok = png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+bool LibjpegDecode(const Bytes& file) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), file.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  Bytes out(size_t(info.output_width) * info.output_height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out.data() + size_t(info.output_scanline) * info.output_width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+template <typename F>
+double MillisecondsPer(int rounds, F decode) {
+  if (!decode()) return -1;  // warm-up, and a check that it decodes at all
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i)
+    if (!decode()) return -1;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+void Report(const char* what, double engine, double baseline, const char* baselineName) {
+  if (engine < 0) {
+    std::printf("%-24s the engine could not decode it: %s\n", what, vktCompressionGetErrorString());
+    return;
+  }
+  std::printf("%-24s engine %8.3f ms   %-13s %8.3f ms   ratio %.2f\n", what, engine, baselineName, baseline,
+              engine / baseline);
+}
+
+// Plain reference loops for the scaler and the mip level: the same work with
+// no generality, as a compiler would make of the obvious code.
+void ReferenceResize(const u32* src, u32 sw, u32 sh, u32* dst, u32 dw, u32 dh) {
+  for (u32 y = 0; y < dh; ++y)
+    for (u32 x = 0; x < dw; ++x) {
+      float fx = float(x) * (sw - 1) / (dw - 1), fy = float(y) * (sh - 1) / (dh - 1);
+      u32 x0 = u32(fx), y0 = u32(fy), x1 = x0 + 1 < sw ? x0 + 1 : x0, y1 = y0 + 1 < sh ? y0 + 1 : y0;
+      float ax = fx - x0, ay = fy - y0;
+      u32 out = 0;
+      for (int s = 0; s < 24; s += 8) {
+        float a = float((src[y0 * sw + x0] >> s) & 255), b = float((src[y0 * sw + x1] >> s) & 255);
+        float c = float((src[y1 * sw + x0] >> s) & 255), d = float((src[y1 * sw + x1] >> s) & 255);
+        out |= u32((a + (b - a) * ax) * (1 - ay) + (c + (d - c) * ax) * ay) << s;
+      }
+      dst[y * dw + x] = out;
+    }
+}
+
+void ReferenceHalve(const u8* src, u32 width, u32 height, u8* dst) {
+  for (u32 y = 0; y < height / 2; ++y)
+    for (u32 x = 0; x < width / 2; ++x)
+      for (u32 c = 0; c < 4; ++c) {
+        const u8* p = src + (size_t(2 * y) * width + 2 * x) * 4 + c;
+        dst[(size_t(y) * (width / 2) + x) * 4 + c] = u8((p[0] + p[4] + p[width * 4] + p[width * 4 + 4]) / 4);
+      }
+}
+
+void ScalerAndMipBench() {
+  const u32 width = 512, height = 512;
+  Bytes picture = MakePicture(width, height, 4);
+  std::vector<u32> pixels(size_t(width) * height), out(700 * 700);
+  std::memcpy(pixels.data(), picture.data(), picture.size());
+  KvScalerImage source{width, height, pixels.data()}, destination{700, 700, out.data()};
+  double engine = MillisecondsPer(10, [&] { KvImageResize(source, destination); return true; });
+  double baseline = MillisecondsPer(10, [&] { ReferenceResize(pixels.data(), width, height, out.data(), 700, 700); return true; });
+  Report("resize 512 -> 700", engine, baseline, "plain loop");
+
+  CKvImage image;
+  image.SetFormat(ABGR_8888);
+  image.SetWidth(u16(width));
+  image.SetHeight(u16(height));
+  image.SetBuffers(picture.data(), 0, nullptr);
+  Bytes level(size_t(width) * height);
+  engine = MillisecondsPer(10, [&] {
+    CKvImage half;
+    return image.MakeMipLevel(half, 1, level.data(), u32(level.size()), false);
+  });
+  baseline = MillisecondsPer(10, [&] { ReferenceHalve(picture.data(), width, height, level.data()); return true; });
+  Report("mip level 1 of 512", engine, baseline, "plain loop");
+}
+
+}  // namespace
+
+int main() {
+  ThreadRecordCreate();
+  ErrorDepthRaise();
+  if (FileInit() != 0) return 1;
+  SubsystemMarkOn(SUBSYS_FILE);
+  if (CompressionInit() == 0) SubsystemMarkOn(SUBSYS_COMPRESSION);
+  AppApiTable table{};
+  if (ApiTableBuild(&table) != 0 || AppApiBind(&table) != nullptr) return 1;
+
+  struct Size {
+    u32 width, height;
+    int rounds;
+  } sizes[] = {{256, 256, 60}, {1024, 768, 10}};
+  for (const Size& size : sizes) {
+    char label[64];
+    for (u32 channels : {3u, 4u}) {
+      Bytes picture = MakePicture(size.width, size.height, channels);
+      Bytes png = WritePng(picture, size.width, size.height, channels);
+      std::snprintf(label, sizeof label, "PNG %ux%u %s", size.width, size.height, channels == 4 ? "RGBA" : "RGB");
+      double engine = MillisecondsPer(size.rounds, [&] { return EngineDecode(png, size.width, &picture, channels); });
+      double baseline = MillisecondsPer(size.rounds, [&] { return LibpngDecode(png, channels); });
+      Report(label, engine, baseline, "libpng");
+    }
+    Bytes jpeg = WriteJpeg(MakePicture(size.width, size.height, 3), size.width, size.height);
+    std::snprintf(label, sizeof label, "JPEG %ux%u", size.width, size.height);
+    double engine = MillisecondsPer(size.rounds, [&] { return EngineDecode(jpeg, size.width); });
+    double baseline = MillisecondsPer(size.rounds, [&] { return LibjpegDecode(jpeg); });
+    Report(label, engine, baseline, "libjpeg-turbo");
+  }
+  ScalerAndMipBench();
+  ApiTableRelease(&table);
+  FileTerminate();
+  ThreadRecordRelease();
+  return 0;
+}
