@@ -68,6 +68,9 @@ struct MediaSource {
   MemoryReader memory;
   AVCodecContext* codec = nullptr;
   SwrContext* resampler = nullptr;
+  AVChannelLayout inLayout{};  // what the resampler was made for
+  int inFormat = -1;
+  int inRate = 0;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   int stream = -1;
@@ -82,24 +85,41 @@ struct MediaSource {
 
 namespace {
 
-bool ResamplerMake(MediaSource* s) {
+// Made for the input the decoder gives now: a broken or changing stream may
+// switch rate, sample format or channel count from one frame to the next.
+bool ResamplerMake(MediaSource* s, const AVChannelLayout& layout, int format, int rate) {
   swr_free(&s->resampler);
+  if (rate <= 0 || format < 0 || layout.nb_channels <= 0 || layout.nb_channels > 64) return false;
   AVChannelLayout in{};
-  if (s->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || s->codec->ch_layout.nb_channels <= 0)
-    av_channel_layout_default(&in, std::max(1, s->codec->ch_layout.nb_channels));
-  else if (av_channel_layout_copy(&in, &s->codec->ch_layout) < 0)
+  if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_default(&in, layout.nb_channels);
+  else if (av_channel_layout_copy(&in, &layout) < 0)
     return false;
   AVChannelLayout out{};
   av_channel_layout_default(&out, s->channels);
-  int made = swr_alloc_set_opts2(&s->resampler, &out, AV_SAMPLE_FMT_S16, s->rate, &in, s->codec->sample_fmt,
-                                 s->codec->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&in);
+  int made = swr_alloc_set_opts2(&s->resampler, &out, AV_SAMPLE_FMT_S16, s->rate, &in,
+                                 static_cast<AVSampleFormat>(format), rate, 0, nullptr);
   av_channel_layout_uninit(&out);
-  return made >= 0 && s->resampler && swr_init(s->resampler) >= 0;
+  bool ok = made >= 0 && s->resampler && swr_init(s->resampler) >= 0;
+  if (ok) {
+    av_channel_layout_uninit(&s->inLayout);
+    s->inLayout = in;
+    s->inFormat = format;
+    s->inRate = rate;
+  } else {
+    av_channel_layout_uninit(&in);
+  }
+  return ok;
+}
+
+bool ResamplerMatches(const MediaSource* s, const AVFrame* f) {
+  return s->resampler && f->sample_rate == s->inRate && f->format == s->inFormat &&
+         av_channel_layout_compare(&f->ch_layout, &s->inLayout) == 0;
 }
 
 // Appends converted frames of `frame` (null: what the resampler still holds).
 bool Convert(MediaSource* s, const AVFrame* frame) {
+  if (!s->resampler) return false;
   int inCount = frame ? frame->nb_samples : 0;
   int room = swr_get_out_samples(s->resampler, inCount);
   if (room <= 0) return !frame;
@@ -118,10 +138,9 @@ bool DecodeMore(MediaSource* s) {
   while (!s->decoderEnded) {
     int r = avcodec_receive_frame(s->codec, s->frame);
     if (r == 0) {
-      // A decoder may change its output format mid-stream; the resampler follows.
-      if (s->frame->sample_rate != s->codec->sample_rate || s->frame->format != s->codec->sample_fmt)
-        return false;
-      bool ok = Convert(s, s->frame);
+      bool ok = ResamplerMatches(s, s->frame) ||
+                ResamplerMake(s, s->frame->ch_layout, s->frame->format, s->frame->sample_rate);
+      ok = ok && Convert(s, s->frame);
       av_frame_unref(s->frame);
       if (!ok) return false;
       return true;
@@ -168,7 +187,8 @@ MediaSource* Finish(MediaSource* s) {
   if (s->codec->sample_rate <= 0) return nullptr;
   s->packet = av_packet_alloc();
   s->frame = av_frame_alloc();
-  if (!s->packet || !s->frame || !ResamplerMake(s)) return nullptr;
+  if (!s->packet || !s->frame || !ResamplerMake(s, s->codec->ch_layout, s->codec->sample_fmt, s->codec->sample_rate))
+    return nullptr;
   return s;
 }
 
@@ -234,6 +254,7 @@ MediaSource* MediaOpenMemory(const void* data, size_t size, int rate, int channe
 void MediaClose(MediaSource* s) {
   if (!s) return;
   swr_free(&s->resampler);
+  av_channel_layout_uninit(&s->inLayout);
   av_frame_free(&s->frame);
   av_packet_free(&s->packet);
   avcodec_free_context(&s->codec);
@@ -284,7 +305,7 @@ bool MediaSeekMs(MediaSource* s, int64_t ms) {
   s->pending.clear();
   s->pendingAt = 0;
   s->inputEnded = s->decoderEnded = s->flushed = false;
-  return ResamplerMake(s);
+  return ResamplerMake(s, s->inLayout, s->inFormat, s->inRate);
 }
 
 }  // namespace vkt::platform

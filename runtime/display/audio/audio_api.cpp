@@ -428,7 +428,7 @@ VKT_API s32 vktAudioPlay(const char* path, s32 repeatCount) {
   char hostPath[kHostPathChars + 1] = {};
   {
     ErrorSuppressScope quiet;
-    if (vktFileGetHostPath(hostPath, path, 0, sizeof hostPath, kErrModule) != 0) {
+    if (vktFileGetHostPath(hostPath, path, 9, sizeof hostPath, kErrModule) != 0) {
       vktFile* probe = vktFileOpen(path, "rb");
       if (!probe) return 1;
       vktFileClose(probe);
