@@ -25,6 +25,7 @@
 #include "display/sound/sound.h"
 #include "platform/media.h"
 #include "test_media_writers.h"
+#include "../runtime_file/file_fixture.h"
 #include "vkt/vkt_api.h"
 
 namespace fs = std::filesystem;
@@ -230,6 +231,21 @@ TEST_F(AudioTest, PlayFromBufferPlaysFromMemoryAndWritesNoFile) {
 
   EXPECT_EQ(vktAudioPlayFromBuffer(mp3.data(), 31, 1), 1);
   EXPECT_EQ(vktAudioGetError(), VKT_AUDIO_ERR_PARAM);
+}
+
+// A file of an application's own file system has no host path: its bytes are
+// read through the runtime and decoded from memory.
+TEST_F(AudioTest, FileOfAUserFileSystemPlaysThroughTheRuntime) {
+  std::vector<uint8_t> mp3 = MakeMp3(kRate, 300);
+  MemoryFileSys::Files() = {{"music/u.mp3", std::string(mp3.begin(), mp3.end())}};
+  vktFileUserFileSys table = MemoryFileSys::Table();
+  ASSERT_EQ(vktFileAddUserFileSys(&table), 0);
+  Start();
+  ASSERT_EQ(vktAudioPlay("music/u.mp3", 1), 0) << ErrorText();
+  EXPECT_EQ(vktAudioGetInt(1), 1);
+  EXPECT_NEAR(vktAudioGetInt(8), 300, 60);
+  EXPECT_TRUE(WaitFor([] { return StatusIs(0); }, 3000));
+  EXPECT_EQ(vktAudioPlay("music/missing.mp3", 1), 1);
 }
 
 TEST_F(AudioTest, PropertiesCodecsAndChannels) {

@@ -24,6 +24,8 @@ namespace {
 
 constexpr s32 kErrModule = VKT_MODULE_AUDIO;
 constexpr s32 kHostPathChars = 256;
+// A file without a host path is played from a copy in memory; beyond this size it is refused.
+constexpr s64 kMaxMemoryPlayBytes = 64 << 20;
 
 struct AudioStateBlock {
   s32 appliedVolume[kAudioChannelCount];
@@ -426,15 +428,13 @@ VKT_API s32 vktAudioPlay(const char* path, s32 repeatCount) {
     return 1;
   }
   char hostPath[kHostPathChars + 1] = {};
+  bool onHost;
   {
     ErrorSuppressScope quiet;
-    if (vktFileGetHostPath(hostPath, path, 9, sizeof hostPath, kErrModule) != 0) {
-      vktFile* probe = vktFileOpen(path, "rb");
-      if (!probe) return 1;
-      vktFileClose(probe);
-      std::snprintf(hostPath, sizeof hostPath, "%s", path);
-    }
+    onHost = vktFileGetHostPath(hostPath, path, 9, sizeof hostPath, kErrModule) == 0;
     scope.file = vktFileOpen(path, "rb");
+    // A file that only the runtime can open (no host path) and does not open either: nothing to play.
+    if (!onHost && !scope.file) return 1;
   }
   if (!scope.file) {
     Fail(VKT_AUDIO_ERR_DEVICE, nullptr);
@@ -442,14 +442,37 @@ VKT_API s32 vktAudioPlay(const char* path, s32 repeatCount) {
   }
   s32 type = DetectType(scope.file, true);
   if (!type) return 1;
+  // Without a host path (a file of a user file system) the decoder is handed
+  // the file's bytes, read through the runtime, instead of a path it cannot open.
+  u8* bytes = nullptr;
+  s64 size = 0;
+  if (!onHost) {
+    ErrorSuppressScope quiet;
+    size = vktFileGetSize(scope.file);
+    if (size < kAudioHeaderBytes || size > kMaxMemoryPlayBytes) {
+      Fail(VKT_AUDIO_ERR_DEVICE, nullptr);
+      return 1;
+    }
+    bytes = static_cast<u8*>(vktMallocOS(static_cast<size_t>(size)));
+    bool read = bytes && vktFileSeek(scope.file, 0, 0) == 0 &&
+                vktFileRead(bytes, 1, static_cast<size_t>(size), scope.file) == static_cast<size_t>(size);
+    if (!read) {
+      vktFreeOS(bytes);
+      Fail(VKT_AUDIO_ERR_DEVICE, nullptr);
+      return 1;
+    }
+  }
   {
     ErrorSuppressScope quiet;
     vktFileClose(scope.file);
   }
   scope.file = nullptr;
   VideoStopBeforePlay();
-  return static_cast<s32>(Marshal(Fn(&PlayWorker), 3, reinterpret_cast<u64>(hostPath), static_cast<u64>(repeatCount),
-                                  static_cast<u64>(type)));
+  u64 args[5] = {reinterpret_cast<u64>(hostPath), static_cast<u64>(repeatCount), static_cast<u64>(type),
+                 reinterpret_cast<u64>(bytes), static_cast<u64>(size)};
+  s32 result = static_cast<s32>(vktOSThreadCallV(Fn(&PlayWorker), 0, 5, args));
+  vktFreeOS(bytes);  // the device keeps its own copy
+  return result;
 }
 
 VKT_API s32 vktAudioPlayFromBuffer(const void* data, s32 length, s32 repeatCount) {
