@@ -8,6 +8,7 @@
 #include "core/device/device.h"
 #include "core/memory/os_memory.h"
 #include "core/thread/thread.h"
+#include "display/media/media_device.h"
 #include "platform/threads.h"
 
 namespace plat = vkt::platform;
@@ -62,6 +63,8 @@ void MessageLoop(void*) {
           OSThreadRunPending();
         } else if (m.message == kMessageSemWait) {
           OSThreadSemWaitMessage(static_cast<s32>(m.param1), static_cast<s32>(m.param2));
+        } else if (m.message == kMessageMediaGraphEvent) {
+          vktMediaDevice::DeliverGraphEvent(m.param1);
         } else if (MessageHandler handler = g_messages.handler.load()) {
           handler(m.message, m.param1, m.param2);
         }

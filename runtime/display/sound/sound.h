@@ -15,6 +15,15 @@ void vktSoundSuspend();
 void vktSoundResume();
 void vktSoundMixWithoutOutput(u64 nowMs);
 
+// One more source mixed into the output after the channels (the audio
+// module's decoded music): it adds `frames` frames of `channels` values each
+// into `target` with saturation. It runs on the fill thread. Null removes it.
+using SoundExtraSource = void (*)(void* context, s16* target, s32 frames, s32 channels);
+void vktSoundExtraSourceSet(SoundExtraSource source, void* context);
+// Whether the output device is open, and its rate in frames per second.
+bool vktSoundOutputIsOpen();
+s32 vktSoundOutputRateGet();
+
 // The vktSoundRecord extension.
 void SoundRecordExtRegister();
 void SoundRecordStopIfRunning();

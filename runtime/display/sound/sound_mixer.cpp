@@ -7,6 +7,7 @@
 
 #include "core/memory/os_memory.h"
 #include "core/switchboard/switchboard.h"
+#include "display/sound/sound.h"
 #include "display/sound/sound_internal.h"
 
 namespace {
@@ -409,13 +410,32 @@ void SoundMixerMix(vktSoundMixer* mixer, s16* target, s32 n) {
   mixer->busyMask.store(mixer->pendingStartMask.load(std::memory_order_acquire) | playing, std::memory_order_release);
 }
 
+namespace {
+struct ExtraSource {
+  SoundExtraSource function = nullptr;
+  void* context = nullptr;
+};
+ExtraSource g_extraSource;  // written under the mix lock, read inside a fill
+}  // namespace
+
 // The fill callback the output calls on its thread.
 void SoundMixerFill(void* context, s16* target, s32 frames) {
   auto* mixer = static_cast<vktSoundMixer*>(context);
   std::lock_guard<std::mutex> hold(mixer->mixLock);
   SoundMixingScope mixing;
   SoundCommandsDrain(mixer);
-  if (target) SoundMixerMix(mixer, target, frames);
+  if (!target) return;
+  SoundMixerMix(mixer, target, frames);
+  if (SoundExtraSource extra = g_extraSource.function) extra(g_extraSource.context, target, frames, mixer->stereo ? 2 : 1);
+}
+
+void vktSoundExtraSourceSet(SoundExtraSource source, void* context) {
+  vktSoundMixer* mixer = SoundModuleGet().mixer;
+  // Under the mix lock, so a fill never runs a source that was just taken away.
+  std::unique_lock<std::mutex> hold;
+  if (mixer) hold = std::unique_lock<std::mutex>(mixer->mixLock);
+  g_extraSource.function = source;
+  g_extraSource.context = context;
 }
 
 void SoundMixElapsed(u64 nowMs) {

@@ -9,6 +9,8 @@
 //           then faults as [probe] fault says: null (a write through a null
 //           pointer), divide (an integer division by zero), illegal, or
 //           overflow (recursion until the stack's guard page)
+//   audio   plays rom://audio/music/t.mp3 three times, counts the audio
+//           callbacks and writes ram://audio.txt
 #include <cstdio>
 #include <cstring>
 
@@ -110,6 +112,25 @@ void Crash() {
   WriteFile("ram://survived.txt", "the fault did not stop the module\n");
 }
 
+s32 CountAudioEnd(void* system, void* user) {
+  if (system && *static_cast<const s32*>(system) == 0) ++*static_cast<int*>(user);
+  return 0;
+}
+
+void Audio() {
+  static int ends = 0;
+  s32 registered = vktAudioRegister(2, &CountAudioEnd, &ends);
+  s32 played = vktAudioPlay("rom://audio/music/t.mp3", 3);
+  u64 until = vktTimerGetMs() + 8000;
+  while (vktAudioGetInt(1) != 0 && vktTimerGetMs() < until) vktDeviceYield(10);
+  // The last pass's callback may still wait in the queue for this thread.
+  for (int i = 0; i < 20; ++i) vktDeviceYield(10);
+  char text[256];
+  std::snprintf(text, sizeof text, "register=%d\nplay=%d\ncallbacks=%d\nstatus=%d\n", registered, played, ends,
+                vktAudioGetInt(1));
+  WriteFile("ram://audio.txt", text);
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -120,5 +141,6 @@ int main(int, char**) {
   if (!std::strcmp(action, "after")) After();
   if (!std::strcmp(action, "ext")) Ext();
   if (!std::strcmp(action, "crash")) Crash();
+  if (!std::strcmp(action, "audio")) Audio();
   return 3;
 }

@@ -1,0 +1,42 @@
+// Music through the real host: the probe module plays an MP3 three times and
+// counts the audio callbacks that reach it from the message thread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "test_media_writers.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+using vkt_test::ProgramResult;
+using vkt_test::ReadWholeFile;
+using vkt_test::RunProgram;
+using vkt_test::TempFolder;
+
+namespace {
+
+const fs::path kBin = VKT_BIN_DIR;
+
+TEST(AudioHost, Mp3PlayedThreeTimesRaisesTheCallbackThreeTimes) {
+  TempFolder data{"audio-host-data"};
+  TempFolder work{"audio-host-work"};
+  fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+  fs::path module = kBin / "host_probe.q86";
+  if (!fs::exists(module)) module = fs::path(VKT_BINARY_DIR) / "testmodules" / "host_probe.q86";
+  fs::copy_file(module, data.path / "hello.q86");
+  std::vector<uint8_t> mp3 = MakeMp3(44100, 300);
+  ASSERT_FALSE(mp3.empty());
+  fs::create_directories(data.path / "audio" / "music");
+  std::ofstream(data.path / "audio" / "music" / "t.mp3", std::ios::binary)
+      .write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+  data.Write("app.kcf", "[probe]\naction = audio\n");
+  fs::path out = work.path / "played.raw";
+  ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out.string()}, 60);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(ReadWholeFile(work.path / "audio.txt"), "register=0\nplay=0\ncallbacks=3\nstatus=0\n") << r.err;
+}
+
+}  // namespace
