@@ -37,6 +37,7 @@ struct ArchiveRun : ::testing::Test {
   TempFolder data{"tarnu-data"};
   TempFolder work{"tarnu-work"};
   std::string level = Text(150000, 1);  // ten 16 KB blocks
+  std::string packReport;
 
   void SetUp() override {
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
@@ -50,7 +51,7 @@ struct ArchiveRun : ::testing::Test {
     source.Write("data/levels/zeros.bin", std::string(50000, '\0'));  // zero fill
     source.Write("data/levels/empty.txt", "");
     source.Write("data/music/theme.txt", Text(3000, 4));
-    Pack({"--share", "--split", "60000"});
+    Pack({"--share", "--split", "4000"});
   }
   void Pack(std::vector<std::string> options) {
     std::vector<std::string> argv = {TARNUPACK_PATH, "--block-size", "16384", "--kind-for", ".z=zlib",
@@ -60,6 +61,7 @@ struct ArchiveRun : ::testing::Test {
     argv.push_back((data.path / "game.dtz").string());
     ProgramResult r = RunProgram(argv, data.path, {}, 60);
     ASSERT_EQ(r.status, 0) << r.err;
+    packReport = r.out + r.err;
   }
   ProgramResult Run(const std::string& kcf) {
     data.Write("app.kcf", kcf);
@@ -71,6 +73,10 @@ struct ArchiveRun : ::testing::Test {
 
 TEST_F(ArchiveRun, PackedArchiveHasEveryKindOfBlockAndAPartFile) {
   EXPECT_TRUE(fs::exists(data.path / "game.dtz.part1"));
+  ASSERT_NE(packReport.find("blocks ("), std::string::npos) << packReport;
+  for (const char* none : {"(0 lz,", " 0 zlib,", " 0 stored,", " 0 zero fill,"})
+    EXPECT_EQ(packReport.find(none), std::string::npos) << packReport;
+  EXPECT_EQ(packReport.find(" 0 shared uses"), std::string::npos) << packReport;
 }
 
 TEST_F(ArchiveRun, AutoloadedArchiveServesFilesInAnyCaseWithEitherSeparator) {
@@ -91,6 +97,10 @@ TEST_F(ArchiveRun, AutoloadedArchiveServesFilesInAnyCaseWithEitherSeparator) {
       << r.err;
   EXPECT_TRUE(Work("out1.bin") == level) << r.err;
   EXPECT_TRUE(Work("out2.bin") == level);
+  // The module's C library reaches the archive through the same file calls.
+  EXPECT_TRUE(Work("crt1.bin") == level);
+  EXPECT_TRUE(Work("crt2.bin") == level);
+  EXPECT_TRUE(Work("crt3.bin") == Source("data/levels/map.z"));
   EXPECT_TRUE(Work("out3.bin") == Source("data/levels/map.z"));
   EXPECT_EQ(Work("out4.bin"), "in the root folder\n");
   EXPECT_TRUE(Work("out5.bin") == std::string(50000, '\0'));
@@ -132,20 +142,23 @@ TEST_F(ArchiveRun, ReadWriteModeFallsThroughToTheRealDrive) {
 }
 
 TEST_F(ArchiveRun, TheThirtyThirdMountFailsAndTheOthersStay) {
-  Run("[probe]\naction = mount\narchive = game.dtz\npath1 = data/levels/l1.txt\n");
-  EXPECT_EQ(Work("mount.txt"), std::string(32, '0') + "5\n");
-  EXPECT_TRUE(Work("out1.bin") == level);
+  // 32 archives' decoding windows fit the module's heap; no part file, as all
+  // of the runtime's file handles are taken by the archives.
+  fs::remove(data.path / "game.dtz.part1");
+  Pack({"--window", "12"});
+  ProgramResult r = Run("[probe]\naction = mount\narchive = game.dtz\n");
+  EXPECT_EQ(Work("mount.txt"), std::string(32, '0') + "5\nmounted=32\n") << r.err;
 }
 
 TEST_F(ArchiveRun, BadArchivesFailTheMountWithTheirCodes) {
   data.Write("short.dtz", "DTRZ");
   data.Write("wrong.dtz", std::string("ZRTD\1\0\1\0\0", 9));
   Run("[probe]\naction = mount\narchive = short.dtz\n");
-  EXPECT_EQ(Work("mount.txt"), std::string(32, '2') + "2\n");
+  EXPECT_EQ(Work("mount.txt"), std::string(33, '2') + "\nmounted=0\n");
   Run("[probe]\naction = mount\narchive = wrong.dtz\n");
-  EXPECT_EQ(Work("mount.txt"), std::string(32, '3') + "3\n");
+  EXPECT_EQ(Work("mount.txt"), std::string(33, '3') + "\nmounted=0\n");
   Run("[probe]\naction = mount\narchive = missing.dtz\n");
-  EXPECT_EQ(Work("mount.txt"), std::string(32, '2') + "2\n");
+  EXPECT_EQ(Work("mount.txt"), std::string(33, '2') + "\nmounted=0\n");
 }
 
 }  // namespace

@@ -2,16 +2,18 @@
 // calls and writes what it saw to the ram folder. [probe] action chooses:
 //   read   copies each of [probe] path1..path8 (opened "rb") to ram://out<n>.bin
 //          and writes ram://read.txt: per path "<n> <opened> <length>" where
-//          length is what seeking to the end and telling gives
+//          length is what seeking to the end and telling gives; the same path
+//          read with the module's fopen/fread goes to ram://crt<n>.bin
 //   list   writes the listing of [probe] path1 to ram://list.txt, a name a line
 //   rplus  opens [probe] path1 with "r+b" and copies what it reads to ram://rplus.bin
-//   mount  mounts [probe] archive 33 times and writes the results to ram://mount.txt,
-//          then copies [probe] path1 to ram://out1.bin
+//   mount  mounts [probe] archive 33 times, unmounts everything and writes the
+//          results and the count that was mounted to ram://mount.txt
 #include <cstdio>
 #include <cstring>
 
 #include "engine/tarnu/tarnu_mount.h"
 #include "kvcrt/api/kv_api.h"
+#include "kvcrt/kv_stdio.h"
 
 namespace {
 
@@ -53,6 +55,14 @@ void Read() {
       if (vktFileSeek(file, 0, 2) == 0) length = vktFileTell(file);
       vktFileClose(file);
     }
+    if (kvcrt::FILE* stream = kvcrt::fopen(path, "rb")) {
+      static char data[1 << 20];
+      size_t total = 0, got;
+      while ((got = kvcrt::fread(data + total, 1, 1000, stream)) > 0 && total + got + 1000 <= sizeof data) total += got;
+      kvcrt::fclose(stream);
+      std::snprintf(out, sizeof out, "ram://crt%d.bin", n);
+      WriteFile(out, data, total);
+    }
     std::snprintf(line, sizeof line, "%d %d %lld\n", n, file ? 1 : 0, length);
     std::strncat(report, line, sizeof report - std::strlen(report) - 1);
   }
@@ -92,14 +102,13 @@ void Mount() {
     std::snprintf(code, sizeof code, "%d", tarnuMount(archive));
     std::strcat(text, code);
   }
-  std::strcat(text, "\n");
+  // Every mounted archive holds one of the runtime's 32 file handles: the
+  // result can be written only once they are given back.
+  char count[32];
+  std::snprintf(count, sizeof count, "\nmounted=%u\n", tarnuMounts().Count());
+  std::strcat(text, count);
+  tarnuUnmountAll();
   WriteText("ram://mount.txt", text);
-  char path[256];
-  if (!Setting("path1", path)) return;
-  if (vktFile* file = vktFileOpen(path, "rb")) {
-    CopyOut(file, "ram://out1.bin");
-    vktFileClose(file);
-  }
 }
 
 }  // namespace
