@@ -141,6 +141,15 @@ TEST_F(ArchiveRun, ReadWriteModeFallsThroughToTheRealDrive) {
   EXPECT_EQ(Work("rplus.bin"), "the real drive's copy");
 }
 
+TEST_F(ArchiveRun, AnArchivedFileLeftOpenEndsCleanlyWithTheModule) {
+  // At module end the runtime closes what is still open on the archives before
+  // the archives go away.
+  ProgramResult r = Run("[tarnu]\nautoload = game.dtz\n[probe]\naction = open\npath1 = data/levels/map.z\n");
+  EXPECT_EQ(Work("open.txt"), "read=100\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+}
+
 TEST_F(ArchiveRun, TheThirtyThirdMountFailsAndTheOthersStay) {
   // 32 archives' decoding windows fit the module's heap; no part file, as all
   // of the runtime's file handles are taken by the archives.

@@ -209,11 +209,13 @@ void ShowOutOfMemory() { KvErrorShow("out of memory!!"); }
 void* ModuleMalloc(size_t size) { return kvcrt::malloc(size); }
 void ModuleFree(void* block) { kvcrt::free(block); }
 
+// The runtime outlives the module and must not call into unloaded code. The
+// user file system goes first: removing it closes, through its close slot,
+// the archived files the game left open, while their archives still exist.
 void UnmountAtExit() {
-  tarnuUnmountAll();
-  // The runtime outlives the module: it must not call into unloaded code.
   if (g_fileSysRegistered) vktFileRemoveUserFileSys(&kUserFileSys);
   g_fileSysRegistered = false;
+  tarnuUnmountAll();
 }
 
 // Hands the reader the runtime's files, decompression, allocator and settings;

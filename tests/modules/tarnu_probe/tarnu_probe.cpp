@@ -6,6 +6,8 @@
 //          read with the module's fopen/fread goes to ram://crt<n>.bin
 //   list   writes the listing of [probe] path1 to ram://list.txt, a name a line
 //   rplus  opens [probe] path1 with "r+b" and copies what it reads to ram://rplus.bin
+//   open   opens [probe] path1, reads a little and ends without closing it;
+//          writes ram://open.txt first
 //   mount  mounts [probe] archive 33 times, unmounts everything and writes the
 //          results and the count that was mounted to ram://mount.txt
 #include <cstdio>
@@ -111,6 +113,16 @@ void Mount() {
   WriteText("ram://mount.txt", text);
 }
 
+void LeaveOpen() {
+  char path[256], data[100];
+  if (!Setting("path1", path)) return;
+  vktFile* file = vktFileOpen(path, "rb");
+  size_t got = file ? vktFileRead(data, 1, sizeof data, file) : 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "read=%zu\n", got);
+  WriteText("ram://open.txt", text);
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -120,5 +132,6 @@ int main(int, char**) {
   if (!std::strcmp(action, "list")) List();
   if (!std::strcmp(action, "rplus")) ReadPlus();
   if (!std::strcmp(action, "mount")) Mount();
+  if (!std::strcmp(action, "open")) LeaveOpen();
   return 0;
 }
