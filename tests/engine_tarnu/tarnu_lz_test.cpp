@@ -3,6 +3,8 @@
 #include <engine/tarnu/tarnu_lz_format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tarnu_test_support.h"
 
 using namespace tarnutest;
@@ -306,6 +308,38 @@ TEST(TarnuLzDictionary, CopiesNeedStoredModels) {
   s32 error = 0;
   EXPECT_TRUE(ReadBack(packed, 4096, &error).empty());
   EXPECT_EQ(error, kTarnuBadFormat);
+}
+
+}  // namespace
+
+namespace {
+
+int g_outOfMemoryShown = 0;
+void CountOutOfMemory() { ++g_outOfMemoryShown; }
+void* FailingMalloc(size_t) { return nullptr; }
+
+TEST(TarnuLzDictionary, OutOfMemoryLoadingStoredModelsIsShownAndFailsTheRead) {
+  DictionaryFixture fixture;
+  std::vector<u8> data = Slice(fixture.dictionary, 65536 + 4096, 5000);
+  PackedArchive packed = fixture.PackFile(data, 12);
+  MemoryOpener opener;
+  opener.Add("", packed.files);
+  tarnuArchive* archive = nullptr;
+  ASSERT_EQ(tarnuArchive::Open("test.tarnu", &opener, tarnuOptions(), &archive), kTarnuOk);
+  tarnuStream* stream = archive->OpenFile("f.bin", "rb");
+  ASSERT_NE(stream, nullptr);
+  g_outOfMemoryShown = 0;
+  g_tarnuShowOutOfMemory = CountOutOfMemory;
+  tarnuSetAllocator(FailingMalloc, std::free);
+  std::vector<u8> out(data.size());
+  u64 got = stream->Read(out.data(), 1, out.size());
+  tarnuSetAllocator(std::malloc, std::free);
+  g_tarnuShowOutOfMemory = nullptr;
+  EXPECT_LT(got, data.size());
+  EXPECT_EQ(stream->State(), tarnuStream::kFailed);
+  EXPECT_EQ(archive->LastError(), kTarnuOutOfMemory);
+  EXPECT_EQ(g_outOfMemoryShown, 1);
+  delete archive;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ bool NamesEqual(const char* a, size_t aLength, const char* b) {
 }
 
 char* CopyString(const char* text, size_t length) {
-  char* copy = static_cast<char*>(std::malloc(length + 1));
+  char* copy = static_cast<char*>(tarnuMalloc(length + 1));
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, text, length);
   copy[length] = '\0';
@@ -40,7 +40,7 @@ u32 ReadLe32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 
 // then reads them in one piece. 2 when the file ends inside the table.
 s32 ReadNameTable(tarnuReadCursor& cursor, u32 count, char** data, const char*** names) {
   *data = nullptr;
-  *names = static_cast<const char**>(std::calloc(count + 1, sizeof(const char*)));
+  *names = static_cast<const char**>(tarnuCalloc(count + 1, sizeof(const char*)));
   if (*names == nullptr) return kTarnuOutOfMemory;
   if (count == 0) return kTarnuOk;
   u64 start = cursor.Position();
@@ -53,7 +53,7 @@ s32 ReadNameTable(tarnuReadCursor& cursor, u32 count, char** data, const char***
     if (c == 0) ++zeros;
   }
   if (length > 0xFFFFFFFFu) return kTarnuBadFormat;
-  *data = static_cast<char*>(std::malloc(length));
+  *data = static_cast<char*>(tarnuMalloc(length));
   if (*data == nullptr) return kTarnuOutOfMemory;
   cursor.MoveTo(start);
   if (!cursor.ReadExact(*data, u32(length))) return kTarnuReadFailed;
@@ -124,14 +124,14 @@ s32 tarnuArchive::Load(tarnuReadCursor& cursor, const tarnuOptions& options) {
   const char** folderNames = nullptr;
   result = ReadNameTable(cursor, mFolderCount - 1u, &mFolderNameData, &folderNames);
   if (result == kTarnuOk) {
-    mFolderNames = static_cast<const char**>(std::calloc(mFolderCount, sizeof(const char*)));
+    mFolderNames = static_cast<const char**>(tarnuCalloc(mFolderCount, sizeof(const char*)));
     if (mFolderNames == nullptr) result = kTarnuOutOfMemory;
   }
   if (result == kTarnuOk) {
     mFolderNames[0] = "";
     for (u32 k = 1; k < mFolderCount; ++k) mFolderNames[k] = folderNames[k - 1];
   }
-  std::free(folderNames);
+  tarnuFree(folderNames);
   if (result != kTarnuOk) return result;
 
   // File lists: folder index, block indices, 0xFFFF. Measured first, then read
@@ -145,9 +145,9 @@ s32 tarnuArchive::Load(tarnuReadCursor& cursor, const tarnuOptions& options) {
     if (value == 0xFFFF) ++seen;
   }
   if (listValues > 0x3FFFFFFF) return kTarnuBadFormat;
-  mListData = static_cast<u16*>(std::malloc(sizeof(u16) * (listValues + 1)));
-  mListStarts = static_cast<u32*>(std::malloc(sizeof(u32) * (mFileCount + 1u)));
-  mFileFolders = static_cast<u16*>(std::malloc(sizeof(u16) * (mFileCount + 1u)));
+  mListData = static_cast<u16*>(tarnuMalloc(sizeof(u16) * (listValues + 1)));
+  mListStarts = static_cast<u32*>(tarnuMalloc(sizeof(u32) * (mFileCount + 1u)));
+  mFileFolders = static_cast<u16*>(tarnuMalloc(sizeof(u16) * (mFileCount + 1u)));
   if (mListData == nullptr || mListStarts == nullptr || mFileFolders == nullptr) return kTarnuOutOfMemory;
   cursor.MoveTo(listStart);
   for (u64 i = 0; i < listValues; ++i)
@@ -169,7 +169,7 @@ s32 tarnuArchive::Load(tarnuReadCursor& cursor, const tarnuOptions& options) {
   mDirectory.partCount = u16(head[0] | (head[1] << 8));
   mDirectory.blockCount = u16(head[2] | (head[3] << 8));
   if (mDirectory.blockCount == 0 || mDirectory.partCount == 0) return kTarnuBadFormat;
-  mDirectory.entries = static_cast<tarnuBlockEntry*>(std::malloc(sizeof(tarnuBlockEntry) * mDirectory.blockCount));
+  mDirectory.entries = static_cast<tarnuBlockEntry*>(tarnuMalloc(sizeof(tarnuBlockEntry) * mDirectory.blockCount));
   if (mDirectory.entries == nullptr) return kTarnuOutOfMemory;
   for (u32 b = 0; b < mDirectory.blockCount; ++b) {
     u8 raw[16];
@@ -183,13 +183,13 @@ s32 tarnuArchive::Load(tarnuReadCursor& cursor, const tarnuOptions& options) {
     if (entry.part >= mDirectory.partCount) return kTarnuBadFormat;
   }
   mDirectory.partSources =
-      static_cast<tarnuByteSource**>(std::calloc(mDirectory.partCount, sizeof(tarnuByteSource*)));
+      static_cast<tarnuByteSource**>(tarnuCalloc(mDirectory.partCount, sizeof(tarnuByteSource*)));
   if (mDirectory.partSources == nullptr) return kTarnuOutOfMemory;
   mDirectory.partSources[0] = mFile;
   const char** partNames = nullptr;
   result = ReadNameTable(cursor, mDirectory.partCount - 1u, &mDirectory.partNameData, &partNames);
   if (result == kTarnuOk) {
-    mDirectory.partNames = static_cast<const char**>(std::calloc(mDirectory.partCount, sizeof(const char*)));
+    mDirectory.partNames = static_cast<const char**>(tarnuCalloc(mDirectory.partCount, sizeof(const char*)));
     if (mDirectory.partNames == nullptr) result = kTarnuOutOfMemory;
   }
   if (result == kTarnuOk) {
@@ -199,7 +199,7 @@ s32 tarnuArchive::Load(tarnuReadCursor& cursor, const tarnuOptions& options) {
       if (!IsPlainFileName(partNames[p - 1])) result = kTarnuBadFormat;
     }
   }
-  std::free(partNames);
+  tarnuFree(partNames);
   if (result != kTarnuOk) return result;
 
   // Every index a stream will follow is checked here, once.
@@ -260,15 +260,15 @@ tarnuArchive::~tarnuArchive() {
   }
   for (tarnuCodec* codec : mCodecs) delete codec;
   if (mFile != nullptr && mOpener != nullptr) mOpener->Close(mFile);
-  std::free(mPath);
-  std::free(mFolder);
-  std::free(mFileNameData);
-  std::free(mFileNames);
-  std::free(mFolderNameData);
-  std::free(mFolderNames);
-  std::free(mListData);
-  std::free(mListStarts);
-  std::free(mFileFolders);
+  tarnuFree(mPath);
+  tarnuFree(mFolder);
+  tarnuFree(mFileNameData);
+  tarnuFree(mFileNames);
+  tarnuFree(mFolderNameData);
+  tarnuFree(mFolderNames);
+  tarnuFree(mListData);
+  tarnuFree(mListStarts);
+  tarnuFree(mFileFolders);
 }
 
 tarnuCodec* tarnuArchive::CodecFor(u16 flags) const {

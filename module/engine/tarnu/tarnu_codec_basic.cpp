@@ -12,10 +12,10 @@ tarnuBlockDirectory::~tarnuBlockDirectory() {
     for (u32 p = 1; p < partCount; ++p)
       if (partSources[p] != nullptr && opener != nullptr) opener->Close(partSources[p]);
   }
-  std::free(partSources);
-  std::free(partNames);
-  std::free(partNameData);
-  std::free(entries);
+  tarnuFree(partSources);
+  tarnuFree(partNames);
+  tarnuFree(partNameData);
+  tarnuFree(entries);
 }
 
 tarnuByteSource* tarnuBlockDirectory::PartSource(u32 part, s32* error) {
@@ -28,7 +28,7 @@ tarnuByteSource* tarnuBlockDirectory::PartSource(u32 part, s32* error) {
   const char* name = partNames[part];
   size_t folderLength = archiveFolder != nullptr ? std::strlen(archiveFolder) : 0;
   size_t length = folderLength + 1 + std::strlen(name) + 1;
-  char* path = static_cast<char*>(std::malloc(length));
+  char* path = static_cast<char*>(tarnuMalloc(length));
   if (path == nullptr) {
     *error = kTarnuOutOfMemory;
     return nullptr;
@@ -41,7 +41,7 @@ tarnuByteSource* tarnuBlockDirectory::PartSource(u32 part, s32* error) {
     std::strcpy(path, name);
   }
   partSources[part] = opener != nullptr ? opener->Open(path) : nullptr;
-  std::free(path);
+  tarnuFree(path);
   if (partSources[part] == nullptr) *error = kTarnuReadFailed;
   return partSources[part];
 }
@@ -50,11 +50,11 @@ namespace {
 
 class StoredCodec final : public tarnuCodec {
  public:
-  ~StoredCodec() override { std::free(mBuffer); }
+  ~StoredCodec() override { tarnuFree(mBuffer); }
   u16 Id() const override { return kTarnuFlagStored; }
   s32 Initialise(tarnuBlockDirectory* directory, tarnuReadCursor*, u32) override {
     mDirectory = directory;
-    mBuffer = static_cast<u8*>(std::malloc(kBufferSize));
+    mBuffer = static_cast<u8*>(tarnuMalloc(kBufferSize));
     return mBuffer != nullptr ? kTarnuOk : kTarnuOutOfMemory;
   }
   s32 BeginBlock(u32 index) override {
@@ -123,7 +123,7 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
       mDirectory->decompressor->End();
       mDirectory->decompressor->owner = nullptr;
     }
-    std::free(mBuffer);
+    tarnuFree(mBuffer);
   }
   u16 Id() const override { return kTarnuFlagRuntimeDecompression; }
   s32 Initialise(tarnuBlockDirectory* directory, tarnuReadCursor*, u32 minimumBuffer) override {
@@ -132,7 +132,7 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
     // A one-piece block names the buffer size; a hostile one could ask for 4 GB.
     if ((directory->codecMemoryLimit != 0 && mBufferSize > directory->codecMemoryLimit) || mBufferSize > kMaxBuffer)
       return kTarnuOutOfMemory;
-    mBuffer = static_cast<u8*>(std::malloc(mBufferSize));
+    mBuffer = static_cast<u8*>(tarnuMalloc(mBufferSize));
     return mBuffer != nullptr ? kTarnuOk : kTarnuOutOfMemory;
   }
   s32 BeginBlock(u32 index) override {

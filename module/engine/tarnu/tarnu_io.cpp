@@ -1,6 +1,29 @@
 #include "tarnu_io.h"
 
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+void* (*g_allocate)(size_t) = std::malloc;
+void (*g_release)(void*) = std::free;
+}  // namespace
+
+void (*g_tarnuShowOutOfMemory)() = nullptr;
+
+void* tarnuMalloc(size_t size) { return g_allocate(size); }
+void tarnuFree(void* block) {
+  if (block != nullptr) g_release(block);
+}
+void* tarnuCalloc(size_t count, size_t size) {
+  if (size != 0 && count > size_t(-1) / size) return nullptr;
+  void* block = g_allocate(count * size);
+  if (block != nullptr) std::memset(block, 0, count * size);
+  return block;
+}
+void tarnuSetAllocator(void* (*allocate)(size_t), void (*release)(void*)) {
+  g_allocate = allocate;
+  g_release = release;
+}
 
 bool tarnuReadCursor::Fill() {
   if (mSource == nullptr || mPosition >= mKnownEnd) return false;

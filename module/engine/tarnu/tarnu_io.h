@@ -4,7 +4,19 @@
 // calls) and, for runtime-decompressed blocks, a decompressor.
 #pragma once
 
+#include <cstddef>
+
 #include <vkt/vkt_types.h>
+
+// Where the reader's memory comes from: the C heap until the module hands it
+// its own allocator (before the first archive is mounted).
+void* tarnuMalloc(size_t size);
+void* tarnuCalloc(size_t count, size_t size);  // null when count * size overflows
+void tarnuFree(void* block);
+void tarnuSetAllocator(void* (*allocate)(size_t), void (*release)(void*));
+// Called when loading stored models runs out of memory; shows nothing until the
+// module installs its error display.
+extern void (*g_tarnuShowOutOfMemory)();
 
 // Result codes shared by mounting, codecs and stream reads.
 enum : s32 {

@@ -29,8 +29,8 @@ struct ModelSet {
 class LzCodec final : public tarnuCodec {
  public:
   ~LzCodec() override {
-    std::free(mOutput);
-    std::free(mScratch);
+    tarnuFree(mOutput);
+    tarnuFree(mScratch);
     delete[] mDistanceDigits;
     delete[] mLengthDigits;
     delete[] mPositionDigits;
@@ -58,7 +58,7 @@ class LzCodec final : public tarnuCodec {
     const u32 window = u32(1) << mParams.windowBits;
     if (minimumBuffer > (u32(1) << 30)) return kTarnuOutOfMemory;  // keeps chunk counts far from overflow
     mChunkSize = minimumBuffer > window ? minimumBuffer : window;
-    mOutput = static_cast<u8*>(std::calloc(size_t(mChunkSize) + 258, 1));
+    mOutput = static_cast<u8*>(tarnuCalloc(size_t(mChunkSize) + 258, 1));
     if (mOutput == nullptr) return kTarnuOutOfMemory;
 
     const u32 contexts = mParams.contexts, perContext = mParams.distanceModels;
@@ -87,7 +87,7 @@ class LzCodec final : public tarnuCodec {
       for (u32 c = 0; c < contexts; ++c)
         for (u32 d = 0; d < perContext; ++d)
           if (!mDictionaryDigits[c * perContext + d].Create(digitSymbols, 32 + 4 * d)) return kTarnuOutOfMemory;
-      mScratch = static_cast<u8*>(std::malloc(digitSymbols > 514 ? digitSymbols : 514));
+      mScratch = static_cast<u8*>(tarnuMalloc(digitSymbols > 514 ? digitSymbols : 514));
       if (mScratch == nullptr) return kTarnuOutOfMemory;
 
       // The dictionary stream numbers the coded data of the dictionary blocks
@@ -290,16 +290,21 @@ class LzCodec final : public tarnuCodec {
       if (mDictionaryDigits[m].changed) mDictionaryDigits[m].CopyFrom(set.digits[m]);
   }
 
+  static s32 OutOfMemory() {
+    if (g_tarnuShowOutOfMemory != nullptr) g_tarnuShowOutOfMemory();
+    return kTarnuOutOfMemory;
+  }
+
   s32 LoadSlot(ModelSet& set, u32 dictionaryIndex) {
     set.tag = -1;
     const u32 contexts = mParams.contexts, perContext = mParams.distanceModels;
     const u32 digitSymbols = u32(1) << mParams.distanceBits;
     if (!set.created) {
       set.digits = new (std::nothrow) tarnuModel[contexts * perContext];
-      if (set.digits == nullptr || !set.main.Create(514, 16)) return kTarnuOutOfMemory;
+      if (set.digits == nullptr || !set.main.Create(514, 16)) return OutOfMemory();
       for (u32 c = 0; c < contexts; ++c)
         for (u32 d = 0; d < perContext; ++d)
-          if (!set.digits[c * perContext + d].Create(digitSymbols, 32 + 4 * d)) return kTarnuOutOfMemory;
+          if (!set.digits[c * perContext + d].Create(digitSymbols, 32 + 4 * d)) return OutOfMemory();
       set.created = true;
     }
     const tarnuBlockEntry& block = mDirectory->entries[mDictionaryBlocks[dictionaryIndex]];

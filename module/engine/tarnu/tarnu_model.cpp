@@ -1,12 +1,14 @@
 #include "tarnu_model.h"
 
+#include "tarnu_io.h"
+
 #include <cstdlib>
 #include <cstring>
 
 bool tarnuModel::Create(u32 symbols, u32 increment) {
   Release();
   if (symbols == 0 || symbols > kMaxSymbols) return false;
-  mNodes = static_cast<u32*>(std::malloc(sizeof(u32) * (2 * size_t(symbols) - 1)));
+  mNodes = static_cast<u32*>(tarnuMalloc(sizeof(u32) * (2 * size_t(symbols) - 1)));
   if (mNodes == nullptr) return false;
   mSymbols = symbols;
   mIncrement = increment;
@@ -21,7 +23,7 @@ bool tarnuModel::Create(u32 symbols, u32 increment) {
 }
 
 void tarnuModel::Release() {
-  std::free(mNodes);
+  tarnuFree(mNodes);
   mNodes = nullptr;
   mSymbols = 0;
 }

@@ -40,7 +40,7 @@ static char* NormalisedFolder(const char* path) {
   if (path[0] == '/' || path[0] == '\\') ++path;
   size_t length = std::strlen(path);
   while (length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\')) --length;
-  char* copy = static_cast<char*>(std::malloc(length + 1));
+  char* copy = static_cast<char*>(tarnuMalloc(length + 1));
   if (copy == nullptr) return nullptr;
   for (size_t i = 0; i < length; ++i) copy[i] = path[i] == '/' ? '\\' : path[i];
   copy[length] = '\0';
@@ -88,7 +88,7 @@ s32 tarnuMountTable::ListNext(tarnuFolderList* list, char* buffer, u32 size) {
 
 void tarnuMountTable::ListClose(tarnuFolderList* list) {
   if (list == nullptr) return;
-  std::free(list->path);
+  tarnuFree(list->path);
   delete list;
 }
 
@@ -96,6 +96,3 @@ tarnuMountTable& tarnuMounts() {
   static tarnuMountTable table;
   return table;
 }
-
-s32 tarnuMount(const char* path) { return tarnuMounts().Mount(path); }
-void tarnuUnmountAll() { tarnuMounts().UnmountAll(); }

@@ -53,7 +53,13 @@ class tarnuMountTable {
   bool mOpeningArchive = false;
 };
 
-// The module-wide table and its entry points.
+// The module-wide table.
 tarnuMountTable& tarnuMounts();
+
+// The module's entry points, wired to the runtime (tarnu_runtime.cpp): the
+// first mount registers the user file system; module start mounts the
+// [tarnu] autoload archive; module end unmounts everything and takes the user
+// file system away again.
 s32 tarnuMount(const char* path);
+void tarnuMountAutoload();
 void tarnuUnmountAll();
