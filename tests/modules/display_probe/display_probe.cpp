@@ -1,0 +1,56 @@
+// A game module for the display's end-to-end tests: it registers for key and
+// pointer events, writes ram://ready.txt, then yields until Q is pressed, the
+// window is closed or 30 seconds pass, and writes what it saw to ram://events.txt.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kvcrt/api/kv_api.h"
+
+namespace {
+
+std::string g_events;
+bool g_done = false;
+
+void WriteFile(const char* path, const std::string& text) {
+  vktFile* file = vktFileOpen(path, "wb");
+  if (!file) return;
+  vktFileWrite(text.data(), 1, text.size(), file);
+  vktFileClose(file);
+}
+
+s32 OnKey(void* data, void*) {
+  const s32* d = static_cast<const s32*>(data);
+  char line[32];
+  std::snprintf(line, sizeof line, "K%d%c\n", d[0], d[1] ? '+' : '-');
+  g_events += line;
+  if (d[0] == 39 && !d[1]) g_done = true;  // Q released
+  return 0;
+}
+
+s32 OnButton(void* data, void*) {
+  const s32* d = static_cast<const s32*>(data);
+  char line[64];
+  std::snprintf(line, sizeof line, "B%d%c%d,%d\n", d[0], d[1] ? '+' : '-', d[2], d[3]);
+  g_events += line;
+  return 0;
+}
+
+}  // namespace
+
+int main(int, char**) {
+  vktKeyboardRegister(0, &OnKey, nullptr);
+  vktPointerRegister(0, &OnButton, nullptr);
+  WriteFile("ram://ready.txt", "ready");
+  for (int i = 0; i < 3000 && !g_done; ++i) {
+    vktDeviceYield(10);
+    vktKeyboardUpdate();
+    vktPointerUpdate();
+    if (vktDeviceCheckQuitRequest()) {
+      g_events += "quit\n";
+      break;
+    }
+  }
+  WriteFile("ram://events.txt", g_events);
+  return 0;
+}
