@@ -17,6 +17,7 @@
 #include "core/thread/thread.h"
 #include "display/input/keyboard.h"
 #include "display/input/pointer.h"
+#include "display/surface/surface.h"
 #include "vkt/vkt_api.h"
 
 namespace plat = vkt::platform;
@@ -126,7 +127,12 @@ s32 Utf8ToUnits(const char* text, u16 units[2]) {
 }
 
 void ResizeChildren(s32 width, s32 height) {
-  for (WindowView view : g_window.children) System()->SetViewRect(view, 0, 0, width, height);
+  for (WindowView view : g_window.children) {
+    int w = 0, h = 0;
+    bool changed = !System()->ClientSize(view, &w, &h) || w != width || h != height;
+    System()->SetViewRect(view, 0, 0, width, height);
+    if (changed && view == vktSurfaceGetWindow()) SurfaceViewResized(view);
+  }
 }
 
 void Procedure(const plat::WindowMessage& m) {
@@ -410,6 +416,8 @@ std::string WindowCaption() {
 bool WindowGetNative(WindowView view, plat::NativeWindow* out) {
   return g_window.created && OnWindowThread(&NativeOnWindowThread, u64(view), u64(out)) != 0;
 }
+
+plat::WindowSystem* WindowSystemForPresentation() { return System(); }
 
 bool WindowClipboardText(std::string* utf8) {
   return g_window.created && OnWindowThread(&ClipboardOnWindowThread, u64(utf8)) != 0;

@@ -53,6 +53,9 @@ bool WindowPointerInClient();
 // The clipboard's text (read on the message thread); false when there is none.
 bool WindowClipboardText(std::string* utf8);
 
+// The window system, for presentation on the message thread only (null before the main window).
+vkt::platform::WindowSystem* WindowSystemForPresentation();
+
 // Posts a message to the main window procedure from any thread.
 bool WindowPostMessage(u32 message, u64 wParam, s64 lParam);
 // Runs the main window procedure on the message thread for a message of a view.
