@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/platform/png_reader.h"
 #include "tests/support/run_program.h"
 
 extern char** environ;
@@ -138,4 +139,31 @@ TEST_F(HostUnderXvfb, WindowHasItsCaptionAndSizeAndInputReachesTheModule) {
   EXPECT_NE(events.find("K23+\nK23-\n"), std::string::npos) << events;
   EXPECT_NE(events.find("B0+100,50\nB0-100,50\n"), std::string::npos) << events;
   EXPECT_NE(events.find("K39-"), std::string::npos) << events;
+}
+
+// Without a display the host runs headless: the frame the probe shows is the
+// one the exit PNG holds.
+TEST(HostHeadless, ShownSurfaceIsWrittenAsPngOnExit) {
+  vkt_test::TempFolder data{"display-data"};
+  vkt_test::TempFolder work{"display-work"};
+  fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+  fs::copy_file(kBin / "display_probe.q86", data.path / "probe.q86");
+  data.Write("vkt.kcf", "[vkt]\nWinWidth = 48\nWinHeight = 40\nSurfacePngOnExit = \"ram://frame.png\"\n");
+  data.Write("app.kcf", "[probe]\naction = surface\n");
+  vkt_test::ProgramResult r = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                                   {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 60);
+  ASSERT_FALSE(r.timedOut);
+  std::string file = vkt_test::ReadWholeFile(work.path / "frame.png");
+  ASSERT_FALSE(file.empty()) << r.err;
+  vkt::test::PngImage image;
+  ASSERT_EQ(vkt::test::PngDecode(std::vector<uint8_t>(file.begin(), file.end()), &image), "");
+  ASSERT_EQ(image.width, 48);
+  ASSERT_EQ(image.height, 40);
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < 48; ++x) {
+      const uint8_t* p = &image.rgba[4 * (y * 48 + x)];
+      ASSERT_EQ(p[0], (x & 31) << 3) << x << "," << y;
+      ASSERT_EQ(p[1], (y & 63) << 2) << x << "," << y;
+      ASSERT_EQ(p[2], ((x + y) & 31) << 3) << x << "," << y;
+    }
 }

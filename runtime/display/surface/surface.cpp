@@ -111,13 +111,13 @@ void DirtyClear() { g_surface.dirtyLeft = -1; }
 
 bool IsOn() { return g_surface.app.pixels != nullptr; }
 
-// Writes the last presented frame as a PNG when the host setting names a file.
+// The runtime path the last presented frame is written to at exit ("" none),
+// read at start-up: the settings are gone by the time the surface ends.
+char g_exitPngPath[256];
+
 void WriteExitPng() {
-  char path[256] = {};
-  {
-    ErrorSuppressScope quiet;
-    if (ConfigGetRuntimeString("SurfacePngOnExit", path) != 0 || !path[0]) return;
-  }
+  const char* path = g_exitPngPath;
+  if (!path[0]) return;
   s32 w = 0, h = 0;
   std::vector<u8> rgba;
   if (!SurfaceLastFrame(&w, &h, &rgba)) return;
@@ -149,6 +149,8 @@ s32 vktSurfaceInit() {
   g_surface.resized = false;
   DirtyClear();
   ErrorSuppressScope quiet;
+  g_exitPngPath[0] = '\0';
+  if (ConfigGetRuntimeString("SurfacePngOnExit", g_exitPngPath) != 0) g_exitPngPath[0] = '\0';
   s32 scale = g_surface.app.width / 320;
   vktDebugSetInt(4, scale < 1 ? 1 : scale);
   return 0;

@@ -1,6 +1,8 @@
-// A game module for the display's end-to-end tests: it registers for key and
-// pointer events, writes ram://ready.txt, then yields until Q is pressed, the
-// window is closed or 30 seconds pass, and writes what it saw to ram://events.txt.
+// A game module for the display's end-to-end tests. With [probe] action =
+// surface it fills the software surface with a 565 pattern and shows it;
+// otherwise it registers for key and pointer events, writes ram://ready.txt,
+// then yields until Q is pressed, the window is closed or 30 seconds pass, and
+// writes what it saw to ram://events.txt.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,7 +40,22 @@ s32 OnButton(void* data, void*) {
 
 }  // namespace
 
+// The pattern the test expects back: red from x, green from y, blue from both.
+void Surface() {
+  u16* pixels = static_cast<u16*>(vktSurfacePtr());
+  s32 w = vktSurfaceGetInt(0), h = vktSurfaceGetInt(1), pitch = vktSurfaceGetInt(2) / 2;
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = 0; x < w; ++x) pixels[y * pitch + x] = u16(((x & 31) << 11) | ((y & 63) << 5) | ((x + y) & 31));
+  vktSurfaceShow();
+}
+
 int main(int, char**) {
+  char action[256] = "";
+  vktConfigGetString("probe", "action", action);
+  if (!std::strcmp(action, "surface")) {
+    Surface();
+    return 0;
+  }
   vktKeyboardRegister(0, &OnKey, nullptr);
   vktPointerRegister(0, &OnButton, nullptr);
   WriteFile("ram://ready.txt", "ready");
