@@ -40,7 +40,8 @@ struct SurfaceState {
   s32 offscreenWidth, offscreenHeight;
   std::unique_ptr<plat::Presenter> presenter;  // message thread
 };
-SurfaceState g_surface;
+// Never destroyed: the message thread may present while static objects go at exit.
+SurfaceState& g_surface = *new SurfaceState;
 
 struct SizeRecord {
   u8 flags[4];

@@ -29,7 +29,9 @@ constexpr u32 kVirtualKeyF4 = 115;
 constexpr const char* kDefaultCaption = "Velmorand System Runtime";
 
 struct WindowModule {
-  std::unique_ptr<plat::WindowSystem> system;  // used on the message thread only
+  // Used on the message thread only; it lives as long as the process, so the
+  // message thread may still pump while static objects are destroyed at exit.
+  plat::WindowSystem* system = nullptr;
   std::atomic<bool> created{false};
   std::atomic<bool> headless{false};
   std::atomic<bool> pointerInClient{false};
@@ -40,9 +42,9 @@ struct WindowModule {
   bool sizeSeen = false;
   bool fullscreenOnly = false;
 };
-WindowModule g_window;
+WindowModule& g_window = *new WindowModule;
 
-plat::WindowSystem* System() { return g_window.system.get(); }
+plat::WindowSystem* System() { return g_window.system; }
 
 template <typename... Args>
 u64 OnWindowThread(u64 (*function)(Args...), Args... args) {
@@ -259,7 +261,7 @@ u64 CreateMainOnWindowThread() {
   g_window.headless = system->Backend() == plat::WindowBackend::Headless;
   g_window.clientWidth = info.clientWidth;
   g_window.clientHeight = info.clientHeight;
-  g_window.system = std::move(system);
+  g_window.system = system.release();
   g_window.created = true;
   MessageThreadInstall(&MessageHandler, &Pump, 5);
   ConfigInstallDesktopSizeSource(&DesktopSizeSource);

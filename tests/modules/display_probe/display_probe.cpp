@@ -5,19 +5,26 @@
 // writes what it saw to ram://events.txt.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "kvcrt/api/kv_api.h"
 
 namespace {
 
-std::string g_events;
+char g_events[4096];
+size_t g_length = 0;
+
+void Append(const char* text) {
+  size_t n = std::strlen(text);
+  if (g_length + n >= sizeof g_events) return;
+  std::memcpy(g_events + g_length, text, n);
+  g_length += n;
+}
 bool g_done = false;
 
-void WriteFile(const char* path, const std::string& text) {
+void WriteFile(const char* path, const char* text, size_t length) {
   vktFile* file = vktFileOpen(path, "wb");
   if (!file) return;
-  vktFileWrite(text.data(), 1, text.size(), file);
+  vktFileWrite(text, 1, length, file);
   vktFileClose(file);
 }
 
@@ -25,7 +32,7 @@ s32 OnKey(void* data, void*) {
   const s32* d = static_cast<const s32*>(data);
   char line[32];
   std::snprintf(line, sizeof line, "K%d%c\n", d[0], d[1] ? '+' : '-');
-  g_events += line;
+  Append(line);
   if (d[0] == 39 && !d[1]) g_done = true;  // Q released
   return 0;
 }
@@ -34,7 +41,7 @@ s32 OnButton(void* data, void*) {
   const s32* d = static_cast<const s32*>(data);
   char line[64];
   std::snprintf(line, sizeof line, "B%d%c%d,%d\n", d[0], d[1] ? '+' : '-', d[2], d[3]);
-  g_events += line;
+  Append(line);
   return 0;
 }
 
@@ -58,16 +65,16 @@ int main(int, char**) {
   }
   vktKeyboardRegister(0, &OnKey, nullptr);
   vktPointerRegister(0, &OnButton, nullptr);
-  WriteFile("ram://ready.txt", "ready");
+  WriteFile("ram://ready.txt", "ready", 5);
   for (int i = 0; i < 3000 && !g_done; ++i) {
     vktDeviceYield(10);
     vktKeyboardUpdate();
     vktPointerUpdate();
     if (vktDeviceCheckQuitRequest()) {
-      g_events += "quit\n";
+      Append("quit\n");
       break;
     }
   }
-  WriteFile("ram://events.txt", g_events);
+  WriteFile("ram://events.txt", g_events, g_length);
   return 0;
 }
