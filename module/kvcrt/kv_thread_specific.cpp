@@ -12,6 +12,10 @@ namespace {
 // order; this layer calls entry 4 (the calling thread's descriptor).
 constexpr s32 kThreadExtEntries = 19;
 constexpr s32 kThreadExtGetCurrent = 4;
+constexpr s32 kThreadExtLockCreate = 9;
+constexpr s32 kThreadExtLockDestroy = 10;
+constexpr s32 kThreadExtLockAcquire = 11;
+constexpr s32 kThreadExtLockRelease = 12;
 
 struct ThreadExtension {
   bool tried;
@@ -61,6 +65,34 @@ bool KvThreadExtensionAvailable() {
 s32 KvThreadSelf() {
   if (!KvThreadExtensionAvailable()) return kKvThreadFirstId;
   return reinterpret_cast<s32 (*)()>(g_threadExt.entries[kThreadExtGetCurrent])();
+}
+
+namespace {
+template <typename Function>
+Function ThreadEntry(s32 index) {
+  if (!KvThreadExtensionAvailable()) return nullptr;
+  return reinterpret_cast<Function>(g_threadExt.entries[index]);
+}
+}  // namespace
+
+s32 KvThreadLockCreate() {
+  auto create = ThreadEntry<s32 (*)()>(kThreadExtLockCreate);
+  return create ? create() : 0;
+}
+
+s32 KvThreadLockDestroy(s32 lock) {
+  auto destroy = ThreadEntry<s32 (*)(s32)>(kThreadExtLockDestroy);
+  return destroy ? destroy(lock) : 1;
+}
+
+s32 KvThreadLockAcquire(s32 lock, s32 timeoutMs) {
+  auto acquire = ThreadEntry<s32 (*)(s32, s32)>(kThreadExtLockAcquire);
+  return acquire ? acquire(lock, timeoutMs) : 1;
+}
+
+s32 KvThreadLockRelease(s32 lock) {
+  auto release = ThreadEntry<s32 (*)(s32)>(kThreadExtLockRelease);
+  return release ? release(lock) : 1;
 }
 
 s32 KvThreadKeyCreate(void (*destructor)(void*)) {

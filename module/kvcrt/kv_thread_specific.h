@@ -3,8 +3,8 @@
 // runtime's vktThread extension; without that extension every thread shares the
 // slot of 4000, and a thread the runtime does not know has no slot at all.
 //
-// This is the small core the allocator needs; the C-library thread layer
-// (pthread_key_create and friends, mutexes, the layer locks) is built on it.
+// This is the core the allocator needs; the C-library thread layer
+// (kv_pthread.h: pthread_key_create and friends, mutexes) is built on it.
 #pragma once
 
 #include "vkt/vkt_types.h"
@@ -18,6 +18,14 @@ constexpr s32 kKvThreadKeys = 128;
 s32 KvThreadSelf();
 // Whether the vktThread extension is there (tried once per load, reported never).
 bool KvThreadExtensionAvailable();
+
+// The extension's locks (entries 9-12). Without the extension: create gives 0
+// (no lock), the others 1.
+s32 KvThreadLockCreate();
+s32 KvThreadLockDestroy(s32 lock);
+// timeoutMs -1: no limit. 0 acquired.
+s32 KvThreadLockAcquire(s32 lock, s32 timeoutMs);
+s32 KvThreadLockRelease(s32 lock);
 
 // A key index 0-127, or -1 when all are taken. The destructor is kept for the
 // C-library layer; values are not released when a thread ends.

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/api/api_table.h"
 
@@ -52,7 +55,125 @@ s32 RecordingDebugErrorShow(s32, const char* text) {
   return 0;
 }
 
+s32 RecordingDebugAssertShow(s32 type, const char* text) {
+  Record("assert:" + std::to_string(type) + ":" + text);
+  return 0;
+}
+
 s32 ThreadGetCurrent() { return t_threadId; }
+
+// Runtime threads and locks of the offered extension, on host threads and mutexes.
+std::vector<std::thread> g_threads;
+s32 ThreadCreate(s32 (*function)(void*), void* argument, void (*)(void*, void*), s32, void*) {
+  const s32 id = 4001 + static_cast<s32>(g_threads.size());
+  g_threads.emplace_back([=] {
+    t_threadId = id;
+    function(argument);
+  });
+  return id;
+}
+s32 ThreadJoin(s32 thread, s32* exitCode) {
+  const size_t index = static_cast<size_t>(thread - 4001);
+  if (index >= g_threads.size() || !g_threads[index].joinable()) return 1;
+  g_threads[index].join();
+  if (exitCode) *exitCode = 0;
+  return 0;
+}
+
+struct HostLock {
+  std::timed_mutex mutex;
+  std::thread::id owner;
+};
+std::vector<std::unique_ptr<HostLock>> g_locks;
+std::mutex g_locksGuard;
+HostLock* LockOf(s32 lock) {
+  std::lock_guard<std::mutex> guard(g_locksGuard);
+  const size_t index = static_cast<size_t>(lock - 5000);
+  return index < g_locks.size() ? g_locks[index].get() : nullptr;
+}
+s32 LockCreate() {
+  std::lock_guard<std::mutex> guard(g_locksGuard);
+  g_locks.push_back(std::make_unique<HostLock>());
+  return 5000 + static_cast<s32>(g_locks.size()) - 1;
+}
+s32 LockDestroy(s32 lock) { return LockOf(lock) ? 0 : 1; }
+s32 LockAcquire(s32 lock, s32 timeoutMs) {
+  HostLock* l = LockOf(lock);
+  if (!l) return 1;
+  if (timeoutMs < 0) l->mutex.lock();
+  else if (!l->mutex.try_lock_for(std::chrono::milliseconds(timeoutMs))) return 1;
+  l->owner = std::this_thread::get_id();
+  return 0;
+}
+s32 LockRelease(s32 lock) {
+  HostLock* l = LockOf(lock);
+  if (!l || l->owner != std::this_thread::get_id()) return 1;
+  l->owner = {};
+  l->mutex.unlock();
+  return 0;
+}
+
+// The console's runtime: debug printer, surface, keyboard, timer, yield.
+vktCallbackFn g_characterCallback = nullptr;
+void* g_characterUserData = nullptr;
+size_t g_typingBatch = 0;
+s32 FakeDebugGetInt(s32 property) { return property == 5 ? 6 : property == 6 ? 8 : -1; }
+s32 FakeSurfaceGetInt(s32 property) {
+  switch (property) {
+    case 0: return 320;
+    case 1: return 240;
+    case 2: return 640;
+    case 3: return 0x422;
+    default: return -1;
+  }
+}
+struct FakeSurfaceImage {
+  s32 width, height, pitch, pixelType;
+  void* pixels;
+};
+FakeSurfaceImage g_surfaceImage;
+void* FakeSurfacePtr() {
+  g_surfaceImage = {320, 240, 640, 0x422, g_log->surface.data()};
+  return &g_surfaceImage;
+}
+void FakeDebugPrint(s32 x, s32 y, const char* text, vktBool) {
+  Record("print:" + std::to_string(x) + "," + std::to_string(y) + ":" + text);
+}
+s32 FakeSurfaceShow() {
+  Record("show");
+  return 0;
+}
+s32 FakeKeyboardSetInt(s32 property, s32 value) {
+  Record("keyboard:" + std::to_string(property) + "=" + std::to_string(value));
+  return 0;
+}
+s32 FakeKeyboardRegister(s32 id, vktCallbackFn function, void* userData) {
+  Record("keyboard.register:" + std::to_string(id));
+  if (g_log->keyboardMissing) return 1;
+  g_characterCallback = function;
+  g_characterUserData = userData;
+  return 0;
+}
+s32 FakeKeyboardUnRegister(s32, vktCallbackFn) {
+  g_characterCallback = nullptr;
+  return 0;
+}
+s32 FakeTimerSetTimer(u32 milliseconds, vktCallbackFn, void*) {
+  Record("timer:" + std::to_string(milliseconds));
+  return 0;
+}
+s32 FakeTimerCancelTimer(vktCallbackFn, void*) { return 0; }
+void FakeYieldUntilEvent(s32) {
+  Record("yield");
+  if (g_typingBatch >= g_log->typing.size()) {
+    // Nothing more will be typed: end the input so that a read cannot wait for ever.
+    u16 endOfInput = 4;
+    if (g_characterCallback) g_characterCallback(&endOfInput, g_characterUserData);
+    return;
+  }
+  for (u16 unit : g_log->typing[g_typingBatch++])
+    if (g_characterCallback) g_characterCallback(&unit, g_characterUserData);
+}
 u32 FoldedHash(const char* name) {
   u32 hash = 5381;
   for (; *name; ++name) hash = hash * 33u + static_cast<u8>(*name >= 'A' && *name <= 'Z' ? *name + 32 : *name);
@@ -62,7 +183,18 @@ u32 FoldedHash(const char* name) {
 s32 OfferingExtGetHash(u32 hash, void* out, s32 size) {
   if (!g_log->threadExtension || hash != FoldedHash("vktThread")) return 1;
   void* entries[19] = {};
+  if (g_log->threadTable) {
+    if (size > static_cast<s32>(sizeof(entries))) return 1;
+    if (out) std::memcpy(out, g_log->threadTable, static_cast<size_t>(size));
+    return 0;
+  }
+  entries[3] = reinterpret_cast<void*>(ThreadCreate);
   entries[4] = reinterpret_cast<void*>(ThreadGetCurrent);
+  entries[7] = reinterpret_cast<void*>(ThreadJoin);
+  entries[9] = reinterpret_cast<void*>(LockCreate);
+  entries[10] = reinterpret_cast<void*>(LockDestroy);
+  entries[11] = reinterpret_cast<void*>(LockAcquire);
+  entries[12] = reinterpret_cast<void*>(LockRelease);
   if (size > static_cast<s32>(sizeof(entries))) return 1;
   if (out) std::memcpy(out, entries, static_cast<size_t>(size));
   return 0;
@@ -75,6 +207,11 @@ void SetThreadId(s32 id) { t_threadId = id; }
 ProbeModule::ProbeModule(Log& log) : log_(log) {
   g_log = &log_;
   g_currentHeap = 0;
+  g_typingBatch = 0;
+  g_characterCallback = nullptr;
+  for (std::thread& thread : g_threads)
+    if (thread.joinable()) thread.join();
+  g_threads.clear();
 }
 
 ProbeModule::~ProbeModule() {
@@ -100,7 +237,19 @@ bool ProbeModule::Load(const char* path) {
   replace(API_INDEX_vktDeviceSetInt, RecordingDeviceSetInt);
   replace(API_INDEX_vktDebugOutputString, RecordingDebugOutputString);
   replace(API_INDEX_vktDebugErrorShow, RecordingDebugErrorShow);
+  replace(API_INDEX_vktDebugAssertShow, RecordingDebugAssertShow);
   replace(API_INDEX_vktExtGetHash, OfferingExtGetHash);
+  replace(API_INDEX_vktDebugGetInt, FakeDebugGetInt);
+  replace(API_INDEX_vktSurfaceGetInt, FakeSurfaceGetInt);
+  replace(API_INDEX_vktSurfacePtr, FakeSurfacePtr);
+  replace(API_INDEX_vktDebugPrint, FakeDebugPrint);
+  replace(API_INDEX_vktSurfaceShow, FakeSurfaceShow);
+  replace(API_INDEX_vktKeyboardSetInt, FakeKeyboardSetInt);
+  replace(API_INDEX_vktKeyboardRegister, FakeKeyboardRegister);
+  replace(API_INDEX_vktKeyboardUnRegister, FakeKeyboardUnRegister);
+  replace(API_INDEX_vktTimerSetTimer, FakeTimerSetTimer);
+  replace(API_INDEX_vktTimerCancelTimer, FakeTimerCancelTimer);
+  replace(API_INDEX_vktDeviceYieldUntilEvent, FakeYieldUntilEvent);
   return true;
 }
 

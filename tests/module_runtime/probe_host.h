@@ -20,12 +20,22 @@ struct UserMemoryManager {
 
 struct Log {
   // "malloc:<size>", "realloc:<size>", "heap:<id>", "device:<property>=<value>",
-  // "error:<text>", "usermem" and every debug output line as written.
+  // "error:<text>", "assert:<type>:<text>", "usermem" and every debug output line as written.
   std::vector<std::string> events;
   std::vector<UserMemoryManager> managers;  // each registration
   size_t failMallocSize = 0;                // vktMallocBase of this size fails
   bool threadExtension = false;             // offer a vktThread extension
+  const void* threadTable = nullptr;        // offer this one (19 entries) instead of the host's stand-in
+  // The console's view of the runtime: a 320x240 16-bit surface, 6x8 debug
+  // characters. Each vktDeviceYieldUntilEvent delivers the next batch of typed
+  // characters through the registered character callback.
+  std::vector<std::vector<u16>> typing;
+  bool keyboardMissing = false;  // vktKeyboardRegister fails
+  std::vector<u16> surface = std::vector<u16>(320 * 240);
 };
+
+// Events of the console fakes: "print:<x>,<y>:<text>", "show", "yield",
+// "keyboard:<property>=<value>", "keyboard.register:<id>", "timer:<ms>".
 
 // The calling thread's runtime descriptor as the offered extension reports it.
 void SetThreadId(s32 id);

@@ -86,11 +86,12 @@ s32 AppRaiseSignal(s32 signal) {
 }
 
 // The module is unloaded without AppStart having finished (the application
-// ended through vktDeviceExit or a crash): end the C-library layer. The C
-// runtime runs the remaining exit handlers of the module itself at unload.
+// ended through vktDeviceExit or a crash). The C-library layer is not ended
+// through the runtime here: the API table may already be gone at unload, and
+// the runtime drops the run's files and locks itself; the layer's state goes
+// with the module. The C runtime runs the remaining exit handlers at unload.
 [[gnu::destructor]] static void AppLibraryDetach() {
   if (!g_started) return;
-  KvCrtTerminate();
   KvCrtSetUp(false);
   g_started = false;
 }

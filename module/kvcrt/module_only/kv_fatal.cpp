@@ -2,17 +2,9 @@
 // through the C library's abort (which would take the host with it). The C++
 // runtime linked into the module (terminate, the unwinder's assertions) reaches
 // this abort because the module binds its own symbols first.
-#include "kvcrt/api/kv_api.h"
+#include "kvcrt/kv_stdlib.h"
 
-namespace {
-constexpr s32 kAbortExitCode = 255;
-}
-
-extern "C" [[noreturn]] void abort() {
-  vktDeviceExit(kAbortExitCode);
-  // The runtime always ends the application; should it ever come back, stop here.
-  for (;;) __builtin_trap();
-}
+extern "C" [[noreturn]] void abort() { kvcrt::abort(); }
 
 // std::terminate's default handler. The C++ runtime's own one prints on the C
 // library's standard error; a module has no console of its own, so it ends the
