@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/platform/png_reader.h"
+#include "tests/display/jpeg_writer.h"
 #include "tests/support/run_program.h"
 
 extern char** environ;
@@ -166,4 +167,35 @@ TEST(HostHeadless, ShownSurfaceIsWrittenAsPngOnExit) {
       ASSERT_EQ(p[1], (y & 63) << 2) << x << "," << y;
       ASSERT_EQ(p[2], ((x + y) & 31) << 3) << x << "," << y;
     }
+}
+
+// A splash screen setting puts the JPEG, letter-boxed and centred over the
+// background colour, on screen while the host starts.
+TEST(HostHeadless, SplashScreenIsShownAtStartUp) {
+  vkt_test::TempFolder data{"display-data"};
+  vkt_test::TempFolder work{"display-work"};
+  fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+  fs::copy_file(kBin / "display_probe.q86", data.path / "probe.q86");
+  std::vector<uint8_t> jpeg = vkt_test::MakeJpeg(16, 8, 250, 250, 250);
+  data.Write("splash.jpg", std::string(jpeg.begin(), jpeg.end()));
+  data.Write("vkt.kcf",
+             "[vkt]\nWinWidth = 32\nWinHeight = 32\nSurfacePngOnExit = \"ram://frame.png\"\n"
+             "SplashScreenFile = splash.jpg\nSplashScreenWidth = 16\nSplashScreenHeight = 8\n"
+             "SplashScreenScale = letterBox\nSplashScreenBkB = 255\n");
+  data.Write("app.kcf", "[probe]\naction = none\n");
+  vkt_test::ProgramResult r = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                                   {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 60);
+  ASSERT_FALSE(r.timedOut);
+  std::string file = vkt_test::ReadWholeFile(work.path / "frame.png");
+  ASSERT_FALSE(file.empty()) << r.err;
+  vkt::test::PngImage image;
+  ASSERT_EQ(vkt::test::PngDecode(std::vector<uint8_t>(file.begin(), file.end()), &image), "");
+  ASSERT_EQ(image.width, 32);
+  // 16 x 8 letter-boxed into 32 x 32: 32 x 16 at y = 8, blue above and below.
+  const uint8_t* top = image.Pixel(16, 2);
+  const uint8_t* middle = image.Pixel(16, 16);
+  EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{0, 0, 248}));
+  EXPECT_GT(middle[0], 230);
+  EXPECT_GT(middle[1], 230);
+  EXPECT_GT(middle[2], 230);
 }

@@ -59,6 +59,7 @@ void Surface() {
 int main(int, char**) {
   char action[256] = "";
   vktConfigGetString("probe", "action", action);
+  if (!std::strcmp(action, "none")) return 0;
   if (!std::strcmp(action, "surface")) {
     Surface();
     return 0;
