@@ -8,6 +8,7 @@
 
 #include "core/callback/callback.h"
 #include "core/config/config.h"
+#include "core/debug/debug.h"
 #include "core/device/device.h"
 #include "core/device/device_state.h"
 #include "core/error/error_store.h"
@@ -229,7 +230,7 @@ void ReadCaption(char* caption) {
   if (ConfigGetRuntimeString("WinTitle", text) == 0 || ConfigGetRuntimeString("SysAppCaption", text) == 0) {
     vktStrLCpy(caption, text, kCaptionSize);
   } else {
-    vktStrLCpy(caption, kDefaultCaption, kCaptionSize);
+    BrandingReplaceName(kDefaultCaption, caption, s32(kCaptionSize));
   }
 }
 
