@@ -1,0 +1,460 @@
+// The main window on the message thread and its window procedure.
+#include "display/window/main_window.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/callback/callback.h"
+#include "core/config/config.h"
+#include "core/debug/debug.h"
+#include "core/device/device.h"
+#include "core/device/device_state.h"
+#include "core/error/error_store.h"
+#include "core/ext/ext_registry.h"
+#include "core/switchboard/switchboard.h"
+#include "core/text/text.h"
+#include "core/thread/thread.h"
+#include "display/input/keyboard.h"
+#include "display/input/pointer.h"
+#include "display/surface/surface.h"
+#include "vkt/vkt_api.h"
+
+namespace plat = vkt::platform;
+
+namespace {
+
+constexpr size_t kCaptionSize = 256;
+constexpr u32 kVirtualKeyF4 = 115;
+constexpr const char* kDefaultCaption = "Velmorand System Runtime";
+
+struct WindowModule {
+  // Used on the message thread only; it lives as long as the process, so the
+  // message thread may still pump while static objects are destroyed at exit.
+  plat::WindowSystem* system = nullptr;
+  std::atomic<bool> created{false};
+  std::atomic<bool> headless{false};
+  std::atomic<bool> pointerInClient{false};
+  std::atomic<s32> clientWidth{0}, clientHeight{0};
+  std::atomic<WindowView> activeChild{plat::kNoView};
+  std::vector<WindowView> children;
+  WindowView glView = plat::kNoView;
+  bool sizeSeen = false;
+  bool fullscreenOnly = false;
+};
+WindowModule& g_window = *new WindowModule;
+
+plat::WindowSystem* System() { return g_window.system; }
+
+template <typename... Args>
+u64 OnWindowThread(u64 (*function)(Args...), Args... args) {
+  return vktOSThreadCall(reinterpret_cast<const void*>(function), s32(sizeof...(Args)), args...);
+}
+
+// ---- Window procedure ----
+
+void RaiseWindowCallback(s32 id) {
+  CallbackRaise(ExtNameHash("vktWindow"), id, nullptr, 0, nullptr, false, nullptr, nullptr);
+}
+
+void OnActivation(bool active) {
+  if (System() && System()->IsFullscreen()) return;  // the fullscreen window handles its own activation
+  if (!active) return RaiseWindowCallback(WINDOW_CALLBACK_DEACTIVATED);
+  if (DeviceStateGet() == DEVICE_STATE_SUSPENDED) vktDeviceSuspendEnd(true);
+  RaiseWindowCallback(WINDOW_CALLBACK_ACTIVATED);
+}
+
+// Mouse messages go to the pointer module only while it is on.
+bool PointerFilter(const plat::WindowMessage& m) {
+  if (!vktPointerIsActive()) return false;
+  s32 x = plat::LowWord(m.lParam), y = plat::HighWord(m.lParam);
+  switch (m.message) {
+    case plat::kMsgMouseMove:
+      g_window.pointerInClient = true;
+      vktPointerOnMotion(x, y, -1);
+      return true;
+    case plat::kMsgLButtonDown: vktPointerOnButton(0, true, x, y); return true;
+    case plat::kMsgLButtonUp: vktPointerOnButton(0, false, x, y); return true;
+    case plat::kMsgRButtonDown: vktPointerOnButton(1, true, x, y); return true;
+    case plat::kMsgRButtonUp: vktPointerOnButton(1, false, x, y); return true;
+    case plat::kMsgMButtonDown: vktPointerOnButton(2, true, x, y); return true;
+    case plat::kMsgMButtonUp: vktPointerOnButton(2, false, x, y); return true;
+    case plat::kMsgMouseWheel: {
+      s32 button = s16(u16(m.wParam >> 16)) > 0 ? 3 : 4;
+      vktPointerOnButton(button, true, -1, -1);
+      vktPointerOnButton(button, false, -1, -1);
+      return true;
+    }
+    case plat::kMsgMouseLeave: vktPointerReleaseAll(); return false;
+    default: return false;
+  }
+}
+
+// One character of UTF-8 as UTF-16 units; a unit 0 when it does not convert.
+s32 Utf8ToUnits(const char* text, u16 units[2]) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  u32 c = s[0], extra = 0;
+  if (c < 0x80) {
+    extra = 0;
+  } else if ((c & 0xE0) == 0xC0) {
+    c &= 0x1F, extra = 1;
+  } else if ((c & 0xF0) == 0xE0) {
+    c &= 0x0F, extra = 2;
+  } else if ((c & 0xF8) == 0xF0) {
+    c &= 0x07, extra = 3;
+  } else {
+    units[0] = 0;
+    return 1;
+  }
+  for (u32 i = 1; i <= extra; ++i) {
+    if ((s[i] & 0xC0) != 0x80) {
+      units[0] = 0;
+      return 1;
+    }
+    c = (c << 6) | (s[i] & 0x3F);
+  }
+  static const u32 kMinimum[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    units[0] = 0;
+    return 1;
+  }
+  if (c < 0x10000) {
+    units[0] = u16(c);
+    return 1;
+  }
+  c -= 0x10000;
+  units[0] = u16(0xD800 | (c >> 10));
+  units[1] = u16(0xDC00 | (c & 0x3FF));
+  return 2;
+}
+
+void ResizeChildren(s32 width, s32 height) {
+  for (WindowView view : g_window.children) {
+    int w = 0, h = 0;
+    bool changed = !System()->ClientSize(view, &w, &h) || w != width || h != height;
+    System()->SetViewRect(view, 0, 0, width, height);
+    if (changed && view == vktSurfaceGetWindow()) SurfaceViewResized(view);
+  }
+}
+
+void Procedure(const plat::WindowMessage& m) {
+  if (PointerFilter(m)) return;
+  switch (m.message) {
+    case plat::kMsgSize:
+      if (m.view != plat::kMainView) break;
+      if (m.wParam == plat::kSizeRestored || m.wParam == plat::kSizeMaximised) {
+        g_window.sizeSeen = true;
+        s32 width = plat::LowWord(m.lParam), height = plat::HighWord(m.lParam);
+        g_window.clientWidth = width;
+        g_window.clientHeight = height;
+        ResizeChildren(width, height);
+      }
+      break;
+    case plat::kMsgSetFocus:
+    case plat::kMsgKillFocus: {
+      ErrorSuppressScope quiet;
+      vktKeyboardReset(true);
+      vktPointerReleaseAll();
+      if (m.message == plat::kMsgKillFocus) g_window.pointerInClient = false;
+      break;
+    }
+    case plat::kMsgClose: vktDeviceRequestQuit(); break;  // the window stays until the application ends
+    case plat::kMsgActivateApp: OnActivation(m.wParam != 0); break;
+    case plat::kMsgKeyDown:
+    case plat::kMsgSysKeyDown:
+      vktKeyboardOnKey(vktKeyboardTranslateVirtualKey(u32(m.wParam), m.lParam), true);
+      // Alt+F4 closes as the desktop's own handling of the system key would.
+      if (m.message == plat::kMsgSysKeyDown && m.wParam == kVirtualKeyF4) vktDeviceRequestQuit();
+      break;
+    case plat::kMsgKeyUp:
+    case plat::kMsgSysKeyUp:
+      vktKeyboardOnKey(vktKeyboardTranslateVirtualKey(u32(m.wParam), m.lParam), false);
+      break;
+    case plat::kMsgChar: {
+      u16 units[2];
+      s32 count = Utf8ToUnits(m.text, units);
+      s32 repeat = s32(m.lParam & 0xFF);
+      for (s32 r = 0; r < repeat; ++r)
+        for (s32 i = 0; i < count; ++i) vktKeyboardOnChar(units[i]);
+      break;
+    }
+    case plat::kMsgMouseLeave: g_window.pointerInClient = false; break;
+    case WINDOW_MSG_PAUSE_RESUME:
+      vktDeviceSuspendBegin(true);
+      vktDeviceSuspendEnd(true);
+      break;
+    case WINDOW_MSG_MINIMISE: System()->Minimise(); break;
+    case WINDOW_MSG_WAKE_YIELDS: vktDeviceUnYieldThread(nullptr); break;
+    default: break;
+  }
+}
+
+void ProcedureEntry(const plat::WindowMessage& message, void*) { Procedure(message); }
+
+// Messages posted to the message thread itself reach the same procedure.
+void MessageHandler(u32 message, u64 param1, u64 param2) {
+  plat::WindowMessage m;
+  m.message = message;
+  m.wParam = param1;
+  m.lParam = s64(param2);
+  Procedure(m);
+}
+
+void Pump() {
+  if (System()) System()->Pump(0);
+}
+
+// ---- Operations on the message thread ----
+
+bool DesktopSizeOnWindowThread(s32* width, s32* height) {
+  int w = 0, h = 0;
+  if (!System() || !System()->DesktopSize(&w, &h)) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+u64 DesktopSizeCall(u64 width, u64 height) {
+  return DesktopSizeOnWindowThread(reinterpret_cast<s32*>(width), reinterpret_cast<s32*>(height)) ? 1 : 0;
+}
+
+bool DesktopSizeSource(s32* width, s32* height) {
+  if (!g_window.created) return false;
+  return OnWindowThread(&DesktopSizeCall, u64(width), u64(height)) != 0;
+}
+
+void ReadCaption(char* caption) {
+  ErrorSuppressScope quiet;
+  char text[256] = {};
+  if (ConfigGetRuntimeString("WinTitle", text) == 0 || ConfigGetRuntimeString("SysAppCaption", text) == 0) {
+    vktStrLCpy(caption, text, kCaptionSize);
+  } else {
+    BrandingReplaceName(kDefaultCaption, caption, s32(kCaptionSize));
+  }
+}
+
+u64 CreateMainOnWindowThread() {
+  if (g_window.created) return 1;
+  plat::WindowCreateInfo info;
+  bool headlessRequested;
+  {
+    ErrorSuppressScope quiet;
+    char caption[kCaptionSize];
+    ReadCaption(caption);
+    info.caption = caption;
+    info.clientWidth = ConfigGetRuntimeIntDefault("WinWidth", 320);
+    info.clientHeight = ConfigGetRuntimeIntDefault("WinHeight", 480);
+    s32 x, y;
+    if (ConfigGetRuntimeInt("WinPosX", &x) == 0) info.x = x;
+    if (ConfigGetRuntimeInt("WinPosY", &y) == 0) info.y = y;
+    info.resizable = ConfigGetRuntimeIntDefault("WinResizable", 0) != 0;
+    g_window.fullscreenOnly = ConfigGetRuntimeIntDefault("WinFullscreenOnly", 0) != 0;
+    headlessRequested = ConfigGetRuntimeBoolDefault("WinHeadless", 0) != 0;
+  }
+  if (info.clientWidth <= 0 || info.clientHeight <= 0) return 1;
+  plat::WindowBackend backend = plat::WindowChooseBackend(headlessRequested);
+  std::string error;
+  auto system = plat::WindowSystemCreate(backend, &error);
+  if (!system) return 1;
+  system->SetProcedure(&ProcedureEntry, nullptr);
+  if (!system->CreateMain(info)) return 1;
+  g_window.headless = system->Backend() == plat::WindowBackend::Headless;
+  g_window.clientWidth = info.clientWidth;
+  g_window.clientHeight = info.clientHeight;
+  g_window.system = system.release();
+  g_window.created = true;
+  MessageThreadInstall(&MessageHandler, &Pump, 5);
+  ConfigInstallDesktopSizeSource(&DesktopSizeSource);
+  return 0;
+}
+
+u64 ShowOnWindowThread(u64 view, u64 shown) {
+  if (!System()) return 1;
+  return System()->Show(WindowView(view), shown != 0) ? 0 : 1;
+}
+
+u64 ChildCreateOnWindowThread(u64 nativeSurface) {
+  if (!System()) return plat::kNoView;
+  WindowView view = System()->CreateView(nativeSurface != 0);
+  if (view == plat::kNoView) return view;
+  g_window.children.push_back(view);
+  int w = 0, h = 0;
+  if (System()->ClientSize(plat::kMainView, &w, &h)) System()->SetViewRect(view, 0, 0, w, h);
+  // A new child stays hidden unless it is the one shown.
+  WindowView active = g_window.activeChild;
+  if (active != plat::kNoView && active != view) System()->Show(view, false);
+  return view;
+}
+
+u64 ChildDestroyOnWindowThread(u64 view) {
+  if (!System()) return 1;
+  std::erase(g_window.children, WindowView(view));
+  if (g_window.glView == view) g_window.glView = plat::kNoView;
+  return System()->DestroyView(WindowView(view)) ? 0 : 1;
+}
+
+u64 GLViewOnWindowThread() {
+  if (g_window.glView == plat::kNoView) g_window.glView = WindowView(ChildCreateOnWindowThread(1));
+  return g_window.glView;
+}
+
+u64 SetActiveChildOnWindowThread(u64 child) {
+  if (!System()) return 1;
+  if (WindowView(child) != plat::kNoView) {
+    for (WindowView view : g_window.children) System()->Show(view, false);
+    System()->Show(WindowView(child), true);
+  } else {
+    for (WindowView view : g_window.children) System()->Show(view, true);
+  }
+  g_window.activeChild = WindowView(child);
+  return 0;
+}
+
+u64 SetClientSizeOnWindowThread(u64 width, u64 height) {
+  if (!System()) return 1;
+  return System()->SetClientSize(int(width), int(height)) ? 0 : 1;
+}
+u64 MoveOnWindowThread(u64 x, u64 y) {
+  if (!System()) return 1;
+  if (System()->IsMinimised() || System()->IsMaximised()) System()->Restore();
+  return System()->Move(int(s32(x)), int(s32(y))) ? 0 : 1;
+}
+u64 MinimiseOnWindowThread() { return System() && System()->Minimise() ? 0 : 1; }
+u64 PositionOnWindowThread(u64 x, u64 y) {
+  int px = 0, py = 0;
+  if (!System() || !System()->Position(&px, &py)) return 1;
+  *reinterpret_cast<s32*>(x) = px;
+  *reinterpret_cast<s32*>(y) = py;
+  return 0;
+}
+u64 CaptionOnWindowThread(u64 out) {
+  if (!System()) return 1;
+  *reinterpret_cast<std::string*>(out) = System()->Caption();
+  return 0;
+}
+u64 NativeOnWindowThread(u64 view, u64 out) {
+  return System() && System()->GetNativeWindow(WindowView(view), reinterpret_cast<plat::NativeWindow*>(out)) ? 1 : 0;
+}
+u64 ClipboardOnWindowThread(u64 out) {
+  return System() && System()->ClipboardGetText(reinterpret_cast<std::string*>(out)) ? 1 : 0;
+}
+u64 InjectOnWindowThread(u64 message) {
+  if (!System()) return 1;
+  System()->InjectMessage(*reinterpret_cast<const plat::WindowMessage*>(message));
+  System()->Pump(0);
+  return 0;
+}
+u64 PumpOnWindowThread() {
+  if (System()) System()->Pump(0);
+  return 0;
+}
+u64 ProcedureOnWindowThread(u64 message) {
+  Procedure(*reinterpret_cast<const plat::WindowMessage*>(message));
+  return 0;
+}
+
+}  // namespace
+
+s32 vktWindowCreateMain() { return s32(OnWindowThread(&CreateMainOnWindowThread)); }
+
+s32 vktWindowOpenMain() {
+  if (vktWindowCreateMain() != 0) return 1;
+  OnWindowThread(&ShowOnWindowThread, u64(plat::kMainView), u64(1));
+  return 0;
+}
+
+bool WindowMainExists() { return g_window.created; }
+bool WindowIsHeadless() { return g_window.headless; }
+
+WindowView WindowChildCreate(bool nativeSurface) {
+  if (!g_window.created) return plat::kNoView;
+  return WindowView(OnWindowThread(&ChildCreateOnWindowThread, u64(nativeSurface ? 1 : 0)));
+}
+bool WindowChildDestroy(WindowView view) {
+  return g_window.created && OnWindowThread(&ChildDestroyOnWindowThread, u64(view)) == 0;
+}
+WindowView WindowGLView() {
+  if (!g_window.created) return plat::kNoView;
+  return WindowView(OnWindowThread(&GLViewOnWindowThread));
+}
+WindowView vktWindowGetActiveChild() { return g_window.activeChild; }
+s32 vktWindowSetActiveChild(WindowView child, WindowView* previous) {
+  if (previous) *previous = g_window.activeChild;
+  if (g_window.created) OnWindowThread(&SetActiveChildOnWindowThread, u64(child));
+  return 0;
+}
+
+s32 vktWindowOSShow(WindowView view, bool shown) {
+  if (!g_window.created) return 1;
+  return s32(OnWindowThread(&ShowOnWindowThread, u64(view), u64(shown ? 1 : 0)));
+}
+s32 vktWindowOSSetClientSize(s32 width, s32 height) {
+  if (!g_window.created || width <= 0 || height <= 0) return 1;
+  return s32(OnWindowThread(&SetClientSizeOnWindowThread, u64(width), u64(height)));
+}
+s32 vktWindowOSMove(s32 x, s32 y) {
+  if (!g_window.created) return 1;
+  return s32(OnWindowThread(&MoveOnWindowThread, u64(s64(x)), u64(s64(y))));
+}
+s32 vktWindowOSMinimise() {
+  if (!g_window.created) return 1;
+  return s32(OnWindowThread(&MinimiseOnWindowThread));
+}
+s32 vktWindowGetPosition(s32* x, s32* y) {
+  if (!x || !y || !g_window.created) return 1;
+  return s32(OnWindowThread(&PositionOnWindowThread, u64(x), u64(y)));
+}
+bool WindowClientSize(s32* width, s32* height) {
+  if (!g_window.created) return false;
+  *width = g_window.clientWidth;
+  *height = g_window.clientHeight;
+  return true;
+}
+std::string WindowCaption() {
+  std::string caption;
+  if (g_window.created) OnWindowThread(&CaptionOnWindowThread, u64(&caption));
+  return caption;
+}
+bool WindowGetNative(WindowView view, plat::NativeWindow* out) {
+  return g_window.created && OnWindowThread(&NativeOnWindowThread, u64(view), u64(out)) != 0;
+}
+
+plat::WindowSystem* WindowSystemForPresentation() { return System(); }
+
+bool WindowClipboardText(std::string* utf8) {
+  return g_window.created && OnWindowThread(&ClipboardOnWindowThread, u64(utf8)) != 0;
+}
+
+int WindowCursorShow(bool show) { return System() ? System()->CursorShow(show) : (show ? 0 : -1); }
+bool WindowPointerInClient() { return g_window.pointerInClient; }
+
+bool WindowPostMessage(u32 message, u64 wParam, s64 lParam) {
+  return MessageThreadPost(message, wParam, u64(lParam));
+}
+
+void vktMainWndProc(const plat::WindowMessage& message) {
+  OnWindowThread(&ProcedureOnWindowThread, u64(&message));
+}
+
+// Extensions hand window messages to the main window procedure.
+intptr_t MainWindowProcedure(void* window, u32 message, uintptr_t wParam, intptr_t lParam) {
+  plat::WindowMessage m;
+  m.view = window ? WindowView(reinterpret_cast<uintptr_t>(window) - 1) : plat::kMainView;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  vktMainWndProc(m);
+  return 0;
+}
+
+bool PointerAreaSize(s32* width, s32* height) { return WindowClientSize(width, height); }
+
+s32 WindowTestInjectMessage(const plat::WindowMessage& message) {
+  if (!g_window.created) return 1;
+  return s32(OnWindowThread(&InjectOnWindowThread, u64(&message)));
+}
+
+void WindowTestPump() {
+  if (g_window.created) OnWindowThread(&PumpOnWindowThread);
+}
