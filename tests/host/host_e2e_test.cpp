@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
 
@@ -137,6 +140,143 @@ TEST_F(HostExtensions, ALibraryOthersMayWriteIsNotLoaded) {
   data.Write("app.kcf", "[probe]\naction = ext\n");
   ProgramResult r = Run();
   EXPECT_EQ(Work("ext.txt"), "result=1\n") << r.err;
+}
+
+// A processor fault in a module: the crash log in the work folder, the text on
+// standard error (headless dialog), and the queued module runs next.
+struct HostCrash : HostRun {
+  void SetUp() override {
+    HostRun::SetUp();
+    Module("host_probe", "a.q86");
+    Module("host_probe", "b.q86");
+    Module("host_probe", "c.q86");
+  }
+  void Settings(const std::string& vkt, const std::string& probe) {
+    data.Write("app.kcf", "[vkt]\ngameExecutable = a.vkt\n" + vkt + "[probe]\naction = crash\n" + probe);
+  }
+  std::vector<fs::path> CrashLogs() const {
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(work.path))
+      if (std::regex_match(entry.path().filename().string(), std::regex("crashlog-[0-9]+\\.txt")))
+        logs.push_back(entry.path());
+    return logs;
+  }
+  static size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+};
+
+const char kMemoryLine[] = "Memory exception \\(11\\) attempting to access: 0x0+ \\[ip=0x[0-9a-f]+\\]";
+
+TEST_F(HostCrash, NullWriteIsLoggedShownAndTheQueuedModuleSeesTheCodes) {
+  for (const char* stackSwitch : {"", "SysStackSwitch = 0\n"}) {
+    SCOPED_TRACE(stackSwitch);
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    Settings(stackSwitch, "");
+    ProgramResult r = Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_LT(r.status, 128) << r.err;  // the host itself ends normally
+    EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=1\nprop23=11\n") << r.err;
+    EXPECT_FALSE(fs::exists(work.path / "survived.txt"));
+    // Debugger output and the (headless) dialog both carry the text.
+    EXPECT_GE(Count(r.err, "Memory exception (11) attempting to access: "), 2u) << r.err;
+
+    std::vector<fs::path> logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u) << r.err;
+    struct stat info{};
+    ASSERT_EQ(stat(logs[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::string log = ReadWholeFile(logs[0]);
+    EXPECT_EQ(log.rfind("VKT runtime Crashlog\n--------------------\n\nSystem Information:\n\n"
+                        "   SDK Version    : 7.2.1 [374244] (VKT ABI v4.37.0)\n   OS             : ",
+                        0),
+              0u)
+        << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\n   OS Version     : .* \\([0-9]+\\.[0-9]+\\)\n"
+                                                  "   Device ID      : .* \\(-?[0-9]+\\)\n"
+                                                  "   Device Class   :  \\(3000\\)\n"
+                                                  "\nCrash Information:\n\n" +
+                                                  std::string(kMemoryLine) + "\n\nRegisters:\n")))
+        << log;
+    EXPECT_NE(log.find("rip"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nCall stack:\n\n   #0 "), std::string::npos) << log;
+  }
+}
+
+TEST_F(HostCrash, ArithmeticAndIllegalInstructionFaultsNameTheModuleOffset) {
+  struct Case {
+    const char* fault;
+    const char* after;
+    const char* text;
+  } cases[] = {
+      {"divide", "pushed=yes\nprop15=2\nprop23=8\n", "App caused a floating point exception \\(8\\)"},
+      {"illegal", "pushed=yes\nprop15=3\nprop23=4\n", "App caused an llegal instruction exception \\(4\\)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    Settings("", std::string("fault = ") + c.fault + "\n");
+    ProgramResult r = Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_LT(r.status, 128) << r.err;
+    EXPECT_EQ(Work("after.txt"), c.after) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(std::string(c.text) +
+                                                    " at (0x[0-9a-f]+) which is 0x[0-9a-f]+ bytes from its load address "
+                                                    "0x[0-9a-f]+ \\(current vkt function address is [^)]*\\) "
+                                                    "\\[ip=\\1\\]")))
+        << r.err;
+    EXPECT_EQ(CrashLogs().size(), 1u);
+  }
+}
+
+TEST_F(HostCrash, ACrashInTheSecondApplicationOfARunIsCaughtToo) {
+  Settings("", "next = crash\n");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_LT(r.status, 128) << r.err;
+  EXPECT_EQ(Work("after.txt"), "pushed=twice\nprop15=1\nprop23=11\n") << r.err;
+  EXPECT_GE(Count(r.err, "Memory exception (11) attempting to access: "), 4u) << r.err;
+  EXPECT_FALSE(CrashLogs().empty());
+}
+
+TEST_F(HostCrash, AStackOverflowNamesTheGuardedStack) {
+  // The report itself runs on the signal stack: the faulting stack is used up.
+  for (const char* stackSwitch : {"", "SysStackSwitch = 0\n"}) {
+    SCOPED_TRACE(stackSwitch);
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    Settings(stackSwitch, "fault = overflow\n");
+    ProgramResult r = Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_LT(r.status, 128) << r.err;
+    EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=1\nprop23=11\n") << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("Memory exception \\(11\\) attempting to access 0x[0-9a-f]+ which "
+                                                    "in or around guarded region 'Stack' \\[ip=0x[0-9a-f]+\\]")))
+        << r.err;
+  }
+}
+
+TEST_F(HostCrash, WithAQuitAfterTimeTheLogIsWrittenButNoDialogShown) {
+  Settings("SysQuitAfterTime = 60000\n", "");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=1\nprop23=11\n") << r.err;
+  EXPECT_EQ(CrashLogs().size(), 1u);
+  EXPECT_EQ(Count(r.err, "Memory exception (11)"), 1u) << r.err;  // the debugger output only
+  EXPECT_EQ(r.err.find("An Error Has Occurred"), std::string::npos) << r.err;
+}
+
+TEST_F(HostCrash, WithoutCpuExceptionHandlingTheSystemEndsTheProcess) {
+  Settings("SysHandleCpuExceptions = 0\n", "");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + SIGSEGV) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(std::string(kMemoryLine) +
+                                                  "\nVKT runtime is not handling this exception\n")))
+      << r.err;
+  EXPECT_TRUE(CrashLogs().empty());
+  EXPECT_FALSE(fs::exists(work.path / "after.txt"));
 }
 
 }  // namespace

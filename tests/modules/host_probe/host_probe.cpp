@@ -5,6 +5,11 @@
 //   after   writes ram://after.txt with the pushed setting and properties 15 and 23
 //   ext     fetches the "TestExt" extension and writes ram://ext.txt
 //   gl      draws one green frame through EGL and GLES ([probe] gles = 1 or 2) and writes ram://gl.txt
+//   crash   queues "b.q86" (its action from [probe] next, default "after";
+//           run as that second application it queues "c.q86" with "after"),
+//           then faults as [probe] fault says: null (a write through a null
+//           pointer), divide (an integer division by zero), illegal, or
+//           overflow (recursion until the stack's guard page)
 #include <cstdio>
 #include <cstring>
 
@@ -128,6 +133,44 @@ void Gl() {
   WriteFile("ram://gl.txt", text);
 }
 
+// Kept out of the optimiser's sight, so the faults happen at run time.
+volatile int g_zero = 0;
+int* volatile g_null = nullptr;
+
+int Recurse(volatile char* previous) {
+  volatile char frame[512];
+  frame[0] = previous ? previous[0] : 1;
+  if (g_zero == 1) return frame[0];  // never: the stack runs out first
+  return Recurse(frame) + frame[1];
+}
+
+void Crash() {
+  char pushed[256] = "";
+  vktConfigGetString("probe", "pushed", pushed);
+  char config[512];
+  if (!std::strcmp(pushed, "yes")) {
+    vktDeviceExecPushNext("c.q86", nullptr, "[probe]\naction=after\npushed=twice\n");
+  } else {
+    char next[256] = "after";
+    vktConfigGetString("probe", "next", next);
+    std::snprintf(config, sizeof config, "[probe]\naction=%s\npushed=yes\n", next);
+    vktDeviceExecPushNext("b.q86", nullptr, config);
+  }
+  char fault[256] = "null";
+  vktConfigGetString("probe", "fault", fault);
+  if (!std::strcmp(fault, "divide")) {
+    volatile int result = 100 / g_zero;
+    (void)result;
+  } else if (!std::strcmp(fault, "overflow")) {
+    Recurse(nullptr);
+  } else if (!std::strcmp(fault, "illegal")) {
+    __builtin_trap();
+  } else {
+    *g_null = 1;
+  }
+  WriteFile("ram://survived.txt", "the fault did not stop the module\n");
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -138,5 +181,6 @@ int main(int, char**) {
   if (!std::strcmp(action, "after")) After();
   if (!std::strcmp(action, "ext")) Ext();
   if (!std::strcmp(action, "gl")) Gl();
+  if (!std::strcmp(action, "crash")) Crash();
   return 3;
 }

@@ -1,0 +1,46 @@
+// Processor faults of the running program (bad memory access, arithmetic
+// fault, illegal instruction) caught by signal handlers that run on an
+// alternate stack of their own, so even a fault on an exhausted stack is seen.
+#pragma once
+
+#include <cstddef>
+
+namespace vkt::platform {
+
+enum CrashSignalKind : int {
+  kCrashOther = 0,
+  kCrashMemory = 1,              // SIGSEGV, SIGBUS
+  kCrashDivide = 2,              // SIGFPE from a division by zero
+  kCrashIllegalInstruction = 3,  // SIGILL
+};
+
+struct CrashSignalInfo {
+  int signal;
+  int kind;                 // CrashSignalKind
+  const void* instruction;  // where the fault happened; null when unknown
+  const void* data;         // the address a memory fault accessed
+  const void* context;      // the machine context of the fault
+  void* frames[48];         // return addresses from the handler outwards
+  int frameCount;
+};
+
+// Called on the faulting thread. Returning leaves the fault to the system (its
+// default action ends the process); a handler that ends the program's current
+// work by switching to another stack calls CrashSignalLeaving first.
+using CrashSignalHandler = void (*)(const CrashSignalInfo& info);
+
+// Installs the handlers for the whole process and the calling thread's
+// alternate stack. False when they cannot be installed.
+bool CrashSignalsInstall(CrashSignalHandler handler);
+// Restores what was there before CrashSignalsInstall (on the installing thread).
+void CrashSignalsRemove();
+// The crash signals are blocked while a handler runs; a handler that never
+// returns calls this so that a later fault is caught again.
+void CrashSignalLeaving();
+
+// The register set of the fault as text lines; the length written.
+size_t CrashRegistersFormat(const CrashSignalInfo& info, char* out, size_t size);
+// The frames as text lines, one a frame, with the library and symbol where known.
+size_t CrashBacktraceFormat(const CrashSignalInfo& info, char* out, size_t size);
+
+}  // namespace vkt::platform

@@ -1,0 +1,29 @@
+// Crash reports: a processor fault in the game module is written to a crash
+// log, shown to the person at the machine, and ends only the application, so
+// the loader can go on with the next one. The loader's hooks CrashHandlingArm,
+// CrashHandlingDisarm and CrashCodeTake are declared in
+// core/switchboard/module_hooks.h.
+#pragma once
+
+#include "vkt/vkt_types.h"
+
+enum CrashKind : s32 {
+  CRASH_KIND_OTHER = 0,
+  CRASH_KIND_MEMORY = 1,
+  CRASH_KIND_DIVIDE = 2,
+  CRASH_KIND_ILLEGAL_INSTRUCTION = 3,
+};
+
+namespace vkt::platform {
+struct CrashSignalInfo;
+}
+
+// Builds and shows the crash text, writes the crash log and ends the
+// application (or the process when no application runs). Returns only when the
+// fault is left to the system: a debugger is attached, SysHandleCpuExceptions
+// is off, or there was no application to leave. `machine` (may be null) adds
+// the registers and the call stack to the log.
+void ExceptionReport(s32 kind, const void* instruction, const void* data, const vkt::platform::CrashSignalInfo* machine);
+
+// The crash code of a kind: 11, 8, 4, or 0 for a kind without one.
+s32 CrashCodeOfKind(s32 kind);
