@@ -6,6 +6,7 @@
 #include "core/device/device_hooks.h"
 #include "core/thread/thread.h"
 #include "display/surface/surface.h"
+#include "display/window/window_ext.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ s32 DebugRunOnWindowThread(s32 (*dialog)(void* argument), void* argument) {
   return static_cast<s32>(vktOSThreadCall(reinterpret_cast<const void*>(dialog), 1, reinterpret_cast<u64>(argument)));
 }
 
+// A dialog can't be seen over a fullscreen window.
+void DebugLeaveFullscreen() { vktWindowSetFullscreen(nullptr); }
+
 }  // namespace
 
 s32 DebugQuitTimeMs() { return DebugSettingsCurrent().quitTimeMs; }
@@ -35,5 +39,6 @@ void RuntimeModulesWire() {
   hooks.surfaceImage = &DebugSurfaceImage;
   hooks.packColour = &DebugPackColour;
   hooks.runOnWindowThread = &DebugRunOnWindowThread;
+  hooks.leaveFullscreen = &DebugLeaveFullscreen;
   DebugInstallRuntimeHooks(&hooks);
 }

@@ -19,6 +19,8 @@
 #include "display/input/keyboard.h"
 #include "display/input/pointer.h"
 #include "display/surface/surface.h"
+#include "display/window/window_ext.h"
+#include "platform/display_modes.h"
 #include "vkt/vkt_api.h"
 
 namespace plat = vkt::platform;
@@ -59,7 +61,12 @@ void RaiseWindowCallback(s32 id) {
 }
 
 void OnActivation(bool active) {
-  if (System() && System()->IsFullscreen()) return;  // the fullscreen window handles its own activation
+  if (System() && System()->IsFullscreen()) {
+    // Losing the focus in fullscreen gives the desktop back: the window returns
+    // at the next swap and the application then hears of the deactivation.
+    if (!active && !vktWindowFullscreenPending()) vktWindowFullscreenRequest(nullptr, true);
+    return;
+  }
   if (!active) return RaiseWindowCallback(WINDOW_CALLBACK_DEACTIVATED);
   if (DeviceStateGet() == DEVICE_STATE_SUSPENDED) vktDeviceSuspendEnd(true);
   RaiseWindowCallback(WINDOW_CALLBACK_ACTIVATED);
@@ -144,6 +151,7 @@ void Procedure(const plat::WindowMessage& m) {
     case plat::kMsgSize:
       if (m.view != plat::kMainView) break;
       if (m.wParam == plat::kSizeRestored || m.wParam == plat::kSizeMaximised) {
+        if (g_window.sizeSeen && g_window.fullscreenOnly) vktWindowFullscreenToggle();
         g_window.sizeSeen = true;
         s32 width = plat::LowWord(m.lParam), height = plat::HighWord(m.lParam);
         g_window.clientWidth = width;
@@ -160,6 +168,12 @@ void Procedure(const plat::WindowMessage& m) {
       break;
     }
     case plat::kMsgClose: vktDeviceRequestQuit(); break;  // the window stays until the application ends
+    case plat::kMsgSysCommand:
+      if ((m.wParam & 0xFFF0) == plat::kSysCommandKeyMenu && m.lParam == 13) {
+        ErrorSuppressScope quiet;
+        if (ConfigGetRuntimeIntDefault("WinAllowAltEnter", 0) != 0) vktWindowFullscreenToggle();
+      }
+      break;
     case plat::kMsgActivateApp: OnActivation(m.wParam != 0); break;
     case plat::kMsgKeyDown:
     case plat::kMsgSysKeyDown:
@@ -266,6 +280,7 @@ u64 CreateMainOnWindowThread() {
   g_window.created = true;
   MessageThreadInstall(&MessageHandler, &Pump, 5);
   ConfigInstallDesktopSizeSource(&DesktopSizeSource);
+  WindowFullscreenSetUp();
   return 0;
 }
 
@@ -338,6 +353,28 @@ u64 NativeOnWindowThread(u64 view, u64 out) {
 }
 u64 ClipboardOnWindowThread(u64 out) {
   return System() && System()->ClipboardGetText(reinterpret_cast<std::string*>(out)) ? 1 : 0;
+}
+// Modes of display 0 at the desktop's refresh rate, in the system's order.
+u64 DisplayModesOnWindowThread(u64 out) {
+  auto* modes = reinterpret_cast<std::vector<plat::DisplayMode>*>(out);
+  plat::DisplayMode current;
+  std::vector<plat::DisplayMode> all;
+  if (!System() || !plat::DisplayModeCurrent(*System(), &current)) return 0;
+  if (!plat::DisplayModesList(*System(), &all)) return 0;
+  for (const plat::DisplayMode& mode : all)
+    if (mode.refreshHz == current.refreshHz) modes->push_back(mode);
+  return 1;
+}
+u64 SetFullscreenOnWindowThread(u64 mode) {
+  if (!System()) return 1;
+  return System()->SetFullscreen(reinterpret_cast<const plat::DisplayMode*>(mode)) ? 0 : 1;
+}
+u64 MaximiseOnWindowThread() { return System() && System()->Maximise() ? 0 : 1; }
+u64 IsMaximisedOnWindowThread() { return System() && System()->IsMaximised() ? 1 : 0; }
+u64 RaiseOnWindowThread() { return System() && System()->RaiseToFront() ? 0 : 1; }
+u64 CursorOnWindowThread(u64 show) { return u64(s64(WindowCursorShow(show != 0))); }
+u64 SetCaptionOnWindowThread(u64 text) {
+  return System() && System()->SetCaption(reinterpret_cast<const char*>(text)) ? 0 : 1;
 }
 u64 InjectOnWindowThread(u64 message) {
   if (!System()) return 1;
@@ -421,6 +458,28 @@ bool WindowGetNative(WindowView view, plat::NativeWindow* out) {
 }
 
 plat::WindowSystem* WindowSystemForPresentation() { return System(); }
+
+bool WindowDisplayModes(std::vector<plat::DisplayMode>* modes) {
+  modes->clear();
+  return g_window.created && OnWindowThread(&DisplayModesOnWindowThread, u64(modes)) != 0;
+}
+s32 WindowOSSetFullscreen(const plat::DisplayMode* mode) {
+  if (!g_window.created) return 1;
+  return s32(OnWindowThread(&SetFullscreenOnWindowThread, u64(mode)));
+}
+s32 WindowOSMaximise() { return g_window.created ? s32(OnWindowThread(&MaximiseOnWindowThread)) : 1; }
+bool WindowOSIsMaximised() { return g_window.created && OnWindowThread(&IsMaximisedOnWindowThread) != 0; }
+s32 WindowOSRaise() { return g_window.created ? s32(OnWindowThread(&RaiseOnWindowThread)) : 1; }
+s32 WindowOSCursorShow(bool show) {
+  if (!g_window.created) return show ? 0 : -1;
+  return s32(s64(OnWindowThread(&CursorOnWindowThread, u64(show ? 1 : 0))));
+}
+s32 WindowOSSetCaption(const char* text) {
+  if (!g_window.created || text == nullptr) return 1;
+  return s32(OnWindowThread(&SetCaptionOnWindowThread, u64(text)));
+}
+bool WindowDesktopSize(s32* width, s32* height) { return DesktopSizeSource(width, height); }
+bool WindowFullscreenOnly() { return g_window.fullscreenOnly; }
 
 bool WindowClipboardText(std::string* utf8) {
   return g_window.created && OnWindowThread(&ClipboardOnWindowThread, u64(utf8)) != 0;

@@ -4,6 +4,10 @@
 // events. Every operation that changes a window runs on the message thread.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "platform/display_modes.h"
 #include "platform/window.h"
 #include "vkt/vkt_api_decl.h"
 
@@ -52,6 +56,19 @@ bool WindowPointerInClient();
 
 // The clipboard's text (read on the message thread); false when there is none.
 bool WindowClipboardText(std::string* utf8);
+
+// Display modes of the main window's display (false when they can't be read),
+// and the main window's own fullscreen (0 success, 1 failure).
+bool WindowDisplayModes(std::vector<vkt::platform::DisplayMode>* modes);
+s32 WindowOSSetFullscreen(const vkt::platform::DisplayMode* mode);
+s32 WindowOSMaximise();
+bool WindowOSIsMaximised();
+s32 WindowOSRaise();
+// The cursor's display counter moved by one on the message thread; the new value.
+s32 WindowOSCursorShow(bool show);
+s32 WindowOSSetCaption(const char* text);
+bool WindowFullscreenOnly();
+bool WindowDesktopSize(s32* width, s32* height);
 
 // The window system, for presentation on the message thread only (null before the main window).
 vkt::platform::WindowSystem* WindowSystemForPresentation();

@@ -11,6 +11,7 @@
 #include "core/text/text.h"
 #include "core/thread/thread.h"
 #include "display/window/main_window.h"
+#include "display/window/window_ext.h"
 #include "vkt/vkt_api.h"
 
 namespace {
@@ -73,4 +74,7 @@ void* const kTable[9] = {
 }  // namespace
 
 // The extensions of the window layer, registered with the runtime's built-in ones.
-void WindowExtRegister() { ExtRegister(kName, kTable, s32(sizeof kTable), nullptr, nullptr, nullptr, 0); }
+void WindowExtRegister() {
+  WindowFullscreenExtRegister();
+  ExtRegister(kName, kTable, s32(sizeof kTable), nullptr, nullptr, nullptr, 0);
+}
