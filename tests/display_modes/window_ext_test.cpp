@@ -184,6 +184,15 @@ TEST_F(WindowExtTest, TheModeListIsReadAsTwentyByteRecords) {
 }
 
 TEST_F(WindowExtTest, BadRequestsRecordTheExtensionsErrorAndChangeNothing) {
+  // Windowed, nothing pending: the start-up request applied and left again.
+  RunApp([&] {
+    while (vktWindowFullscreenPending()) Swap();
+    if (ext.isFullscreen()) ext.setFullscreen(nullptr);
+    while (Swap() != -1) {
+    }
+  });
+  ASSERT_FALSE(vktWindowFullscreenPending());
+  ASSERT_EQ(ext.isFullscreen(), 0);
   struct Case {
     vktDisplayMode mode;
     const char *detail;
