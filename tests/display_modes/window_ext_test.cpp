@@ -227,6 +227,32 @@ TEST_F(WindowExtTest, BadRequestsRecordTheExtensionsErrorAndChangeNothing) {
   EXPECT_EQ(ext.getError(), 1);
 }
 
+TEST_F(WindowExtTest, LosingTheFocusInFullscreenReturnsToTheWindowThenDeactivates) {
+  ASSERT_EQ(ext.registerCallback(2, &OnWindowCallback, reinterpret_cast<void*>(intptr_t(2))), 0);
+  RunApp([&] {
+    while (vktWindowFullscreenPending()) Swap();
+    vktDisplayMode mode{1024, 768, 32, 0, 0};
+    if (!ext.isFullscreen()) ASSERT_EQ(ext.setFullscreen(&mode), 0);
+    while (Swap() != -1) {
+    }
+    ASSERT_EQ(ext.isFullscreen(), 1);
+    Deliver();
+    g_callbacks.clear();
+
+    vkt::platform::WindowMessage deactivate;
+    deactivate.message = vkt::platform::kMsgActivateApp;
+    deactivate.wParam = 0;
+    ASSERT_EQ(WindowTestInjectMessage(deactivate), 0);
+    EXPECT_TRUE(vktWindowFullscreenPending());  // the message thread never applies
+    EXPECT_EQ(Swap(), 1);
+    EXPECT_EQ(ext.isFullscreen(), 0);
+    Deliver();
+    EXPECT_EQ(g_callbacks, (std::vector<s32>{WINDOW_CALLBACK_WINDOWED, 2}));
+    while (Swap() != -1) {
+    }
+  });
+}
+
 TEST_F(WindowExtTest, TheCursorPropertyFollowsTheDisplayCounter) {
   EXPECT_EQ(ext.getInt(WINDOW_PROPERTY_CURSOR), 1);
   EXPECT_EQ(ext.setInt(WINDOW_PROPERTY_CURSOR, 0), 0);
