@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/debug/debug.h"
 #include "core/ext/ext_registry.h"
 #include "device_fixture.h"
 #include "display/gl/gl.h"
 #include "display/window/main_window.h"
 #include "display/window/window_ext.h"
+#include "platform/dialog.h"
 
 namespace {
 
@@ -251,6 +253,29 @@ TEST_F(WindowExtTest, LosingTheFocusInFullscreenReturnsToTheWindowThenDeactivate
     while (Swap() != -1) {
     }
   });
+}
+
+TEST_F(WindowExtTest, AnErrorDialogLeavesFullscreenFirst) {
+  vkt::platform::DialogForceHeadless(true);
+  vkt::platform::DialogSetHeadlessAnswer(vkt::platform::kDialogContinue);
+  RunApp([&] {
+    while (vktWindowFullscreenPending()) Swap();
+    vktDisplayMode mode{1024, 768, 32, 0, 0};
+    if (!ext.isFullscreen()) ASSERT_EQ(ext.setFullscreen(&mode), 0);
+    while (Swap() != -1) {
+    }
+    ASSERT_EQ(ext.isFullscreen(), 1);
+
+    ::testing::internal::CaptureStderr();
+    Api(&vktDebugErrorShow)(2, "shown over the window");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(vktWindowFullscreenPending());
+    EXPECT_EQ(Swap(), 1);
+    EXPECT_EQ(ext.isFullscreen(), 0);
+    while (Swap() != -1) {
+    }
+  });
+  vkt::platform::DialogForceHeadless(false);
 }
 
 TEST_F(WindowExtTest, TheCursorPropertyFollowsTheDisplayCounter) {
