@@ -1,5 +1,6 @@
 // Clients of the window, program-execution and read-string extensions.
 #include "kvcrt/kv_ext_clients.h"
+#include "vkt/vkt_name_hash.h"
 
 #include <cstdio>
 
@@ -22,15 +23,7 @@ Client<14> g_window{"vktWindow", {}, false, false, false};
 Client<1> g_osExec{"vktOSExec", {}, false, false, false};
 Client<4> g_osReadString{"vktOSReadString", {}, false, false, false};
 
-u32 FoldedNameHash(const char* name) {
-  u32 hash = 5381;
-  for (; *name; ++name) {
-    u8 c = static_cast<u8>(*name);
-    if (c >= 'A' && c <= 'Z') c = static_cast<u8>(c + 32);
-    hash = hash * 33u + c;
-  }
-  return hash;
-}
+u32 FoldedNameHash(const char* name) { return vktNameHashFolded(name); }
 
 template <s32 kEntries>
 bool TryBind(Client<kEntries>& client) {

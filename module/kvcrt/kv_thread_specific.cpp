@@ -1,5 +1,6 @@
 // Thread-specific values by runtime thread descriptor (see kv_thread_specific.h).
 #include "kvcrt/kv_thread_specific.h"
+#include "vkt/vkt_name_hash.h"
 
 #include <cstring>
 
@@ -33,15 +34,7 @@ ThreadKey g_keys[kKvThreadKeys];
 void** g_values[kKvThreadSlots];
 
 // djb2 with A-Z folded to a-z: the extension registry's name hash.
-u32 FoldedNameHash(const char* name) {
-  u32 hash = 5381;
-  for (; *name; ++name) {
-    u8 c = static_cast<u8>(*name);
-    if (c >= 'A' && c <= 'Z') c = static_cast<u8>(c + 32);
-    hash = hash * 33u + c;
-  }
-  return hash;
-}
+u32 FoldedNameHash(const char* name) { return vktNameHashFolded(name); }
 
 // Slot of the calling thread, or -1 when it has none.
 s32 SelfSlot() {

@@ -4,24 +4,12 @@
 #include <set>
 #include <string>
 
+#include "compression_source.h"
 #include "compression_writers.h"
 #include "core/compression/compression.h"
 #include "core/error/error_store.h"
 
 namespace {
-
-struct Source {
-  const Bytes* data;
-  size_t pos = 0;
-};
-
-s32 ReadSource(vktDecompReadRequest* pair, void* user) {
-  auto* src = static_cast<Source*>(user);
-  size_t n = std::min<size_t>(static_cast<size_t>(pair->size), src->data->size() - src->pos);
-  std::memcpy(pair->buffer, src->data->data() + src->pos, n);
-  src->pos += n;
-  return static_cast<s32>(n);
-}
 
 // A runtime thread with errors recorded, as during an application run, and a fresh module.
 struct CompressionTest : ::testing::Test {

@@ -1,5 +1,6 @@
 // Binding the module's table of runtime entries to the host's API table.
 #include "kvcrt/api/kv_api.h"
+#include "vkt/vkt_name_hash.h"
 
 #include <cstring>
 
@@ -18,11 +19,7 @@ char g_warning[sizeof(kWarningHead) + kUnboundListMax];
 
 }  // namespace
 
-u32 AppApiNameHash(const char* name) {
-  u32 hash = 5381;
-  for (; *name; ++name) hash = hash * 33u + static_cast<unsigned char>(*name);
-  return hash;
-}
+u32 AppApiNameHash(const char* name) { return vktNameHash(name); }
 
 u32 AppApiBucket(u32 hash) { return (hash ^ (hash >> 8) ^ (hash >> 16) ^ (hash >> 24)) & 0xFF; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vkt/vkt_api.h"
+#include "vkt/vkt_name_hash.h"
 #include "vkt/vkt_api_table.h"
 
 // Position of each entry in the table.
@@ -16,11 +17,7 @@ enum ApiEntryIndex : s32 {
 static_assert(API_ENTRY_COUNT == VKT_API_ENTRY_COUNT, "the list holds every entry");
 
 // djb2 over the exact name: h = 5381, then h = h * 33 + byte, in 32-bit arithmetic.
-constexpr u32 ApiNameHash(const char* name) {
-  u32 hash = 5381;
-  for (; *name; ++name) hash = hash * 33u + static_cast<u8>(*name);
-  return hash;
-}
+constexpr u32 ApiNameHash(const char* name) { return vktNameHash(name); }
 
 // Constant data of the host, in table order.
 extern const u32 kApiHashes[API_ENTRY_COUNT];

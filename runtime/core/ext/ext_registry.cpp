@@ -1,4 +1,5 @@
 #include "core/ext/ext_registry.h"
+#include "vkt/vkt_name_hash.h"
 
 #include "core/api/api_table.h"
 #include "core/error/error_store.h"
@@ -40,8 +41,6 @@ ExtRegistryEntry* ExtFind(u32 hash) {
   return nullptr;
 }
 
-ErrorSlot* SlotFinder(u32 hash) { return ExtErrorSlot(hash); }
-
 void FreeEntry(ExtRegistryEntry& entry) {
   vktFreeOS(entry.table);
   vktFreeOS(entry.flags);
@@ -68,12 +67,7 @@ void TryThunk(ExtRegistryEntry& entry) {
 
 }  // namespace
 
-u32 ExtNameHash(const char* name) {
-  u32 h = 5381;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-    h = h * 33 + (*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
-  return h;
-}
+u32 ExtNameHash(const char* name) { return vktNameHashFolded(name); }
 
 void ExtRegister(const char* name, const void* table, s32 size, const u32* flags, ExtInitFunction init,
                  ExtTerminateFunction terminate, s32 globalDataSize) {

@@ -1,5 +1,6 @@
 // The drive table, path rules, drive search and the module's life cycle.
 #include <cstdarg>
+#include "vkt/vkt_name_hash.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -38,15 +39,7 @@ bool FileNormalise(const char* path, char* out, s32 size) {
   return PathNormalise(path, out, size, !g_file.useCase);
 }
 
-u32 FilePathHash(const char* path) {
-  u32 h = 5381;
-  for (const u8* p = reinterpret_cast<const u8*>(path); *p; ++p) {
-    u8 c = *p;
-    if (c >= 'A' && c <= 'Z') c = static_cast<u8>(c - 'A' + 'a');
-    h = h * 33 + c;
-  }
-  return h;
-}
+u32 FilePathHash(const char* path) { return vktNameHashFolded(path); }
 
 bool FilePathCheck(const char* path, char* out, s32 errorModule) {
   if (!path) {

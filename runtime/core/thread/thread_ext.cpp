@@ -1,5 +1,6 @@
 // The vktThread extension: its function table, flags and error slot.
 #include <cstdarg>
+#include "vkt/vkt_name_hash.h"
 
 #include "core/error/error_store.h"
 #include "core/text/text.h"
@@ -9,15 +10,7 @@ namespace {
 
 constexpr u32 kNoRuntimeLock = 0x40;
 
-u32 NameHashFolded(const char* name) {
-  u32 h = 5381;
-  for (; *name; ++name) {
-    u8 c = static_cast<u8>(*name);
-    if (c >= 'A' && c <= 'Z') c = static_cast<u8>(c - 'A' + 'a');
-    h = h * 33 + c;
-  }
-  return h;
-}
+u32 NameHashFolded(const char* name) { return vktNameHashFolded(name); }
 
 const u32 kExtHash = NameHashFolded("vktThread");
 

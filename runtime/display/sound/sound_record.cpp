@@ -7,6 +7,7 @@
 // never frees what the thread still reads, and a stop from the thread's own
 // callback never waits for itself.
 #include <algorithm>
+#include "vkt/vkt_name_hash.h"
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -69,11 +70,7 @@ struct RecordState {
 RecordState g_record;
 thread_local bool t_onCaptureThread = false;
 
-u32 ExtHash() {
-  u32 h = 5381;
-  for (const char* p = kExtName; *p; ++p) h = h * 33 + static_cast<u32>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
-  return h;
-}
+u32 ExtHash() { return vktNameHashFolded(kExtName); }
 
 void Fail(s32 code, const char* detail) {
   ErrorSetDetailText(detail);
