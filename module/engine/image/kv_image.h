@@ -117,6 +117,16 @@ class CKvImage {
   void LoadFromHandle(vktFile* file) { ReadFile(file, nullptr, 0, nullptr, 0); }
   void ReadFile(vktFile* file, void* o1, u32 o2, void* o3, u32 o4);
 
+  // The image on the engine's serialisation stream, in the stream's direction.
+  // Serialise stores the whole image (texels left out when flagged so);
+  // SerialiseHeader only the header and the palette, for texels kept
+  // elsewhere. A bad or short record fails the stream and leaves the image
+  // without the buffers it could not read.
+  void Serialise();
+  void SerialiseHeader();
+  // Files before 3.4.3 used codes 20 and 26 for the ABGR 4444 palettes.
+  void RemapOldFormat();
+
   u16 mFlags = 0;
   u32 mFormat = FORMAT_UNDEFINED;
   u16 mWidth = 0;
