@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "tests/platform/png_reader.h"
 #include "tests/display/jpeg_writer.h"
 #include "tests/support/run_program.h"
+#include "tests/support/xvfb_server.h"
 
 extern char** environ;
 
@@ -55,44 +57,11 @@ class HostUnderXvfb : public ::testing::Test {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xwininfo", "xdotool"})
       if (OnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed";
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-    std::string fd = std::to_string(ready[1]);
-    // The server takes the first free display and ends with its last client.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-terminate", "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 2);
-    int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(devnull);
-    close(ready[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string number;
-    pollfd p{ready[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(ready[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(ready[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
-    display_ = ":" + number;
+    server_ = std::make_unique<vkt_test::XvfbServer>();
+    ASSERT_TRUE(server_->Ready()) << "Xvfb did not report its display";
+    display_ = server_->Display();
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data_.path / "yulmarraGlenmorrow5");
     fs::copy_file(kBin / "display_probe.q86", data_.path / "probe.q86");
-  }
-  void TearDown() override {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
   }
   bool WaitFor(const fs::path& file) {
     for (int i = 0; i < 300; ++i) {
@@ -102,7 +71,7 @@ class HostUnderXvfb : public ::testing::Test {
     return false;
   }
 
-  pid_t server_ = 0;
+  std::unique_ptr<vkt_test::XvfbServer> server_;
   std::string display_;
   vkt_test::TempFolder data_{"display-data"};
   vkt_test::TempFolder work_{"display-work"};

@@ -3,6 +3,10 @@
 // xdotool, then draws green through EGL on an X11 child window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/xvfb_server.h"
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -90,37 +94,9 @@ class XvfbWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-    std::string fd = std::to_string(ready[1]);
-    // -displayfd: the server takes the first free display and writes its number.
-    // -terminate: it ends with its last client, even when this test dies.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-terminate", "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 2);
-    int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(devnull);
-    close(ready[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string number;
-    pollfd p{ready[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(ready[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(ready[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
-    display_ = ":" + number;
+    server_ = std::make_unique<vkt_test::XvfbServer>();
+    ASSERT_TRUE(server_->Ready()) << "Xvfb did not report its display";
+    display_ = server_->Display();
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
 
@@ -141,10 +117,7 @@ class XvfbWindow : public ::testing::Test {
 
   void TearDown() override {
     windows_.reset();  // closes the X connection before the server goes
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    server_.reset();
   }
 
   static void Record(const WindowMessage& m, void* self) { static_cast<XvfbWindow*>(self)->seen_.push_back(m); }
@@ -174,7 +147,7 @@ class XvfbWindow : public ::testing::Test {
 
   SavedEnv savedDisplay_{"DISPLAY"};
   SavedEnv savedDriver_{"SDL_VIDEODRIVER"};
-  pid_t server_ = 0;
+  std::unique_ptr<vkt_test::XvfbServer> server_;
   std::string display_;
   std::unique_ptr<WindowSystem> windows_;
   std::vector<WindowMessage> seen_;
