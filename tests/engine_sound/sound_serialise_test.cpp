@@ -1,4 +1,4 @@
-// Sound data, groups and specs through the serialisation stream, and a spec
+// Sound data, groups and sound specs through the serialisation stream, and a sound spec
 // resolving its data and group through a resource group.
 #include <cstring>
 #include <memory>

@@ -36,7 +36,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   bool plus = false;
@@ -52,7 +52,7 @@ struct Spec {
 // Lays out one integer: spaces to the width (right-justified without '0'), sign,
 // alternate prefix, zeros to the width (with '0'), zeros to the precision,
 // digits, spaces to the width (left-justified).
-void PutNumber(Sink& out, const Spec& spec, u64 magnitude, bool negative, u32 base, bool upper,
+void PutNumber(Sink& out, const Conversion& conv, u64 magnitude, bool negative, u32 base, bool upper,
                const char* prefix) {
   char digits[72];
   s32 n = 0;
@@ -65,53 +65,53 @@ void PutNumber(Sink& out, const Spec& spec, u64 magnitude, bool negative, u32 ba
   char sign = 0;
   if (negative)
     sign = '-';
-  else if (spec.plus)
+  else if (conv.plus)
     sign = '+';
-  else if (spec.blank)
+  else if (conv.blank)
     sign = ' ';
   s32 prefixLength = 0;
   while (prefix && prefix[prefixLength]) ++prefixLength;
 
-  s32 precisionZeros = spec.precision > n ? spec.precision - n : 0;
+  s32 precisionZeros = conv.precision > n ? conv.precision - n : 0;
   s32 body = (sign ? 1 : 0) + prefixLength + precisionZeros + n;
-  s32 pad = spec.width > body ? spec.width - body : 0;
-  bool zeroFill = spec.zero && !spec.left;
+  s32 pad = conv.width > body ? conv.width - body : 0;
+  bool zeroFill = conv.zero && !conv.left;
 
-  if (!spec.left && !zeroFill) out.Repeat(' ', pad);
+  if (!conv.left && !zeroFill) out.Repeat(' ', pad);
   if (sign) out.Put(sign);
   out.Text(prefix ? prefix : "", prefixLength);
   if (zeroFill) out.Repeat('0', pad);
   out.Repeat('0', precisionZeros);
   while (n > 0) out.Put(digits[--n]);
-  if (spec.left) out.Repeat(' ', pad);
+  if (conv.left) out.Repeat(' ', pad);
 }
 
-void PutPadded(Sink& out, const Spec& spec, const char* text, s32 length) {
-  s32 pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) out.Repeat(' ', pad);
+void PutPadded(Sink& out, const Conversion& conv, const char* text, s32 length) {
+  s32 pad = conv.width > length ? conv.width - length : 0;
+  if (!conv.left) out.Repeat(' ', pad);
   out.Text(text, length);
-  if (spec.left) out.Repeat(' ', pad);
+  if (conv.left) out.Repeat(' ', pad);
 }
 
-void PutNarrowString(Sink& out, const Spec& spec, const char* s) {
+void PutNarrowString(Sink& out, const Conversion& conv, const char* s) {
   if (!s) s = "<NULL>";
   s32 length = 0;
-  while (s[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  PutPadded(out, spec, s, length);
+  while (s[length] && (conv.precision < 0 || length < conv.precision)) ++length;
+  PutPadded(out, conv, s, length);
 }
 
 // A 16-bit string is written one unit at a time as its low 8 bits.
-void PutWideString(Sink& out, const Spec& spec, const vktWChar* s) {
+void PutWideString(Sink& out, const Conversion& conv, const vktWChar* s) {
   if (!s) {
-    PutNarrowString(out, spec, nullptr);
+    PutNarrowString(out, conv, nullptr);
     return;
   }
   s32 length = 0;
-  while (s[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  s32 pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) out.Repeat(' ', pad);
+  while (s[length] && (conv.precision < 0 || length < conv.precision)) ++length;
+  s32 pad = conv.width > length ? conv.width - length : 0;
+  if (!conv.left) out.Repeat(' ', pad);
   for (s32 i = 0; i < length; ++i) out.Put(static_cast<char>(s[i] & 0xFF));
-  if (spec.left) out.Repeat(' ', pad);
+  if (conv.left) out.Repeat(' ', pad);
 }
 
 // The runtime's short real form: '-' when negative, the whole integer part,
@@ -146,10 +146,10 @@ void PutShortReal(Sink& out, double value) {
 // %e, %E, %g, %G as a C formatter prints them: precision 6 by default, the
 // exponent with at least two digits, %g choosing the shorter style and dropping
 // trailing zeros unless '#'.
-void PutFloat(Sink& out, const Spec& spec, double value, char conversion) {
+void PutFloat(Sink& out, const Conversion& conv, double value, char conversion) {
   bool upper = conversion == 'E' || conversion == 'G';
   bool general = conversion == 'g' || conversion == 'G';
-  s32 precision = spec.precision < 0 ? 6 : spec.precision;
+  s32 precision = conv.precision < 0 ? 6 : conv.precision;
   char text[512];
   char* end = text;
 
@@ -182,7 +182,7 @@ void PutFloat(Sink& out, const Spec& spec, double value, char conversion) {
       } else {
         digitsAfterPoint = p - 1;
       }
-      stripZeros = !spec.alternate;
+      stripZeros = !conv.alternate;
     }
     std::to_chars_result r = std::to_chars(text, text + sizeof text - 8, magnitude, style, digitsAfterPoint);
     end = r.ptr;
@@ -200,7 +200,7 @@ void PutFloat(Sink& out, const Spec& spec, double value, char conversion) {
     if (stripZeros && hasPoint) {
       while (end > text && end[-1] == '0') --end;
       if (end > text && end[-1] == '.') --end;
-    } else if (spec.alternate && !hasPoint) {
+    } else if (conv.alternate && !hasPoint) {
       *end++ = '.';
     }
     if (exponentLength) {
@@ -209,17 +209,17 @@ void PutFloat(Sink& out, const Spec& spec, double value, char conversion) {
     }
   }
 
-  char sign = negative ? '-' : spec.plus ? '+' : spec.blank ? ' ' : 0;
+  char sign = negative ? '-' : conv.plus ? '+' : conv.blank ? ' ' : 0;
   s32 length = static_cast<s32>(end - text);
   s32 body = length + (sign ? 1 : 0);
-  s32 pad = spec.width > body ? spec.width - body : 0;
+  s32 pad = conv.width > body ? conv.width - body : 0;
   bool finite = !(value != value || magnitude == __builtin_inf());
-  bool zeroFill = spec.zero && !spec.left && finite;
-  if (!spec.left && !zeroFill) out.Repeat(' ', pad);
+  bool zeroFill = conv.zero && !conv.left && finite;
+  if (!conv.left && !zeroFill) out.Repeat(' ', pad);
   if (sign) out.Put(sign);
   if (zeroFill) out.Repeat('0', pad);
   out.Text(text, length);
-  if (spec.left) out.Repeat(' ', pad);
+  if (conv.left) out.Repeat(' ', pad);
 }
 
 void PrintFormat(Sink& out, const char* format, va_list args) {
@@ -234,18 +234,18 @@ void PrintFormat(Sink& out, const char* format, va_list args) {
       out.Put('%');
       break;
     }
-    Spec spec;
+    Conversion conv;
     for (;; ++f) {
       if (*f == '-') {
-        spec.left = true;
+        conv.left = true;
       } else if (*f == '0') {
-        spec.zero = true;
+        conv.zero = true;
       } else if (*f == '+') {
-        spec.plus = true;
+        conv.plus = true;
       } else if (*f == ' ') {
-        spec.blank = true;
+        conv.blank = true;
       } else if (*f == '#') {
-        spec.alternate = true;
+        conv.alternate = true;
       } else {
         break;
       }
@@ -253,42 +253,42 @@ void PrintFormat(Sink& out, const char* format, va_list args) {
     if (*f == '*') {
       s32 w = va_arg(args, s32);
       if (w < 0) {
-        spec.left = true;
+        conv.left = true;
         w = w == INT32_MIN ? INT32_MAX : -w;
       }
-      spec.width = w;
+      conv.width = w;
       ++f;
     } else if (*f >= '0' && *f <= '9') {
-      spec.width = 0;
-      while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + (*f++ - '0');
+      conv.width = 0;
+      while (*f >= '0' && *f <= '9') conv.width = conv.width * 10 + (*f++ - '0');
     }
     if (*f == '.') {
       ++f;
-      spec.precision = 0;
+      conv.precision = 0;
       if (*f == '*') {
         s32 p = va_arg(args, s32);
-        spec.precision = p < 0 ? 0 : p;
+        conv.precision = p < 0 ? 0 : p;
         ++f;
       } else {
-        while (*f >= '0' && *f <= '9') spec.precision = spec.precision * 10 + (*f++ - '0');
+        while (*f >= '0' && *f <= '9') conv.precision = conv.precision * 10 + (*f++ - '0');
       }
     }
     // Length modifiers.
     for (;;) {
       if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
-        spec.wide64 = true;
+        conv.wide64 = true;
         f += 3;
       } else if (f[0] == 'l' && f[1] == 'l') {
-        spec.wide64 = true;
+        conv.wide64 = true;
         f += 2;
       } else if (*f == 'L') {
-        spec.wide64 = true;
+        conv.wide64 = true;
         ++f;
       } else if (*f == 'h') {
-        spec.narrow = true;
+        conv.narrow = true;
         ++f;
       } else if (*f == 'l' || *f == 'w') {
-        spec.longText = true;
+        conv.longText = true;
         ++f;
       } else if (*f == 'Z' && f[1] && vktStrChr("Xbdioux", f[1])) {
         ++f;
@@ -305,9 +305,9 @@ void PrintFormat(Sink& out, const char* format, va_list args) {
     switch (conversion) {
       case 'd':
       case 'i': {
-        s64 v = spec.wide64 ? va_arg(args, s64) : static_cast<s64>(va_arg(args, s32));
+        s64 v = conv.wide64 ? va_arg(args, s64) : static_cast<s64>(va_arg(args, s32));
         u64 magnitude = v < 0 ? 0 - static_cast<u64>(v) : static_cast<u64>(v);
-        PutNumber(out, spec, magnitude, v < 0, 10, false, nullptr);
+        PutNumber(out, conv, magnitude, v < 0, 10, false, nullptr);
         break;
       }
       case 'u':
@@ -315,32 +315,32 @@ void PrintFormat(Sink& out, const char* format, va_list args) {
       case 'x':
       case 'X':
       case 'b': {
-        u64 v = spec.wide64 ? va_arg(args, u64) : static_cast<u64>(va_arg(args, u32));
-        Spec unsignedSpec = spec;
+        u64 v = conv.wide64 ? va_arg(args, u64) : static_cast<u64>(va_arg(args, u32));
+        Conversion unsignedSpec = conv;
         unsignedSpec.plus = unsignedSpec.blank = false;
         u32 base = conversion == 'u' ? 10 : conversion == 'o' ? 8 : conversion == 'b' ? 2 : 16;
         const char* prefix = nullptr;
-        if (spec.alternate) prefix = conversion == 'o' ? "0" : conversion == 'x' ? "0x" : conversion == 'X' ? "0X" : nullptr;
+        if (conv.alternate) prefix = conversion == 'o' ? "0" : conversion == 'x' ? "0x" : conversion == 'X' ? "0X" : nullptr;
         PutNumber(out, unsignedSpec, v, false, base, conversion == 'X', prefix);
         break;
       }
       case 'c':
       case 'C': {
         char c = static_cast<char>(va_arg(args, s32) & 0xFF);
-        PutPadded(out, spec, &c, 1);
+        PutPadded(out, conv, &c, 1);
         break;
       }
       case 's':
-        if (spec.longText)
-          PutWideString(out, spec, va_arg(args, const vktWChar*));
+        if (conv.longText)
+          PutWideString(out, conv, va_arg(args, const vktWChar*));
         else
-          PutNarrowString(out, spec, va_arg(args, const char*));
+          PutNarrowString(out, conv, va_arg(args, const char*));
         break;
       case 'S':
-        if (spec.narrow)
-          PutNarrowString(out, spec, va_arg(args, const char*));
+        if (conv.narrow)
+          PutNarrowString(out, conv, va_arg(args, const char*));
         else
-          PutWideString(out, spec, va_arg(args, const vktWChar*));
+          PutWideString(out, conv, va_arg(args, const vktWChar*));
         break;
       case 'f':
         PutShortReal(out, va_arg(args, double));
@@ -349,14 +349,14 @@ void PrintFormat(Sink& out, const char* format, va_list args) {
       case 'E':
       case 'g':
       case 'G':
-        PutFloat(out, spec, va_arg(args, double), conversion);
+        PutFloat(out, conv, va_arg(args, double), conversion);
         break;
       case 'p': {
         // All digits of a pointer-sized value; zero-filled to the full size unless a width is given.
         uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
-        Spec pointerSpec = spec;
+        Conversion pointerSpec = conv;
         pointerSpec.plus = pointerSpec.blank = false;
-        if (spec.width < 0 && spec.precision < 0) pointerSpec.precision = static_cast<s32>(sizeof(void*) * 2);
+        if (conv.width < 0 && conv.precision < 0) pointerSpec.precision = static_cast<s32>(sizeof(void*) * 2);
         PutNumber(out, pointerSpec, v, false, 16, false, "0x");
         break;
       }
