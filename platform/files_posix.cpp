@@ -48,6 +48,15 @@ void Succeed() {
   t_lastErrno = 0;
   t_lastError = FileError::None;
 }
+// Records the outcome of a system call that returns 0 on success.
+bool Outcome(int result) {
+  if (result != 0) {
+    FailErrno();
+    return false;
+  }
+  Succeed();
+  return true;
+}
 
 std::string Separators(const char* path) {
   std::string p = path ? path : "";
@@ -210,30 +219,15 @@ int64_t FileSeek(int fd, int64_t offset, int origin) {
 }
 
 bool FileTruncateHandle(int fd, int64_t length) {
-  if (::ftruncate(fd, length) != 0) {
-    FailErrno();
-    return false;
-  }
-  Succeed();
-  return true;
+  return Outcome(::ftruncate(fd, length));
 }
 
 bool FileSync(int fd) {
-  if (::fsync(fd) != 0) {
-    FailErrno();
-    return false;
-  }
-  Succeed();
-  return true;
+  return Outcome(::fsync(fd));
 }
 
 bool FileClose(int fd) {
-  if (::close(fd) != 0) {
-    FailErrno();
-    return false;
-  }
-  Succeed();
-  return true;
+  return Outcome(::close(fd));
 }
 
 bool FileStat(const char* path, FileInfo* info) {
@@ -267,21 +261,11 @@ bool FileIsReadable(const char* path) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) return false;
-  if (::access(p.c_str(), R_OK) != 0) {
-    FailErrno();
-    return false;
-  }
-  Succeed();
-  return true;
+  return Outcome(::access(p.c_str(), R_OK));
 }
 
 bool FileRename(const char* from, const char* to) {
-  if (::rename(Resolve(from).c_str(), Resolve(to).c_str()) != 0) {
-    FailErrno();
-    return false;
-  }
-  Succeed();
-  return true;
+  return Outcome(::rename(Resolve(from).c_str(), Resolve(to).c_str()));
 }
 
 bool FileUnlink(const char* path) {
@@ -291,23 +275,13 @@ bool FileUnlink(const char* path) {
     Fail(EISDIR);
     return false;
   }
-  if (::unlink(p.c_str()) != 0) {
-    FailErrno();
-    return false;
-  }
-  Succeed();
-  return true;
+  return Outcome(::unlink(p.c_str()));
 }
 
 bool DirMake(const char* path, bool privateMode) {
   std::string p = Resolve(path);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (::mkdir(p.c_str(), privateMode ? 0700 : 0777) != 0) {
-    FailErrno();
-    return false;
-  }
-  Succeed();
-  return true;
+  return Outcome(::mkdir(p.c_str(), privateMode ? 0700 : 0777));
 }
 
 bool DirRemove(const char* path) {
@@ -337,12 +311,7 @@ bool DirRemoveTree(const char* path) {
     }
     ::closedir(dir);
   }
-  if (::rmdir(p.c_str()) != 0) {
-    FailErrno();
-    return false;
-  }
-  Succeed();
-  return true;
+  return Outcome(::rmdir(p.c_str()));
 }
 
 bool FileCopyExclusive(const char* from, const char* to) {

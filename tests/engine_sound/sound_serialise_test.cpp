@@ -1,4 +1,4 @@
-// Sound data, groups and sound specs through the serialisation stream, and a sound spec
+// Sound data, groups and sound settings through the serialisation stream, and a sound setting
 // resolving its data and group through a resource group.
 #include <cstring>
 #include <memory>
@@ -66,23 +66,23 @@ TEST_F(SoundSerialiseTest, DataGroupAndSpecReadBack) {
   EXPECT_EQ(gIn.playing, 0);  // not stored
 
   g.SetName("sfx");
-  CKvSoundSpec spec;
-  spec.flags = kKvSoundSpecLooped;
-  spec.volumeMin = 2048;
-  spec.panMin = -4096;
-  spec.panMax = 4096;
-  spec.pitchMax = 6000;
-  spec.data = &pcm;
-  spec.group = &g;
-  CKvSoundSpec specIn;
-  RoundTrip(&spec, &specIn);
-  EXPECT_EQ(specIn.flags, kKvSoundSpecLooped);
-  EXPECT_EQ(specIn.volumeMin, 2048);
-  EXPECT_EQ(specIn.panMin, -4096);
-  EXPECT_EQ(specIn.panMax, 4096);
-  EXPECT_EQ(specIn.pitchMax, 6000);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(specIn.data), KvNameHash("boom"));
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(specIn.group), KvNameHash("sfx"));
+  CKvSoundSpec soundSpec;
+  soundSpec.flags = kKvSoundSpecLooped;
+  soundSpec.volumeMin = 2048;
+  soundSpec.panMin = -4096;
+  soundSpec.panMax = 4096;
+  soundSpec.pitchMax = 6000;
+  soundSpec.data = &pcm;
+  soundSpec.group = &g;
+  CKvSoundSpec soundSpecIn;
+  RoundTrip(&soundSpec, &soundSpecIn);
+  EXPECT_EQ(soundSpecIn.flags, kKvSoundSpecLooped);
+  EXPECT_EQ(soundSpecIn.volumeMin, 2048);
+  EXPECT_EQ(soundSpecIn.panMin, -4096);
+  EXPECT_EQ(soundSpecIn.panMax, 4096);
+  EXPECT_EQ(soundSpecIn.pitchMax, 6000);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(soundSpecIn.data), KvNameHash("boom"));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(soundSpecIn.group), KvNameHash("sfx"));
 
   // Resolve: through a resource group of the manager.
   CKvResourceManager* manager = CKvResourceManager::Create();
@@ -95,9 +95,9 @@ TEST_F(SoundSerialiseTest, DataGroupAndSpecReadBack) {
   group->AddResource("CKvSoundGroup", sg);
   manager->AddGroup(group);
   manager->current = group;
-  specIn.Resolve();
-  EXPECT_EQ(specIn.data, data);
-  EXPECT_EQ(specIn.group, sg);
+  soundSpecIn.Resolve();
+  EXPECT_EQ(soundSpecIn.data, data);
+  EXPECT_EQ(soundSpecIn.group, sg);
   CKvResourceManager::Destroy();
 }
 
