@@ -5,6 +5,7 @@
 // window, which SDL reads with coordinates of the shared client area.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
@@ -361,8 +362,16 @@ class SdlWindowSystem final : public WindowSystem {
 
   bool SetFullscreen(const DisplayMode* mode) override {
     if (window_ == nullptr) return Fail("no main window");
+    RefreshX11();
+    bool placeOurselves = x11Display_ != nullptr && !WindowManagerRunning();
     if (mode == nullptr) {
       if (SDL_SetWindowFullscreen(window_, 0) != 0) return Fail(SDL_GetError());
+      if (placeOurselves && windowedValid_) {
+        XMoveResizeWindow(x11Display_, x11Window_, windowed_.x, windowed_.y, unsigned(windowed_.w),
+                          unsigned(windowed_.h));
+        XFlush(x11Display_);
+      }
+      windowedValid_ = false;
       return true;
     }
     SDL_DisplayMode wanted{};
@@ -373,8 +382,19 @@ class SdlWindowSystem final : public WindowSystem {
     if (SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr || closest.w != mode->width ||
         closest.h != mode->height)
       return Fail("no such display mode");
+    if (placeOurselves && !IsFullscreen()) windowedValid_ = X11Geometry(&windowed_);
     if (SDL_SetWindowDisplayMode(window_, &closest) != 0) return Fail(SDL_GetError());
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return Fail(SDL_GetError());
+    if (placeOurselves) {
+      // Without a window manager nobody answers SDL's request to cover the
+      // screen (a bare X server, a kiosk session): the window would keep its
+      // place and size while everything above it takes the mode's size.
+      SDL_Rect bounds{0, 0, mode->width, mode->height};
+      SDL_GetDisplayBounds(0, &bounds);
+      XMoveResizeWindow(x11Display_, x11Window_, bounds.x, bounds.y, unsigned(mode->width), unsigned(mode->height));
+      XRaiseWindow(x11Display_, x11Window_);
+      XFlush(x11Display_);
+    }
     return true;
   }
 
@@ -426,6 +446,28 @@ class SdlWindowSystem final : public WindowSystem {
       x11Display_ = wm.info.x11.display;
       x11Window_ = wm.info.x11.window;
     }
+  }
+
+  // An EWMH window manager announces itself on the root window.
+  bool WindowManagerRunning() const {
+    Atom check = XInternAtom(x11Display_, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(x11Display_, DefaultRootWindow(x11Display_), check, 0, 1, False, XA_WINDOW,
+                                    &type, &format, &count, &after, &data) == Success &&
+                 count == 1;
+    if (data != nullptr) XFree(data);
+    return found;
+  }
+
+  bool X11Geometry(SDL_Rect* rect) const {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x11Display_, x11Window_, &attributes) == 0) return false;
+    *rect = {attributes.x, attributes.y, attributes.width, attributes.height};
+    return true;
   }
 
   bool WithWindow(void (*operation)(SDL_Window*)) {
@@ -580,6 +622,8 @@ class SdlWindowSystem final : public WindowSystem {
   void* user_ = nullptr;
   std::string error_;
   int cursorCounter_ = 0;
+  SDL_Rect windowed_{};        // the window's place before fullscreen, when we placed it ourselves
+  bool windowedValid_ = false;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 //   push    queues "b.q86" with a configuration text and ends with exit code 200
 //   after   writes ram://after.txt with the pushed setting and properties 15 and 23
 //   ext     fetches the "TestExt" extension and writes ram://ext.txt
-//   gl      draws one green frame through EGL and GLES ([probe] gles = 1 or 2) and writes ram://gl.txt
+//   gl, fullscreen, frames   EGL and GLES through the host's entries (probe_gl.cpp)
 //   crash   queues "b.q86" (its action from [probe] next, default "after";
 //           run as that second application it queues "c.q86" with "after"),
 //           then faults as [probe] fault says: null (a write through a null
@@ -16,20 +16,21 @@
 #include <cstring>
 
 #include "kvcrt/api/kv_api.h"
+#include "probe_gl.h"
 
-namespace {
-
-void WriteFile(const char* path, const char* text) {
+void ProbeWriteFile(const char* path, const char* text) {
   vktFile* file = vktFileOpen(path, "wb");
   if (!file) return;
   vktFileWrite(text, 1, std::strlen(text), file);
   vktFileClose(file);
 }
 
+namespace {
+
 void Result() {
   char setting[256] = "";
   vktConfigGetString("probe", "text", setting);
-  WriteFile("ram://roundtrip.txt", "round trip");
+  ProbeWriteFile("ram://roundtrip.txt", "round trip");
   char back[64] = "";
   if (vktFile* file = vktFileOpen("ram://roundtrip.txt", "rb")) {
     size_t n = vktFileRead(back, 1, sizeof back - 1, file);
@@ -39,7 +40,7 @@ void Result() {
   char text[512];
   std::snprintf(text, sizeof text, "config=%s\ninterface=%d\nprocessors=%d\nroundtrip=%s\n", setting,
                 vktDeviceGetInt(9), vktDeviceGetInt(28) > 0 ? 1 : 0, back);
-  WriteFile("ram://result.txt", text);
+  ProbeWriteFile("ram://result.txt", text);
   vktDeviceExit(7);
 }
 
@@ -53,7 +54,7 @@ void After() {
   vktConfigGetString("probe", "pushed", pushed);
   char text[256];
   std::snprintf(text, sizeof text, "pushed=%s\nprop15=%d\nprop23=%d\n", pushed, vktDeviceGetInt(15), vktDeviceGetInt(23));
-  WriteFile("ram://after.txt", text);
+  ProbeWriteFile("ram://after.txt", text);
 }
 
 // The test extension's table: its first entry returns 42, its second returns
@@ -72,68 +73,9 @@ void Ext() {
     void* plain = reinterpret_cast<SelfFn>(table[1])();
     std::snprintf(text, sizeof text, "result=0\nanswer=%d\nthunked=%d\n", answer, table[0] != plain ? 1 : 0);
   }
-  WriteFile("ram://ext.txt", text);
+  ProbeWriteFile("ram://ext.txt", text);
 }
 
-
-// EGL and GL numbers the probe uses (the module includes no system GL header).
-constexpr EGLint kEglNone = 0x3038, kEglSurfaceType = 0x3033, kEglWindowBit = 0x0004, kEglRenderableType = 0x3040,
-                 kEglGles1Bit = 0x0001, kEglGles2Bit = 0x0004, kEglRedSize = 0x3024, kEglGreenSize = 0x3023,
-                 kEglBlueSize = 0x3022, kEglClientVersion = 0x3098, kEglWidth = 0x3057, kEglHeight = 0x3056;
-constexpr GLenum kGlColorBufferBit = 0x4000, kGlRgba = 0x1908, kGlUnsignedByte = 0x1401, kGlVersion = 0x1F02,
-                 kGlVertexShader = 0x8B31, kGlInvalidEnum = 0x0500;
-
-void Gl() {
-  char gles[16] = "2";
-  vktConfigGetString("probe", "gles", gles);
-  EGLint version = gles[0] == '1' ? 1 : 2;
-  char text[1024];
-  int n = std::snprintf(text, sizeof text, "int=%x,%x,%d,%d\n", vktGLGetInt(0), vktGLGetInt(1), vktGLGetInt(2),
-                        vktGLGetInt(3));
-  auto add = [&](const char* format, auto... values) {
-    n += std::snprintf(text + n, sizeof text - n, format, values...);
-  };
-  EGLDisplay display = eglGetDisplay(nullptr);
-  add("display=%d\n", display != nullptr);
-  EGLint major = 0, minor = 0;
-  add("initialize=%u\n", eglInitialize(display, &major, &minor));
-  const EGLint configAttribs[] = {kEglSurfaceType, kEglWindowBit, kEglRenderableType,
-                                  version == 1 ? kEglGles1Bit : kEglGles2Bit, kEglRedSize, 8, kEglGreenSize, 8,
-                                  kEglBlueSize, 8, kEglNone};
-  EGLConfig config = nullptr;
-  EGLint configs = 0;
-  EGLBoolean chosen = eglChooseConfig(display, configAttribs, &config, 1, &configs);
-  add("config=%u,%d\n", chosen, configs > 0);
-  void* window = vktGLGetNativeWindow();
-  EGLSurface surface = eglCreateWindowSurface(display, config, reinterpret_cast<EGLNativeWindowType>(window), nullptr);
-  EGLint width = 0, height = 0;
-  eglQuerySurface(display, surface, kEglWidth, &width);
-  eglQuerySurface(display, surface, kEglHeight, &height);
-  add("surface=%d,%dx%d\n", surface != nullptr, width, height);
-  const EGLint contextAttribs[] = {kEglClientVersion, version, kEglNone};
-  EGLContext context = eglCreateContext(display, config, nullptr, contextAttribs);
-  EGLBoolean current = eglMakeCurrent(display, surface, surface, context);
-  add("context=%d,%u\n", context != nullptr, current);
-  const char* glVersion = reinterpret_cast<const char*>(glGetString(kGlVersion));
-  add("version=%s\n", glVersion != nullptr ? glVersion : "(none)");
-  glClearColor(0, 1, 0, 1);
-  glClear(kGlColorBufferBit);
-  add("swap=%u\n", eglSwapBuffers(display, surface));
-  unsigned char pixel[4] = {1, 2, 3, 4};
-  glReadPixels(width / 2, height / 2, 1, 1, kGlRgba, kGlUnsignedByte, pixel);
-  add("pixel=%d,%d,%d,%d\n", pixel[0], pixel[1], pixel[2], pixel[3]);
-  // One entry of each back end only: the other back end's entries answer 0
-  // and never reach the library (no GL error either).
-  add("shader=%d\n", glCreateShader(kGlVertexShader) != 0);
-  glGetError();
-  glMatrixMode(0x1234);
-  add("matrixmode=%s\n", glGetError() == kGlInvalidEnum ? "library" : "stub");
-  eglMakeCurrent(display, nullptr, nullptr, nullptr);
-  eglDestroySurface(display, surface);
-  eglDestroyContext(display, context);
-  add("terminate=%u\n", eglTerminate(display));
-  WriteFile("ram://gl.txt", text);
-}
 
 // Kept out of the optimiser's sight, so the faults happen at run time.
 volatile int g_zero = 0;
@@ -170,7 +112,7 @@ void Crash() {
   } else {
     *g_null = 1;
   }
-  WriteFile("ram://survived.txt", "the fault did not stop the module\n");
+  ProbeWriteFile("ram://survived.txt", "the fault did not stop the module\n");
 }
 
 s32 CountAudioEnd(void* system, void* user) {
@@ -189,7 +131,7 @@ void Audio() {
   char text[256];
   std::snprintf(text, sizeof text, "register=%d\nplay=%d\ncallbacks=%d\nstatus=%d\n", registered, played, ends,
                 vktAudioGetInt(1));
-  WriteFile("ram://audio.txt", text);
+  ProbeWriteFile("ram://audio.txt", text);
 }
 
 }  // namespace
@@ -201,7 +143,9 @@ int main(int, char**) {
   if (!std::strcmp(action, "push")) Push();
   if (!std::strcmp(action, "after")) After();
   if (!std::strcmp(action, "ext")) Ext();
-  if (!std::strcmp(action, "gl")) Gl();
+  if (!std::strcmp(action, "gl")) ProbeGl();
+  if (!std::strcmp(action, "fullscreen")) ProbeFullscreen();
+  if (!std::strcmp(action, "frames")) ProbeFrames();
   if (!std::strcmp(action, "crash")) Crash();
   if (!std::strcmp(action, "audio")) Audio();
   return 3;

@@ -1,0 +1,250 @@
+// The probe's EGL and GLES actions: everything goes through the host's API
+// table, exactly as a game's renderer would reach it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kvcrt/api/kv_api.h"
+#include "probe_gl.h"
+
+namespace {
+
+// EGL and GL numbers the probe uses (the module includes no system GL header).
+constexpr EGLint kEglNone = 0x3038, kEglSurfaceType = 0x3033, kEglWindowBit = 0x0004, kEglRenderableType = 0x3040,
+                 kEglGles1Bit = 0x0001, kEglGles2Bit = 0x0004, kEglRedSize = 0x3024, kEglGreenSize = 0x3023,
+                 kEglBlueSize = 0x3022, kEglClientVersion = 0x3098, kEglWidth = 0x3057, kEglHeight = 0x3056;
+constexpr GLenum kGlColorBufferBit = 0x4000, kGlRgba = 0x1908, kGlUnsignedByte = 0x1401, kGlVersion = 0x1F02,
+                 kGlVertexShader = 0x8B31, kGlInvalidEnum = 0x0500;
+
+// How long the probe waits for the test's next word before it gives up and
+// ends, so that a test that failed early never leaves a host running.
+constexpr u64 kWaitForTestMs = 30000;
+
+// A text report built line by line.
+struct Report {
+  std::string text;
+  template <typename... Values>
+  void Add(const char* format, Values... values) {
+    char line[512];
+    std::snprintf(line, sizeof line, format, values...);
+    text += line;
+  }
+};
+
+bool Exists(const char* path) {
+  vktFile* file = vktFileOpen(path, "rb");
+  if (file == nullptr) return false;
+  vktFileClose(file);
+  return true;
+}
+
+s32 SettingInt(const char* key, s32 fallback) {
+  char value[32] = "";
+  if (vktConfigGetString("probe", key, value) != 0 || value[0] == 0) return fallback;
+  s32 number = 0;
+  for (const char* c = value; *c >= '0' && *c <= '9'; ++c) number = number * 10 + (*c - '0');
+  return number;
+}
+
+// The display, a window surface on the host's GL window and a current context.
+struct GlSession {
+  EGLDisplay display = nullptr;
+  EGLConfig config = nullptr;
+  EGLSurface surface = nullptr;
+  EGLContext context = nullptr;
+  EGLint width = 0, height = 0;
+};
+
+void GlStart(EGLint version, GlSession* gl, Report* report) {
+  gl->display = eglGetDisplay(nullptr);
+  report->Add("display=%d\n", gl->display != nullptr);
+  EGLint major = 0, minor = 0;
+  report->Add("initialize=%u\n", eglInitialize(gl->display, &major, &minor));
+  const EGLint configAttribs[] = {kEglSurfaceType, kEglWindowBit, kEglRenderableType,
+                                  version == 1 ? kEglGles1Bit : kEglGles2Bit, kEglRedSize, 8, kEglGreenSize, 8,
+                                  kEglBlueSize, 8, kEglNone};
+  EGLint configs = 0;
+  EGLBoolean chosen = eglChooseConfig(gl->display, configAttribs, &gl->config, 1, &configs);
+  report->Add("config=%u,%d\n", chosen, configs > 0);
+  void* window = vktGLGetNativeWindow();
+  gl->surface = eglCreateWindowSurface(gl->display, gl->config, reinterpret_cast<EGLNativeWindowType>(window),
+                                       nullptr);
+  eglQuerySurface(gl->display, gl->surface, kEglWidth, &gl->width);
+  eglQuerySurface(gl->display, gl->surface, kEglHeight, &gl->height);
+  report->Add("surface=%d,%dx%d\n", gl->surface != nullptr, gl->width, gl->height);
+  const EGLint contextAttribs[] = {kEglClientVersion, version, kEglNone};
+  gl->context = eglCreateContext(gl->display, gl->config, nullptr, contextAttribs);
+  EGLBoolean current = eglMakeCurrent(gl->display, gl->surface, gl->surface, gl->context);
+  report->Add("context=%d,%u\n", gl->context != nullptr, current);
+}
+
+EGLBoolean GlStop(GlSession* gl) {
+  eglMakeCurrent(gl->display, nullptr, nullptr, nullptr);
+  eglDestroySurface(gl->display, gl->surface);
+  eglDestroyContext(gl->display, gl->context);
+  return eglTerminate(gl->display);
+}
+
+EGLBoolean GreenFrame(const GlSession& gl) {
+  glClearColor(0, 1, 0, 1);
+  glClear(kGlColorBufferBit);
+  return eglSwapBuffers(gl.display, gl.surface);
+}
+
+// Keeps drawing green frames, as a game's loop would, until the test leaves
+// the stop file (true) or the wait runs out (false). Once `ready()` holds,
+// the report is written to readyFile for the test to read.
+template <typename Ready>
+bool FramesUntil(const GlSession& gl, const char* stopFile, const char* readyFile, const Report& report,
+                 Ready ready) {
+  bool written = false;
+  u64 until = vktTimerGetMs() + kWaitForTestMs;
+  while (vktTimerGetMs() < until) {
+    if (!written && ready()) {
+      ProbeWriteFile(readyFile, report.text.c_str());
+      written = true;
+    }
+    if (written && Exists(stopFile)) return true;
+    GreenFrame(gl);
+    vktDeviceYield(10);
+  }
+  return false;
+}
+
+// ---- vktWindow as the game module binds it ----
+
+struct DisplayModeRecord {
+  s32 width, height, bitsPerPixel, refreshHz;
+  u32 reserved;
+};
+static_assert(sizeof(DisplayModeRecord) == 20);
+
+struct WindowExt {
+  const char* (*getErrorString)();
+  s32 (*getError)();
+  s32 (*registerCallback)(s32, vktCallbackFn, void*);
+  s32 (*unRegisterCallback)(s32, vktCallbackFn);
+  s32 (*setInt)(s32, s32);
+  s32 (*getInt)(s32);
+  s32 (*getDisplayModes)(DisplayModeRecord*, s32*);
+  vktBool (*hasDisplayMode)(s32, s32);
+  s32 (*setFullscreen)(const DisplayModeRecord*);
+  s32 (*setSize)(s32, s32);
+  s32 (*position)(s32*, s32*, vktBool);
+  s32 (*minimise)();
+  s32 (*setTitle)(const char*);
+  vktBool (*isFullscreen)();
+};
+
+// Window callbacks in the order they arrived, as digits ("0", "01").
+std::string g_windowCallbacks;
+s32 OnWindowCallback(void*, void* user) {
+  g_windowCallbacks += char('0' + s32(reinterpret_cast<intptr_t>(user)));
+  return 0;
+}
+
+using HighResTimerFn = u64 (*)();
+
+}  // namespace
+
+void ProbeGl() {
+  EGLint version = SettingInt("gles", 2) == 1 ? 1 : 2;
+  Report report;
+  report.Add("int=%x,%x,%d,%d\n", vktGLGetInt(0), vktGLGetInt(1), vktGLGetInt(2), vktGLGetInt(3));
+  GlSession gl;
+  GlStart(version, &gl, &report);
+  const char* glVersion = reinterpret_cast<const char*>(glGetString(kGlVersion));
+  report.Add("version=%s\n", glVersion != nullptr ? glVersion : "(none)");
+  glClearColor(0, 1, 0, 1);
+  glClear(kGlColorBufferBit);
+  // Read before the swap: a window's back buffer need not survive it.
+  unsigned char pixel[4] = {1, 2, 3, 4};
+  glReadPixels(gl.width / 2, gl.height / 2, 1, 1, kGlRgba, kGlUnsignedByte, pixel);
+  report.Add("swap=%u\n", eglSwapBuffers(gl.display, gl.surface));
+  report.Add("pixel=%d,%d,%d,%d\n", pixel[0], pixel[1], pixel[2], pixel[3]);
+  if (SettingInt("hold", 0) != 0) {
+    // The test looks at what the window shows while the frame stays up.
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "window=%lu\n", static_cast<unsigned long>(uintptr_t(vktGLGetNativeWindow())));
+    ProbeWriteFile("ram://shown.txt", shown);
+    u64 until = vktTimerGetMs() + kWaitForTestMs;
+    while (!Exists("ram://captured.txt") && vktTimerGetMs() < until) vktDeviceYield(10);
+  }
+  // One entry of each back end only: the other back end's entries answer 0
+  // and never reach the library (no GL error either).
+  report.Add("shader=%d\n", glCreateShader(kGlVertexShader) != 0);
+  glGetError();
+  glMatrixMode(0x1234);
+  report.Add("matrixmode=%s\n", glGetError() == kGlInvalidEnum ? "library" : "stub");
+  report.Add("terminate=%u\n", GlStop(&gl));
+  ProbeWriteFile("ram://gl.txt", report.text.c_str());
+}
+
+void ProbeFullscreen() {
+  Report report;
+  WindowExt ext{};
+  if (vktExtGet("vktWindow", &ext, s32(sizeof ext)) != 0) {
+    ProbeWriteFile("ram://fullscreen.txt", "no vktWindow\n");
+    return;
+  }
+  for (s32 id : {0, 1}) ext.registerCallback(id, &OnWindowCallback, reinterpret_cast<void*>(intptr_t(id)));
+
+  s32 count = 0;
+  ext.getDisplayModes(nullptr, &count);
+  DisplayModeRecord modes[16] = {};
+  s32 listed = count < 16 ? count : 16;
+  ext.getDisplayModes(modes, &listed);
+  report.Add("modes=");
+  for (s32 i = 0; i < listed; ++i)
+    report.Add("%s%dx%dx%d@%d", i ? "," : "", modes[i].width, modes[i].height, modes[i].bitsPerPixel,
+               modes[i].refreshHz);
+  report.Add("\n");
+
+  // Asked for before EGL is up: the request waits for the first swap.
+  DisplayModeRecord wanted{SettingInt("width", modes[0].width), SettingInt("height", modes[0].height), 32, 0, 0};
+  s32 requested = ext.setFullscreen(&wanted);
+  report.Add("request=%d,%d\n", requested, ext.isFullscreen());
+  GlSession gl;
+  GlStart(2, &gl, &report);
+  EGLBoolean swapped = GreenFrame(gl);
+  report.Add("firstswap=%u,%d\n", swapped, ext.isFullscreen());
+  bool going = FramesUntil(gl, "ram://leave.txt", "ram://fullscreen.txt", report,
+                           [] { return g_windowCallbacks.find('0') != std::string::npos; });
+  report.Add("callbacks=%s\n", g_windowCallbacks.c_str());
+
+  // From the application's thread with GL up, leaving is carried out at once.
+  if (going) {
+    g_windowCallbacks.clear();
+    s32 left = ext.setFullscreen(nullptr);
+    report.Add("leave=%d,%d\n", left, ext.isFullscreen());
+    FramesUntil(gl, "ram://done.txt", "ram://windowed.txt", report,
+                [] { return g_windowCallbacks.find('1') != std::string::npos; });
+    report.Add("callbacks=%s\n", g_windowCallbacks.c_str());
+  }
+  GlStop(&gl);
+}
+
+void ProbeFrames() {
+  s32 frames = SettingInt("frames", 1000);
+  HighResTimerFn table[1] = {nullptr};
+  if (vktExtGet("vktHighResTimer", table, s32(sizeof table)) != 0) {
+    ProbeWriteFile("ram://frames.txt", "no vktHighResTimer\n");
+    return;
+  }
+  Report report;
+  GlSession gl;
+  GlStart(2, &gl, &report);
+  // One frame outside the timing: a pending start-up switch or a first
+  // resize is carried out by it.
+  GreenFrame(gl);
+  u64 start = table[0]();
+  for (s32 frame = 0; frame < frames; ++frame) {
+    glClearColor(0, float(frame & 1), 0, 1);
+    glClear(kGlColorBufferBit);
+    eglSwapBuffers(gl.display, gl.surface);
+  }
+  u64 elapsed = table[0]() - start;
+  GlStop(&gl);
+  report.Add("frames=%d\nnanoseconds=%llu\n", frames, static_cast<unsigned long long>(elapsed));
+  ProbeWriteFile("ram://frames.txt", report.text.c_str());
+}

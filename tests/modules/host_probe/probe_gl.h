@@ -1,0 +1,18 @@
+// The probe module's actions on EGL and GLES (probe_gl.cpp):
+//   gl          draws one green frame through EGL and GLES ([probe] gles = 1 or 2)
+//               and writes ram://gl.txt; with [probe] hold = 1 it first writes
+//               ram://shown.txt after the swap and keeps the frame up until the
+//               test leaves ram://captured.txt
+//   fullscreen  lists the display modes of the "vktWindow" extension, asks for
+//               fullscreen before EGL is up (so the first swap applies it), then
+//               leaves it again when the test says so; ram://fullscreen.txt and
+//               ram://windowed.txt report each state
+//   frames      clears and swaps [probe] frames frames (default 1000) and writes
+//               the time they took to ram://frames.txt
+#pragma once
+
+void ProbeWriteFile(const char* path, const char* text);
+
+void ProbeGl();
+void ProbeFullscreen();
+void ProbeFrames();
