@@ -1,38 +1,52 @@
-// Frame-loop cost of the host's EGL and GL entries: 1000 frames of clear and
-// swap at 1024x768 through the host's functions, and the same loop calling the
-// libraries' own functions directly. Prints both times and their ratio.
-// Run headless with EGL_PLATFORM=surfaceless.
+// Frame-loop cost of the host: the probe module clears and swaps 1000 frames
+// at 1024x768 through the real host (API thunks, the yield inside every
+// eglSwapBuffers), and this program runs the same loop on the bare EGL and
+// GLES libraries. Both time only the loop. Prints frames per second of each
+// and their ratio (host / bare; 1.0 means the host costs nothing).
+//
+//   glbench            headless: Mesa's surfaceless platform, a pbuffer
+//   glbench --xvfb     a real X11 window on an Xvfb started for the run
+//
+// Each side runs several times, alternating, and its best run counts, so a
+// busy machine disturbs the ratio less.
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 
-#include "core/config/config.h"
-#include "core/switchboard/switchboard.h"
-#include "display/gl/gl.h"
 #include "platform/egl_bridge.h"
 #include "platform/gl_loader.h"
-#include "vkt/vkt_api.h"
+#include "tests/support/run_program.h"
+#include "tests/support/xvfb_server.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kFrames = 1000;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-const EGLint kConfigAttribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
-const EGLint kPbufferConfigAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
-const EGLint kContextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+constexpr int kRounds = 5;
 
-// The EGL and GL calls of one frame loop, from wherever they come.
+// The libraries' own functions for the bare loop.
 struct Calls {
   decltype(&::eglInitialize) initialize;
   decltype(&::eglChooseConfig) chooseConfig;
   decltype(&::eglCreateContext) createContext;
+  decltype(&::eglCreateWindowSurface) createWindowSurface;
+  decltype(&::eglCreatePbufferSurface) createPbufferSurface;
   decltype(&::eglMakeCurrent) makeCurrent;
   decltype(&::eglSwapBuffers) swapBuffers;
+  decltype(&::eglDestroySurface) destroySurface;
   decltype(&::eglTerminate) terminate;
   decltype(&::glClearColor) clearColor;
   decltype(&::glClear) clear;
@@ -43,79 +57,152 @@ void Find(const vkt::platform::GlLoader& loader, const char* name, F* out) {
   *out = reinterpret_cast<F>(loader.Find(name));
 }
 
-double Loop(const Calls& calls, EGLDisplay display, EGLSurface surface, EGLConfig config) {
-  EGLContext context = calls.createContext(display, config, EGL_NO_CONTEXT, kContextAttribs);
-  calls.makeCurrent(display, surface, surface, context);
-  auto start = std::chrono::steady_clock::now();
-  for (int frame = 0; frame < kFrames; ++frame) {
-    calls.clearColor(0, float(frame & 1), 0, 1);
-    calls.clear(GL_COLOR_BUFFER_BIT);
-    calls.swapBuffers(display, surface);
-  }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  calls.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  calls.terminate(display);
-  return seconds;
-}
-
-double Bare() {
+// The bare program: the same frames on the libraries, on a plain X11 window
+// of the frame size (display given) or a pbuffer (headless). Seconds, or -1.
+double BareRun(const std::string& x11Display) {
   vkt::platform::GlLoader loader;
-  vkt::platform::GlLoader::Request request;
-  if (!loader.Load(request)) return -1;
+  if (!loader.Load(vkt::platform::GlLoader::Request{})) return -1;
+  Calls c{};
+  Find(loader, "eglInitialize", &c.initialize);
+  Find(loader, "eglChooseConfig", &c.chooseConfig);
+  Find(loader, "eglCreateContext", &c.createContext);
+  Find(loader, "eglCreateWindowSurface", &c.createWindowSurface);
+  Find(loader, "eglCreatePbufferSurface", &c.createPbufferSurface);
+  Find(loader, "eglMakeCurrent", &c.makeCurrent);
+  Find(loader, "eglSwapBuffers", &c.swapBuffers);
+  Find(loader, "eglDestroySurface", &c.destroySurface);
+  Find(loader, "eglTerminate", &c.terminate);
+  Find(loader, "glClearColor", &c.clearColor);
+  Find(loader, "glClear", &c.clear);
   vkt::platform::EglEntries entries;
   if (!vkt::platform::EglEntriesBind(loader, &entries, nullptr)) return -1;
-  Calls calls{};
-  Find(loader, "eglInitialize", &calls.initialize);
-  Find(loader, "eglChooseConfig", &calls.chooseConfig);
-  Find(loader, "eglCreateContext", &calls.createContext);
-  Find(loader, "eglMakeCurrent", &calls.makeCurrent);
-  Find(loader, "eglSwapBuffers", &calls.swapBuffers);
-  Find(loader, "eglTerminate", &calls.terminate);
-  Find(loader, "glClearColor", &calls.clearColor);
-  Find(loader, "glClear", &calls.clear);
-  vkt::platform::NativeWindow headless;
-  EGLDisplay display = vkt::platform::EglOpenDisplay(entries, headless);
-  calls.initialize(display, nullptr, nullptr);
-  EGLConfig config = nullptr;
-  EGLint count = 0;
-  calls.chooseConfig(display, kPbufferConfigAttribs, &config, 1, &count);
-  const EGLint size[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
-  auto createPbuffer = reinterpret_cast<decltype(&::eglCreatePbufferSurface)>(entries.createPbufferSurface);
-  EGLSurface surface = createPbuffer(display, config, size);
-  return Loop(calls, display, surface, config);
+
+  Display* x = nullptr;
+  Window window = 0;
+  vkt::platform::NativeWindow native;
+  if (!x11Display.empty()) {
+    x = XOpenDisplay(x11Display.c_str());
+    if (x == nullptr) return -1;
+    window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0, 0);
+    XMapWindow(x, window);
+    XSync(x, False);
+    native.backend = vkt::platform::WindowBackend::Sdl;
+    native.x11Display = x;
+    native.x11Window = window;
+  }
+  native.width = kWidth;
+  native.height = kHeight;
+  EGLDisplay display = vkt::platform::EglOpenDisplay(entries, native);
+  double seconds = -1;
+  if (display != EGL_NO_DISPLAY && c.initialize(display, nullptr, nullptr)) {
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, x != nullptr ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
+                                    EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                                    EGL_BLUE_SIZE, 8, EGL_NONE};
+    const EGLint size[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    c.chooseConfig(display, configAttribs, &config, 1, &count);
+    EGLSurface surface = x != nullptr ? c.createWindowSurface(display, config, window, nullptr)
+                                      : c.createPbufferSurface(display, config, size);
+    EGLContext context = c.createContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    if (count > 0 && surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
+        c.makeCurrent(display, surface, surface, context)) {
+      // One frame outside the timing, as the probe does.
+      c.clearColor(0, 1, 0, 1);
+      c.clear(GL_COLOR_BUFFER_BIT);
+      c.swapBuffers(display, surface);
+      auto start = std::chrono::steady_clock::now();
+      for (int frame = 0; frame < kFrames; ++frame) {
+        c.clearColor(0, float(frame & 1), 0, 1);
+        c.clear(GL_COLOR_BUFFER_BIT);
+        c.swapBuffers(display, surface);
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      c.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (surface != EGL_NO_SURFACE) c.destroySurface(display, surface);
+    c.terminate(display);
+  }
+  if (x != nullptr) {
+    XDestroyWindow(x, window);
+    XCloseDisplay(x);
+  }
+  return seconds;
 }
 
-double Host() {
-  ConfigSetString("vkt", "WinWidth", "1024");
-  ConfigSetString("vkt", "WinHeight", "768");
-  SubsystemMarkOn(SUBSYS_GL);
-  vktGLInit();
-  Calls calls{&::eglInitialize, &::eglChooseConfig, &::eglCreateContext, &::eglMakeCurrent,
-              &::eglSwapBuffers, &::eglTerminate, &::glClearColor, &::glClear};
-  EGLDisplay display = ::eglGetDisplay(EGL_DEFAULT_DISPLAY);
-  calls.initialize(display, nullptr, nullptr);
-  EGLConfig config = nullptr;
-  EGLint count = 0;
-  calls.chooseConfig(display, kConfigAttribs, &config, 1, &count);
-  EGLSurface surface = ::eglCreateWindowSurface(
-      display, config, reinterpret_cast<EGLNativeWindowType>(vktGLGetNativeWindow()), nullptr);
-  double seconds = Loop(calls, display, surface, config);
-  vktGLTerminate();
-  return seconds;
+// The host running the probe's frame loop: seconds for the frames, or -1 with
+// the reason printed; *yieldSeconds: as many plain yields.
+double HostRun(const fs::path& bin, const std::string& x11Display, double* yieldSeconds) {
+  vkt_test::TempFolder data{"glbench-data"};
+  vkt_test::TempFolder work{"glbench-work"};
+  fs::copy_file(bin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+  fs::copy_file(bin / "host_probe.q86", data.path / "probe.q86");
+  data.Write("vkt.kcf", "[vkt]\nWinWidth = " + std::to_string(kWidth) + "\nWinHeight = " + std::to_string(kHeight) +
+                            "\nWinTitle = glbench\n");
+  data.Write("app.kcf", "[probe]\naction = frames\nframes = " + std::to_string(kFrames) + "\n");
+  std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy"};
+  if (x11Display.empty()) {
+    environment.insert(environment.end(), {"DISPLAY", "SDL_VIDEODRIVER=dummy", "EGL_PLATFORM=surfaceless"});
+  } else {
+    environment.insert(environment.end(), {"DISPLAY=" + x11Display, "SDL_VIDEODRIVER=x11", "EGL_PLATFORM"});
+  }
+  vkt_test::ProgramResult r =
+      vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, environment, 120);
+  std::string report = vkt_test::ReadWholeFile(work.path / "frames.txt");
+  size_t at = report.find("\nnanoseconds=");
+  if (r.timedOut || at == std::string::npos) {
+    std::fprintf(stderr, "glbench: the host's run gave no time (status %d)\n%s%s", r.status, report.c_str(),
+                 r.err.c_str());
+    return -1;
+  }
+  size_t yieldAt = report.find("yieldnanoseconds=");
+  *yieldSeconds = yieldAt != std::string::npos ? double(std::stoull(report.substr(yieldAt + 17))) * 1e-9 : 0;
+  return double(std::stoull(report.substr(at + 13))) * 1e-9;
+}
+
+fs::path BinFolder() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::current_path() : self.parent_path();
 }
 
 }  // namespace
 
-int main() {
-  double bare = Bare();
-  double host = Host();
-  if (bare <= 0 || host <= 0) {
-    std::fprintf(stderr, "glbench: EGL could not be brought up (bare %.3f, host %.3f)\n", bare, host);
-    return 1;
+int main(int argc, char** argv) {
+  bool xvfb = argc > 1 && std::strcmp(argv[1], "--xvfb") == 0;
+  std::unique_ptr<vkt_test::XvfbServer> server;
+  std::string display;
+  if (xvfb) {
+    server = std::make_unique<vkt_test::XvfbServer>("1280x1024x24");
+    if (!server->Ready()) {
+      std::fprintf(stderr, "glbench: Xvfb did not start\n");
+      return 1;
+    }
+    display = server->Display();
+  } else {
+    // The bare loop must run on the same platform as the host's.
+    setenv("EGL_PLATFORM", "surfaceless", 1);
   }
-  std::printf("%d frames of clear+swap at %dx%d\n", kFrames, kWidth, kHeight);
-  std::printf("bare libraries: %.3f s (%.1f us/frame)\n", bare, bare * 1e6 / kFrames);
-  std::printf("host entries:   %.3f s (%.1f us/frame)\n", host, host * 1e6 / kFrames);
-  std::printf("ratio host/bare: %.3f\n", host / bare);
+  fs::path bin = BinFolder();
+  double bare = 1e30, host = 1e30, yields = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    double b = BareRun(display);
+    double y = 0;
+    double h = HostRun(bin, display, &y);
+    yields = std::min(yields, y);
+    if (b <= 0 || h <= 0) {
+      std::fprintf(stderr, "glbench: EGL could not be brought up (bare %.3f s, host %.3f s)\n", b, h);
+      return 1;
+    }
+    bare = std::min(bare, b);
+    host = std::min(host, h);
+  }
+  std::printf("%d frames of clear+swap at %dx%d, %s, best of %d\n", kFrames, kWidth, kHeight,
+              xvfb ? "X11 window under Xvfb" : "headless pbuffer", kRounds);
+  std::printf("bare libraries: %8.1f fps (%.1f us/frame)\n", kFrames / bare, bare * 1e6 / kFrames);
+  std::printf("host + probe:   %8.1f fps (%.1f us/frame)\n", kFrames / host, host * 1e6 / kFrames);
+  std::printf("host yield(0) alone: %.3f us each\n", yields * 1e6 / kFrames);
+  std::printf("ratio fps host/bare: %.3f (target >= 0.95)\n", bare / host);
   return 0;
 }

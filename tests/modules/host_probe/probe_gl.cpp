@@ -244,7 +244,12 @@ void ProbeFrames() {
     eglSwapBuffers(gl.display, gl.surface);
   }
   u64 elapsed = table[0]() - start;
+  // The yield every swap makes, alone: its share of the frame.
+  start = table[0]();
+  for (s32 frame = 0; frame < frames; ++frame) vktDeviceYield(0);
+  u64 yields = table[0]() - start;
   GlStop(&gl);
-  report.Add("frames=%d\nnanoseconds=%llu\n", frames, static_cast<unsigned long long>(elapsed));
+  report.Add("frames=%d\nnanoseconds=%llu\nyieldnanoseconds=%llu\n", frames, static_cast<unsigned long long>(elapsed),
+             static_cast<unsigned long long>(yields));
   ProbeWriteFile("ram://frames.txt", report.text.c_str());
 }

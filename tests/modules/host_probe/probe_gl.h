@@ -7,8 +7,8 @@
 //               fullscreen before EGL is up (so the first swap applies it), then
 //               leaves it again when the test says so; ram://fullscreen.txt and
 //               ram://windowed.txt report each state
-//   frames      clears and swaps [probe] frames frames (default 1000) and writes
-//               the time they took to ram://frames.txt
+//   frames      clears and swaps [probe] frames frames (default 1000), then
+//               yields as often, and writes both times to ram://frames.txt
 #pragma once
 
 void ProbeWriteFile(const char* path, const char* text);
