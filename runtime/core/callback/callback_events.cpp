@@ -73,6 +73,7 @@ void CallbackQueueFor(const CallbackEvent* event, vktThread* owner) {
   else
     g_callbacks.queueHead = queued;
   g_callbacks.queueTail = queued;
+  g_callbacks.queueMayHoldEvents.store(true, std::memory_order_release);
 }
 
 s32 CallbackDispatch(const CallbackEvent* event) {
@@ -141,6 +142,9 @@ s32 CallbackRun(const CallbackEvent* event, s32* lastResult) {
 void CallbackDeliverQueued() {
   vktThread* self = vktThreadCurrentRecord();
   if (!self || !g_callbacks.queueLock) return;
+  // An event queued while this reads false is the next yield's, as it would
+  // be had it come a moment later.
+  if (!g_callbacks.queueMayHoldEvents.load(std::memory_order_acquire)) return;
   // Only what is queued now: events that keep arriving while these run wait
   // for the next delivery, so a flood cannot keep the thread here for ever.
   u64 last;
@@ -163,6 +167,7 @@ void CallbackDeliverQueued() {
         found = q;
         break;
       }
+      if (g_callbacks.queueHead == nullptr) g_callbacks.queueMayHoldEvents.store(false, std::memory_order_relaxed);
     }
     if (!found) return;
     // Matched against the registrations as they are now: a callback removed
@@ -190,6 +195,7 @@ void CallbackQueueRemove(const vktThread* owner, bool all) {
       }
     }
     g_callbacks.queueTail = last;
+    if (g_callbacks.queueHead == nullptr) g_callbacks.queueMayHoldEvents.store(false, std::memory_order_relaxed);
   }
   while (doomed) {
     QueuedEvent* next = doomed->next;

@@ -1,6 +1,8 @@
 // State shared by the files of the callback registry.
 #pragma once
 
+#include <atomic>
+
 #include "core/callback/callback.h"
 #include "platform/threads.h"
 
@@ -31,6 +33,9 @@ struct CallbackRegistry {
   QueuedEvent* queueHead;
   QueuedEvent* queueTail;
   u64 queueSequence;  // sequence of the last event queued
+  // True whenever the queue holds an event (set and cleared under the queue
+  // lock): a yield with nothing queued, nearly every one, then takes no lock.
+  std::atomic<bool> queueMayHoldEvents;
 };
 extern CallbackRegistry g_callbacks;
 

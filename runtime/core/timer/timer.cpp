@@ -47,10 +47,17 @@ LocalOffsetCache g_localOffset;
 
 s64 CounterMs() { return static_cast<s64>(plat::ClockMonotonicNs() / 1000000ull); }
 
-void TakeClockBase() {
+// The base, fixed by the first reading of the clock. Once it is set a reading
+// costs one clock read and a plain load: the clock is read at every yield
+// and every frame, from several threads.
+s64 ClockBase(s64 nowMs) {
+  s64 base = g_clockBaseMs.load(std::memory_order_acquire);
+  if (base >= 0) return base;
   s64 expected = -1;
-  g_clockBaseMs.compare_exchange_strong(expected, CounterMs());
+  return g_clockBaseMs.compare_exchange_strong(expected, nowMs) ? nowMs : expected;
 }
+
+void TakeClockBase() { ClockBase(CounterMs()); }
 
 // Removes the first timer with that function and user data; false when none.
 bool RemoveTimer(TimerList* list, vktCallbackFn function, void* userData) {
@@ -68,8 +75,10 @@ bool RemoveTimer(TimerList* list, vktCallbackFn function, void* userData) {
 // ---- Clock ----
 
 u64 vktTimerGetMs() {
-  TakeClockBase();
-  return static_cast<u64>(CounterMs() - g_clockBaseMs.load());
+  s64 now = CounterMs();
+  s64 elapsed = now - ClockBase(now);
+  // A base another thread took a moment after this reading is never "before zero".
+  return elapsed > 0 ? static_cast<u64>(elapsed) : 0;
 }
 
 u64 vktTimerGetUTC() {
