@@ -7,6 +7,7 @@
 #include "device_fixture.h"
 
 u32 CallbackBucket(u32 device, s32 callbackId);
+void CallbackQueueRemove(const vktThread* owner, bool all);
 
 namespace {
 
@@ -84,6 +85,32 @@ TEST_F(CallbackTest, QueuedEventRunsInsideTheOwnersNextYieldWithItsQueueingTime)
   EXPECT_EQ(g_seen[0].data, 1234);
   EXPECT_GE(g_seen[0].timeStamp, before);
   EXPECT_LE(g_seen[0].timeStamp, after);
+}
+
+// A yield with nothing queued skips the queue without its lock; the queue
+// emptied by a delivery or by a removal must still be seen again.
+TEST_F(CallbackTest, EventsQueuedAfterTheQueueEmptiedReachTheNextYield) {
+  s32 afterFirst = -1, afterRemoval = -1;
+  RunApp([&] {
+    ASSERT_EQ(Api(&vktKeyboardRegister)(0, &Callback0, nullptr), 0);
+    auto raise = [] {
+      OnOtherThread([] { CallbackRaise(VKT_MODULE_KEYBOARD, 0, nullptr, 0, nullptr, false, nullptr, nullptr); });
+    };
+    raise();
+    Yield(0);
+    afterFirst = g_seen[0].calls;
+    Yield(0);  // nothing queued now
+    raise();
+    CallbackQueueRemove(nullptr, true);
+    Yield(0);
+    afterRemoval = g_seen[0].calls;
+    raise();
+    Yield(0);
+  });
+  EXPECT_EQ(afterFirst, 1);
+  EXPECT_EQ(afterRemoval, 1);
+  EXPECT_EQ(g_seen[0].calls, 2);
+  EXPECT_EQ(CallbackQueuedCount(), 0);
 }
 
 TEST_F(CallbackTest, UnregisteredBeforeTheYieldRunsNothingAndSkipsTheCompletion) {
