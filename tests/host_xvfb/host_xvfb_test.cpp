@@ -174,9 +174,10 @@ TEST_F(HostXvfb, FullscreenCoversTheScreenAndLeavingRestoresTheWindow) {
   Start("", "action = fullscreen\nwidth = " + std::to_string(kScreenWidth) + "\nheight = " +
                 std::to_string(kScreenHeight) + "\n");
   X11Geometry windowed, full, back;
-  // The window is up (and placed) before the first swap makes it fullscreen;
-  // its place is read as soon as X shows it.
+  // The probe holds its first swap until the window's own place is read.
+  std::string pending = AwaitFile("pending.txt");
   bool placedFirst = MainWindowBecomes(-1, -1, kWindowWidth, kWindowHeight, &windowed);
+  Tell("start.txt");
   std::string entered = AwaitFile("fullscreen.txt");
   bool covers = MainWindowBecomes(0, 0, kScreenWidth, kScreenHeight, &full);
   bool greenAll = covers && ScreenShowsGreen({{0, 0}, {kScreenWidth / 2, kScreenHeight / 2},
@@ -188,18 +189,20 @@ TEST_F(HostXvfb, FullscreenCoversTheScreenAndLeavingRestoresTheWindow) {
   Tell("done.txt");
   const vkt_test::ProgramResult& host = Finish();
 
+  ASSERT_FALSE(pending.empty()) << host.err;
+  EXPECT_NE(pending.find("request=0,0\n"), std::string::npos) << pending;  // waits for a swap
   ASSERT_FALSE(entered.empty()) << host.err;
   std::string screenMode = "modes=" + std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x32@";
   EXPECT_EQ(entered.rfind(screenMode, 0), 0u) << entered;
-  EXPECT_NE(entered.find("request=0,0\n"), std::string::npos) << entered;     // waits for a swap
   EXPECT_NE(entered.find("firstswap=1,1\n"), std::string::npos) << entered;   // applied there
+  EXPECT_NE(entered.find("seen=0\n"), std::string::npos) << entered;          // window callback 0 alone
   EXPECT_TRUE(placedFirst);
   EXPECT_TRUE(covers) << full.x << "," << full.y << " " << full.width << "x" << full.height;
   EXPECT_TRUE(greenAll);
 
   ASSERT_FALSE(left.empty()) << host.err;
-  EXPECT_NE(left.find("callbacks=0\n"), std::string::npos) << left;
-  EXPECT_NE(left.find("leave=0,0\n"), std::string::npos) << left;
+  EXPECT_NE(left.find("leave=0,0\n"), std::string::npos) << left;  // carried out at once, GL being up
+  EXPECT_NE(left.find("seen=1\n"), std::string::npos) << left;     // window callback 1 alone
   EXPECT_TRUE(restored) << back.x << "," << back.y << " " << back.width << "x" << back.height << " (was "
                         << windowed.x << "," << windowed.y << ")";
   EXPECT_TRUE(greenWindow);

@@ -91,17 +91,35 @@ EGLBoolean GreenFrame(const GlSession& gl) {
   return eglSwapBuffers(gl.display, gl.surface);
 }
 
+// True once the test has left the file; false when it never came.
+bool WaitForTest(const char* file) {
+  u64 until = vktTimerGetMs() + kWaitForTestMs;
+  while (!Exists(file)) {
+    if (vktTimerGetMs() >= until) return false;
+    vktDeviceYield(10);
+  }
+  return true;
+}
+
+// Window callbacks in the order they arrived, as digits ("0", "01").
+std::string g_windowCallbacks;
+s32 OnWindowCallback(void*, void* user) {
+  g_windowCallbacks += char('0' + s32(reinterpret_cast<intptr_t>(user)));
+  return 0;
+}
+
 // Keeps drawing green frames, as a game's loop would, until the test leaves
-// the stop file (true) or the wait runs out (false). Once `ready()` holds,
-// the report is written to readyFile for the test to read.
-template <typename Ready>
+// the stop file (true) or the wait runs out (false). Once window callback
+// `awaited` has arrived, the report and the callbacks seen so far are written
+// to readyFile for the test to read.
 bool FramesUntil(const GlSession& gl, const char* stopFile, const char* readyFile, const Report& report,
-                 Ready ready) {
+                 char awaited) {
   bool written = false;
   u64 until = vktTimerGetMs() + kWaitForTestMs;
   while (vktTimerGetMs() < until) {
-    if (!written && ready()) {
-      ProbeWriteFile(readyFile, report.text.c_str());
+    if (!written && g_windowCallbacks.find(awaited) != std::string::npos) {
+      std::string text = report.text + "seen=" + g_windowCallbacks + "\n";
+      ProbeWriteFile(readyFile, text.c_str());
       written = true;
     }
     if (written && Exists(stopFile)) return true;
@@ -136,13 +154,6 @@ struct WindowExt {
   vktBool (*isFullscreen)();
 };
 
-// Window callbacks in the order they arrived, as digits ("0", "01").
-std::string g_windowCallbacks;
-s32 OnWindowCallback(void*, void* user) {
-  g_windowCallbacks += char('0' + s32(reinterpret_cast<intptr_t>(user)));
-  return 0;
-}
-
 using HighResTimerFn = u64 (*)();
 
 }  // namespace
@@ -167,8 +178,7 @@ void ProbeGl() {
     char shown[64];
     std::snprintf(shown, sizeof shown, "window=%lu\n", static_cast<unsigned long>(uintptr_t(vktGLGetNativeWindow())));
     ProbeWriteFile("ram://shown.txt", shown);
-    u64 until = vktTimerGetMs() + kWaitForTestMs;
-    while (!Exists("ram://captured.txt") && vktTimerGetMs() < until) vktDeviceYield(10);
+    WaitForTest("ram://captured.txt");
   }
   // One entry of each back end only: the other back end's entries answer 0
   // and never reach the library (no GL error either).
@@ -206,20 +216,22 @@ void ProbeFullscreen() {
   report.Add("request=%d,%d\n", requested, ext.isFullscreen());
   GlSession gl;
   GlStart(2, &gl, &report);
+  // The test sees the window as it was before the first swap changes it.
+  ProbeWriteFile("ram://pending.txt", report.text.c_str());
+  if (!WaitForTest("ram://start.txt")) {
+    GlStop(&gl);
+    return;
+  }
   EGLBoolean swapped = GreenFrame(gl);
   report.Add("firstswap=%u,%d\n", swapped, ext.isFullscreen());
-  bool going = FramesUntil(gl, "ram://leave.txt", "ram://fullscreen.txt", report,
-                           [] { return g_windowCallbacks.find('0') != std::string::npos; });
-  report.Add("callbacks=%s\n", g_windowCallbacks.c_str());
+  bool going = FramesUntil(gl, "ram://leave.txt", "ram://fullscreen.txt", report, '0');
 
   // From the application's thread with GL up, leaving is carried out at once.
   if (going) {
     g_windowCallbacks.clear();
     s32 left = ext.setFullscreen(nullptr);
     report.Add("leave=%d,%d\n", left, ext.isFullscreen());
-    FramesUntil(gl, "ram://done.txt", "ram://windowed.txt", report,
-                [] { return g_windowCallbacks.find('1') != std::string::npos; });
-    report.Add("callbacks=%s\n", g_windowCallbacks.c_str());
+    FramesUntil(gl, "ram://done.txt", "ram://windowed.txt", report, '1');
   }
   GlStop(&gl);
 }

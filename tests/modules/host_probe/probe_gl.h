@@ -5,8 +5,10 @@
 //               test leaves ram://captured.txt
 //   fullscreen  lists the display modes of the "vktWindow" extension, asks for
 //               fullscreen before EGL is up (so the first swap applies it), then
-//               leaves it again when the test says so; ram://fullscreen.txt and
-//               ram://windowed.txt report each state
+//               leaves it again when the test says so; ram://pending.txt,
+//               ram://fullscreen.txt and ram://windowed.txt report each state
+//               and the probe waits for ram://start.txt, ram://leave.txt and
+//               ram://done.txt in turn
 //   frames      clears and swaps [probe] frames frames (default 1000), then
 //               yields as often, and writes both times to ram://frames.txt
 #pragma once
