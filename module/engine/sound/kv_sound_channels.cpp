@@ -105,6 +105,8 @@ void KvSoundChannelSlotsReset() {
     slot.pcm = KvSoundPcmState{};
     slot.adpcm = KvSoundAdpcmState{};
     slot.data = nullptr;
+    slot.spec = nullptr;
+    slot.group = nullptr;
     slot.owner = nullptr;
   }
 }

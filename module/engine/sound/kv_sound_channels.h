@@ -14,7 +14,9 @@
 #include "vkt/vkt_types.h"
 
 class CKvSoundData;
+class CKvSoundGroup;
 class CKvSoundInstance;
+class CKvSoundSpec;
 
 // The runtime has 24 mixer channels; the table has room for a few more.
 constexpr s32 kKvSoundChannelTableSize = 32;
@@ -30,9 +32,13 @@ struct KvSoundPcmState {
 struct KvSoundChannelSlot {
   KvSoundPcmState pcm;
   KvSoundAdpcmState adpcm;
-  // The data the ADPCM generator decodes; the channel's user value holds the
-  // index of this entry.
+  // What the channel's latest play was started with; kept until the next
+  // play, so resources can wait for a channel whose instance is gone. The
+  // data is also what the ADPCM generator decodes: the channel's user value
+  // holds the index of this entry.
   const CKvSoundData* data;
+  const CKvSoundSpec* spec;
+  const CKvSoundGroup* group;
   // The instance playing on the channel (application thread only).
   CKvSoundInstance* owner;
   // Each play raises the sequence; the mixer's stop and end-of-sample

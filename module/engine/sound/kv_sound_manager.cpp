@@ -170,6 +170,8 @@ bool CKvSoundManager::ChannelStart(CKvSoundInstance* instance) {
   slot->playSequence.store(sequence, std::memory_order_release);
   slot->owner = instance;
   slot->data = data;
+  slot->spec = spec;
+  slot->group = spec->group;
   vktSoundChannelRegister(c, kCallbackEndOfSample, &KvSoundEndOfSample, slot);
   vktSoundChannelRegister(c, kCallbackStop, &KvSoundChannelStoppedReport, slot);
   ChannelApply(instance, GroupOf(instance));
@@ -248,56 +250,56 @@ bool CKvSoundManager::WaitStopped(const s32* channels, const u32* sequences, u32
   return true;
 }
 
+// Stops and removes the matching instances, then waits for every channel
+// whose latest play matches and has not been reported idle yet: that also
+// covers plays whose instances were stopped and removed earlier.
 template <typename Match>
 void CKvSoundManager::StopInstancesWhere(Match match) {
+  for (u32 i = mActiveCount; i-- > 0;) {
+    CKvSoundInstance* instance = mList[i];
+    if (!instance->spec || !match(instance->spec, instance->spec->data, instance->spec->group)) continue;
+    instance->Stop();
+    InstanceRemove(i);
+  }
+  if (!Enabled()) return;
   s32 channels[kKvSoundChannelTableSize];
   u32 sequences[kKvSoundChannelTableSize];
   u32 waiting = 0;
-  for (u32 i = mActiveCount; i-- > 0;) {
-    CKvSoundInstance* instance = mList[i];
-    if (!instance->spec || !match(instance)) continue;
-    instance->Stop();
-    if (instance->playSequence != 0 && waiting < kKvSoundChannelTableSize) {
-      channels[waiting] = instance->channel;
-      sequences[waiting] = instance->playSequence;
-      ++waiting;
-    }
-    InstanceRemove(i);
+  for (u32 c = 0; c < mMaxInstances; ++c) {
+    const KvSoundChannelSlot* slot = KvSoundChannelSlotGet(static_cast<s32>(c));
+    u32 sequence = slot->playSequence.load(std::memory_order_relaxed);
+    if (sequence == 0 || KvSoundChannelStopped(slot, sequence) || !match(slot->spec, slot->data, slot->group))
+      continue;
+    // Stopped already when its instance went; a play that ended on its own
+    // has been reported, so only a channel still running gets here.
+    vktSoundChannelStop(static_cast<s32>(c));
+    channels[waiting] = static_cast<s32>(c);
+    sequences[waiting] = sequence;
+    ++waiting;
   }
-  if (Enabled()) WaitStopped(channels, sequences, waiting);
+  WaitStopped(channels, sequences, waiting);
 }
 
 void CKvSoundManager::StopSpecInstances(const CKvSoundSpec* spec) {
   if (!spec) return;
-  StopInstancesWhere([spec](const CKvSoundInstance* instance) { return instance->spec == spec; });
+  StopInstancesWhere([spec](const CKvSoundSpec* s, const CKvSoundData*, const CKvSoundGroup*) { return s == spec; });
 }
 
 void CKvSoundManager::StopDataInstances(const CKvSoundData* data) {
   if (!data) return;
-  StopInstancesWhere([data](const CKvSoundInstance* instance) { return instance->spec->data == data; });
+  StopInstancesWhere([data](const CKvSoundSpec*, const CKvSoundData* d, const CKvSoundGroup*) { return d == data; });
 }
 
 void CKvSoundManager::StopGroupInstances(const CKvSoundGroup* group) {
   if (!group) return;
-  StopInstancesWhere([group](const CKvSoundInstance* instance) { return instance->spec->group == group; });
+  StopInstancesWhere([group](const CKvSoundSpec*, const CKvSoundData*, const CKvSoundGroup* g) { return g == group; });
 }
 
 void CKvSoundManager::StopAll() {
-  s32 channels[kKvSoundChannelTableSize];
-  u32 sequences[kKvSoundChannelTableSize];
-  u32 waiting = 0;
-  for (u32 i = 0; i < mActiveCount; ++i) {
-    CKvSoundInstance* instance = mList[i];
-    instance->Stop();
-    if (instance->playSequence != 0 && waiting < kKvSoundChannelTableSize) {
-      channels[waiting] = instance->channel;
-      sequences[waiting] = instance->playSequence;
-      ++waiting;
-    }
-  }
+  for (u32 i = 0; i < mActiveCount; ++i) mList[i]->Stop();
   if (!Enabled()) return;
   Update();
-  WaitStopped(channels, sequences, waiting);
+  StopInstancesWhere([](const CKvSoundSpec*, const CKvSoundData*, const CKvSoundGroup*) { return true; });
 }
 
 // ---- Groups and specs ----
