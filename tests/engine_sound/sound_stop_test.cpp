@@ -74,6 +74,34 @@ TEST_F(SoundStopTest, StopsReturnOnlyWhenTheMixerIsDone) {
   EXPECT_TRUE(soundhost::AllSilent(outFile)) << "the mixer read samples after their stop returned";
 }
 
+// A removed instance's pool slot serves the next play at once, while its old
+// channel may still be fading out: the end of the old sample on that channel
+// must not finish the new play.
+TEST_F(SoundStopTest, OldChannelDoesNotFinishTheReusedInstance) {
+  std::unique_ptr<CKvSoundData> shortData(SilentData(kKvSoundFormatPcm16));
+  shortData->SetBufferSize(200);  // 100 samples: ends well inside the fade
+  std::memset(shortData->samples, 0, shortData->size);
+  std::unique_ptr<CKvSoundData> longData(SilentData(kKvSoundFormatPcm16));
+  CKvSoundSpec shortSpec, loopSpec;
+  shortSpec.data = shortData.get();
+  loopSpec.data = longData.get();
+  loopSpec.flags = kKvSoundSpecLooped;
+  CKvSoundInstance* first = shortSpec.Play(nullptr);
+  ASSERT_NE(first, nullptr);
+  const u16 oldChannel = first->channel;
+  first->Stop();
+  Manager()->Update();
+  ASSERT_EQ(Manager()->ActiveCount(), 0u);
+  CKvSoundInstance* second = loopSpec.Play(nullptr);
+  ASSERT_EQ(second, first);
+  ASSERT_NE(second->channel, oldChannel);
+  SleepMs(200);
+  Manager()->Update();
+  EXPECT_EQ(Manager()->ActiveCount(), 1u);
+  EXPECT_EQ(second->spec, &loopSpec);
+  EXPECT_FALSE(second->flags & kKvSoundInstanceFinished);
+}
+
 struct SoundStormTest : SoundManagerTest {
   int FadeMs() override { return 400; }
 };

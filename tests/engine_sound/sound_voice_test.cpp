@@ -159,6 +159,25 @@ TEST_F(SoundVoiceTest, VolumeAndPitchReachTheChannel) {
   EXPECT_EQ(vktSoundChannelGetInt(instance->channel, 1), 44100);
 }
 
+TEST_F(SoundVoiceTest, PauseAndResumeReachTheChannel) {
+  auto spec = Spec();
+  CKvSoundInstance* instance = spec->Play(nullptr);
+  ASSERT_NE(instance, nullptr);
+  auto channelPaused = [&](s32 wanted) {
+    for (int waited = 0; waited < 2000; waited += 5) {
+      if (vktSoundChannelGetInt(instance->channel, 5) == wanted) return true;
+      SleepMs(5);
+    }
+    return false;
+  };
+  instance->Pause();
+  EXPECT_TRUE(channelPaused(1));
+  Manager()->Update();
+  EXPECT_EQ(Manager()->ActiveCount(), 1u);  // a paused sound is not finished
+  instance->Resume();
+  EXPECT_TRUE(channelPaused(0));
+}
+
 TEST_F(SoundVoiceTest, PlaysThatCannotStartLeaveNothing) {
   CKvSoundGroup group;
   // One byte holds no 16-bit sample: the runtime refuses the play.

@@ -1,6 +1,5 @@
 #include "engine/sound/kv_sound_channels.h"
 
-#include "engine/sound/kv_sound_data.h"
 #include "kvcrt/api/kv_api.h"
 #include "vkt/vkt_sound_events.h"
 
@@ -105,6 +104,7 @@ void KvSoundChannelSlotsReset() {
     slot.pcm = KvSoundPcmState{};
     slot.adpcm = KvSoundAdpcmState{};
     slot.data = nullptr;
+    slot.adpcmSamplesPerBlock = slot.adpcmBlockAlign = slot.adpcmSampleCount = 0;
     slot.spec = nullptr;
     slot.group = nullptr;
     slot.owner = nullptr;
@@ -125,17 +125,16 @@ s32 KvSoundGenerateAdpcm(void* eventData, void* slotData) {
   if (!state->source) {
     // The channel's user value names the table entry that holds the data.
     const KvSoundChannelSlot* named = KvSoundChannelSlotGet(vktSoundChannelGetInt(event->channel, 2));
-    const auto* data = named ? static_cast<const CKvSoundDataADPCM*>(named->data) : nullptr;
-    if (!data || data->format != kKvSoundFormatAdpcm) {
+    if (!named || !named->adpcmBlockAlign) {
       event->endOfSample = 1;
       return 0;
     }
     s32 remaining = event->remaining > 0 ? event->remaining & ~1 : 0;
     state->source = reinterpret_cast<const u8*>(event->position);
     state->end = state->source + 2 * static_cast<s64>(remaining);
-    state->samplesPerBlock = data->samplesPerBlock;
-    state->blockAlign = data->blockAlign;
-    state->samplesLeft = static_cast<s32>(data->sampleCount);
+    state->samplesPerBlock = named->adpcmSamplesPerBlock;
+    state->blockAlign = named->adpcmBlockAlign;
+    state->samplesLeft = static_cast<s32>(named->adpcmSampleCount);
     state->fraction = 0;
     state->codesLeft = 0;
     state->index = 0;

@@ -34,11 +34,16 @@ struct KvSoundChannelSlot {
   KvSoundAdpcmState adpcm;
   // What the channel's latest play was started with; kept until the next
   // play, so resources can wait for a channel whose instance is gone. The
-  // data is also what the ADPCM generator decodes: the channel's user value
-  // holds the index of this entry.
+  // channel's user value holds the index of this entry, where the ADPCM
+  // generator finds its data's layout.
   const CKvSoundData* data;
   const CKvSoundSpec* spec;
   const CKvSoundGroup* group;
+  // The ADPCM layout, copied at the play: the generator never reads the data
+  // object itself, which may be in its destructor waiting for this channel.
+  u32 adpcmSamplesPerBlock;
+  u32 adpcmBlockAlign;
+  u32 adpcmSampleCount;
   // The instance playing on the channel (application thread only).
   CKvSoundInstance* owner;
   // Each play raises the sequence; the mixer's stop and end-of-sample

@@ -175,8 +175,14 @@ bool CKvSoundManager::ChannelStart(CKvSoundInstance* instance) {
   vktSoundChannelRegister(c, kCallbackEndOfSample, &KvSoundEndOfSample, slot);
   vktSoundChannelRegister(c, kCallbackStop, &KvSoundChannelStoppedReport, slot);
   ChannelApply(instance, GroupOf(instance));
-  // The channel's s32 value names the table entry that holds the data.
-  if (data->format == kKvSoundFormatAdpcm) vktSoundChannelSetInt(c, kChannelUserValue, c);
+  // The channel's s32 value names the table entry that holds the layout.
+  if (data->format == kKvSoundFormatAdpcm) {
+    const auto* adpcm = static_cast<const CKvSoundDataADPCM*>(data);
+    slot->adpcmSamplesPerBlock = adpcm->samplesPerBlock;
+    slot->adpcmBlockAlign = adpcm->blockAlign;
+    slot->adpcmSampleCount = adpcm->sampleCount;
+    vktSoundChannelSetInt(c, kChannelUserValue, c);
+  }
   const s32 repeat = (spec->flags & kKvSoundSpecLooped) ? -1 : 1;
   if (vktSoundChannelPlay(c, reinterpret_cast<const s16*>(data->samples), static_cast<s32>(data->size / 2), repeat,
                           0) != 0) {
