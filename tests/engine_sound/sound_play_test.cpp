@@ -100,6 +100,44 @@ TEST_P(SoundPlayTest, OutputHoldsTheSamples) {
 INSTANTIATE_TEST_SUITE_P(Formats, SoundPlayTest, ::testing::Range<size_t>(0, 7),
                          [](const ::testing::TestParamInfo<size_t>& info) { return Cases()[info.param].name; });
 
+// Two sounds at once: the second channel's generator adds into the first's
+// values with saturation.
+TEST_F(SoundManagerTest, SimultaneousSoundsMixWithSaturation) {
+  std::vector<s16> a(1500), b(1500);
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<s16>(20000 + (i * 7) % 9000);
+    b[i] = static_cast<s16>(15000 - (i * 13) % 30000);
+  }
+  std::unique_ptr<CKvSoundData> da(Load("a.wav", wavw::Pcm16(a, 44100)));
+  std::unique_ptr<CKvSoundData> db(Load("b.wav", wavw::Pcm16(b, 44100)));
+  ASSERT_TRUE(da && db);
+  CKvSoundSpec sa, sb;
+  sa.data = da.get();
+  sb.data = db.get();
+  ASSERT_NE(sa.Play(nullptr), nullptr);
+  ASSERT_NE(sb.Play(nullptr), nullptr);
+  ASSERT_TRUE(UpdateUntilIdle());
+  std::vector<s16> played = Played();
+  // The second sound normally starts in the same mixer pass as the first, but
+  // a pass may fall between the two plays: find where it starts.
+  auto expected = [&](size_t i, size_t lag) {
+    s32 sum = (i < a.size() ? a[i] : 0) + (i >= lag && i - lag < b.size() ? b[i - lag] : 0);
+    return static_cast<s16>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
+  };
+  const size_t length = a.size() + 1000;
+  ASSERT_GE(played.size(), length);
+  size_t lag = 0;
+  for (; lag < 1000; ++lag) {
+    size_t i = 0;
+    while (i < length && played[i] == expected(i, lag)) ++i;
+    if (i == length) break;
+  }
+  ASSERT_LT(lag, 1000u) << "the output is not the saturated sum of the two sounds";
+  bool saturated = false;
+  for (size_t i = 0; i < a.size(); ++i) saturated |= i >= lag && a[i] + b[i - lag] > 32767;
+  EXPECT_TRUE(saturated);
+}
+
 TEST_F(SoundManagerTest, LoopedSpecsRepeatUntilStopped) {
   const std::vector<s16> pcm = Signal(700);
   const std::string blocks = wavw::AdpcmBlocks(Signal(2 * kPerBlock), kBlockAlign);

@@ -3,6 +3,7 @@
 // runtime refuses, and the class registration of the library's start.
 #include <memory>
 
+#include "engine/sound/kv_sound_channels.h"
 #include "engine/util/kv_class_factory.h"
 #include "kvcrt/api/kv_api.h"
 #include "sound_manager_fixture.h"
@@ -157,6 +158,41 @@ TEST_F(SoundVoiceTest, VolumeAndPitchReachTheChannel) {
   Manager()->flags |= kKvSoundManagerChanged;
   Manager()->Update();
   EXPECT_EQ(vktSoundChannelGetInt(instance->channel, 1), 44100);
+}
+
+TEST(SoundChannelValues, EngineVolumeAndPitchAsChannelValues) {
+  struct {
+    s16 volume;
+    s32 channelVolume;
+  } volumes[] = {{4096, 256}, {4100, 256}, {4112, 256}, {32767, 256}, {2048, 128}, {15, 0}, {-4096, -256}};
+  for (const auto& v : volumes) EXPECT_EQ(KvSoundChannelVolume(v.volume), v.channelVolume) << v.volume;
+  EXPECT_EQ(KvSoundChannelRate(8192, 22050), 44100);
+  EXPECT_EQ(KvSoundChannelRate(4096, 11025), 11025);
+  EXPECT_EQ(KvSoundChannelRate(32767, 0xFFFFFFFFu), 0x7FFFFFFF);  // no wrap into a negative rate
+}
+
+// Only a real range draws a random number, in the order volume, pan, pitch.
+TEST_F(SoundVoiceTest, RangesDrawRandomNumbersInOrder) {
+  KvRandomReset();
+  const u32 r1 = KvRandom(), r2 = KvRandom(), r3 = KvRandom();
+  auto spec = Spec();
+  spec->volumeMin = 2048;
+  spec->volumeMax = 4096;
+  spec->panMin = spec->panMax = 100;
+  spec->pitchMin = 4096;
+  spec->pitchMax = 6096;
+  KvRandomReset();
+  CKvSoundInstance* instance = spec->Play(nullptr);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->volume, static_cast<s16>(2048 + r1 % 2048));
+  EXPECT_EQ(instance->pan, 100);
+  EXPECT_EQ(instance->pitch, static_cast<s16>(4096 + r2 % 2000));
+  EXPECT_EQ(KvRandom(), r3);
+  // Fixed values draw nothing.
+  auto fixed = Spec();
+  KvRandomReset();
+  ASSERT_NE(fixed->Play(nullptr), nullptr);
+  EXPECT_EQ(KvRandom(), r1);
 }
 
 TEST_F(SoundVoiceTest, PauseAndResumeReachTheChannel) {
