@@ -61,8 +61,11 @@ using LayoutAbgr1555 = Layout<2, 0, 5, 5, 5, 10, 5, 15, 1>;
 // channels (255 x 65536 < 2^24).
 constexpr u32 kLargestFastBlock = 1u << 16;
 
-template <class L>
-void AverageBlocks(const CKvImage& src, CKvImage& dst, u32 blockWidth, u32 blockHeight, bool skipTransparent) {
+// FixedBlock 2 is the common 2x2 case, with the block loops known to the compiler.
+template <class L, u32 FixedBlock, bool SkipTransparent>
+void AverageBlocks(const CKvImage& src, CKvImage& dst, u32 runtimeWidth, u32 runtimeHeight) {
+  const u32 blockWidth = FixedBlock ? FixedBlock : runtimeWidth;
+  const u32 blockHeight = FixedBlock ? FixedBlock : runtimeHeight;
   const u32 area = blockWidth * blockHeight;
   const u32 pitch = src.mPitch;
   for (u32 y = 0; y < dst.mHeight; ++y) {
@@ -77,13 +80,14 @@ void AverageBlocks(const CKvImage& src, CKvImage& dst, u32 blockWidth, u32 block
           const u32 v = L::Load(p);
           const u32 a = L::Alpha(v);
           alpha += a;
-          if (skipTransparent && a == 0) continue;
+          if (SkipTransparent && a == 0) continue;
           red += L::Red(v);
           green += L::Green(v);
           blue += L::Blue(v);
           ++counted;
         }
       }
+      if (!SkipTransparent) counted = area;
       if (counted == 0) red = green = blue = 0;
       else if (counted == 4) red >>= 2, green >>= 2, blue >>= 2;
       else red /= counted, green /= counted, blue /= counted;
@@ -91,6 +95,15 @@ void AverageBlocks(const CKvImage& src, CKvImage& dst, u32 blockWidth, u32 block
       L::Store(out, L::Pack(red, green, blue, alpha));
     }
   }
+}
+
+template <class L>
+void AverageFormat(const CKvImage& src, CKvImage& dst, u32 blockWidth, u32 blockHeight, bool skipTransparent) {
+  const bool twoByTwo = blockWidth == 2 && blockHeight == 2;
+  if (twoByTwo && skipTransparent) AverageBlocks<L, 2, true>(src, dst, 2, 2);
+  else if (twoByTwo) AverageBlocks<L, 2, false>(src, dst, 2, 2);
+  else if (skipTransparent) AverageBlocks<L, 0, true>(src, dst, blockWidth, blockHeight);
+  else AverageBlocks<L, 0, false>(src, dst, blockWidth, blockHeight);
 }
 
 }  // namespace
@@ -130,9 +143,9 @@ bool KvMipAverageFast(const CKvImage& src, CKvImage& dst, u32 blockWidth, u32 bl
   // Every block must lie inside the source, as the level sizes guarantee.
   if (u64(dst.mWidth) * blockWidth > src.mWidth || u64(dst.mHeight) * blockHeight > src.mHeight) return false;
   switch (src.mFormat) {
-#define KV_MIP_FAST(format, layout)                                                  \
-  case format:                                                                       \
-    AverageBlocks<layout>(src, dst, blockWidth, blockHeight, skipTransparent);       \
+#define KV_MIP_FAST(format, layout)                 \
+  case format:                                      \
+    AverageFormat<layout>(src, dst, blockWidth, blockHeight, skipTransparent); \
     return true;
     KV_MIP_FAST(RGBA_8888, LayoutRgba8888)
     KV_MIP_FAST(ABGR_8888, LayoutAbgr8888)
