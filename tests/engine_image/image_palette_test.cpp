@@ -213,6 +213,33 @@ TEST(ImagePalette, TranslucentImagesTakeTheNetworkPaletteTransparentEntriesFirst
   }
 }
 
+TEST(ImagePalette, FewTransparentTexelsStillGetATransparentEntry) {
+  // One texel in 101 is clear: too few to win a neuron of their own, yet they
+  // must not show as the opaque colour entry 0 would otherwise hold.
+  CKvImage src;
+  src.SetFormat(ARGB_8888);
+  src.SetWidth(64);
+  src.SetHeight(64);
+  ASSERT_TRUE(src.SetBuffers(nullptr, 0, nullptr));
+  for (u32 i = 0; i < 64 * 64; ++i) {
+    u32 c[4] = {(i * 7) & 255, (i * 3) & 255, (i >> 4) & 255, i % 101 == 0 ? 0u : 200u};
+    KvPixelPack(src.mTexels + i * 4, ARGB_8888, c);
+  }
+  for (u32 format : {PALETTE8_RGBA_8888, PALETTE4_RGBA_4444}) {
+    SCOPED_TRACE(KvPixelFormatGet(format).name);
+    CKvImage dst;
+    dst.SetFormat(format);
+    ASSERT_TRUE(src.ConvertTo(dst, false));
+    EXPECT_EQ(Entry8(dst, 0), (std::vector<u32>{0, 0, 0, 0}));
+    for (u32 i = 1; i < CKvImage::FormatPaletteSize(format); ++i) EXPECT_NE(Entry8(dst, i)[3], 0u) << i;
+    const bool nibbles = CKvImage::FormatTexelBits(format) == 4;
+    for (u32 i = 0; i < 64 * 64; i += 101) {
+      const u8 byte = dst.mTexels[(i / 64) * dst.mPitch + (nibbles ? (i % 64) / 2 : i % 64)];
+      EXPECT_EQ(nibbles ? (byte >> (i & 1 ? 4 : 0)) & 15 : byte, 0) << i;
+    }
+  }
+}
+
 TEST(ImagePalette, NetworkLearnsTheColoursItIsShown) {
   // Four colours, one of them clear; each ends near a neuron of a 16-neuron
   // network. Pictures smaller than the sampling step only have to be read

@@ -172,13 +172,25 @@ bool NeuQuantPalette(const CKvImage& src, CKvImage& dst, bool keyTexelsTranspare
   const u32 entries = CKvImage::FormatPaletteSize(dst.mFormat) > 256 ? 256 : CKvImage::FormatPaletteSize(dst.mFormat);
   u8 map[256 * 4];
   const bool trained = CKvImage::QuantiseNeuQuant(pixels, count * 4, entries, map);
-  KvImageFree(copy);
-  if (!trained) return false;
+  if (!trained) {
+    KvImageFree(copy);
+    return false;
+  }
   u32 low = 0, high = entries - 1;
   for (u32 i = 0; i < entries; ++i) {
     const u8* c = map + 4 * i;
     PutEntry(dst, c[3] == 0 ? low++ : high--, c[0], c[1], c[2], c[3]);
   }
+  // Transparent texels take entry 0. A network that kept no transparent
+  // colour (too few such texels to win a neuron) would show them opaque, so
+  // entry 0 becomes transparent in place of the colour it got last.
+  if (low == 0)
+    for (u64 i = 0; i < count; ++i)
+      if (pixels[4 * i + 3] == 0) {
+        PutEntry(dst, 0, 0, 0, 0, 0);
+        break;
+      }
+  KvImageFree(copy);
   return true;
 }
 
