@@ -76,9 +76,10 @@ class CKvImage {
   bool IsUncompressedDirect() const;
 
   // Conversions. dst gets its format (and optionally a size) from the caller
-  // and holds no buffers; another size is resampled first. Conversions between
-  // direct formats, between palettes of equal size, and palette expansion.
-  // Returns false (dst left without texels) for what is not supported.
+  // and holds no buffers; another size is resampled first. reduce lets a
+  // palette shrink (and change format) under the colour-reduction settings.
+  // Returns false (dst left without texels) for a bad format, a compressed
+  // format on either side, or a failed allocation.
   bool ConvertTo(CKvImage& dst, bool reduce) const;
   // Scales to dst's width and height (bilinear, after a box average when
   // shrinking) and converts to dst's format. The scaled texels carry alpha 0.
