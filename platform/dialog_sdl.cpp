@@ -44,8 +44,13 @@ int DialogErrorShowSdl(const ErrorDialogRequest& request) {
   box.message = message.c_str();
   box.numbuttons = count;
   box.buttons = buttons;
+  // A box can be asked for before any window exists; SDL's X11 box needs the video
+  // subsystem up to find the display (the subsystem is counted, so this nests).
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
   int pressed = -1;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+  const int shown = SDL_ShowMessageBox(&box, &pressed);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (shown != 0) return -1;
   // Closing the box without a button is a Continue.
   return pressed < 0 ? kDialogContinue : pressed;
 }

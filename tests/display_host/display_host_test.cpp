@@ -28,25 +28,12 @@ namespace {
 
 const fs::path kBin = VKT_BIN_DIR;
 
-// The program's file on PATH, or "" when it is not there.
-std::string OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find(':', start);
-    if (end == std::string::npos) end = rest.size();
-    std::string candidate = rest.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
+using vkt_test::FindOnPath;
 
 // A tool run with DISPLAY set; its standard output.
 std::string Tool(std::vector<std::string> args, const std::string& display, int* status) {
   vkt_test::TempFolder here{"display-tool"};
-  args[0] = OnPath(args[0]);
+  args[0] = FindOnPath(args[0]);
   vkt_test::ProgramResult r = vkt_test::RunProgram(args, here.path, {"DISPLAY=" + display}, 20);
   *status = r.timedOut ? -1 : r.status;
   return r.out;
@@ -56,7 +43,7 @@ class HostUnderXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xwininfo", "xdotool"})
-      if (OnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+      if (FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed";
     server_ = std::make_unique<vkt_test::XvfbServer>();
     ASSERT_TRUE(server_->Ready()) << "Xvfb did not report its display";
     display_ = server_->Display();

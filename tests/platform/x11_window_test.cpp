@@ -22,6 +22,7 @@
 #include "platform/display_modes.h"
 #include "platform/present.h"
 #include "platform/window.h"
+#include "tests/support/run_program.h"
 #include "xwd_reader.h"
 
 extern char** environ;
@@ -30,19 +31,7 @@ using namespace vkt::platform;
 
 namespace {
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find(':', start);
-    if (end == std::string::npos) end = rest.size();
-    std::string candidate = rest.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
+bool OnPath(const std::string& program) { return !vkt_test::FindOnPath(program).empty(); }
 
 // Runs a program with arguments (no shell), returns its standard output; exit
 // status in *status.

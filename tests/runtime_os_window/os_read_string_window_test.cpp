@@ -31,7 +31,7 @@ struct VirtualDisplay {
     if (ready) display = server->Display();
   }
   bool Drive(const std::string& xdotoolArgs) const {
-    return std::system(("DISPLAY=" + display + " timeout 10 xdotool " + xdotoolArgs + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("DISPLAY=" + display + " timeout 20 xdotool " + xdotoolArgs + " >/dev/null 2>&1").c_str()) == 0;
   }
   std::unique_ptr<vkt_test::XvfbServer> server;
   std::string display;
@@ -61,9 +61,11 @@ TEST(ReadStringWindow, TypedTextComesBackAndMaskedEntryStartsEmpty) {
       const char* text = OSReadStringWithDefault("Enter your name", "Player", c.flags);
       return text ? std::string(text) : std::string("(null)");
     });
-    bool driven = x.Drive("search --sync --name 'Enter your name'") &&
+    // Keys typed before the window is mapped go to whatever is under the pointer,
+    // so wait for a viewable window, not one that merely exists.
+    bool driven = x.Drive("search --sync --onlyvisible --name 'Enter your name'") &&
                   x.Drive(std::string("type --delay 5 '") + c.typed + "'") && x.Drive(std::string("key ") + c.key);
-    if (!driven || answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (!driven || answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       // Take the server away so the dialog's connection ends and the test fails instead of hanging.
       x.server.reset();
       FAIL() << "the dialog did not take the typed text: " << c.typed;

@@ -30,6 +30,21 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+// The program's file on PATH, or "" when it is not there.
+inline std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find(':', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string candidate = rest.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
 // Runs argv[0] with argv in `folder`; environment entries "NAME=value" are added
 // (or, as "NAME", removed). Gives up after timeoutSeconds and kills the program.
 inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& folder,

@@ -1,6 +1,7 @@
 // imagebench: decodes generated PNG and JPEG images through the engine's
 // readers (host runtime, API table, module side) and through libpng and
-// libjpeg directly, and prints the time of each and their ratio.
+// libjpeg directly, and times the image scaler and mip levels against plain
+// loops; prints the time of each and their ratio.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "core/switchboard/switchboard.h"
 #include "engine/geom/kv_image_scaler.h"
 #include "engine/image/kv_image.h"
+#include "engine/image/kv_image_mip.h"
 
 const char* AppApiBind(const AppApiTable* table);
 
@@ -156,10 +158,10 @@ double MillisecondsPer(int rounds, F decode) {
 
 void Report(const char* what, double engine, double baseline, const char* baselineName) {
   if (engine < 0) {
-    std::printf("%-24s the engine could not decode it: %s\n", what, vktCompressionGetErrorString());
+    std::printf("%-32s the engine could not decode it: %s\n", what, vktCompressionGetErrorString());
     return;
   }
-  std::printf("%-24s engine %8.3f ms   %-13s %8.3f ms   ratio %.2f\n", what, engine, baselineName, baseline,
+  std::printf("%-32s engine %8.3f ms   %-13s %8.3f ms   ratio %.2f\n", what, engine, baselineName, baseline,
               engine / baseline);
 }
 
@@ -190,6 +192,33 @@ void ReferenceHalve(const u8* src, u32 width, u32 height, u8* dst) {
       }
 }
 
+// The same 2x2 box for 16-bit texels: unpack by shifts, average, pack.
+template <u32 RS, u32 RB, u32 GS, u32 GB, u32 BS, u32 BB, u32 AS, u32 AB>
+void ReferenceHalve16(const u8* src, u32 width, u32 height, u8* dst) {
+  const u16* in = reinterpret_cast<const u16*>(src);
+  u16* out = reinterpret_cast<u16*>(dst);
+  auto channel = [](u32 v, u32 shift, u32 bits) { return (v >> shift) & ((1u << bits) - 1); };
+  for (u32 y = 0; y < height / 2; ++y)
+    for (u32 x = 0; x < width / 2; ++x) {
+      const u16* p = in + size_t(2 * y) * width + 2 * x;
+      const u32 q[4] = {p[0], p[1], p[width], p[width + 1]};
+      u32 r = 0, g = 0, b = 0, a = 0;
+      for (u32 v : q) {
+        r += channel(v, RS, RB);
+        g += channel(v, GS, GB);
+        b += channel(v, BS, BB);
+        if (AB) a += channel(v, AS, AB);
+      }
+      out[size_t(y) * (width / 2) + x] = u16((r / 4) << RS | (g / 4) << GS | (b / 4) << BS | (AB ? (a / 4) << AS : 0));
+    }
+}
+void ReferenceHalve565(const u8* src, u32 width, u32 height, u8* dst) {
+  ReferenceHalve16<11, 5, 5, 6, 0, 5, 0, 0>(src, width, height, dst);
+}
+void ReferenceHalve4444(const u8* src, u32 width, u32 height, u8* dst) {
+  ReferenceHalve16<12, 4, 8, 4, 4, 4, 0, 4>(src, width, height, dst);
+}
+
 void ScalerAndMipBench() {
   const u32 width = 512, height = 512;
   Bytes picture = MakePicture(width, height, 4);
@@ -200,18 +229,39 @@ void ScalerAndMipBench() {
   double baseline = MillisecondsPer(10, [&] { ReferenceResize(pixels.data(), width, height, out.data(), 700, 700); return true; });
   Report("resize 512 -> 700", engine, baseline, "plain loop");
 
-  CKvImage image;
-  image.SetFormat(ABGR_8888);
-  image.SetWidth(u16(width));
-  image.SetHeight(u16(height));
-  image.SetBuffers(picture.data(), 0, nullptr);
-  Bytes level(size_t(width) * height);
-  engine = MillisecondsPer(10, [&] {
+  // Mip level 1: the general unpack/pack path ("before") and MakeMipLevel with
+  // its per-format loops ("after"), each against a plain 2x2 box loop.
+  struct MipCase {
+    const char* name;
+    u32 format;
+    void (*plain)(const u8*, u32, u32, u8*);
+  } mipCases[] = {{"ABGR_8888", ABGR_8888, ReferenceHalve},
+                  {"RGB_565", RGB_565, ReferenceHalve565},
+                  {"RGBA_4444", RGBA_4444, ReferenceHalve4444}};
+  for (const MipCase& c : mipCases) {
+    CKvImage image;
+    image.SetFormat(c.format);
+    image.SetWidth(u16(width));
+    image.SetHeight(u16(height));
+    image.SetBuffers(picture.data(), 0, nullptr);  // the picture's bytes, read in this format
+    Bytes level(size_t(width) * height);
     CKvImage half;
-    return image.MakeMipLevel(half, 1, level.data(), u32(level.size()), false);
-  });
-  baseline = MillisecondsPer(10, [&] { ReferenceHalve(picture.data(), width, height, level.data()); return true; });
-  Report("mip level 1 of 512", engine, baseline, "plain loop");
+    image.MakeMipLevel(half, 1, level.data(), u32(level.size()), false);
+    const double plain = MillisecondsPer(10, [&] { c.plain(picture.data(), width, height, level.data()); return true; });
+    const double general = MillisecondsPer(10, [&] {
+      KvMipAverageGeneral(image, half, 2, 2, false);
+      return true;
+    });
+    const double made = MillisecondsPer(10, [&] {
+      CKvImage out;
+      return image.MakeMipLevel(out, 1, level.data(), u32(level.size()), false);
+    });
+    char label[64];
+    std::snprintf(label, sizeof label, "mip 1 of 512 %s general", c.name);
+    Report(label, general, plain, "plain loop");
+    std::snprintf(label, sizeof label, "mip 1 of 512 %s fast", c.name);
+    Report(label, made, plain, "plain loop");
+  }
 }
 
 }  // namespace

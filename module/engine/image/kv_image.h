@@ -76,9 +76,10 @@ class CKvImage {
   bool IsUncompressedDirect() const;
 
   // Conversions. dst gets its format (and optionally a size) from the caller
-  // and holds no buffers; another size is resampled first. Conversions between
-  // direct formats, between palettes of equal size, and palette expansion.
-  // Returns false (dst left without texels) for what is not supported.
+  // and holds no buffers; another size is resampled first. reduce lets a
+  // palette shrink (and change format) under the colour-reduction settings.
+  // Returns false (dst left without texels) for a bad format, a compressed
+  // format on either side, or a failed allocation.
   bool ConvertTo(CKvImage& dst, bool reduce) const;
   // Scales to dst's width and height (bilinear, after a box average when
   // shrinking) and converts to dst's format. The scaled texels carry alpha 0.
@@ -95,9 +96,19 @@ class CKvImage {
   u8* PadToSquarePowerOfTwo(u32* outWidth, u32* outHeight) const;
 
   // Palettes for an indexed dst (its buffers allocated): every colour when
-  // they fit, else an octree palette with the key colour kept at entry 0.
+  // they fit, else an octree palette with the key colour kept at entry 0, or,
+  // for translucent images into palettes with alpha, a NeuQuant palette with
+  // its transparent entries first.
   bool BuildExactPalette(CKvImage& dst) const;
   void Quantise(CKvImage& dst) const;
+  // Trains a NeuQuant network of `entries` neurons (at most 256) on pixels in
+  // ARGB_8888 memory order (blue, green, red, alpha) and writes its colour map,
+  // four bytes an entry: red, green, blue, alpha. False when out of memory.
+  static bool QuantiseNeuQuant(const u8* pixels, u64 byteLength, u32 entries, u8* colourMap);
+  // Maps this indexed image onto dst's smaller (or, with reduce and the
+  // colour-reduction settings, searched) palette; both use one-byte indices.
+  // Allocates dst's buffers; false when that fails.
+  bool ReducePalette(CKvImage& dst, bool reduce) const;
   u32 FindNearestPaletteIndex(const u8* texel, const u8* palette, const CKvImage& dst) const;
   static s32 FindPaletteValue(u32 value, const u8* palette, const CKvImage& dst, s32 count);
 

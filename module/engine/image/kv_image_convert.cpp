@@ -1,10 +1,11 @@
-// Conversions between pixel formats, mip levels and power-of-two padding,
+// Conversions between pixel formats, resampling and power-of-two padding,
 // all built on the one-value rule of the pixel-format table.
 #include <cstring>
 
 #include "kv_image.h"
 #include "kv_image_memory.h"
 #include "engine/geom/kv_image_scaler.h"
+#include "graphics/kv_colour_reduction.h"
 
 namespace {
 
@@ -52,6 +53,57 @@ bool CopySameFormat(const CKvImage& src, CKvImage& dst) {
   for (u32 y = 0; y < src.mHeight; ++y)
     std::memcpy(dst.mTexels + u64(y) * dst.mPitch, src.mTexels + u64(y) * src.mPitch, row);
   return true;
+}
+
+// Table-free expansion of the ABGR_1555 palettes into 16-bit textures, 16
+// texels a step. Into RGB_565 the 5-bit green is widened by a plain shift.
+u16 Abgr1555To4444(u32 e) {
+  return u16(((e & 0x1E) << 11) | ((e & 0x3C0) << 2) | ((e & 0x7800) >> 7) | ((e & 0x8000) ? 0xF : 0));
+}
+u16 Abgr1555To565(u32 e) { return u16(((e & 0x1F) << 11) | ((e & 0x3E0) << 1) | ((e >> 10) & 0x1F)); }
+
+template <u32 TexelBits, u16 (*Convert)(u32)>
+void ExpandRows(const CKvImage& src, CKvImage& dst) {
+  const bool keyApplied = (src.mFlags & KV_IMAGE_KEY_APPLIED) != 0;
+  const u8* palette = src.mPalette;
+  auto texel = [&](const u8* row, u32 x) -> u16 {
+    const u32 index = TexelBits == 4 ? (row[x >> 1] >> ((x & 1) * 4)) & 15 : row[x];
+    if (keyApplied && index == 0) return 0;
+    return Convert(palette[2 * index] | (u32(palette[2 * index + 1]) << 8));
+  };
+  for (u32 y = 0; y < src.mHeight; ++y) {
+    const u8* in = src.mTexels + u64(y) * src.mPitch;
+    u8* out = dst.mTexels + u64(y) * dst.mPitch;
+    u32 x = 0;
+    for (; x + 16 <= src.mWidth; x += 16) {
+      u16 values[16];
+      for (u32 k = 0; k < 16; ++k) values[k] = texel(in, x + k);
+      for (u32 k = 0; k < 16; ++k) {
+        out[2 * (x + k)] = u8(values[k]);
+        out[2 * (x + k) + 1] = u8(values[k] >> 8);
+      }
+    }
+    for (; x < src.mWidth; ++x) {
+      const u16 value = texel(in, x);
+      out[2 * x] = u8(value);
+      out[2 * x + 1] = u8(value >> 8);
+    }
+  }
+}
+
+bool ExpandAbgr1555Fast(const CKvImage& src, CKvImage& dst) {
+  if (src.mWidth != dst.mWidth || src.mHeight != dst.mHeight) return false;
+  const bool four = src.mFormat == PALETTE4_ABGR_1555, eight = src.mFormat == PALETTE8_ABGR_1555;
+  if (!four && !eight) return false;
+  if (dst.mFormat == RGBA_4444) {
+    four ? ExpandRows<4, Abgr1555To4444>(src, dst) : ExpandRows<8, Abgr1555To4444>(src, dst);
+    return true;
+  }
+  if (dst.mFormat == RGB_565) {
+    four ? ExpandRows<4, Abgr1555To565>(src, dst) : ExpandRows<8, Abgr1555To565>(src, dst);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -116,9 +168,23 @@ bool CKvImage::ConvertTo(CKvImage& dst, bool reduce) const {
   }
 
   if (srcIndexed && dstIndexed) {
-    if (from.paletteEntries != to.paletteEntries || FormatTexelBits(mFormat) != FormatTexelBits(dst.mFormat) ||
-        ((from.flags | to.flags) & KV_PF_ALPHA_IN_INDEX))
-      return false;  // palette reduction is not built yet
+    const bool alphaInIndex = ((from.flags | to.flags) & KV_PF_ALPHA_IN_INDEX) != 0;
+    const bool byteIndices = FormatTexelBits(mFormat) == 8 && FormatTexelBits(dst.mFormat) == 8;
+    if (!alphaInIndex && byteIndices &&
+        (to.paletteEntries < from.paletteEntries || (reduce && KvColourReductionGet().enabled)))
+      return ReducePalette(dst, reduce);
+    if (from.paletteEntries != to.paletteEntries || alphaInIndex) {
+      // Through a direct image. Index bytes that carry alpha cannot be copied
+      // into a plain palette's indices, so those go this way at any size too.
+      // The alpha is kept wherever dst can hold it and the source has any.
+      const bool sourceAlpha = from.bits[3] != 0 || (from.flags & KV_PF_ALPHA_IN_INDEX) ||
+                               (mFlags & KV_IMAGE_KEY_APPLIED);
+      const bool keepAlpha = (to.flags & KV_PF_ALPHA_IN_INDEX) || to.colourBytes * 8 >= 25 ||
+                             (to.bits[3] != 0 && sourceAlpha);
+      CKvImage direct;
+      direct.SetFormat(keepAlpha ? RGBA_8888 : RGB_888);
+      return ConvertTo(direct, false) && direct.ConvertTo(dst, reduce);
+    }
     if (!dst.SetBuffers(nullptr, 0, nullptr)) return false;
     ConvertRawPalette(mPalette, dst.mPalette, mFormat, dst.mFormat);
     if (mFlags & KV_IMAGE_KEY_APPLIED) {
@@ -132,6 +198,7 @@ bool CKvImage::ConvertTo(CKvImage& dst, bool reduce) const {
   }
 
   if (!dst.SetBuffers(nullptr, 0, nullptr)) return false;
+  if (ExpandAbgr1555Fast(*this, dst)) return true;
   const u32 srcBytes = from.colourBytes, dstBytes = to.colourBytes, texelBits = FormatTexelBits(mFormat);
   const bool keyApplied = (mFlags & KV_IMAGE_KEY_APPLIED) != 0;
   static const u8 kEightBits[4] = {8, 8, 8, 8};
@@ -150,7 +217,8 @@ bool CKvImage::ConvertTo(CKvImage& dst, bool reduce) const {
         continue;
       }
       const u32 index = IndexAt(in, x, texelBits);
-      if (keyApplied && index == 0) {
+      // An index past the palette (bad data) reads as clear, not past the buffer.
+      if ((keyApplied && index == 0) || index >= from.paletteEntries) {
         const u32 clear[4] = {0, 0, 0, 0};
         KvPixelPack(out, dst.mFormat, clear);
         continue;
@@ -190,52 +258,6 @@ bool CKvImage::Resample(CKvImage& dst) const {
   result.SetHeight(dst.mHeight);
   result.AttachOwnedTexels(pixels, nullptr);
   return result.ConvertTo(dst, false);
-}
-
-bool CKvImage::MakeMipLevel(CKvImage& dst, u32 level, u8* buffer, u32 bufferSize, bool skipTransparent) const {
-  if (!IsUncompressedDirect()) return false;
-  if (dst.mFormat == FORMAT_UNDEFINED) dst.mFormat = mFormat;
-  if (!KvPixelFormatValid(dst.mFormat) || FormatPaletteSize(dst.mFormat) != 0 || IsCompressedFormat(dst.mFormat))
-    return false;
-  u32 width, height;
-  GetMipLevelDims(level, &width, &height);
-  const u64 pitch = u64(width) * dst.BytesPerColour();
-  if (pitch > 0xFFFF) return false;
-  dst.mWidth = u16(width);
-  dst.mHeight = u16(height);
-  dst.mPitch = u16(pitch);
-  if (dst.GetTexelsSize() > bufferSize || buffer == nullptr) return false;
-  dst.mTexels = buffer;
-
-  const KvPixelFormatInfo& from = KvPixelFormatGet(mFormat);
-  const u32 blockWidth = level < 31 && (1u << level) < mWidth ? 1u << level : mWidth;
-  const u32 blockHeight = level < 31 && (1u << level) < mHeight ? 1u << level : mHeight;
-  const u32 srcBytes = from.colourBytes, dstBytes = dst.BytesPerColour();
-  const u8 fromBits[4] = {from.bits[0], from.bits[1], from.bits[2], u8(from.bits[3] ? from.bits[3] : 8)};
-  for (u32 y = 0; y < height; ++y)
-    for (u32 x = 0; x < width; ++x) {
-      u64 sum[4] = {0, 0, 0, 0};
-      u64 counted = 0;
-      for (u32 by = 0; by < blockHeight; ++by) {
-        const u32 sy = y * blockHeight + by;
-        if (sy >= mHeight) break;
-        for (u32 bx = 0; bx < blockWidth; ++bx) {
-          const u32 sx = x * blockWidth + bx;
-          if (sx >= mWidth) break;
-          u32 channels[4];
-          KvPixelUnpack(mTexels + u64(sy) * mPitch + u64(sx) * srcBytes, mFormat, channels);
-          sum[3] += channels[3];
-          if (skipTransparent && channels[3] == 0) continue;
-          for (int c = 0; c < 3; ++c) sum[c] += channels[c];
-          ++counted;
-        }
-      }
-      u32 average[4];
-      for (int c = 0; c < 3; ++c) average[c] = counted ? u32(sum[c] / counted) : 0;
-      average[3] = u32(sum[3] / (u64(blockWidth) * blockHeight));
-      PackScaled(dst.mTexels + u64(y) * dst.mPitch + u64(x) * dstBytes, dst.mFormat, average, fromBits);
-    }
-  return true;
 }
 
 u8* CKvImage::PadToPowerOfTwo(u32* outWidth, u32* outHeight, u32 minWidth, u32 minHeight, u32 maxWidth,

@@ -2,10 +2,15 @@
 
 #include <new>
 
+#include "engine/sound/kv_sound_manager.h"
 #include "engine/util/kv_resource.h"
 #include "engine/util/kv_serialise.h"
 
-CKvSoundData::~CKvSoundData() { kvcrt::free(samples); }
+CKvSoundData::~CKvSoundData() {
+  // The mixer may still be reading the samples of a playing instance.
+  if (CKvSoundManager* manager = KvSoundManagerGet()) manager->StopDataInstances(this);
+  kvcrt::free(samples);
+}
 
 CKvManaged* CKvSoundData::Create() { return new (std::nothrow) CKvSoundData(); }
 

@@ -5,6 +5,9 @@
 #include "engine/util/kv_array.h"
 #include "engine/util/kv_managed.h"
 
+struct CKvSoundPlayParams;
+class CKvSoundInstance;
+
 constexpr u32 kKvSoundFormatPcm8 = 0;
 constexpr u32 kKvSoundFormatPcm16 = 1;
 constexpr u32 kKvSoundFormatAdpcm = 2;
@@ -60,10 +63,19 @@ constexpr u16 kKvSoundGroupSteal = 0x2;
 
 class CKvSoundGroup : public CKvResource {
  public:
+  CKvSoundGroup() = default;
+  // Its instances stop first: they keep a pointer to their group.
+  ~CKvSoundGroup() override;
+  CKvSoundGroup(const CKvSoundGroup&) = delete;
+  CKvSoundGroup& operator=(const CKvSoundGroup&) = delete;
   static CKvManaged* Create() { return new CKvSoundGroup(); }
   bool ParseAttribute(CKvTextParser*, const char*) override { return false; }
   void Serialise() override;
   const char* GetClassName() const override { return "CKvSoundGroup"; }
+  // Stops the group's oldest instance that was played before the last update
+  // (without the newest active instance when excludeLast is set); false when
+  // none qualifies.
+  bool StopOldest(bool excludeLast);
 
   s16 volume = 4096;
   s16 reserved = 0;
@@ -77,11 +89,19 @@ constexpr u16 kKvSoundSpecLooped = 0x1;
 
 class CKvSoundSpec : public CKvResource {
  public:
+  CKvSoundSpec() = default;
+  // Stops the spec's playing instances first.
+  ~CKvSoundSpec() override;
+  CKvSoundSpec(const CKvSoundSpec&) = delete;
+  CKvSoundSpec& operator=(const CKvSoundSpec&) = delete;
   static CKvManaged* Create() { return new CKvSoundSpec(); }
   bool ParseAttribute(CKvTextParser*, const char*) override { return false; }
   void Serialise() override;
   void Resolve() override;
   const char* GetClassName() const override { return "CKvSoundSpec"; }
+  // Plays the spec (params may be null); the instance, or null when no
+  // instance, channel or voice of the group is free or the data cannot play.
+  CKvSoundInstance* Play(const CKvSoundPlayParams* params);
 
   u16 flags = 0;
   s16 volumeMin = 4096, volumeMax = 4096;

@@ -9,6 +9,7 @@
 
 #include "vkt/vkt_api_decl.h"
 #include "vkt/vkt_api_types.h"
+#include "vkt/vkt_sound_events.h"
 
 constexpr s32 kSoundStateBlockId = 12;
 constexpr s32 kSoundMaxChannels = 32;
@@ -43,32 +44,6 @@ enum SoundCallbackId : s32 {
   SOUND_CB_GENERATOR = 1,
   SOUND_CB_STOP = 2,
   SOUND_CB_STEREO_GENERATOR = 3,
-};
-
-// Handed to an end-of-sample callback; the callback may give a new sample.
-struct vktSoundEndOfSampleEvent {
-  s32 channel;
-  s32 playsLeft;  // after the count-down; -1 while the channel loops forever
-  s16* newSample;
-  s32 newSampleCount;
-};
-
-// Handed to a generator (and, with stereo set, to a stereo generator).
-struct vktSoundGeneratorEvent {
-  s32 channel;
-  s16* target;
-  s32 countWanted;  // samples; frames for a stereo generator
-  s32 mix;          // nonzero: add with saturation; 0: overwrite
-  s16* position;
-  s32 remaining;
-  s32 reserved;
-  u8 endOfSample;  // out
-  u8 stereo;
-};
-
-struct vktSoundStopEvent {
-  s32 channel;
-  uintptr_t unused[3];
 };
 
 // The resampler's state: the channel record's fields from the current position on.

@@ -12,6 +12,8 @@
 //           overflow (recursion until the stack's guard page)
 //   audio   plays rom://audio/music/t.mp3 three times, counts the audio
 //           callbacks and writes ram://audio.txt
+//   errorbox shows the error dialog with all three buttons and writes the
+//           button pressed to ram://errorbox.txt
 #include <cstdio>
 #include <cstring>
 
@@ -134,6 +136,13 @@ void Audio() {
   ProbeWriteFile("ram://audio.txt", text);
 }
 
+void ErrorBox() {
+  s32 pressed = vktDebugErrorShow(2, "The probe asks for an answer");
+  char text[64];
+  std::snprintf(text, sizeof text, "pressed=%d\n", pressed);
+  WriteFile("ram://errorbox.txt", text);
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -148,5 +157,6 @@ int main(int, char**) {
   if (!std::strcmp(action, "frames")) ProbeFrames();
   if (!std::strcmp(action, "crash")) Crash();
   if (!std::strcmp(action, "audio")) Audio();
+  if (!std::strcmp(action, "errorbox")) ErrorBox();
   return 3;
 }
