@@ -140,7 +140,7 @@ void ErrorBox() {
   s32 pressed = vktDebugErrorShow(2, "The probe asks for an answer");
   char text[64];
   std::snprintf(text, sizeof text, "pressed=%d\n", pressed);
-  WriteFile("ram://errorbox.txt", text);
+  ProbeWriteFile("ram://errorbox.txt", text);
 }
 
 }  // namespace
