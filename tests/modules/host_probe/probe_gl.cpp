@@ -2,7 +2,6 @@
 // table, exactly as a game's renderer would reach it.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "kvcrt/api/kv_api.h"
 #include "probe_gl.h"
@@ -20,14 +19,15 @@ constexpr GLenum kGlColorBufferBit = 0x4000, kGlRgba = 0x1908, kGlUnsignedByte =
 // ends, so that a test that failed early never leaves a host running.
 constexpr u64 kWaitForTestMs = 30000;
 
-// A text report built line by line.
+// A text report built line by line (fixed buffers: the probe keeps to the
+// imports every game module may have).
 struct Report {
-  std::string text;
+  char text[4096] = "";
+  size_t length = 0;
   template <typename... Values>
   void Add(const char* format, Values... values) {
-    char line[512];
-    std::snprintf(line, sizeof line, format, values...);
-    text += line;
+    int n = std::snprintf(text + length, sizeof text - length, format, values...);
+    if (n > 0) length = length + size_t(n) < sizeof text ? length + size_t(n) : sizeof text - 1;
   }
 };
 
@@ -102,9 +102,10 @@ bool WaitForTest(const char* file) {
 }
 
 // Window callbacks in the order they arrived, as digits ("0", "01").
-std::string g_windowCallbacks;
+char g_windowCallbacks[32] = "";
 s32 OnWindowCallback(void*, void* user) {
-  g_windowCallbacks += char('0' + s32(reinterpret_cast<intptr_t>(user)));
+  size_t n = std::strlen(g_windowCallbacks);
+  if (n + 1 < sizeof g_windowCallbacks) g_windowCallbacks[n] = char('0' + s32(reinterpret_cast<intptr_t>(user)));
   return 0;
 }
 
@@ -117,9 +118,10 @@ bool FramesUntil(const GlSession& gl, const char* stopFile, const char* readyFil
   bool written = false;
   u64 until = vktTimerGetMs() + kWaitForTestMs;
   while (vktTimerGetMs() < until) {
-    if (!written && g_windowCallbacks.find(awaited) != std::string::npos) {
-      std::string text = report.text + "seen=" + g_windowCallbacks + "\n";
-      ProbeWriteFile(readyFile, text.c_str());
+    if (!written && std::strchr(g_windowCallbacks, awaited) != nullptr) {
+      Report ready = report;
+      ready.Add("seen=%s\n", g_windowCallbacks);
+      ProbeWriteFile(readyFile, ready.text);
       written = true;
     }
     if (written && Exists(stopFile)) return true;
@@ -187,7 +189,7 @@ void ProbeGl() {
   glMatrixMode(0x1234);
   report.Add("matrixmode=%s\n", glGetError() == kGlInvalidEnum ? "library" : "stub");
   report.Add("terminate=%u\n", GlStop(&gl));
-  ProbeWriteFile("ram://gl.txt", report.text.c_str());
+  ProbeWriteFile("ram://gl.txt", report.text);
 }
 
 void ProbeFullscreen() {
@@ -197,7 +199,7 @@ void ProbeFullscreen() {
     ProbeWriteFile("ram://fullscreen.txt", "no vktWindow\n");
     return;
   }
-  for (s32 id : {0, 1}) ext.registerCallback(id, &OnWindowCallback, reinterpret_cast<void*>(intptr_t(id)));
+  for (s32 id = 0; id < 2; ++id) ext.registerCallback(id, &OnWindowCallback, reinterpret_cast<void*>(intptr_t(id)));
 
   s32 count = 0;
   ext.getDisplayModes(nullptr, &count);
@@ -217,7 +219,7 @@ void ProbeFullscreen() {
   GlSession gl;
   GlStart(2, &gl, &report);
   // The test sees the window as it was before the first swap changes it.
-  ProbeWriteFile("ram://pending.txt", report.text.c_str());
+  ProbeWriteFile("ram://pending.txt", report.text);
   if (!WaitForTest("ram://start.txt")) {
     GlStop(&gl);
     return;
@@ -228,7 +230,7 @@ void ProbeFullscreen() {
 
   // From the application's thread with GL up, leaving is carried out at once.
   if (going) {
-    g_windowCallbacks.clear();
+    g_windowCallbacks[0] = 0;
     s32 left = ext.setFullscreen(nullptr);
     report.Add("leave=%d,%d\n", left, ext.isFullscreen());
     FramesUntil(gl, "ram://done.txt", "ram://windowed.txt", report, '1');
@@ -263,5 +265,5 @@ void ProbeFrames() {
   GlStop(&gl);
   report.Add("frames=%d\nnanoseconds=%llu\nyieldnanoseconds=%llu\n", frames, static_cast<unsigned long long>(elapsed),
              static_cast<unsigned long long>(yields));
-  ProbeWriteFile("ram://frames.txt", report.text.c_str());
+  ProbeWriteFile("ram://frames.txt", report.text);
 }
