@@ -32,6 +32,16 @@ struct ViewRecord {
   bool native = false;
   int x = 0, y = 0, width = 0, height = 0;
   unsigned long x11Window = 0;  // native views of the SDL backend
+
+  // Moves and sizes the view; true when its size changed.
+  bool Place(int newX, int newY, int newWidth, int newHeight) {
+    bool resized = width != newWidth || height != newHeight;
+    x = newX;
+    y = newY;
+    width = newWidth;
+    height = newHeight;
+    return resized;
+  }
 };
 
 // Child views by id (index + 1); ids are reused after DestroyView.

@@ -187,11 +187,7 @@ class HeadlessWindowSystem final : public WindowSystem {
     ViewRecord* record = views_.Find(view);
     if (record == nullptr) return Fail("no such view");
     if (width < 0 || height < 0) return Fail("bad view size");
-    bool resized = record->width != width || record->height != height;
-    record->x = x;
-    record->y = y;
-    record->width = width;
-    record->height = height;
+    bool resized = record->Place(x, y, width, height);
     if (resized) Queue(view, kMsgSize, kSizeRestored, PackPoint(width, height));
     return true;
   }

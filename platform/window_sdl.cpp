@@ -323,11 +323,7 @@ class SdlWindowSystem final : public WindowSystem {
     ViewRecord* record = views_.Find(view);
     if (record == nullptr) return Fail("no such view");
     if (width < 0 || height < 0) return Fail("bad view size");
-    bool resized = record->width != width || record->height != height;
-    record->x = x;
-    record->y = y;
-    record->width = width;
-    record->height = height;
+    bool resized = record->Place(x, y, width, height);
     if (record->x11Window != 0) {
       XMoveResizeWindow(x11Display_, record->x11Window, x, y, unsigned(width > 0 ? width : 1),
                         unsigned(height > 0 ? height : 1));
