@@ -30,14 +30,14 @@ constexpr u32 kDevice = VKT_MODULE_SURFACE;
 constexpr u32 kDisplayPixelType = kPixel8888;  // the presenter's 0x00RRGGBB frames
 
 struct SurfaceState {
-  vktSurfaceImage app;
-  vktSurfaceImage device;
-  s32 direction;
-  s32 dirtyLeft, dirtyTop, dirtyRight, dirtyBottom;  // left -1: nothing recorded
-  std::atomic<bool> resized;
+  vktSurfaceImage app{};
+  vktSurfaceImage device{};
+  s32 direction = 0;
+  s32 dirtyLeft = -1, dirtyTop = 0, dirtyRight = 0, dirtyBottom = 0;  // left -1: nothing recorded
+  std::atomic<bool> resized{false};
   WindowView view = plat::kNoView;
   std::vector<u8> offscreen;  // the frame in the display's format
-  s32 offscreenWidth, offscreenHeight;
+  s32 offscreenWidth = 0, offscreenHeight = 0;
   std::unique_ptr<plat::Presenter> presenter;  // message thread
 };
 // Never destroyed: the message thread may present while static objects go at exit.
