@@ -117,7 +117,10 @@ s32 ExtLookup(const char* name, u32 hash, void* out, s32 size) {
   }
   if (entry->failed) return 1;
   if (!entry->initialised) {
-    if (entry->globalDataSize > 0) {
+    // An init that looks its own extension up (the window's does) re-enters
+    // here before it is marked initialised: the block it may already have
+    // filled stays, rather than being replaced by a fresh one and lost.
+    if (entry->globalDataSize > 0 && !entry->globalData) {
       entry->globalData = vktMallocOS(static_cast<size_t>(entry->globalDataSize));
       if (!entry->globalData) {
         entry->failed = true;
