@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,13 +88,26 @@ struct MemoryFileSys {
     size_t next;
   };
 
+  // Handles still open. The runtime never calls back into a dropped file
+  // system, so a file left open on it is ended here, as its owner would.
+  static std::set<Open*>& Opened() {
+    static std::set<Open*> opened;
+    return opened;
+  }
+  static void CloseLeftOpen() {
+    for (Open* o : Opened()) delete o;
+    Opened().clear();
+  }
+
   static void* OpenFile(const char* path, const char* mode) {
     auto it = Files().find(path);
     if (it == Files().end()) {
       if (mode[0] != 'w') return nullptr;
       it = Files().emplace(path, "").first;
     }
-    return new Open{&it->second, 0};
+    Open* o = new Open{&it->second, 0};
+    Opened().insert(o);
+    return o;
   }
   static s32 Read(void* buffer, s32 size, s32 count, void* handle) {
     Open* o = static_cast<Open*>(handle);
@@ -113,6 +127,7 @@ struct MemoryFileSys {
   }
   static s32 Tell(void* handle) { return static_cast<s32>(static_cast<Open*>(handle)->position); }
   static s32 Close(void* handle) {
+    Opened().erase(static_cast<Open*>(handle));
     delete static_cast<Open*>(handle);
     return 0;
   }

@@ -166,6 +166,7 @@ TEST_F(FileTest, UserFileSystems) {
   EXPECT_NE(text.find("File system function invoked on deleted file system"), std::string::npos);
   vktFileClose(f);
   EXPECT_FALSE(vktFileCheckExists("only/user.dat"));
+  MemoryFileSys::CloseLeftOpen();
 }
 
 TEST_F(FileTest, ExtraDrives) {
