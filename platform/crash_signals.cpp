@@ -16,6 +16,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vkt::platform {
 
 namespace {
@@ -69,7 +73,18 @@ void LeaveToSystem(int signal, const siginfo_t* info) {
   if (info->si_code <= 0) raise(signal);
 }
 
+// The address sanitizer marks the red zones of every frame on the signal
+// stack. A report that goes on with another application leaves the stack for
+// good and never unwinds its frames, so their marks would otherwise linger into
+// the next fault's frames and into whatever is mapped there later.
+void AltStackForgetFrames() {
+#if defined(__SANITIZE_ADDRESS__)
+  if (g_altStack) ASAN_UNPOISON_MEMORY_REGION(g_altStack, g_altStackMapped);
+#endif
+}
+
 void OnCrashSignal(int signal, siginfo_t* info, void* context) {
+  AltStackForgetFrames();
   CrashSignalHandler handler = g_handler.load();
   if (handler) {
     CrashSignalInfo crash{};
@@ -131,6 +146,7 @@ void CrashSignalsRemove() {
   sigaltstack(nullptr, &current);
   if (!(current.ss_flags & SS_ONSTACK)) {
     sigaltstack(&g_previousStack, nullptr);
+    AltStackForgetFrames();
     munmap(g_altStack, g_altStackMapped);
   }
   g_altStack = nullptr;

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vkt::platform {
 
 size_t PageSize() {
@@ -29,7 +33,14 @@ void* PageAllocGuarded(size_t size, size_t guardBelow) {
 void PageFreeGuarded(void* block, size_t size, size_t guardBelow) {
   if (!block) return;
   size_t guard = RoundUp(guardBelow);
-  munmap(static_cast<char*>(block) - guard, guard + RoundUp(size ? size : 1));
+  char* base = static_cast<char*>(block) - guard;
+  size_t length = guard + RoundUp(size ? size : 1);
+#if defined(__SANITIZE_ADDRESS__)
+  // A stack left by a fault is never unwound, so the address sanitizer still
+  // holds its frames' red zones; whatever is mapped here next must start clean.
+  ASAN_UNPOISON_MEMORY_REGION(base, length);
+#endif
+  munmap(base, length);
 }
 
 bool PageProtect(void* address, size_t size, PageAccess access) {

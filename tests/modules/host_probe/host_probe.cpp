@@ -90,6 +90,21 @@ int Recurse(volatile char* previous) {
   return Recurse(frame) + frame[1];
 }
 
+// The faults are meant: the undefined-behaviour checks of a sanitizer build
+// would stop the module before the processor raises them.
+[[gnu::no_sanitize_undefined]] void Fault(const char* fault) {
+  if (!std::strcmp(fault, "divide")) {
+    volatile int result = 100 / g_zero;
+    (void)result;
+  } else if (!std::strcmp(fault, "overflow")) {
+    Recurse(nullptr);
+  } else if (!std::strcmp(fault, "illegal")) {
+    __builtin_trap();
+  } else {
+    *g_null = 1;
+  }
+}
+
 void Crash() {
   char pushed[256] = "";
   vktConfigGetString("probe", "pushed", pushed);
@@ -104,16 +119,7 @@ void Crash() {
   }
   char fault[256] = "null";
   vktConfigGetString("probe", "fault", fault);
-  if (!std::strcmp(fault, "divide")) {
-    volatile int result = 100 / g_zero;
-    (void)result;
-  } else if (!std::strcmp(fault, "overflow")) {
-    Recurse(nullptr);
-  } else if (!std::strcmp(fault, "illegal")) {
-    __builtin_trap();
-  } else {
-    *g_null = 1;
-  }
+  Fault(fault);
   ProbeWriteFile("ram://survived.txt", "the fault did not stop the module\n");
 }
 
