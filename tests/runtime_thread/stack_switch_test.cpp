@@ -410,6 +410,11 @@ TEST(AppStackDeathTest, FibreRecursionWithoutHandlerDiesBySegv) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer catches the fault itself and exits; with no
+        // handler at all, as in a plain build, the system ends the process.
+        std::signal(SIGSEGV, SIG_DFL);
+#endif
         StackSwitchSettings s;
         s.stackSwitch = false;
         RuntimeUp(s);
