@@ -2,6 +2,7 @@
 # sub-folder needs no edit of a shared list.
 
 set(VKT_GAME_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/game_module.ver)
+set(VKT_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan.supp)
 
 # vkt_glob_sources(<out-var> <dir>...): every C, C++ and assembly source below the folders.
 function(vkt_glob_sources out)
@@ -33,7 +34,17 @@ function(vkt_add_test_suite name)
   target_compile_definitions(${name} PRIVATE
     VKT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VKT_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VKT_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${ARG_PROPERTIES})
+  set(properties ${ARG_PROPERTIES})
+  if(ASAN)
+    # Leaks inside system libraries (see the file) are not reported; the host
+    # programs a test starts inherit the setting.
+    list(APPEND properties ENVIRONMENT "LSAN_OPTIONS=suppressions=${VKT_LSAN_SUPPRESSIONS}")
+  endif()
+  if(properties)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # vkt_module_code(<target>): compile a library for the inside of a game module:

@@ -11,10 +11,19 @@ std::string LastDlError() {
   return text != nullptr ? text : "unknown error";
 }
 
+// In an address-sanitizer build the GL libraries stay mapped after close: the
+// leak check at exit must still see the blocks they keep in their own globals,
+// or it reports each of them as lost from an unknown, unloaded module.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKeepMappedForLeakCheck = RTLD_NODELETE;
+#else
+constexpr int kKeepMappedForLeakCheck = 0;
+#endif
+
 bool OpenOne(const std::string& path, GlLibrary* lib) {
   // Local binding: the host's own symbols must never be taken for GL ones and
   // the other way round.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMappedForLeakCheck);
   if (handle == nullptr) {
     if (!lib->error.empty()) lib->error += "; ";
     lib->error += LastDlError();
