@@ -54,6 +54,25 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
                                                            std::to_string(std::rand()));
   auto errPath = outPath;
   errPath += ".err";
+  // Everything the child needs is made before the fork: another thread of the
+  // test may hold the allocator's lock at that moment, and the child, a copy of
+  // this thread alone, would wait for it for ever.
+  std::vector<std::string> childEnvironment;
+  for (char** entry = environ; *entry; ++entry) childEnvironment.emplace_back(*entry);
+  for (const std::string& e : environment) {
+    std::string name = e.substr(0, e.find('='));
+    std::erase_if(childEnvironment, [&](const std::string& have) {
+      return have.compare(0, name.size(), name) == 0 && have.size() > name.size() && have[name.size()] == '=';
+    });
+    if (e.find('=') != std::string::npos) childEnvironment.push_back(e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : childEnvironment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -63,17 +82,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
     dup2(err, 2);
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
-    for (const std::string& e : environment) {
-      auto eq = e.find('=');
-      if (eq == std::string::npos)
-        unsetenv(e.c_str());
-      else
-        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
+    execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
