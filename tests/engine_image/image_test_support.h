@@ -1,17 +1,15 @@
 // Test support for engine images: the host runtime brought up in-process with
-// a data folder behind "rom://", the module side bound to it, and small
-// writers for every image kind the engine reads.
+// a data folder behind "rom://", the module side bound to it, and (from
+// image_file_writers.h) small writers for every image kind the engine reads.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "engine/image/kv_image.h"
-
-using Bytes = std::vector<u8>;
+#include "tests/engine_image/image_file_writers.h"
 
 struct ImageRuntimeTest : ::testing::Test {
   std::filesystem::path root, rom;
@@ -24,46 +22,3 @@ struct ImageRuntimeTest : ::testing::Test {
   // Whether the runtime's zlib decompression works (PNG needs it).
   static bool InflateAvailable();
 };
-
-// One test picture: width x height texels of red, green, blue, alpha.
-struct Rgba {
-  u8 r, g, b, a;
-};
-struct Picture {
-  u32 width = 0, height = 0;
-  std::vector<Rgba> texels;
-  Rgba At(u32 x, u32 y) const { return texels[size_t(y) * width + x]; }
-};
-Picture MakeGradient(u32 width, u32 height, bool translucent);
-// Indices 0..entries-1 in a pattern, for the palette writers.
-std::vector<u8> MakeIndices(u32 width, u32 height, u32 entries);
-std::vector<Rgba> MakePalette(u32 entries);
-
-// PNG: colour type 2 / 6 / 0 from a picture, or type 3 from indices; filters
-// cycle through all five kinds row by row.
-Bytes WritePngRgb(const Picture& picture, bool withAlpha);
-Bytes WritePngGrey(const Picture& picture);
-Bytes WritePngPalette(const std::vector<u8>& indices, u32 width, u32 height, u32 bitDepth,
-                      const std::vector<Rgba>& palette, bool withTransparency);
-// A PNG of any header, with one IDAT of the given raw (unfiltered) rows.
-Bytes WritePngRaw(u32 width, u32 height, u32 bitDepth, u32 colourType, const Bytes& filteredRows);
-
-Bytes WriteBmp(const Picture& picture, u32 bitsPerPixel, bool topDown);
-Bytes WriteBmpIndexed(const std::vector<u8>& indices, u32 width, u32 height, u32 bitsPerPixel,
-                      const std::vector<Rgba>& palette, u32 compression, const Bytes& rleData);
-Bytes WriteTga(const Picture& picture, u32 depth, bool runLength, bool topDown);
-Bytes WriteTgaMapped(const std::vector<u8>& indices, u32 width, u32 height, const std::vector<Rgba>& palette);
-// GIF: a global table (or a local one only), optionally interlaced.
-Bytes WriteGif(const std::vector<u8>& indices, u32 width, u32 height, const std::vector<Rgba>& palette,
-               bool interlaced, bool globalTable);
-Bytes GifLzwEncode(const std::vector<u8>& indices, u32 minimumCodeSize);
-Bytes WritePvr(u32 width, u32 height, u32 pixelType, u32 mipCount, u32 bitsPerPixel, u32 alphaMask,
-               const Bytes& data);
-Bytes WriteAtitc(u32 width, u32 height, const Bytes& data);
-Bytes WriteIraw(u32 width, u32 height, const Bytes& texels);
-Bytes WriteIrp4(u32 width, u32 height, const u16 palette[16], const Bytes& texels);
-Bytes WriteJpeg(const Picture& picture, int quality, bool grey);
-
-// Little-endian appenders.
-void Put16(Bytes& out, u32 value);
-void Put32(Bytes& out, u32 value);

@@ -21,10 +21,9 @@
 #include "engine/geom/kv_image_scaler.h"
 #include "engine/image/kv_image.h"
 #include "engine/image/kv_image_mip.h"
+#include "tests/engine_image/image_file_writers.h"
 
 const char* AppApiBind(const AppApiTable* table);
-
-using Bytes = std::vector<u8>;
 
 namespace {
 
@@ -44,22 +43,8 @@ Bytes MakePicture(u32 width, u32 height, u32 channels) {
   return texels;
 }
 
-void Chunk(Bytes& out, const char* type, const Bytes& data) {
-  u32 n = u32(data.size());
-  for (int s = 24; s >= 0; s -= 8) out.push_back(u8(n >> s));
-  Bytes typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  out.insert(out.end(), typed.begin(), typed.end());
-  u32 crc = u32(crc32(0, typed.data(), uInt(typed.size())));
-  for (int s = 24; s >= 0; s -= 8) out.push_back(u8(crc >> s));
-}
-
+// A PNG with every row under the "sub" filter, as image editors mostly write them.
 Bytes WritePng(const Bytes& texels, u32 width, u32 height, u32 channels) {
-  Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, header;
-  for (u32 v : {width, height})
-    for (int s = 24; s >= 0; s -= 8) header.push_back(u8(v >> s));
-  header.insert(header.end(), {8, u8(channels == 4 ? 6 : 2), 0, 0, 0});
-  Chunk(out, "IHDR", header);
   Bytes filtered;
   const u32 row = width * channels;
   for (u32 y = 0; y < height; ++y) {
@@ -67,39 +52,13 @@ Bytes WritePng(const Bytes& texels, u32 width, u32 height, u32 channels) {
     const u8* src = texels.data() + size_t(y) * row;
     for (u32 i = 0; i < row; ++i) filtered.push_back(u8(src[i] - (i >= channels ? src[i - channels] : 0)));
   }
-  uLongf size = compressBound(uLong(filtered.size()));
-  Bytes packed(size);
-  compress2(packed.data(), &size, filtered.data(), uLong(filtered.size()), 6);
-  packed.resize(size);
-  Chunk(out, "IDAT", packed);
-  Chunk(out, "IEND", {});
-  return out;
+  return WritePngRaw(width, height, 8, channels == 4 ? 6 : 2, filtered);
 }
 
 Bytes WriteJpeg(const Bytes& texels, u32 width, u32 height) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  for (u32 y = 0; y < height; ++y) {
-    JSAMPROW row = const_cast<u8*>(texels.data()) + size_t(y) * width * 3;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes out(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
+  Picture picture{width, height, {}};
+  for (size_t i = 0; i + 2 < texels.size(); i += 3) picture.texels.push_back({texels[i], texels[i + 1], texels[i + 2], 255});
+  return WriteJpeg(picture, 85, false);
 }
 
 // The engine's decode; with a picture given, its last texel must have come through.
