@@ -22,6 +22,12 @@ WEAK void SoundRecordExtRegister() {}
 WEAK void DeviceServicesExtRegister() {}
 WEAK void Win32SurfaceReset(void*, void*, void*) {}
 WEAK intptr_t MainWindowProcedure(void*, u32, uintptr_t, intptr_t) { return 0; }
+// The desktop's contacts, image picker, clipboard, compass and location.
+WEAK void vktContactsExtRegister() {}
+WEAK void vktCompassExtRegister() {}
+WEAK void vktClipboardExtRegister() {}
+WEAK void vktImagePickerExtRegister() {}
+WEAK void vktLocationExtRegister() {}
 
 namespace {
 
@@ -71,6 +77,11 @@ s32 ExtRegisterBuiltins() {
   vktThreadExtRegister(&ExtRegister);
   SoundRecordExtRegister();
   DeviceServicesExtRegister();
+  vktContactsExtRegister();
+  vktCompassExtRegister();
+  vktClipboardExtRegister();
+  vktImagePickerExtRegister();
+  vktLocationExtRegister();
   RegisterTable("Win32Surface", kWin32Surface, 1);
   RegisterTable("Win32UIProcessMessage", kWin32UIProcessMessage, 1);
   RegisterTable("Win32DataDirChange", kWin32DataDirChange, 1);

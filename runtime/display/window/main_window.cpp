@@ -354,6 +354,9 @@ u64 NativeOnWindowThread(u64 view, u64 out) {
 u64 ClipboardOnWindowThread(u64 out) {
   return System() && System()->ClipboardGetText(reinterpret_cast<std::string*>(out)) ? 1 : 0;
 }
+u64 ClipboardSetOnWindowThread(u64 text) {
+  return System() && System()->ClipboardSetText(*reinterpret_cast<const std::string*>(text)) ? 1 : 0;
+}
 // Modes of display 0 at the desktop's refresh rate, in the system's order.
 u64 DisplayModesOnWindowThread(u64 out) {
   auto* modes = reinterpret_cast<std::vector<plat::DisplayMode>*>(out);
@@ -483,6 +486,10 @@ bool WindowFullscreenOnly() { return g_window.fullscreenOnly; }
 
 bool WindowClipboardText(std::string* utf8) {
   return g_window.created && OnWindowThread(&ClipboardOnWindowThread, u64(utf8)) != 0;
+}
+
+bool WindowClipboardSetText(const std::string& utf8) {
+  return g_window.created && OnWindowThread(&ClipboardSetOnWindowThread, u64(&utf8)) != 0;
 }
 
 int WindowCursorShow(bool show) { return System() ? System()->CursorShow(show) : (show ? 0 : -1); }

@@ -56,6 +56,8 @@ bool WindowPointerInClient();
 
 // The clipboard's text (read on the message thread); false when there is none.
 bool WindowClipboardText(std::string* utf8);
+// Places the text on the clipboard (on the message thread); an empty text empties it.
+bool WindowClipboardSetText(const std::string& utf8);
 
 // Display modes of the main window's display (false when they can't be read),
 // and the main window's own fullscreen (0 success, 1 failure).
