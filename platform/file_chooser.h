@@ -18,6 +18,7 @@ struct FileChooserRequest {
   std::string program;  // a path, or a bare name looked up on PATH
   std::vector<FileChooserFilter> filters;
   bool multiple = false;  // several files may be chosen
+  unsigned long parentWindow = 0;  // X11 window the dialog belongs to; 0: none
 };
 
 enum class FileChooserOutcome { Chosen, Cancelled, Failed };

@@ -64,6 +64,7 @@ std::vector<std::string> FileChooserArguments(const FileChooserRequest& request)
     args.push_back("--multiple");
     args.push_back("--separator=\n");
   }
+  if (request.parentWindow) args.push_back("--attach=" + std::to_string(request.parentWindow));
   return args;
 }
 

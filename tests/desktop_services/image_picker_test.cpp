@@ -73,6 +73,11 @@ TEST_F(FileChooserTest, ArgumentsCarryTheFiltersAndMultipleSelectionOnlyWhenAske
   Run("", 0);
   args = vkt_test::ReadWholeFile(root / "args");
   EXPECT_NE(args.find("--multiple\n--separator=\n\n"), std::string::npos) << args;
+  EXPECT_EQ(args.find("--attach"), std::string::npos) << "no owner window, no attach";
+  request.parentWindow = 0x40000a;
+  Run("", 0);
+  args = vkt_test::ReadWholeFile(root / "args");
+  EXPECT_NE(args.find("--attach=4194314\n"), std::string::npos) << args;
 }
 
 TEST_F(FileChooserTest, OnlyExistingRegularFilesComeBackAsRealPaths) {

@@ -153,6 +153,7 @@ TEST_F(PickerHost, ChosenFilesComeBackAsRealRawPathsWithTheirTypes) {
   EXPECT_NE(args1.find("--file-filter=Jpeg File (*.jpg; *.jpeg) | *.jpg *.jpeg\n"), std::string::npos) << args1;
   EXPECT_NE(args1.find("--file-filter=All (*.*) | *.*\n"), std::string::npos) << args1;
   EXPECT_EQ(args1.find("--multiple"), std::string::npos) << "limit 1 chooses one file";
+  EXPECT_EQ(args1.find("--attach"), std::string::npos) << "headless, the dialog has no owner window";
   EXPECT_NE(vkt_test::ReadWholeFile(root / "args2").find("--multiple"), std::string::npos);
   EXPECT_NE(vkt_test::ReadWholeFile(root / "args5").find("--multiple"), std::string::npos) << "limit 5";
   EXPECT_FALSE(fs::exists(root / "args8")) << "filters 7 and 9 start no chooser";
@@ -163,6 +164,20 @@ TEST_F(PickerHost, WithoutAChooserProgramEveryPickIsCancelled) {
   ASSERT_EQ(f["picker.get"], "0") << host.err;
   EXPECT_EQ(f["picker.pick1"].substr(0, 21), "0 err=1001 count=0 te");
   EXPECT_NE(f["picker.pick1"].find("could not be started"), std::string::npos) << f["picker.pick1"];
+}
+
+TEST_F(PickerHost, OnAnXDisplayTheDialogBelongsToTheMainWindow) {
+  if (vkt_test::FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  vkt_test::XvfbServer server;
+  ASSERT_TRUE(server.Ready()) << "Xvfb did not report its display";
+  files.Write("photo.jpg", "jpeg");
+  Answer(1, {root / "photo.jpg"});
+  Facts f = Run("picker", Setting(), server.Display());
+  EXPECT_EQ(f["picker.pick1"], "1 err=0 count=1 text=") << host.err;
+  std::string args1 = vkt_test::ReadWholeFile(root / "args1");
+  size_t attach = args1.find("--attach=");
+  ASSERT_NE(attach, std::string::npos) << args1;
+  EXPECT_GT(std::stoul(args1.substr(attach + 9)), 0ul) << args1;
 }
 
 void ExpectClipboard(Facts& f) {

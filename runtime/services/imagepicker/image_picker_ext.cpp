@@ -11,6 +11,7 @@
 #include "core/memory/os_memory.h"
 #include "core/text/text.h"
 #include "core/thread/thread.h"
+#include "display/window/main_window.h"
 #include "platform/file_chooser.h"
 #include "services/imagepicker/image_picker_types.h"
 #include "vkt/vkt_api.h"
@@ -125,6 +126,9 @@ s32 Pick(s32 filter, s32 limit) {
   if (!global) return -1;
   request.program = ChooserProgram();
   request.multiple = limit != 1;
+  // The dialog belongs to the main window when there is one on the screen.
+  pf::NativeWindow owner;
+  if (WindowMainExists() && WindowGetNative(pf::kMainView, &owner)) request.parentWindow = owner.x11Window;
   pf::FileChooserResult chosen = RunChooser(request);
   if (chosen.outcome != pf::FileChooserOutcome::Chosen) {
     Fail(VKT_IMAGEPICKER_ERR_CANCELLED, "%s",
