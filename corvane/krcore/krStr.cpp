@@ -208,6 +208,7 @@ void krStr::removeXmlTags() {
 }
 
 void krStr::xmlEntitiesReplace() {
+  if (find('&') == npos) return;  // every entity begins with "&"
   replaceAll(sEntityLt.c_str(), "<");
   replaceAll(sEntityGt.c_str(), ">");
   replaceAll(sEntityAmp.c_str(), "&");

@@ -1,10 +1,18 @@
 // The framework base in the real host: the probe module writes log.txt
 // through the debug service and its facts to probe.txt in the ram folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/support/run_program.h"
 
@@ -36,6 +44,28 @@ struct FrameworkRun : ::testing::Test {
     return RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, {}, 120);
   }
   std::string Work(const std::string& name) const { return ReadWholeFile(work.path / name); }
+
+  // Starts the host in the work folder, its output dropped; with a file-size
+  // limit, writes past it fail (EFBIG) instead of ending the process.
+  pid_t Spawn(rlim_t fileLimit = RLIM_INFINITY) {
+    const std::string program = (data.path / "yulmarraGlenmorrow5").string();
+    const std::string folder = work.path.string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      if (fileLimit != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{fileLimit, fileLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      int nowhere = open("/dev/null", O_WRONLY);
+      dup2(nowhere, 1);
+      dup2(nowhere, 2);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
 };
 
 TEST_F(FrameworkRun, LogHoldsTheRunsReportsAndLinesByteForByte) {
@@ -70,6 +100,47 @@ TEST_F(FrameworkRun, ConstantsFilesAndTheHostsMouseExtension) {
   // The host's built-in extension answers; headless, the pointer is never in a window.
   EXPECT_NE(facts.find("mouse=1 0\n"), std::string::npos) << facts;
   EXPECT_EQ(r.err.find("error loading extension"), std::string::npos) << r.err;
+}
+
+TEST_F(FrameworkRun, SavesKilledAtAnyMomentLeaveACompleteTable) {
+  std::mt19937 random(20261214);
+  for (int kill = 0; kill < 8; ++kill) {
+    data.Write("app.kcf", "[probe]\naction = saveloop\n");
+    pid_t pid = Spawn();
+    ASSERT_GT(pid, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(work.path / "global.txt") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 400000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    fs::remove(work.path / "probe.txt");
+    data.Write("app.kcf", "[probe]\naction = check\n");
+    ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, {}, 120);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch match;
+    std::string facts = Work("probe.txt");
+    ASSERT_TRUE(std::regex_search(facts, match, std::regex("table=([0-9]+) ([01])"))) << facts;
+    EXPECT_EQ(match[2], "1") << "kill " << kill << ": " << facts;
+    EXPECT_GE(std::stoi(match[1]), 2);
+  }
+}
+
+TEST_F(FrameworkRun, ASaveThatFailsMidwayKeepsTheOldFile) {
+  data.Write("app.kcf", "[probe]\naction = bigsave\nbytes = 300000\n");
+  pid_t pid = Spawn(64 * 1024);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(Work("probe.txt"), "bigsave=1 0\n");
+  EXPECT_EQ(Work("global.txt"), "size = \"small\",\r\n");
+  EXPECT_NE(Work("log.txt").find("ERROR(krCVariableTable::fileSave) Failed to write ram://global.txt.\n"),
+            std::string::npos)
+      << Work("log.txt");
+  EXPECT_FALSE(fs::exists(work.path / "global.txt.new"));
 }
 
 }  // namespace

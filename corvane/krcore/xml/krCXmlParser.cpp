@@ -41,22 +41,8 @@ boost::shared_ptr<krIXmlNode::_iter> krCXmlNode::childrenEnd() {
 
 boost::shared_ptr<krIXmlParser> krIXmlParser::create() { return boost::shared_ptr<krIXmlParser>(new krCXmlParser()); }
 
-s32 krIXmlParser::poolsPrepare(const krCResourceName& name) {
-  s32 size = krIFile::sizeGet(name);
-  boost::shared_ptr<krIFile> file = krIFile::create();
-  if (size < 0 || !file->open(name, krIFile::kModeRead)) {
-    krReport("krIXmlParser::preParse", "Failed to open xml file.");
-    return kXmlCannotOpen;
-  }
-  if (size > kXmlMaxFileBytes) {
-    krReport("krIXmlParser::preParse", "%s is larger than %d bytes.\n", name.pathGet().c_str(), kXmlMaxFileBytes);
-    return kXmlOutOfPool;
-  }
-  krCXmlFileReader reader;
-  if (!reader.allocate(size)) return kXmlOutOfPool;
-  if (size > 0 && !file->read(reader.bufferGet(), static_cast<u32>(size))) reader.bufferGet()[0] = '\0';
-  reader.prepare();
-  krXmlPoolNeeds needs = krXmlParser::needsCount(reader.bufferGet(), reader.lengthGet());
+s32 krIXmlParser::poolsPrepare(const krCResourceName& name, const char* text, s32 length) {
+  krXmlPoolNeeds needs = krXmlParser::needsCount(text, length);
   if (needs.segments > kXmlMaxSegments) {
     krReport("krIXmlParser::preParse", "%s has more than %d segments.\n", name.pathGet().c_str(), kXmlMaxSegments);
     krXmlParser::poolsReset();
@@ -69,14 +55,34 @@ s32 krIXmlParser::poolsPrepare(const krCResourceName& name) {
   return kXmlParsed;
 }
 
-void krIXmlParser::preParse(const krCResourceName& name) { poolsPrepare(name); }
+namespace {
+
+// Reads the file into the engine's reader; reports what keeps it from being parsed.
+s32 DocumentRead(krXmlParser& engine, const krCResourceName& name) {
+  s32 read = engine.fileRead(name);
+  if (read == kXmlCannotOpen) krReport("krIXmlParser::preParse", "Failed to open xml file.");
+  if (read == kXmlOutOfPool)
+    krReport("krIXmlParser::preParse", "%s is larger than %d bytes.\n", name.pathGet().c_str(), kXmlMaxFileBytes);
+  return read;
+}
+
+}  // namespace
+
+void krIXmlParser::preParse(const krCResourceName& name) {
+  krXmlParser engine;
+  if (DocumentRead(engine, name) == kXmlParsed)
+    poolsPrepare(name, engine.readerGet()->bufferGet(), engine.readerGet()->lengthGet());
+}
 void krIXmlParser::poolsReset() { krXmlParser::poolsReset(); }
 void krIXmlParser::poolsRelease() { krXmlParser::poolsRelease(); }
 
+// The pre-pass and the parse share one reading of the file.
 s32 krCXmlParser::parse(const krCResourceName& name) {
-  s32 prepared = poolsPrepare(name);
+  s32 read = DocumentRead(mEngine, name);
+  if (read != kXmlParsed) return read;
+  s32 prepared = poolsPrepare(name, mEngine.readerGet()->bufferGet(), mEngine.readerGet()->lengthGet());
   if (prepared == kXmlOutOfPool) return prepared;
-  return mEngine.fileParse(name);
+  return mEngine.parse();
 }
 
 boost::shared_ptr<krIXmlNode> krCXmlParser::rootGet() {

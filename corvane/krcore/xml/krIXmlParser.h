@@ -62,6 +62,6 @@ class krIXmlParser {
   virtual ~krIXmlParser() = default;
 
  protected:
-  // preParse's answer: 0, or the code a parse of the file must give at once.
-  static s32 poolsPrepare(const krCResourceName& name);
+  // Sizes the pools for a prepared text; 0, or the code its parse must give at once.
+  static s32 poolsPrepare(const krCResourceName& name, const char* text, s32 length);
 };

@@ -36,6 +36,11 @@ struct Pool {
   }
 };
 
+// The segments the last count cut, kept for the parse of the same text.
+std::vector<krXmlSegment> g_countedSegments;
+const char* g_countedText = nullptr;
+s32 g_countedLength = -1;
+
 Pool<krXmlNodeRecord> g_nodes;
 Pool<krXmlSegment> g_segments;
 Pool<krXmlAttributeRecord> g_attributes;
@@ -111,9 +116,12 @@ krStr NameRead(const char* text, s32* at, s32 end) {
 }  // namespace
 
 bool krCXmlFileReader::allocate(s32 size) {
-  release();
-  mBuffer = new (std::nothrow) char[static_cast<size_t>(size) + 1];
-  if (!mBuffer) return false;
+  if (!mBuffer || mCapacity < size) {
+    release();
+    mBuffer = new (std::nothrow) char[static_cast<size_t>(size) + 1];
+    if (!mBuffer) return false;
+    mCapacity = size;
+  }
   mBuffer[size] = '\0';
   mLength = size;
   return true;
@@ -123,48 +131,62 @@ void krCXmlFileReader::release() {
   delete[] mBuffer;
   mBuffer = nullptr;
   mLength = 0;
+  mCapacity = 0;
 }
 
 void krCXmlFileReader::prepare() {
   if (!mBuffer) return;
-  const char* in = mBuffer;
+  char* text = mBuffer;
   s32 out = 0;
-  // In place: the prepared text is never longer than the original.
-  for (s32 at = 0; at < mLength;) {
-    if (in[at] == '<' && mLength - at > 7 && std::memcmp(in + at + 1, "!--", 3) == 0) {
-      const char* close = nullptr;
+  s32 at = 0;
+  // In place: the prepared text is never longer than the original. Runs of
+  // plain bytes move as blocks; only "<" and "\\" need a look.
+  while (at < mLength) {
+    s32 run = at;
+    while (run < mLength && text[run] != '<' && text[run] != '\\') ++run;
+    if (run > at) {
+      if (out != at) std::memmove(text + out, text + at, static_cast<size_t>(run - at));
+      out += run - at;
+      at = run;
+      if (at >= mLength) break;
+    }
+    if (text[at] == '<' && mLength - at > 7 && std::memcmp(text + at + 1, "!--", 3) == 0) {
+      s32 close = -1;
       for (s32 p = at + 4; p + 3 <= mLength; ++p)
-        if (std::memcmp(in + p, "-->", 3) == 0) {
-          close = in + p;
+        if (text[p] == '-' && std::memcmp(text + p, "-->", 3) == 0) {
+          close = p;
           break;
         }
-      if (!close) break;  // an unclosed comment drops the rest
-      at = static_cast<s32>(close - in) + 3;
+      if (close < 0) break;  // an unclosed comment drops the rest
+      at = close + 3;
       continue;
     }
-    if (in[at] == '\\' && at + 1 < mLength && in[at + 1] == 'n') {
-      mBuffer[out++] = '\n';
+    if (text[at] == '\\' && at + 1 < mLength && text[at + 1] == 'n') {
+      text[out++] = '\n';
       at += 2;
       continue;
     }
-    mBuffer[out++] = in[at++];
+    text[out++] = text[at++];
   }
-  mBuffer[out] = '\0';
-  mLength = static_cast<s32>(std::strlen(mBuffer));
+  text[out] = '\0';
+  mLength = static_cast<s32>(std::strlen(text));
 }
 
 krXmlPoolNeeds krXmlParser::needsCount(const char* text, s32 length) {
   krXmlPoolNeeds needs;
   krXmlSegment segment;
+  g_countedSegments.clear();
+  g_countedText = text;
+  g_countedLength = length;
   for (s32 at = 0; SegmentNext(text, length, &at, &segment);) {
+    g_countedSegments.push_back(segment);
     ++needs.segments;
     if (text[segment.start] == '<') {
       ++needs.tags;
       if (segment.length > 1 && text[segment.start + 1] != '/') ++needs.openingTags;
     }
   }
-  for (s32 at = 0; at < length; ++at)
-    if (text[at] == '"') ++needs.quotes;
+  needs.quotes = static_cast<s32>(std::count(text, text + length, '"'));
   return needs;
 }
 
@@ -200,6 +222,8 @@ void krXmlParser::poolsReset() {
 }
 
 void krXmlParser::poolsRelease() {
+  std::vector<krXmlSegment>().swap(g_countedSegments);
+  g_countedText = nullptr;
   g_nodes.release();
   g_segments.release();
   g_attributes.release();
@@ -211,21 +235,26 @@ s32 krXmlParser::attributeCapacityGet() { return g_attributes.capacity; }
 
 krXmlParser::krXmlParser() = default;
 
-s32 krXmlParser::fileParse(const krCResourceName& name) {
+s32 krXmlParser::fileRead(const krCResourceName& name) {
   s32 size = krIFile::sizeGet(name);
   boost::shared_ptr<krIFile> file = krIFile::create();
   if (size < 0 || !file->open(name, krIFile::kModeRead)) return kXmlCannotOpen;
   if (size > kXmlMaxFileBytes) return kXmlOutOfPool;
-  delete mReader;
-  mReader = new krCXmlFileReader();
+  if (!mReader) mReader = new krCXmlFileReader();
   if (!mReader->allocate(size)) return kXmlOutOfPool;
   if (size > 0 && !file->read(mReader->bufferGet(), static_cast<u32>(size))) mReader->bufferGet()[0] = '\0';
   mReader->prepare();
-  return parse();
+  return kXmlParsed;
+}
+
+s32 krXmlParser::fileParse(const krCResourceName& name) {
+  s32 read = fileRead(name);
+  return read != kXmlParsed ? read : parse();
 }
 
 s32 krXmlParser::parse() {
   mRoot = nullptr;
+  if (!mReader) return kXmlCannotOpen;
   if (!g_nodes.entries || !g_segments.entries || !g_attributes.entries) {
     krReport("krXmlParser::Parse", "Error:: Xml node and tag pools not setup, call CKvGameXmlParser::Init()");
     return kXmlNoPools;
@@ -243,16 +272,26 @@ s32 krXmlParser::parse() {
 
   mSegments = g_segments.entries + g_segments.next;
   mSegmentCount = 0;
-  krXmlSegment segment;
-  while (SegmentNext(text, length, &at, &segment)) {
+  auto mark = [this](const krXmlSegment& segment) {
     krXmlSegment* marker = g_segments.take();
     if (!marker) {
       krReport("krXmlParser::AllocTag", "Error: Ran out of tag markers, allocate more");
-      return kXmlOutOfPool;
+      return false;
     }
     *marker = segment;
     ++mSegmentCount;
+    return true;
+  };
+  if (text == g_countedText && length == g_countedLength) {
+    // Cut already by the count; the declaration's segments stay out.
+    for (const krXmlSegment& segment : g_countedSegments)
+      if (segment.start >= at && !mark(segment)) return kXmlOutOfPool;
+  } else {
+    krXmlSegment segment;
+    while (SegmentNext(text, length, &at, &segment))
+      if (!mark(segment)) return kXmlOutOfPool;
   }
+  g_countedText = nullptr;
   return treeBuild(text);
 }
 
@@ -315,9 +354,9 @@ bool krXmlParser::attributesParse(krXmlNodeRecord* node, const char* text, s32 a
     if (close >= length) return true;
     attribute->value.assign(text + start, static_cast<size_t>(close - start));
     attribute->value.xmlEntitiesReplace();
-    u32 hash = krCUniqueId::hashGet(name);
+    attribute->nameHash = krCUniqueId::hashGet(name);
     bool repeated = false;
-    for (const krXmlAttributeRecord* other : node->attributes) repeated = repeated || krCUniqueId::hashGet(other->name) == hash;
+    for (const krXmlAttributeRecord* other : node->attributes) repeated = repeated || other->nameHash == attribute->nameHash;
     if (!repeated) node->attributes.push_back(attribute);
     at = close + 2;
   }

@@ -12,6 +12,7 @@
 struct krXmlAttributeRecord {
   krStr name;
   krStr value;
+  u32 nameHash = 0;  // identifier hash of the name: repeated names are dropped by it
 };
 
 struct krXmlNodeRecord {
@@ -46,6 +47,7 @@ constexpr s32 kXmlMaxSegments = 32768;
 class krCXmlFileReader {
  public:
   virtual ~krCXmlFileReader() { release(); }
+  // Room for size bytes and a zero; the buffer is kept for the next file.
   bool allocate(s32 size);
   // Comments dropped, backslash-n turned into a line feed, the text ended at
   // its first zero byte.
@@ -58,6 +60,7 @@ class krCXmlFileReader {
  private:
   char* mBuffer = nullptr;
   s32 mLength = 0;
+  s32 mCapacity = 0;
 };
 
 // What a document takes from the pools.
@@ -75,6 +78,11 @@ class krXmlParser {
 
   // Reads and parses the file into the pools; a result code.
   s32 fileParse(const krCResourceName& name);
+  // Reads and prepares the file into the engine's reader; a result code.
+  s32 fileRead(const krCResourceName& name);
+  // Parses what fileRead left in the reader.
+  s32 parse();
+  krCXmlFileReader* readerGet() { return mReader; }
   krXmlNodeRecord* rootGet() const { return mRoot; }
 
   // Counts what parsing the prepared text takes.
@@ -89,7 +97,6 @@ class krXmlParser {
   static s32 attributeCapacityGet();
 
  private:
-  s32 parse();
   s32 treeBuild(const char* text);
   // False when the attribute pool ran out.
   bool attributesParse(krXmlNodeRecord* node, const char* text, s32 at, s32 tagEnd);

@@ -1,7 +1,12 @@
 // A game module that runs the framework base inside the real host and writes
 // what it saw to ram://probe.txt, one "name=value" line per fact; its reports
 // and log lines go to ram://log.txt through the debug service. [probe] run
-// names the run in a log line.
+// names the run in a log line; [probe] action chooses what else it does:
+//   saveloop  rewrites ram://global.txt for ever with a table that grows each
+//             round (k0..kN and round = N), until the host is killed
+//   check     loads ram://global.txt and writes "table=<entries> <complete>"
+//   bigsave   saves a small table, then one of [probe] bytes bytes, and writes
+//             "bigsave=<first saved> <second saved>"
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -12,6 +17,7 @@
 #include "krcore/krCUniqueId.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
+#include "krcore/krCVariableTable.h"
 #include "krcore/krIFileListBuilder.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -71,6 +77,40 @@ void DebugCheck() {
   krLog("probe::main", "after destroy %d", 1);
 }
 
+std::string Value(int index) { return "value " + std::to_string(index) + std::string(40 + index % 50, 'x'); }
+
+void SaveLoop() {
+  krCVariableTable table;
+  krCResourceName name("global.txt", 1);
+  for (int round = 0;; ++round) {
+    table.strSet("k" + std::to_string(round), Value(round));
+    table.s32Set("round", round);
+    table.fileSave(name);
+  }
+}
+
+void Check() {
+  krCVariableTable table;
+  table.fileLoad(krCResourceName("global.txt", 1));
+  int round = table.s32GetOrDefault("round", -1);
+  bool complete = round >= 0 && table.entryCountGet() == static_cast<size_t>(round) + 2;
+  for (int i = 0; complete && i <= round; ++i) complete = table.strGet("k" + std::to_string(i)) == Value(i);
+  Fact("table", std::to_string(table.entryCountGet()) + " " + std::to_string(complete));
+}
+
+void BigSave() {
+  s32 bytes = 0;
+  if (vktConfigGetInt("probe", "bytes", &bytes) != 0) bytes = 0;
+  krCResourceName name("global.txt", 1);
+  krCVariableTable small;
+  small.strSet("size", "small");
+  bool first = small.fileSave(name);
+  krCVariableTable big;
+  big.strSet("size", std::string(static_cast<size_t>(bytes), 'b'));
+  bool second = big.fileSave(name);
+  Fact("bigsave", std::to_string(first) + " " + std::to_string(second));
+}
+
 void FactsWrite() {
   if (vktFile* out = vktFileOpen("ram://probe.txt", "wb")) {
     vktFileWrite(g_facts.data(), 1, g_facts.size(), out);
@@ -81,6 +121,17 @@ void FactsWrite() {
 }  // namespace
 
 int main(int, char**) {
+  char action[32] = "";
+  if (vktConfigGetString("probe", "action", action) != 0) action[0] = '\0';
+  if (std::strcmp(action, "saveloop") == 0) SaveLoop();
+  if (std::strcmp(action, "check") == 0 || std::strcmp(action, "bigsave") == 0) {
+    krIDebug::create();
+    if (action[0] == 'c') Check();
+    else BigSave();
+    krIDebug::destroy();
+    FactsWrite();
+    return 0;
+  }
   ConstantsCheck();
   FilesCheck();
   MouseCheck();
