@@ -1,7 +1,7 @@
 // xmlbench [rounds]: parses a generated 1 MiB animation-like XML file with the
 // framework's parser (after a warm-up) and, beside it, reads the same file
 // with a bare krIFile read plus a scan for "<"; prints both times and the ratio.
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,7 +30,13 @@ std::string AnimationText(size_t bytes) {
   return text + "</animation>\n";
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// The thread's own CPU time: on a busy machine wall time mostly measures the
+// other programs.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 }  // namespace
 
@@ -52,13 +58,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmlbench: the document did not parse\n");
     return 1;
   }
-  auto start = std::chrono::steady_clock::now();
+  double start = CpuSeconds();
   for (int i = 0; i < rounds; ++i) parser->parse(name);
-  double parse = Seconds(std::chrono::steady_clock::now() - start);
+  double parse = CpuSeconds() - start;
 
   size_t tags = 0;
   std::string buffer(text.size(), '\0');
-  start = std::chrono::steady_clock::now();
+  start = CpuSeconds();
   for (int i = 0; i < rounds; ++i) {
     boost::shared_ptr<krIFile> file = krIFile::create();
     s32 size = krIFile::sizeGet(name);
@@ -66,12 +72,12 @@ int main(int argc, char** argv) {
     file->read(buffer.data(), static_cast<u32>(size));
     for (s32 at = 0; at < size; ++at) tags += buffer[static_cast<size_t>(at)] == '<';
   }
-  double read = Seconds(std::chrono::steady_clock::now() - start);
+  double read = CpuSeconds() - start;
 
   std::printf("document: %zu bytes, %zu tags, %d rounds\n", text.size(), tags / static_cast<size_t>(rounds), rounds);
-  std::printf("parse:    %.3f ms per document\n", parse * 1000.0 / rounds);
-  std::printf("read+scan: %.3f ms per document\n", read * 1000.0 / rounds);
-  std::printf("ratio:    %.2fx (target <= 5x)\n", parse / read);
+  std::printf("parse:     %.3f ms CPU per document\n", parse * 1000.0 / rounds);
+  std::printf("read+scan: %.3f ms CPU per document\n", read * 1000.0 / rounds);
+  std::printf("ratio:     %.2fx (target <= 5x)\n", parse / read);
   krIXmlParser::poolsRelease();
   enginehost::Stop();
   return 0;

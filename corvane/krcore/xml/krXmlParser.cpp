@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCUniqueId.h"
@@ -103,14 +104,16 @@ bool SegmentNext(const char* text, s32 length, s32* at, krXmlSegment* segment) {
 
 // A name from at: blanks and line ends skipped, then up to a blank, a line
 // end, ">" or "=" (its first byte taken whatever it is), within [at, end).
-krStr NameRead(const char* text, s32* at, s32 end) {
+// The name's first byte and length; the length is 0 when there is none.
+s32 NameRead(const char* text, s32* at, s32 end, s32* length) {
   s32 p = *at;
   while (p < end && IsSpace(text[p])) ++p;
   s32 start = p;
   if (p < end) ++p;
   while (p < end && !EndsName(text[p])) ++p;
   *at = p;
-  return krStr(text + start, static_cast<size_t>(p - start));
+  *length = p - start;
+  return start;
 }
 
 }  // namespace
@@ -137,6 +140,11 @@ void krCXmlFileReader::release() {
 void krCXmlFileReader::prepare() {
   if (!mBuffer) return;
   char* text = mBuffer;
+  // Most documents hold neither: only the zero byte ends them.
+  if (!std::memchr(text, '\\', static_cast<size_t>(mLength)) && std::string_view(text, static_cast<size_t>(mLength)).find("<!--") == std::string_view::npos) {
+    mLength = static_cast<s32>(std::strlen(text));
+    return;
+  }
   s32 out = 0;
   s32 at = 0;
   // In place: the prepared text is never longer than the original. Runs of
@@ -305,13 +313,13 @@ s32 krXmlParser::treeBuild(const char* text) {
     krXmlNodeRecord* current = open.back();
 
     if (segment.length < 2 || tag[1] != '/') {
-      s32 at = segment.start + 1;
-      krStr name = NameRead(text, &at, tagEnd);
-      if (name.empty()) return kXmlNoName;
+      s32 at = segment.start + 1, nameLength = 0;
+      s32 nameStart = NameRead(text, &at, tagEnd, &nameLength);
+      if (nameLength == 0) return kXmlNoName;
       krXmlNodeRecord* node = NodeTake();
       if (!node) return kXmlOutOfPool;
-      node->name = name;
-      if (segment.length > static_cast<s32>(name.size()) + 2 && !attributesParse(node, text, at, tagEnd))
+      node->name.assign(text + nameStart, static_cast<size_t>(nameLength));
+      if (segment.length > nameLength + 2 && !attributesParse(node, text, at, tagEnd))
         return kXmlOutOfPool;
       node->parent = current;
       current->children.push_back(node);
@@ -322,13 +330,14 @@ s32 krXmlParser::treeBuild(const char* text) {
         node->hasValue = true;
       }
     } else {
-      s32 at = segment.start + 2;
-      krStr name = NameRead(text, &at, tagEnd);
-      if (name.empty()) {
+      s32 at = segment.start + 2, nameLength = 0;
+      s32 nameStart = NameRead(text, &at, tagEnd, &nameLength);
+      if (nameLength == 0) {
         krReport("krXmlParser::Parse", "CKvGameXmlParser::Parse - Invalid close tag");
         return kXmlNoName;
       }
-      if (current->name.compare(0, name.size(), name) != 0) return kXmlCloseMismatch;
+      if (current->name.compare(0, static_cast<size_t>(nameLength), text + nameStart, static_cast<size_t>(nameLength)) != 0)
+        return kXmlCloseMismatch;
       open.pop_back();
     }
   }
@@ -338,11 +347,12 @@ s32 krXmlParser::treeBuild(const char* text) {
 bool krXmlParser::attributesParse(krXmlNodeRecord* node, const char* text, s32 at, s32 tagEnd) {
   const s32 length = mReader->lengthGet();
   while (at < tagEnd) {
-    krStr name = NameRead(text, &at, tagEnd);
-    if (name.empty() || name[0] == '/' || name[0] == '>') return true;
+    s32 nameLength = 0;
+    s32 nameStart = NameRead(text, &at, tagEnd, &nameLength);
+    if (nameLength == 0 || text[nameStart] == '/' || text[nameStart] == '>') return true;
     krXmlAttributeRecord* attribute = AttributeTake();
     if (!attribute) return false;
-    attribute->name = name;
+    attribute->name.assign(text + nameStart, static_cast<size_t>(nameLength));
     ++at;  // the "=" (or whatever stands there)
     // The value: from the next double quote to the next one that does not
     // follow a backslash, searched on through the text.
@@ -354,7 +364,7 @@ bool krXmlParser::attributesParse(krXmlNodeRecord* node, const char* text, s32 a
     if (close >= length) return true;
     attribute->value.assign(text + start, static_cast<size_t>(close - start));
     attribute->value.xmlEntitiesReplace();
-    attribute->nameHash = krCUniqueId::hashGet(name);
+    attribute->nameHash = krCUniqueId::hashGet(attribute->name);
     bool repeated = false;
     for (const krXmlAttributeRecord* other : node->attributes) repeated = repeated || other->nameHash == attribute->nameHash;
     if (!repeated) node->attributes.push_back(attribute);
