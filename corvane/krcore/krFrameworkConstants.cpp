@@ -16,6 +16,12 @@ KR_TEXTS(KR_DEFINE_TEXT)
 #undef KR_DEFINE_TEXT
 }  // namespace krNText
 
+namespace krNColours {
+// Colours hold no memory, so they may be built while the module loads.
+krCColour flipsawWrongTint(1.0f, 1.0f, 1.0f, 1.0f);
+krCColour flipsawSelectedTint(0.8f, 0.0f, 0.8f, 1.0f);
+}  // namespace krNColours
+
 namespace {
 
 #define KR_ID_ENTRY(variable, name) {name, &krNIds::variable},

@@ -7,6 +7,7 @@
 #include "krcore/krCUniqueId.h"
 #include "krcore/krFrameworkConstantsList.h"
 #include "krcore/krStr.h"
+#include "krcore/krValueTypes.h"
 
 namespace krNIds {
 #define KR_DECLARE_ID(variable, name) extern krCUniqueId variable;
@@ -19,6 +20,13 @@ namespace krNText {
 KR_TEXTS(KR_DECLARE_TEXT)
 #undef KR_DECLARE_TEXT
 }  // namespace krNText
+
+// The flip-saw game's class-wide tints, the only entries that change after
+// start-up (each flip-saw set-up replaces them from its settings).
+namespace krNColours {
+extern krCColour flipsawWrongTint;     // opaque white at start
+extern krCColour flipsawSelectedTint;  // (0.8, 0, 0.8, 1) at start
+}  // namespace krNColours
 
 // The table as data, for whoever must walk every entry.
 struct krCIdentifierEntry {

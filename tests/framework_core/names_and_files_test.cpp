@@ -56,6 +56,9 @@ TEST_F(NamesTest, EveryConstantIsBuiltFromItsLiteralAndIdentifiersAreDistinct) {
   EXPECT_EQ(krNIds::krCButtonComponent.valueGet(), krCUniqueId::hashGet("krCButtonComponent"));
   EXPECT_EQ(krNText::LevDat, "LevDat:");
   EXPECT_EQ(krNText::cellTypeString, "ss:Type=\"String\"");
+  EXPECT_EQ(krNColours::flipsawWrongTint.blueGet(), 1.0f);
+  EXPECT_EQ(krNColours::flipsawSelectedTint.redGet(), 0.8f);
+  EXPECT_EQ(krNColours::flipsawSelectedTint.greenGet(), 0.0f);
 }
 
 TEST_F(NamesTest, ResourceNamesAdjustThenFold) {
