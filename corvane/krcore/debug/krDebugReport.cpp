@@ -1,0 +1,60 @@
+#include "krcore/debug/krDebugReport.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "krcore/debug/krIDebug.h"
+#include "kvcrt/api/kv_api.h"
+
+namespace {
+
+// Set while a text is on its way into log.txt: a report raised by that write
+// (the file's own) must not come back into the service.
+bool g_writingLog = false;
+char g_noServiceBuffer[krIDebug::kFormatBytes];
+
+krStr Format(const char* format, va_list arguments) {
+  if (krIDebug* debug = krIDebug::instanceFind()) return debug->stringFormatV(format, arguments);
+  std::vsnprintf(g_noServiceBuffer, sizeof g_noServiceBuffer, format, arguments);
+  return krStr(g_noServiceBuffer);
+}
+
+// To the log when there is one; otherwise to the runtime's debug output.
+void Emit(const krStr& text) {
+  krIDebug* debug = krIDebug::instanceFind();
+  if (debug && !g_writingLog && debug->logOpen()) {
+    g_writingLog = true;
+    debug->logWrite(text);
+    g_writingLog = false;
+  } else {
+    vktDebugOutputString(text.c_str());
+  }
+}
+
+}  // namespace
+
+namespace krNDebugReport {
+
+void assertWrite(const char* method, const char* path, int line, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  krStr message = Format(format, arguments);
+  va_end(arguments);
+
+  krStr where = krStr("ERROR(") + method + ") ASSERT failure (" + path + " line " + krStr::s32ToStr(line) + ")\n";
+  Emit(where);
+  Emit("\r\n");
+  Emit(krStr("ERROR(") + method + ") " + message);
+  Emit("\r\n");
+}
+
+void logWrite(const char* method, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  krStr message = Format(format, arguments);
+  va_end(arguments);
+  Emit(krStr("LOG(") + method + ") " + message);
+  Emit("\r\n");
+}
+
+}  // namespace krNDebugReport

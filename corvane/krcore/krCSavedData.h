@@ -1,0 +1,42 @@
+// The global saved data (profiles) and the current player's saved data.
+// Loading and saving them is the profile manager's; a subclass's create
+// stores its object in the same singleton slot.
+#pragma once
+
+#include "krcore/krISavedData.h"
+
+class krCGlobalSavedData : public krISavedData {
+ public:
+  // A second create reports and releases the old object first.
+  static void create();
+  static krCGlobalSavedData* instanceGet();
+  static void destroy();
+
+  void defaultsSet() override;
+
+  s32 numProfilesGet() const;
+  void numProfilesSet(s32 count);
+  s32 currentProfileGet() const;
+  void currentProfileSet(s32 index);
+  krStr profileNameGet(s32 index) const;
+  // The profile's user file on the ram drive; only a stored name of the form
+  // user<digits>.txt is taken, anything else gives an empty name.
+  krCResourceName profileFileNameGet(s32 index) const;
+
+ protected:
+  static void instanceReplace(krCGlobalSavedData* created);
+};
+
+class krCUserSavedData : public krISavedData {
+ public:
+  static void create();
+  static krCUserSavedData* instanceGet();
+  static void destroy();
+
+  void defaultsSet() override;
+  virtual void resetAllDo() {}
+  virtual void progressResetDo() {}
+
+ protected:
+  static void instanceReplace(krCUserSavedData* created);
+};

@@ -1,0 +1,83 @@
+#include "krcore/krIMessageDispatcher.h"
+
+#include <algorithm>
+
+#include "krcore/debug/krDebugReport.h"
+
+bool krIMessageDispatcher::messageDispatch(const krCUniqueId& type, void* payload) {
+  auto entry = mListeners.find(type.valueGet());
+  if (entry == mListeners.end()) return false;
+  // Handlers may register, deregister or delete listeners of this very type:
+  // the walk goes over a copy and skips those deregistered since it began.
+  const std::vector<krIMessageListener*> snapshot = entry->second;
+  const size_t removedMark = mRemovedDuringWalk.size();
+  auto removedSince = [&](krIMessageListener* listener) {
+    return std::find(mRemovedDuringWalk.begin() + static_cast<std::ptrdiff_t>(removedMark), mRemovedDuringWalk.end(),
+                     listener) != mRemovedDuringWalk.end();
+  };
+  bool priorityPending = mPriority != nullptr;
+  bool handled = false;
+  ++mWalkDepth;
+  for (auto at = snapshot.rbegin(); at != snapshot.rend() && !handled; ++at) {
+    krIMessageListener* listener = *at;
+    if (removedSince(listener)) continue;
+    if (priorityPending && listener->mDispatchRank == 0) {
+      priorityPending = false;
+      if (mPriority && mPriority->messageProcess(type, payload)) {
+        handled = true;
+        break;
+      }
+      if (removedSince(listener)) continue;
+    }
+    handled = listener->messageProcess(type, payload);
+  }
+  if (--mWalkDepth == 0) mRemovedDuringWalk.clear();
+  return handled;
+}
+
+void krIMessageDispatcher::listenerRegister(const krCUniqueId& type, krIMessageListener* listener) {
+  auto entry = mListeners.find(type.valueGet());
+  if (entry == mListeners.end()) {
+    mListeners[type.valueGet()].push_back(listener);
+    return;
+  }
+  std::vector<krIMessageListener*>& listeners = entry->second;
+  if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+    krReport("krIMessageDispatcher::listenerRegister", "Listener already registered.\n");
+  listeners.push_back(listener);
+  std::stable_sort(listeners.begin(), listeners.end(),
+                   [](const krIMessageListener* a, const krIMessageListener* b) { return a->mDispatchRank < b->mDispatchRank; });
+}
+
+void krIMessageDispatcher::listenerDeregister(const krCUniqueId& type, krIMessageListener* listener) {
+  if (listener == mPriority) mPriority = nullptr;
+  auto entry = mListeners.find(type.valueGet());
+  if (entry != mListeners.end()) {
+    auto at = std::find(entry->second.begin(), entry->second.end(), listener);
+    if (at != entry->second.end()) {
+      entry->second.erase(at);
+      if (mWalkDepth > 0) mRemovedDuringWalk.push_back(listener);
+      return;
+    }
+  }
+  krReport("krIMessageDispatcher::listenerDeregister", "Listener not found. Are you sure it was registered?\n");
+}
+
+void krIMessageDispatcher::priorityListenerRegister(krIMessageListener* listener) {
+  if (mPriority) krReport("krIMessageDispatcher::priorityListenerRegister", "Priority listener already set.\n");
+  mPriority = listener;
+}
+
+void krIMessageDispatcher::priorityListenerDeregister(krIMessageListener* listener) {
+  if (listener != mPriority) {
+    krReport("krIMessageDispatcher::priorityListenerDeregister",
+             "Incorrect listener is trying to release the priority listener.\n");
+    return;
+  }
+  mPriority = nullptr;
+}
+
+size_t krIMessageDispatcher::listenerCountGet(const krCUniqueId& type) const {
+  auto entry = mListeners.find(type.valueGet());
+  return entry == mListeners.end() ? 0 : entry->second.size();
+}

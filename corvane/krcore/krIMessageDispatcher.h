@@ -1,0 +1,34 @@
+// Offers messages to the listeners registered for their type, from the
+// highest rank down and, within a rank, the latest registered first; the
+// priority listener is offered a message once, just before the first
+// listener of rank 0. The dispatcher does not own its listeners.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "krcore/krIMessageListener.h"
+
+class krIMessageDispatcher {
+ public:
+  krIMessageDispatcher() = default;
+  virtual ~krIMessageDispatcher() = default;
+
+  // True when some listener handled it.
+  virtual bool messageDispatch(const krCUniqueId& type, void* payload);
+  void listenerRegister(const krCUniqueId& type, krIMessageListener* listener);
+  void listenerDeregister(const krCUniqueId& type, krIMessageListener* listener);
+  void priorityListenerRegister(krIMessageListener* listener);
+  void priorityListenerDeregister(krIMessageListener* listener);
+
+  krIMessageListener* priorityListenerGet() const { return mPriority; }
+  size_t listenerCountGet(const krCUniqueId& type) const;
+
+ private:
+  krIMessageListener* mPriority = nullptr;
+  std::map<u32, std::vector<krIMessageListener*>> mListeners;  // each ascending by rank, stable
+  // Listeners deregistered while a dispatch walks (any depth): a walk skips
+  // those removed since it began, and never touches the live arrays.
+  std::vector<krIMessageListener*> mRemovedDuringWalk;
+  s32 mWalkDepth = 0;
+};

@@ -1,0 +1,141 @@
+// A game module that runs the framework base inside the real host and writes
+// what it saw to ram://probe.txt, one "name=value" line per fact; its reports
+// and log lines go to ram://log.txt through the debug service. [probe] run
+// names the run in a log line; [probe] action chooses what else it does:
+//   saveloop  rewrites ram://global.txt for ever with a table that grows each
+//             round (k0..kN and round = N), until the host is killed
+//   check     loads ram://global.txt and writes "table=<entries> <complete>"
+//   bigsave   saves a small table, then one of [probe] bytes bytes, and writes
+//             "bigsave=<first saved> <second saved>"
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "krcore/debug/krIDebug.h"
+#include "krcore/impl/velmorand/windowsMouseExt.h"
+#include "krcore/krCUniqueId.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krcore/krIFile.h"
+#include "krcore/krCVariableTable.h"
+#include "krcore/krIFileListBuilder.h"
+#include "kvcrt/api/kv_api.h"
+
+namespace {
+
+std::string g_facts;
+
+void Fact(const char* name, const std::string& value) { g_facts += std::string(name) + "=" + value + "\n"; }
+
+// Checked when main starts: every constant was built before it.
+void ConstantsCheck() {
+  u32 count = 0;
+  const krCIdentifierEntry* ids = krFrameworkIdentifiersGet(&count);
+  std::set<u32> values;
+  bool matching = krFrameworkConstantsBuilt();
+  for (u32 i = 0; i < count; ++i) {
+    values.insert(ids[i].identifier->valueGet());
+    matching = matching && ids[i].identifier->valueGet() == krCUniqueId::hashGet(ids[i].name);
+  }
+  u32 textCount = 0;
+  const krCTextEntry* texts = krFrameworkTextsGet(&textCount);
+  for (u32 i = 0; i < textCount; ++i) matching = matching && *texts[i].text == texts[i].literal;
+  Fact("constants", std::to_string(matching) + " " + std::to_string(count) + " " + std::to_string(values.size()));
+}
+
+void FilesCheck() {
+  boost::shared_ptr<krIFile> file = krIFile::create();
+  krCResourceName splash("gui/splashScreen/splashScreen.txt", 0);
+  char text[64] = {};
+  s32 size = krIFile::sizeGet(splash);
+  bool opened = file->open(splash, krIFile::kModeRead);
+  if (opened && size > 0 && size < 63) file->read(text, static_cast<u32>(size));
+  Fact("splash", std::string(splash.pathGet()) + " " + std::to_string(opened) + " " + text);
+
+  std::string listed;
+  for (const krCFileListEntry& entry : krIFileListBuilder::fileListGet("levels", "scene", true))
+    listed += entry.folderGet() + "/" + entry.nameGet() + " ";
+  Fact("list", listed);
+}
+
+void MouseCheck() {
+  Fact("mouse", std::to_string(windowsMouseExtAvailable()) + " " + std::to_string(windowsMouseExtPointerInClient()));
+}
+
+void DebugCheck() {
+  char run[64] = "";
+  if (vktConfigGetString("probe", "run", run) != 0) run[0] = '\0';
+  krIDebug::create();
+  krLog("probe::main", "run %s", run);
+  boost::shared_ptr<krIFile> closed = krIFile::create();
+  char byte;
+  closed->read(&byte, 1);
+  krLog("probe::main", "no line feed");
+  std::string big(5000, 'x');
+  krLog("probe::main", "%s", big.c_str());
+  krIDebug::destroy();
+  krLog("probe::main", "after destroy %d", 1);
+}
+
+std::string Value(int index) { return "value " + std::to_string(index) + std::string(40 + index % 50, 'x'); }
+
+void SaveLoop() {
+  krCVariableTable table;
+  krCResourceName name("global.txt", 1);
+  for (int round = 0;; ++round) {
+    table.strSet("k" + std::to_string(round), Value(round));
+    table.s32Set("round", round);
+    table.fileSave(name);
+  }
+}
+
+void Check() {
+  krCVariableTable table;
+  table.fileLoad(krCResourceName("global.txt", 1));
+  int round = table.s32GetOrDefault("round", -1);
+  bool complete = round >= 0 && table.entryCountGet() == static_cast<size_t>(round) + 2;
+  for (int i = 0; complete && i <= round; ++i) complete = table.strGet("k" + std::to_string(i)) == Value(i);
+  Fact("table", std::to_string(table.entryCountGet()) + " " + std::to_string(complete));
+}
+
+void BigSave() {
+  s32 bytes = 0;
+  if (vktConfigGetInt("probe", "bytes", &bytes) != 0) bytes = 0;
+  krCResourceName name("global.txt", 1);
+  krCVariableTable small;
+  small.strSet("size", "small");
+  bool first = small.fileSave(name);
+  krCVariableTable big;
+  big.strSet("size", std::string(static_cast<size_t>(bytes), 'b'));
+  bool second = big.fileSave(name);
+  Fact("bigsave", std::to_string(first) + " " + std::to_string(second));
+}
+
+void FactsWrite() {
+  if (vktFile* out = vktFileOpen("ram://probe.txt", "wb")) {
+    vktFileWrite(g_facts.data(), 1, g_facts.size(), out);
+    vktFileClose(out);
+  }
+}
+
+}  // namespace
+
+int main(int, char**) {
+  char action[32] = "";
+  if (vktConfigGetString("probe", "action", action) != 0) action[0] = '\0';
+  if (std::strcmp(action, "saveloop") == 0) SaveLoop();
+  if (std::strcmp(action, "check") == 0 || std::strcmp(action, "bigsave") == 0) {
+    krIDebug::create();
+    if (action[0] == 'c') Check();
+    else BigSave();
+    krIDebug::destroy();
+    FactsWrite();
+    return 0;
+  }
+  ConstantsCheck();
+  FilesCheck();
+  MouseCheck();
+  DebugCheck();
+  FactsWrite();
+  return 0;
+}
