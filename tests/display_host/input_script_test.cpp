@@ -97,6 +97,22 @@ TEST_F(ScriptedRun, PointerKeysAndCharactersArriveAtTheirFrames) {
   EXPECT_EQ(log, want) << result.err;
 }
 
+// GL swaps count as frames as surface shows do. With the host's start-up
+// frame, the events of frame N arrive after the probe's swap N - 1: the quit
+// request is seen right after it, and key callbacks run in the yield that
+// begins the probe's next swap, N.
+TEST_F(ScriptedRun, GlSwapsTimeTheScriptToo) {
+  fs::copy_file(kBin / "host_probe.q86", data.path / "probe.q86", fs::copy_options::overwrite_existing);
+  data.Write("input.txt", "12 key-down space\n13 key-up space\n20 close\n");
+  data.Write("app.kcf", "[probe]\naction = glscript\nframes = 200\n");
+  result = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "EGL_PLATFORM=surfaceless"},
+                                60);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(vkt_test::ReadWholeFile(work.path / "glscript.txt"), "12 key-down 8\n13 key-up 8\n19 quit-request\n")
+      << result.err;
+}
+
 // Close (the window's button) and quit (the desktop's end of session) both
 // ask the application to end, at the frame the script gives.
 TEST_F(ScriptedRun, CloseAndQuitEndTheRunAtTheirFrame) {
