@@ -1,6 +1,7 @@
 // SDL2 audio: the output queue the fill thread keeps topped up, and a capture
 // device whose callback hands samples to a waiting reader.
 #include <SDL2/SDL.h>
+#include <dirent.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -30,7 +31,52 @@ struct SdlOutput {
 
 constexpr int kSdlKind = 1;
 
-bool AudioSubsystemUp() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+// SDL tries every output driver it was built with, and some of them (ALSA
+// without a card, JACK without a server) print screens of their own errors on
+// standard error before failing. Left to choose, we try only the drivers a
+// desktop has, the sound server first, and ALSA only where the kernel shows a
+// playback device. A driver named in SDL_AUDIODRIVER is used as given.
+constexpr const char* kDesktopDrivers[] = {"pipewire", "pulseaudio", "alsa"};
+
+bool KernelHasPlaybackDevice() {
+  DIR* folder = opendir("/dev/snd");
+  if (!folder) return false;
+  bool found = false;
+  while (dirent* entry = readdir(folder)) {
+    size_t length = std::strlen(entry->d_name);
+    // ALSA's playback nodes are named pcmC<card>D<device>p.
+    if (length > 4 && !std::strncmp(entry->d_name, "pcmC", 4) && entry->d_name[length - 1] == 'p') found = true;
+  }
+  closedir(folder);
+  return found;
+}
+
+bool DriverWorthTrying(const char* driver) {
+  return std::strcmp(driver, "alsa") != 0 || KernelHasPlaybackDevice();
+}
+
+// Brings SDL audio up and opens a device with `open`; the subsystem stays up
+// (one reference) exactly when a device was opened.
+template <typename Open>
+SDL_AudioDeviceID OpenOnAudioDriver(Open open) {
+  auto tryCurrent = [&]() -> SDL_AudioDeviceID {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    SDL_AudioDeviceID device = open();
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return device;
+  };
+  const char* named = std::getenv("SDL_AUDIODRIVER");
+  if (SDL_WasInit(SDL_INIT_AUDIO) || (named && *named)) return tryCurrent();
+  SDL_AudioDeviceID device = 0;
+  for (const char* driver : kDesktopDrivers) {
+    if (!DriverWorthTrying(driver)) continue;
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    device = tryCurrent();
+    if (device != 0) break;
+  }
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  return device;
+}
 
 SdlOutput* AsSdl(AudioOutput* output) {
   auto* sdl = reinterpret_cast<SdlOutput*>(output);
@@ -41,18 +87,14 @@ SdlOutput* AsSdl(AudioOutput* output) {
 
 AudioOutput* AudioOutputOpen(int rate, int channels) {
   if (const char* wav = std::getenv("VKT_AUDIO_NULL_WAV")) return NullOutputOpen(rate, channels, wav);
-  if (!AudioSubsystemUp()) return nullptr;
   SDL_AudioSpec want{}, have{};
   want.freq = rate;
   want.format = AUDIO_S16SYS;
   want.channels = static_cast<Uint8>(channels);
   want.samples = 1024;
   want.callback = nullptr;  // queued
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
+  SDL_AudioDeviceID device = OpenOnAudioDriver([&] { return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
+  if (device == 0) return nullptr;
   auto* output = new SdlOutput{kSdlKind, device, channels};
   SDL_PauseAudioDevice(device, 0);
   return reinterpret_cast<AudioOutput*>(output);
@@ -114,7 +156,6 @@ void SDLCALL CaptureCallback(void* context, Uint8* stream, int length) {
 }  // namespace
 
 AudioCapture* AudioCaptureOpen(int rate) {
-  if (!AudioSubsystemUp()) return nullptr;
   auto* capture = new AudioCapture;
   SDL_AudioSpec want{}, have{};
   want.freq = rate;
@@ -123,10 +164,9 @@ AudioCapture* AudioCaptureOpen(int rate) {
   want.samples = 512;
   want.callback = &CaptureCallback;
   want.userdata = capture;
-  capture->device = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+  capture->device = OpenOnAudioDriver([&] { return SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0); });
   if (capture->device == 0) {
     delete capture;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   return capture;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vkt::platform {
 
@@ -108,6 +109,7 @@ struct NativeWindow {
 };
 
 struct DisplayMode;
+struct ScriptEvent;
 
 // Every call is made on the thread that created the window (the message
 // thread), except PostMessage, which any thread may call.
@@ -172,6 +174,15 @@ class WindowSystem {
 
   virtual bool ClipboardSetText(const std::string& utf8) = 0;
   virtual bool ClipboardGetText(std::string* utf8) const = 0;
+
+  // Scripted input for runs without a person (input_script.h): the headless
+  // backend plays each event through the same translation as an event from a
+  // display, at the pump after it falls due. False (and Error()) on a backend
+  // whose input comes from a display.
+  virtual bool PlayInputScript(std::vector<ScriptEvent> events) = 0;
+  virtual bool InputScriptPlaying() const = 0;
+  // The count of frames presented so far, which times the script's events.
+  virtual void SetFramesPresented(uint64_t frames) = 0;
 };
 
 // Null (and the reason in error) when the backend can't start, for example SDL

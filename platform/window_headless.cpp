@@ -1,10 +1,16 @@
 // The headless window backend: a complete window without a display. It keeps
 // the geometry, visibility and views a real window would have and produces the
-// same messages for every change; input arrives only through PostMessage and
-// InjectMessage. Tests and servers run on it.
+// same messages for every change; input arrives through PostMessage and
+// InjectMessage, or from an input script played through the same translation
+// as events from a display. Tests and servers run on it.
+
+#include <algorithm>
+#include <set>
 
 #include "platform/display_modes.h"
+#include "platform/input_script.h"
 #include "platform/window_common.h"
+#include "platform/window_sdl_input.h"
 
 namespace vkt::platform {
 namespace {
@@ -37,7 +43,15 @@ class HeadlessWindowSystem final : public WindowSystem {
   }
 
   int Pump(int timeoutMs) override {
+    PlayDueScriptEvents();
+    // A script's wait ends by the clock: the pump must not sleep past it.
+    int waitEnds = script_.MsUntilWaitEnds(InputScriptPlayer::Clock::now());
+    if (waitEnds >= 0 && (timeoutMs < 0 || waitEnds < timeoutMs)) timeoutMs = waitEnds;
     std::vector<WindowMessage> messages = queue_.TakeAll(timeoutMs);
+    if (messages.empty() && script_.Playing()) {
+      PlayDueScriptEvents();
+      messages = queue_.TakeAll(0);
+    }
     if (procedure_ != nullptr)
       for (const WindowMessage& m : messages) procedure_(m, user_);
     return int(messages.size());
@@ -242,6 +256,13 @@ class HeadlessWindowSystem final : public WindowSystem {
     return true;
   }
 
+  bool PlayInputScript(std::vector<ScriptEvent> events) override {
+    script_.Start(std::move(events));
+    return true;
+  }
+  bool InputScriptPlaying() const override { return script_.Playing(); }
+  void SetFramesPresented(uint64_t frames) override { script_.SetFramesPresented(frames); }
+
  private:
   bool Fail(const char* why) {
     error_ = why;
@@ -269,8 +290,101 @@ class HeadlessWindowSystem final : public WindowSystem {
     }
   }
 
+  void PlayDueScriptEvents() {
+    while (const ScriptEvent* event = script_.TakeDue(InputScriptPlayer::Clock::now())) Play(*event);
+  }
+
+  // One scripted event as the person at a display would cause it: SDL's own
+  // event, with the pointer, button and modifier state SDL would report.
+  void Play(const ScriptEvent& event) {
+    SDL_Event e{};
+    switch (event.action) {
+      case ScriptAction::PointerMove:
+        MovePointer(event.x, event.y);
+        return;
+      case ScriptAction::PointerDown:
+      case ScriptAction::PointerUp: {
+        if (event.hasPosition && (event.x != pointerX_ || event.y != pointerY_)) MovePointer(event.x, event.y);
+        bool down = event.action == ScriptAction::PointerDown;
+        uint64_t bit = event.button == SDL_BUTTON_LEFT ? 0x1 : event.button == SDL_BUTTON_RIGHT ? 0x2 : 0x10;
+        buttons_ = down ? (buttons_ | bit) : (buttons_ & ~bit);
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = Uint8(event.button);
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = pointerX_;
+        e.button.y = pointerY_;
+        break;
+      }
+      case ScriptAction::KeyDown:
+      case ScriptAction::KeyUp: {
+        bool down = event.action == ScriptAction::KeyDown;
+        bool wasDown = keysDown_.count(event.scancode) != 0;
+        if (!down && !wasDown) return;  // a key that is not held cannot be released
+        if (down)
+          keysDown_.insert(event.scancode);
+        else
+          keysDown_.erase(event.scancode);
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = down && wasDown ? 1 : 0;  // pressed again while held: the key's auto-repeat
+        e.key.keysym.scancode = SDL_Scancode(event.scancode);
+        e.key.keysym.sym = SDL_Keycode(event.keycode);
+        e.key.keysym.mod = Uint16(ModifierState());  // as SDL reports it: after this key
+        break;
+      }
+      case ScriptAction::Char:
+        e.type = SDL_TEXTINPUT;
+        std::copy_n(event.text.c_str(), std::min(event.text.size() + 1, sizeof e.text.text), e.text.text);
+        break;
+      case ScriptAction::Deactivate:
+        if (active_) SetActive(false);
+        return;
+      case ScriptAction::Activate:
+        if (!active_) SetActive(true);
+        return;
+      case ScriptAction::Close:
+      case ScriptAction::Quit:
+        // Both are the request to close that a window's close button or the
+        // desktop's end of session give.
+        Queue(kMainView, kMsgClose);
+        return;
+      case ScriptAction::Wait:
+        return;
+    }
+    TranslateSdlInput(e, views_.InputView(), buttons_, queue_);
+  }
+
+  void MovePointer(int x, int y) {
+    pointerX_ = x;
+    pointerY_ = y;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    TranslateSdlInput(e, views_.InputView(), buttons_, queue_);
+  }
+
+  uint32_t ModifierState() const {
+    static const struct {
+      SDL_Scancode key;
+      uint32_t modifier;
+    } kModifiers[] = {{SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}, {SDL_SCANCODE_RSHIFT, KMOD_RSHIFT},
+                      {SDL_SCANCODE_LCTRL, KMOD_LCTRL},   {SDL_SCANCODE_RCTRL, KMOD_RCTRL},
+                      {SDL_SCANCODE_LALT, KMOD_LALT},     {SDL_SCANCODE_RALT, KMOD_RALT},
+                      {SDL_SCANCODE_LGUI, KMOD_LGUI},     {SDL_SCANCODE_RGUI, KMOD_RGUI}};
+    uint32_t state = 0;
+    for (const auto& m : kModifiers)
+      if (keysDown_.count(int(m.key))) state |= m.modifier;
+    return state;
+  }
+
   WindowMessageQueue queue_;
   ViewTable views_;
+  InputScriptPlayer script_;
+  std::set<int> keysDown_;
+  uint64_t buttons_ = 0;
+  int pointerX_ = 0, pointerY_ = 0;
   WindowProcedure procedure_ = nullptr;
   void* user_ = nullptr;
   std::string error_;

@@ -112,6 +112,19 @@ TEST_F(HostRun, ExecStackRunsThePushedModuleAfterAFullRestart) {
   EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=-56\nprop23=0\n") << r.err;
 }
 
+// A module asking about host files by raw:// path gets what the host has:
+// a file is there, a folder is no file, and a missing file is no error.
+TEST_F(HostRun, RawPathExistenceIsTheHostsAnswer) {
+  Module("host_probe", "hello.q86");
+  data.Write("present.bin", "x");
+  std::string missing = "raw://" + (work.path / "no" / "such" / "file").string();
+  data.Write("app.kcf", "[probe]\naction = raw\nfile = \"raw://" + (data.path / "present.bin").string() +
+                            "\"\nfolder = \"raw://" + work.path.string() + "\"\nmissing = \"" + missing + "\"\n");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(Work("raw.txt"), "file=1,0\nfolder=0,0\nmissing=0,0\n") << r.err;
+}
+
 struct HostExtensions : HostRun {
   void SetUp() override {
     HostRun::SetUp();

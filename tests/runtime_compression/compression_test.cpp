@@ -76,6 +76,7 @@ const Kind kKinds[] = {
        return Deflate(d, 31, "level01.dat", "made by the test", &extra);
      }},
     {"lzma", VKT_COMPRESSION_LZMA, [](const Bytes& d) { return LzmaAlone(d); }},
+    {"lzma-unknown-size", VKT_COMPRESSION_LZMA, [](const Bytes& d) { return LzmaAlone(d, 1u << 16, false); }},
 };
 
 TEST_F(CompressionTest, EveryKindRoundTripsStreamedAndInOneCall) {
@@ -129,6 +130,25 @@ TEST_F(CompressionTest, LzmaWithHugeDictionaryIsStoredData) {
   Bytes out;
   ASSERT_TRUE(OneCall(input, VKT_COMPRESSION_DETECT, &out));
   EXPECT_EQ(out, input);
+}
+
+// What `xz --format=lzma` writes: a header whose size is unknown (eight 0xFF
+// bytes) and data that ends with the end marker.
+TEST_F(CompressionTest, LzmaFromTheCommandLineToolWithUnknownSizeDecodes) {
+  const Bytes input{0x5d, 0x00, 0x00, 0x80, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00,
+                    0x24, 0x1a, 0x48, 0x98, 0x65, 0x38, 0x70, 0x6a, 0xf2, 0xb4, 0x4f, 0xe8, 0x6c, 0x76,
+                    0x9d, 0xc0, 0x43, 0x44, 0xe3, 0x82, 0x61, 0x0b, 0x12, 0xfd, 0x30, 0x5b, 0x47, 0x45,
+                    0x52, 0xe7, 0x52, 0x3e, 0xab, 0xc9, 0x14, 0x20, 0x29, 0x7b, 0x52, 0x05, 0x86, 0xe3,
+                    0x91, 0x2c, 0x4b, 0x6a, 0xd3, 0xff, 0xff, 0x50, 0x50, 0x00, 0x00};
+  const std::string text = "Hidden objects wait behind the curtain. Hidden objects wait behind the curtain.\n";
+  for (s32 algorithm : {s32(VKT_COMPRESSION_DETECT), s32(VKT_COMPRESSION_LZMA)}) {
+    Bytes out;
+    ASSERT_TRUE(OneCall(input, algorithm, &out)) << LastText();
+    EXPECT_EQ(std::string(out.begin(), out.end()), text);
+    Bytes streamed;
+    ASSERT_TRUE(Stream(input, algorithm, 7, &streamed, false)) << LastText();
+    EXPECT_EQ(std::string(streamed.begin(), streamed.end()), text);
+  }
 }
 
 // A stream cut short never counts as a success: not streamed, not in one call, for any kind.

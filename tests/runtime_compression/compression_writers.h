@@ -51,7 +51,9 @@ inline Bytes Deflate(const Bytes& data, int windowBits, const char* name = nullp
 }
 
 // LZMA with the 13-byte header; the header carries the real data size.
-inline Bytes LzmaAlone(const Bytes& data, uint32_t dictionary = 1u << 16) {
+// With knownSize false the header keeps the encoder's "size unknown" mark
+// (eight 0xFF bytes) and the data ends with its end marker only.
+inline Bytes LzmaAlone(const Bytes& data, uint32_t dictionary = 1u << 16, bool knownSize = true) {
   lzma_options_lzma options;
   lzma_lzma_preset(&options, 6);
   options.dict_size = dictionary;
@@ -66,6 +68,7 @@ inline Bytes LzmaAlone(const Bytes& data, uint32_t dictionary = 1u << 16) {
   out.resize(z.total_out);
   lzma_end(&z);
   uint64_t size = data.size();
-  for (int i = 0; i < 8; ++i) out[5 + i] = static_cast<uint8_t>(size >> (8 * i));
+  if (knownSize)
+    for (int i = 0; i < 8; ++i) out[5 + i] = static_cast<uint8_t>(size >> (8 * i));
   return out;
 }

@@ -57,6 +57,11 @@ TEST(TextFormat, GoldenTable) {
       {Fmt("%p", static_cast<void*>(nullptr)), "0x0000000000000000"},
       {Fmt("%p", reinterpret_cast<void*>(0xabcULL)), "0x0000000000000abc"},
       {Fmt("%8p|", reinterpret_cast<void*>(0xabcULL)), "   0xabc|"},
+      // A precision is no width: the pointer keeps all its digits.
+      {Fmt("%.p|%.6p|%.0p", reinterpret_cast<void*>(0xabcULL), reinterpret_cast<void*>(0x1ULL),
+           static_cast<void*>(nullptr)),
+       "0x0000000000000abc|0x0000000000000001|0x0000000000000000"},
+      {Fmt("%8.6p|", reinterpret_cast<void*>(0xabcULL)), "0x000abc|"},
       {Fmt("%f", 4294967296.5), "4294967296.5"},
       {Fmt("%f", -3000000000.25), "-3000000000.25"},
       {Fmt("%f", 9007199254740993.0), "9007199254740992"},

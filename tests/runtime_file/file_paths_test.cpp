@@ -193,3 +193,64 @@ TEST_F(FileTest, ExtraDrives) {
 }
 
 }  // namespace
+
+namespace {
+
+// Raw paths reach the raw drive without a search, so every question about what
+// is there has to be asked of the host itself.
+TEST_F(FileTest, RawPathsAnswerWhatTheHostHas) {
+  WriteHostFile(ram / "raw" / "there.bin", "12345");
+  fs::create_directories(ram / "raw" / "folder");
+  const std::string there = "raw://" + (ram / "raw" / "there.bin").string();
+  const std::string folder = "raw://" + (ram / "raw" / "folder").string();
+  const std::string missing = "raw://" + (ram / "raw" / "no" / "such" / "file").string();
+  const std::string longMissing = "raw://" + (ram / std::string(242 - ram.string().size(), 'x')).string();
+  ASSERT_EQ(longMissing.size(), 249u);
+
+  struct Case {
+    const std::string& path;
+    vktBool exists;
+    s64 isFile, isDirectory, size;
+  } cases[] = {
+      {there, 1, 1, 0, 5},
+      {folder, 0, 0, 1, -1},
+      {missing, 0, 0, 0, -1},
+      {longMissing, 0, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(vktFileCheckExists(c.path.c_str()), c.exists);
+    EXPECT_EQ(LastError(), 0) << "an existence question records nothing";
+    EXPECT_EQ(vktFileGetFileInt(c.path.c_str(), 0), c.isFile);
+    EXPECT_EQ(vktFileGetFileInt(c.path.c_str(), 1), c.isDirectory);
+    EXPECT_EQ(vktFileGetFileInt(c.path.c_str(), 2), 0) << "raw is no user file system";
+    LastError();
+    EXPECT_EQ(vktFileGetFileInt(c.path.c_str(), 4), c.size);
+    EXPECT_EQ(LastError(), c.size < 0 ? VKT_FILE_ERR_NOT_FOUND : 0);
+    EXPECT_EQ(vktFileGetFileInt(c.path.c_str(), 3), c.exists ? 1 : -1);
+    EXPECT_EQ(LastError(), c.exists ? 0 : VKT_FILE_ERR_NOT_FOUND);
+    bool anything = c.exists || c.isDirectory;
+    EXPECT_EQ(vktFileGetLastWriteTime(c.path.c_str()) > 0, anything);
+    LastError();
+    char host[256];
+    EXPECT_EQ(vktFileGetFileString(c.path.c_str(), 9, host, sizeof host) != nullptr, anything);
+    EXPECT_EQ(LastError(), anything ? 0 : VKT_FILE_ERR_NOT_FOUND);
+  }
+
+  // With the answers right, a folder and a rename can be made on raw.
+  const std::string made = "raw://" + (ram / "raw" / "made").string();
+  EXPECT_EQ(vktFileMakeDirectory(made.c_str()), 0);
+  EXPECT_TRUE(fs::is_directory(ram / "raw" / "made"));
+  const std::string renamed = "raw://" + (ram / "raw" / "renamed.bin").string();
+  EXPECT_EQ(vktFileRename(there.c_str(), renamed.c_str()), 0);
+  EXPECT_EQ(ReadHostFile(ram / "raw" / "renamed.bin"), "12345");
+  EXPECT_EQ(vktFileCheckExists(there.c_str()), 0);
+  EXPECT_EQ(vktFileRename(missing.c_str(), there.c_str()), 1);
+  EXPECT_EQ(LastError(), VKT_FILE_ERR_NOT_FOUND);
+
+  vktFileList* list = vktFileListDirectory(missing.c_str());
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(LastError(), VKT_FILE_ERR_NOT_FOUND);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include "vkt/vkt_api.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/compression/decomp_stream.h"
@@ -74,7 +75,10 @@ s32 Detect(DecompStream* s) {
     if (more == kDecompHeaderSize - 2) {
       u32 dictionary = h[1] | (h[2] << 8) | (h[3] << 16) | (u32(h[4]) << 24);
       bool sizeHighZero = !h[9] && !h[10] && !h[11] && !h[12];
-      if (sizeHighZero && h[0] <= 225 && dictionary <= 0x900000) kind = VKT_COMPRESSION_LZMA;
+      // Eight 0xFF bytes say the size is unknown and the data ends with its end
+      // marker, as the common command-line tools write the format.
+      bool sizeUnknown = std::all_of(h + 5, h + 13, [](u8 b) { return b == 0xFF; });
+      if ((sizeHighZero || sizeUnknown) && h[0] <= 225 && dictionary <= 0x900000) kind = VKT_COMPRESSION_LZMA;
     }
   }
   s->headerPending = got;

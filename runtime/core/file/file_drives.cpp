@@ -229,6 +229,15 @@ vktFileDrive* vktFileDriveFind(const char* path, s32 flags, s32 errorModule) {
   return nullptr;
 }
 
+vktFileDrive* FileDriveFindExisting(const char* path, s32 flags, s32 errorModule) {
+  FILE_LOCK;
+  vktFileDrive* drive = vktFileDriveFind(path, flags, errorModule);
+  if (!drive || drive->index != kFileDriveRaw || (flags & (FILE_FIND_WRITE | FILE_FIND_PARENT))) return drive;
+  if (DrivePasses(drive, path, "", flags)) return drive;
+  if (!(flags & FILE_FIND_QUIET)) FileFail(errorModule, VKT_FILE_ERR_NOT_FOUND, 1, "Path %s not found", path);
+  return nullptr;
+}
+
 s32 vktFileGetHostPath(char* out, const char* path, s32 modeCode, s32 size, s32 errorModule) {
   FILE_LOCK;
   s32 flags = modeCode == 9 ? FILE_FIND_SKIP_USER : (FILE_FIND_WRITE | FILE_FIND_SKIP_USER | FILE_FIND_PARENT);

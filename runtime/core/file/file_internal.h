@@ -174,6 +174,10 @@ const char* FileHostModeText(s32 code);
 bool FileDriveUsable(vktFileDrive* drive);
 bool FileDriveDirectoryExists(vktFileDrive* drive, const char* path);
 bool FileDriveFileExists(vktFileDrive* drive, const char* path);
+// The drive search, but a raw path is also asked whether the file (or with the
+// directory flags, the folder) is really there: the search hands raw paths to
+// the raw drive unasked, which is right for opening and wrong for existence.
+vktFileDrive* FileDriveFindExisting(const char* path, s32 flags, s32 errorModule);
 
 // Open records and the cache.
 vktFileRecord* FileRecordOf(vktFile* file, s32 errorModule);

@@ -15,9 +15,14 @@ bool Checked(const char* path, char* out) { return FilePathCheck(path, out, VKT_
 
 vktFileDrive* Find(const char* path, s32 flags) { return vktFileDriveFind(path, flags, VKT_MODULE_FILE); }
 
+// For questions about what is there (existence, size, times, properties).
+vktFileDrive* FindExisting(const char* path, s32 flags) {
+  return FileDriveFindExisting(path, flags, VKT_MODULE_FILE);
+}
+
 bool ExistsQuietly(const char* path) {
   ErrorSuppressScope quiet;
-  return vktFileDriveFind(path, FILE_FIND_QUIET, VKT_MODULE_FILE) != nullptr;
+  return FindExisting(path, FILE_FIND_QUIET) != nullptr;
 }
 
 bool DirectoryExistsQuietly(const char* path) {
@@ -33,7 +38,7 @@ vktBool vktFileCheckExists(const char* path) {
   FILE_LOCK;
   char checked[kFileHostPathSize];
   if (!Checked(path, checked)) return 0;
-  return Find(path, FILE_FIND_QUIET) ? 1 : 0;
+  return FindExisting(path, FILE_FIND_QUIET) ? 1 : 0;
 }
 
 s32 vktFileDelete(const char* path) {
@@ -82,7 +87,7 @@ s64 vktFileGetLastWriteTime(const char* path) {
   FILE_LOCK;
   char checked[kFileHostPathSize];
   if (!Checked(path, checked)) return -1;
-  vktFileDrive* drive = Find(path, FILE_FIND_DIR_OR_FILE);
+  vktFileDrive* drive = FindExisting(path, FILE_FIND_DIR_OR_FILE);
   if (!drive) return -1;
   if (!drive->ops->lastWriteTime) return 0;
   return drive->ops->lastWriteTime(drive, drive->index == kFileDriveRaw ? path : checked);
@@ -129,13 +134,13 @@ s64 vktFileGetFileInt(const char* path, s32 property) {
   FileFlushAll();
   const char* drivePath = vktFileDriveIndexOfPath(path) == kFileDriveRaw ? path : checked;
   switch (property) {
-    case 0: return Find(path, FILE_FIND_QUIET) ? 1 : 0;
+    case 0: return FindExisting(path, FILE_FIND_QUIET) ? 1 : 0;
     case 1: return Find(path, FILE_FIND_QUIET | FILE_FIND_DIRECTORY) ? 1 : 0;
     case 2: {
       bool onHost;
       {
         ErrorSuppressScope quiet;
-        onHost = vktFileDriveFind(path, FILE_FIND_QUIET | FILE_FIND_SKIP_USER, VKT_MODULE_FILE) != nullptr;
+        onHost = FindExisting(path, FILE_FIND_QUIET | FILE_FIND_SKIP_USER) != nullptr;
       }
       return !onHost && vktFileCheckExists(path) ? 1 : 0;
     }
@@ -146,7 +151,7 @@ s64 vktFileGetFileInt(const char* path, s32 property) {
       }
       return Find(path, FILE_FIND_QUIET | FILE_FIND_WRITE) ? 1 : 0;
     case 4: {
-      vktFileDrive* drive = Find(path, FILE_FIND_QUIET);
+      vktFileDrive* drive = FindExisting(path, FILE_FIND_QUIET);
       if (!drive) {
         FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_NOT_FOUND, 1);
         return -1;
@@ -188,13 +193,13 @@ char* vktFileGetFileString(const char* path, s32 property, char* buffer, s32 siz
   char checked[kFileHostPathSize];
   if (!Checked(path, checked)) return nullptr;
   if (property == 7) {
-    vktFileDrive* drive = Find(path, 0);
+    vktFileDrive* drive = FindExisting(path, 0);
     if (!drive) return nullptr;
     vktStrLCpy(buffer, drive->ops->user ? "user" : drive->prefix, size);
     return buffer;
   }
   if (property == 9) {
-    vktFileDrive* drive = Find(path, FILE_FIND_QUIET);
+    vktFileDrive* drive = FindExisting(path, FILE_FIND_QUIET);
     if (!drive) drive = Find(path, FILE_FIND_QUIET | FILE_FIND_DIRECTORY);
     if (!drive) {
       FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_NOT_FOUND, 1);

@@ -352,11 +352,13 @@ void PrintFormat(Sink& out, const char* format, va_list args) {
         PutFloat(out, conv, va_arg(args, double), conversion);
         break;
       case 'p': {
-        // All digits of a pointer-sized value; zero-filled to the full size unless a width is given.
+        // All digits of a pointer-sized value; zero-filled to the full size unless a width is
+        // given. A precision alone is no width: "%.p" and "%.6p" still print every digit.
         uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
         Conversion pointerSpec = conv;
         pointerSpec.plus = pointerSpec.blank = false;
-        if (conv.width < 0 && conv.precision < 0) pointerSpec.precision = static_cast<s32>(sizeof(void*) * 2);
+        const s32 allDigits = static_cast<s32>(sizeof(void*) * 2);
+        if (conv.width < 0 && conv.precision < allDigits) pointerSpec.precision = allDigits;
         PutNumber(out, pointerSpec, v, false, 16, false, "0x");
         break;
       }

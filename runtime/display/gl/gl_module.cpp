@@ -15,6 +15,7 @@
 #include "core/switchboard/switchboard.h"
 #include "display/gl/gl_binding.h"
 #include "display/gl/gl_forward.h"
+#include "display/window/main_window.h"
 #include "platform/egl_bridge.h"
 #include "platform/window.h"
 #include "vkt/vkt_api.h"
@@ -240,7 +241,9 @@ EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
   s32 intercepted = WindowGLBeforeSwap();
   if (intercepted >= 0) return intercepted != 0 ? 1 : 0;
   vktDeviceYield(0);
-  return vktGLForward_eglSwapBuffers(dpy, surface) != 0 ? 1 : 0;
+  if (vktGLForward_eglSwapBuffers(dpy, surface) == 0) return 0;
+  WindowFramePresented();
+  return 1;
 }
 
 EGLProcAddress eglGetProcAddress(const char* procName) {

@@ -73,6 +73,8 @@ bool MixerOpen(vktSoundMixer* mixer) {
   g_sound.fill = vktSoundFillRecord{&SoundMixerFill, mixer};
   bool opened = vktSoundOutputOpen(&g_sound.fill, true);
   if (!opened && !vktSoundOutputIsStereo()) opened = vktSoundOutputOpen(&g_sound.fill, false);
+  // Servers, containers and CI have no sound device: the game plays on, unheard.
+  if (!opened) vktDebugOutputString("Sound: no output device could be opened; the sound output is silent");
   mixer->stereo = opened && vktSoundOutputIsStereo();
   g_sound.outputRunning.store(false, std::memory_order_release);
   mixer->outputRate = vktSoundOutputRateGet();

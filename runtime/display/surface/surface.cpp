@@ -279,7 +279,7 @@ s32 vktSurfaceShow() {
       s32 w = g_surface.dirtyRight - x, h = g_surface.dirtyBottom - y;
       ImageConvertRect(g_surface.device, target, 0, x, y, w, h);
     }
-    OnWindowThread(&PresentOnWindowThread);
+    if (OnWindowThread(&PresentOnWindowThread) == 0) WindowFramePresented();
   }
   vktDeviceYield(0);
   DirtyClear();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/callback/callback.h"
@@ -21,6 +22,7 @@
 #include "display/surface/surface.h"
 #include "display/window/window_ext.h"
 #include "platform/display_modes.h"
+#include "platform/input_script.h"
 #include "vkt/vkt_api.h"
 
 namespace plat = vkt::platform;
@@ -44,6 +46,8 @@ struct WindowModule {
   WindowView glView = plat::kNoView;
   bool sizeSeen = false;
   bool fullscreenOnly = false;
+  std::atomic<u64> framesPresented{0};
+  std::atomic<bool> scriptPlaying{false};
 };
 WindowModule& g_window = *new WindowModule;
 
@@ -238,6 +242,53 @@ bool DesktopSizeSource(s32* width, s32* height) {
   return OnWindowThread(&DesktopSizeCall, u64(width), u64(height)) != 0;
 }
 
+// ---- Scripted input ----
+
+constexpr s32 kInputScriptLimit = 1 << 20;
+
+void ScriptReport(const char* path, const std::string& text) {
+  std::string line = std::string("InputScript ") + path + ": " + text;
+  vktDebugOutputString(line.c_str());
+}
+
+bool ReadScript(const char* path, std::string* text) {
+  ErrorSuppressScope quiet;
+  vktFile* file = vktFileOpen(path, "rbU");
+  if (!file) return false;
+  char buffer[4096];
+  size_t got;
+  while ((got = vktFileRead(buffer, 1, sizeof buffer, file)) > 0 && text->size() <= size_t(kInputScriptLimit))
+    text->append(buffer, got);
+  vktFileClose(file);
+  return text->size() <= size_t(kInputScriptLimit);
+}
+
+// [vkt] InputScript names a runtime file of input events for runs without a
+// person (tests); the headless window plays them as the frames go by.
+void StartInputScript(plat::WindowSystem& system) {
+  char path[256] = "";
+  {
+    ErrorSuppressScope quiet;
+    if (ConfigGetRuntimeString("InputScript", path) != 0 || !path[0]) return;
+  }
+  std::string text;
+  if (!ReadScript(path, &text)) return ScriptReport(path, "the file cannot be read (or is over 1 MiB)");
+  plat::InputScript script = plat::InputScriptParse(text);
+  if (script.errorLine != 0)
+    ScriptReport(path, "line " + std::to_string(script.errorLine) + ": " + script.error + "; the script stops there");
+  if (!system.PlayInputScript(std::move(script.events))) return ScriptReport(path, system.Error());
+  system.SetFramesPresented(g_window.framesPresented.load());
+  g_window.scriptPlaying = system.InputScriptPlaying();
+}
+
+u64 FramePresentedOnWindowThread(u64 frames) {
+  if (!System()) return 0;
+  System()->SetFramesPresented(frames);
+  System()->Pump(0);
+  if (!System()->InputScriptPlaying()) g_window.scriptPlaying = false;
+  return 0;
+}
+
 void ReadCaption(char* caption) {
   ErrorSuppressScope quiet;
   char text[256] = {};
@@ -278,6 +329,7 @@ u64 CreateMainOnWindowThread() {
   g_window.clientHeight = info.clientHeight;
   g_window.system = system.release();
   g_window.created = true;
+  StartInputScript(*g_window.system);
   MessageThreadInstall(&MessageHandler, &Pump, 5);
   ConfigInstallDesktopSizeSource(&DesktopSizeSource);
   WindowFullscreenSetUp();
@@ -519,6 +571,13 @@ bool PointerAreaSize(s32* width, s32* height) { return WindowClientSize(width, h
 s32 WindowTestInjectMessage(const plat::WindowMessage& message) {
   if (!g_window.created) return 1;
   return s32(OnWindowThread(&InjectOnWindowThread, u64(&message)));
+}
+
+void WindowFramePresented() {
+  u64 frames = ++g_window.framesPresented;
+  // The events of this frame reach the window procedure before the frame's
+  // present returns, so a scripted run sees them at the same frame each time.
+  if (g_window.scriptPlaying) OnWindowThread(&FramePresentedOnWindowThread, frames);
 }
 
 void WindowTestPump() {

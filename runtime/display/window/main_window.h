@@ -75,6 +75,11 @@ bool WindowDesktopSize(s32* width, s32* height);
 // The window system, for presentation on the message thread only (null before the main window).
 vkt::platform::WindowSystem* WindowSystemForPresentation();
 
+// A frame went on screen (a GL swap or a surface show); called by the thread
+// that presented it, after the present. Counts the frames a scripted input
+// run is timed by.
+void WindowFramePresented();
+
 // Posts a message to the main window procedure from any thread.
 bool WindowPostMessage(u32 message, u64 wParam, s64 lParam);
 // Runs the main window procedure on the message thread for a message of a view.

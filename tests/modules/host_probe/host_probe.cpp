@@ -12,10 +12,14 @@
 //           overflow (recursion until the stack's guard page)
 //   audio   plays rom://audio/music/t.mp3 three times, counts the audio
 //           callbacks and writes ram://audio.txt
+//   raw     asks vktFileCheckExists about the raw:// paths of [probe] file,
+//           folder and missing and writes the answers, with the file error
+//           each left, to ram://raw.txt
 //   errorbox shows the error dialog with all three buttons and writes the
 //           button pressed to ram://errorbox.txt
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "kvcrt/api/kv_api.h"
 #include "probe_gl.h"
@@ -142,6 +146,19 @@ void Audio() {
   ProbeWriteFile("ram://audio.txt", text);
 }
 
+void Raw() {
+  char text[512] = "";
+  size_t length = 0;
+  for (const char* key : {"file", "folder", "missing"}) {
+    char path[256] = "";
+    vktConfigGetString("probe", key, path);
+    vktFileGetError();
+    vktBool exists = vktFileCheckExists(path);
+    length += size_t(std::snprintf(text + length, sizeof text - length, "%s=%d,%d\n", key, exists, vktFileGetError()));
+  }
+  ProbeWriteFile("ram://raw.txt", text);
+}
+
 void ErrorBox() {
   s32 pressed = vktDebugErrorShow(2, "The probe asks for an answer");
   char text[64];
@@ -161,6 +178,8 @@ int main(int, char**) {
   if (!std::strcmp(action, "gl")) ProbeGl();
   if (!std::strcmp(action, "fullscreen")) ProbeFullscreen();
   if (!std::strcmp(action, "frames")) ProbeFrames();
+  if (!std::strcmp(action, "glscript")) ProbeGlScript();
+  if (!std::strcmp(action, "raw")) Raw();
   if (!std::strcmp(action, "crash")) Crash();
   if (!std::strcmp(action, "audio")) Audio();
   if (!std::strcmp(action, "errorbox")) ErrorBox();

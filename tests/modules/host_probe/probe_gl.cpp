@@ -46,6 +46,9 @@ s32 SettingInt(const char* key, s32 fallback) {
   return number;
 }
 
+// Frames this probe has swapped (glscript), the one being swapped included.
+s32 g_swapped = 0;
+
 // The display, a window surface on the host's GL window and a current context.
 struct GlSession {
   EGLDisplay display = nullptr;
@@ -267,3 +270,33 @@ void ProbeFrames() {
              static_cast<unsigned long long>(yields));
   ProbeWriteFile("ram://frames.txt", report.text);
 }
+
+s32 OnScriptKey(void* data, void* user) {
+  const s32* d = static_cast<const s32*>(data);
+  Report* report = static_cast<Report*>(user);
+  report->Add("%d key-%s %d\n", g_swapped, d[1] ? "down" : "up", d[0]);
+  return 0;
+}
+
+void ProbeGlScript() {
+  Report ignored;
+  GlSession gl;
+  GlStart(2, &gl, &ignored);
+  static Report seen;
+  vktKeyboardRegister(0, &OnScriptKey, &seen);
+  s32 frames = SettingInt("frames", 600);
+  while (g_swapped < frames) {
+    vktKeyboardUpdate();
+    if (vktDeviceCheckQuitRequest()) {
+      seen.Add("%d quit-request\n", g_swapped);
+      break;
+    }
+    ++g_swapped;  // counted first: this frame's events reach the callbacks inside its swap
+    glClearColor(0, float(g_swapped & 1), 0, 1);
+    glClear(kGlColorBufferBit);
+    eglSwapBuffers(gl.display, gl.surface);
+  }
+  GlStop(&gl);
+  ProbeWriteFile("ram://glscript.txt", seen.text);
+}
+

@@ -11,6 +11,9 @@
 //               ram://done.txt in turn
 //   frames      clears and swaps [probe] frames frames (default 1000), then
 //               yields as often, and writes both times to ram://frames.txt
+//   glscript    swaps frames (at most [probe] frames, default 600) until a quit
+//               request and writes each key callback and the request, with the
+//               count of frames swapped, to ram://glscript.txt
 #pragma once
 
 void ProbeWriteFile(const char* path, const char* text);
@@ -18,3 +21,4 @@ void ProbeWriteFile(const char* path, const char* text);
 void ProbeGl();
 void ProbeFullscreen();
 void ProbeFrames();
+void ProbeGlScript();

@@ -1,0 +1,92 @@
+// Scripted input for runs without a person: a text file of input events, each
+// at a frame number (the count of frames presented so far), that the headless
+// window backend plays through the same translation as events from a display.
+//
+//   # lines that begin with # and blank lines are skipped
+//   30 pointer-move 512 384
+//   31 pointer-down 1
+//   32 pointer-up 1 600 400
+//   40 key-down escape
+//   41 key-up escape
+//   45 char a
+//   50 deactivate
+//   50 wait 500
+//   50 activate
+//   70 close
+//   90 quit
+//
+// Buttons: 1 left, 2 middle, 3 right (or their names); a position after the
+// button moves the pointer there first. Keys: SDL's key names in any case, and
+// esc, enter, shift, ctrl, alt. char: the text typed (UTF-8), or U+XXXX for one
+// character. wait: later events wait that many milliseconds more. close: the
+// window's close button; quit: the desktop asks the program to end.
+//
+// Frame numbers never go down. A malformed line ends the script: the events
+// before it are kept and the line's number and fault are reported.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vkt::platform {
+
+enum class ScriptAction {
+  PointerMove,
+  PointerDown,
+  PointerUp,
+  KeyDown,
+  KeyUp,
+  Char,
+  Deactivate,
+  Activate,
+  Close,
+  Quit,
+  Wait,
+};
+
+struct ScriptEvent {
+  uint64_t frame = 0;
+  ScriptAction action = ScriptAction::Wait;
+  int line = 0;
+  int x = 0, y = 0;          // pointer position (pointer-move, or a button's with hasPosition)
+  bool hasPosition = false;
+  int button = 0;            // SDL button number: 1 left, 2 middle, 3 right
+  int scancode = 0;          // SDL scan code and key code of the key
+  int keycode = 0;
+  std::string text;          // char: UTF-8
+  int waitMs = 0;
+};
+
+struct InputScript {
+  std::vector<ScriptEvent> events;
+  int errorLine = 0;         // 0 when every line was read
+  std::string error;
+};
+
+InputScript InputScriptParse(const std::string& text);
+
+// Hands out the script's events as they fall due: an event is due when the
+// frames presented have reached its frame and every wait before it has run out.
+class InputScriptPlayer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void Start(std::vector<ScriptEvent> events);
+  bool Playing() const { return next_ < events_.size(); }
+  void SetFramesPresented(uint64_t frames) { frames_ = frames; }
+  uint64_t FramesPresented() const { return frames_; }
+  // The next due event, or null. Waits are taken here and never returned.
+  const ScriptEvent* TakeDue(Clock::time_point now);
+  // Milliseconds until a running wait ends (-1 when none is running).
+  int MsUntilWaitEnds(Clock::time_point now) const;
+
+ private:
+  std::vector<ScriptEvent> events_;
+  size_t next_ = 0;
+  uint64_t frames_ = 0;
+  Clock::time_point holdUntil_{};
+};
+
+}  // namespace vkt::platform

@@ -1,0 +1,169 @@
+// Scripted input through the real host, headless: the display probe shows
+// frames and logs every callback with the count of frames it has shown; the
+// events of the script reach it at their frames, as a person's would.
+//
+// The host shows one frame of its own at start-up (before the module runs),
+// so the probe's frame k is the host's presented frame k + 1: an event the
+// script puts at frame N is logged by the probe at N - 1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBin = VKT_BIN_DIR;
+
+struct ScriptedRun : ::testing::Test {
+  vkt_test::TempFolder data{"script-data"};
+  vkt_test::TempFolder work{"script-work"};
+  vkt_test::ProgramResult result;
+  bool writeScript = true;
+
+  void SetUp() override {
+    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+    fs::copy_file(kBin / "display_probe.q86", data.path / "probe.q86");
+    data.Write("vkt.kcf", "[vkt]\nWinWidth = 64\nWinHeight = 48\nInputScript = \"rom://input.txt\"\nDebugLogFile = \"" +
+                              (work.path / "debug.log").string() + "\"\n");
+  }
+
+  // Runs the probe with the script; the probe's log, one entry per line.
+  std::vector<std::string> Run(const std::string& script, int frames = 200) {
+    if (writeScript) data.Write("input.txt", script);
+    data.Write("app.kcf", "[probe]\naction = script\nframes = " + std::to_string(frames) + "\n");
+    result = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                  {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 60);
+    std::vector<std::string> lines;
+    std::istringstream log(vkt_test::ReadWholeFile(work.path / "script.txt"));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(ScriptedRun, PointerKeysAndCharactersArriveAtTheirFrames) {
+  std::vector<std::string> log = Run(
+      "# moves, clicks, keys and text\n"
+      "\n"
+      "30 pointer-move 12 34\n"
+      "31 pointer-down 1\n"
+      "32 pointer-up 1 20 21\n"
+      "33 pointer-down right\n"
+      "33 pointer-up 3\n"
+      "40 key-down escape\n"
+      "41 key-up escape\n"
+      "42 key-down shift\n"
+      "42 key-down A\n"
+      "43 key-up a\n"
+      "43 key-up shift\n"
+      "44 key-down F1\n"
+      "44 key-down f1\n"
+      "44 key-up f1\n"
+      "45 char a\n"
+      "46 char U+00E9\n"
+      "47 char h\xC3\xA9!\n"
+      "60 quit\n");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> want = {
+      "29 move 12,34",
+      "30 button-down 0 12,34",
+      "31 move 20,21",  // a release elsewhere moves the pointer there first
+      "31 button-up 0 20,21",
+      "32 button-down 1 20,21",
+      "32 button-up 1 20,21",
+      "39 key-down 1",  // escape: its key, then the control character a desktop types
+      "39 char 001b",
+      "40 key-up 1",
+      "41 key-down 5",  // shift
+      "41 key-down 23",  // a
+      "42 key-up 23",
+      "42 key-up 5",
+      "43 key-down 49",  // f1; pressed again while held it only repeats
+      "43 key-up 49",
+      "44 char 0061",
+      "45 char 00e9",
+      "46 char 0068",
+      "46 char 00e9",
+      "46 char 0021",
+      "59 quit-request",
+      "59 end",
+  };
+  EXPECT_EQ(log, want) << result.err;
+}
+
+// GL swaps count as frames as surface shows do. With the host's start-up
+// frame, the events of frame N arrive after the probe's swap N - 1: the quit
+// request is seen right after it, and key callbacks run in the yield that
+// begins the probe's next swap, N.
+TEST_F(ScriptedRun, GlSwapsTimeTheScriptToo) {
+  fs::copy_file(kBin / "host_probe.q86", data.path / "probe.q86", fs::copy_options::overwrite_existing);
+  data.Write("input.txt", "12 key-down space\n13 key-up space\n20 close\n");
+  data.Write("app.kcf", "[probe]\naction = glscript\nframes = 200\n");
+  result = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "EGL_PLATFORM=surfaceless"},
+                                60);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(vkt_test::ReadWholeFile(work.path / "glscript.txt"), "12 key-down 8\n13 key-up 8\n19 quit-request\n")
+      << result.err;
+}
+
+// Close (the window's button) and quit (the desktop's end of session) both
+// ask the application to end, at the frame the script gives.
+TEST_F(ScriptedRun, CloseAndQuitEndTheRunAtTheirFrame) {
+  for (const char* how : {"close", "quit"}) {
+    SCOPED_TRACE(how);
+    std::vector<std::string> log = Run(std::string("25 ") + how + "\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(log, (std::vector<std::string>{"24 quit-request", "24 end"})) << result.err;
+  }
+}
+
+// A game that stops drawing while it is in the background still gets its
+// activation back: a wait runs by the clock, not by frames.
+TEST_F(ScriptedRun, DeactivationWaitAndActivation) {
+  std::vector<std::string> log = Run(
+      "20 deactivate\n"
+      "20 wait 150\n"
+      "20 activate\n"
+      "21 close\n",
+      100000);
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_EQ(log.size(), 4u) << result.err;
+  EXPECT_EQ(log[0], "19 deactivated");
+  auto frameOf = [](const std::string& line) { return std::stoi(line.substr(0, line.find(' '))); };
+  EXPECT_EQ(log[1].substr(log[1].find(' ')), " activated");
+  EXPECT_GT(frameOf(log[1]), 19) << "the application went on showing frames during the wait";
+  EXPECT_EQ(log[2], std::to_string(frameOf(log[1])) + " quit-request");
+}
+
+// A malformed line is named with its number; the events before it play and
+// nothing after it does.
+TEST_F(ScriptedRun, MalformedLineStopsTheScriptAndIsNamed) {
+  std::vector<std::string> log = Run(
+      "10 pointer-move 1 2\n"
+      "# a comment\n"
+      "12 jump 3\n"
+      "14 close\n",
+      40);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(log, (std::vector<std::string>{"9 move 1,2", "40 end"})) << result.err;
+  const std::string said = "InputScript rom://input.txt: line 3: unknown event \"jump\"; the script stops there";
+  EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+  EXPECT_NE(vkt_test::ReadWholeFile(work.path / "debug.log").find(said), std::string::npos);
+}
+
+TEST_F(ScriptedRun, AMissingScriptIsReportedAndTheRunGoesOn) {
+  writeScript = false;
+  std::vector<std::string> log = Run("", 5);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(log, (std::vector<std::string>{"5 end"}));
+  EXPECT_NE(result.err.find("InputScript rom://input.txt: the file cannot be read"), std::string::npos) << result.err;
+}
+
+}  // namespace
