@@ -223,7 +223,10 @@ bool FileTruncateHandle(int fd, int64_t length) {
 }
 
 bool FileSync(int fd) {
-  return Outcome(::fsync(fd));
+  // Pipes and character devices keep nothing to make durable: that is not a failure.
+  int result = ::fsync(fd);
+  if (result != 0 && errno == EINVAL) result = 0;
+  return Outcome(result);
 }
 
 bool FileClose(int fd) {

@@ -303,6 +303,23 @@ TEST_F(FileTest, DiskFullIsReportedByFlushAndClose) {
   EXPECT_EQ(fs::file_size(ram / "full.bin"), 700u);
 }
 
+TEST_F(FileTest, FlushKeepsAWrittenFileAndADeviceHasNothingToKeep) {
+  vktFile* f = vktFileOpen("kept.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(vktFileWrite("kept", 1, 4, f), 4u);
+  EXPECT_EQ(vktFileFlush(f), 0);
+  EXPECT_EQ(ErrorGet(VKT_MODULE_FILE), 0);
+  EXPECT_EQ(ReadHostFile(ram / "kept.txt"), "kept");
+  EXPECT_EQ(vktFileClose(f), 0);
+  // A character device cannot be synced; flushing it is still no failure.
+  f = vktFileOpen("raw:///dev/null", "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(vktFileWrite("x", 1, 1, f), 1u);
+  EXPECT_EQ(vktFileFlush(f), 0);
+  EXPECT_EQ(ErrorGet(VKT_MODULE_FILE), 0);
+  EXPECT_EQ(vktFileClose(f), 0);
+}
+
 TEST_F(FileTest, FailedSizeQueriesGiveMinusOneAndDeviceError) {
   ASSERT_EQ(mkfifo((ram / "pipe").c_str(), 0600), 0);
   std::string pipe = "raw://" + (ram / "pipe").string();

@@ -103,9 +103,15 @@ s64 HostWrite(vktFileDrive*, const void* data, s64 length, intptr_t handle) {
 }
 
 s32 HostFlush(vktFileDrive*, intptr_t handle) {
-  // Host files are unbuffered: every byte handed to the drive is with the OS already.
-  if (!SlotOf(handle)) {
+  // Every byte handed to the drive is with the OS already; a flush also asks the
+  // device to keep it, so a save that flushed survives a power cut.
+  FileOsSlot* slot = SlotOf(handle);
+  if (!slot) {
     FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_DEVICE, 1);
+    return 1;
+  }
+  if (!pf::FileSync(slot->fd)) {
+    FileFail(VKT_MODULE_FILE, VKT_FILE_ERR_DATA, 1);
     return 1;
   }
   return 0;
