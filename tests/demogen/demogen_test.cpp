@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,4 +242,44 @@ TEST(DemogenChecks, BadRecipesAndDataAreRejected) {
     EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     EXPECT_FALSE(fs::exists(f.root.path / "out")) << c.name;
   }
+}
+
+// The settings name only files the generator makes or data holds, and each
+// keyed sound of the game is a sound of its own.
+TEST(DemogenProgram, SettingsNameFilesThatExistAndEachKeyedSoundIsItsOwn) {
+  TempFolder t("demogen-settings");
+  auto r = RunDemogen(kArt, kData, t.path / "game");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string text = ReadWholeFile(kData / "appsettings.txt");
+  std::map<std::string, std::string> settings;  // folded name -> value
+  size_t at = 0;
+  while ((at = text.find('\n', at)) != std::string::npos) {
+    ++at;
+    size_t eq = text.find(" = \"", at), end = text.find("\",", at);
+    if (eq == std::string::npos || end == std::string::npos || eq > end) continue;
+    std::string name = text.substr(at, eq - at);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    settings[name] = text.substr(eq + 4, end - eq - 4);
+  }
+  EXPECT_EQ(settings["appcanvasw"], "1024");
+  EXPECT_EQ(settings["appcanvash"], "768");
+  EXPECT_EQ(settings["firstscene"], "attic");
+  EXPECT_EQ(settings["autotest"], "none");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(settings["highname" + std::to_string(i)].empty()) << i;
+    EXPECT_GE(std::atoi(settings["highscore" + std::to_string(i)].c_str()), 0) << i;
+  }
+  std::set<std::string> sounds;
+  int keyed = 0;
+  for (const auto& [name, value] : settings) {
+    bool isFile = value.find('/') != std::string::npos;
+    if (!isFile) continue;
+    EXPECT_TRUE(fs::exists(t.path / "game" / value) || fs::exists(kData / value)) << name << " names " << value;
+    if (name.rfind("sfx", 0) == 0) {
+      ++keyed;
+      EXPECT_TRUE(sounds.insert(value).second) << value << " is shared";
+      EXPECT_NE(value, "audio/sfx/find.wav") << name;
+    }
+  }
+  EXPECT_EQ(keyed, 15);
 }
