@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "generator.h"
+#include "platform/media.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
@@ -223,6 +224,8 @@ TEST(DemogenChecks, BadRecipesAndDataAreRejected) {
       {"brush overlap", "picture a.png 8 8\npicture b.png 8 8\npage p 0 16 16\nbrush a.png 0 0\nbrush b.png 6 6\n",
        nullptr, "overlaps"},
       {"unknown", "paint a.png\n", nullptr, "unknown"},
+      {"mp3 rate", "music a.mp3 11025 100 64\n", nullptr, "MP3 rate"},
+      {"tone outside a sound", "picture a.png 4 4\ntone 440 0.5 0 10\n", nullptr, "no sound open"},
       {"missing picture", "picture scenes/lvl/bg.png 4 4\n", "bg.png,0,0\nPCK-key.png,10,10\n", "no picture scenes/lvl/pck-key.png"},
       {"drawless prefixes", "picture scenes/lvl/bg.png 4 4\npicture common/star.png 4 4\n",
        "bg.png,0,0\r\nPAR-fire.png,1,1\r\nTSK-find.png,1,1\r\nPCK-CMN-star.png,5,5\r\n", ""},
@@ -282,4 +285,33 @@ TEST(DemogenProgram, SettingsNameFilesThatExistAndEachKeyedSoundIsItsOwn) {
     }
   }
   EXPECT_EQ(keyed, 15);
+}
+
+// The music decodes through the platform's media decoder (the one the
+// runtime's playback uses) to its recipe length, and is not silent.
+TEST(DemogenProgram, MusicDecodesToItsRecipeLength) {
+  TempFolder t("demogen-music");
+  auto r = RunDemogen(kArt, kData, t.path / "game");
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Piece {
+    const char* path;
+    int ms;
+  } pieces[] = {{"audio/music/mainmenumusic.mp3", 16000}, {"audio/music/levelloop.mp3", 12000}};
+  for (const Piece& p : pieces) {
+    std::string file = (t.path / "game" / p.path).string();
+    vkt::platform::MediaSource* source = vkt::platform::MediaOpenFile(file.c_str(), 44100, 1);
+    ASSERT_NE(source, nullptr) << p.path;
+    std::vector<int16_t> buffer(4096);
+    int64_t frames = 0;
+    int peak = 0;
+    while (int n = vkt::platform::MediaRead(source, buffer.data(), 4096)) {
+      frames += n;
+      for (int i = 0; i < n; ++i) peak = std::max(peak, std::abs(int(buffer[i])));
+    }
+    vkt::platform::MediaClose(source);
+    // The encoder pads to whole frames of 1152 samples and adds its delay.
+    EXPECT_GE(frames, int64_t(p.ms) * 44100 / 1000) << p.path;
+    EXPECT_LE(frames, int64_t(p.ms) * 44100 / 1000 + 3 * 1152) << p.path;
+    EXPECT_GT(peak, 3000) << p.path;
+  }
 }

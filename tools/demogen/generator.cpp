@@ -8,6 +8,7 @@
 
 #include "platform/png_writer.h"
 #include "platform/wav_writer.h"
+#include "mp3_encoder.h"
 #include "sound_synth.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +19,7 @@ struct Generator::OpenSound {
   RecipeLine line;
   std::string path;
   SoundTrack track;
+  int mp3Kbps = 0;  // 0: a WAV file
 };
 
 namespace {
@@ -116,7 +118,9 @@ void Generator::pictureClose() {
 
 void Generator::soundClose() {
   if (!soundOpen_) return;
-  outputs_[soundOpen_->path] = wavw::Pcm16(soundOpen_->track.pcm16(), static_cast<wavw::u32>(soundOpen_->track.rate()));
+  const SoundTrack& t = soundOpen_->track;
+  outputs_[soundOpen_->path] = soundOpen_->mp3Kbps ? Mp3Encode(t.pcm16(), t.rate(), soundOpen_->mp3Kbps)
+                                                   : wavw::Pcm16(t.pcm16(), static_cast<wavw::u32>(t.rate()));
   soundOpen_.reset();
 }
 
@@ -156,7 +160,7 @@ void Generator::fontsCopyAll(const RecipeLine& line) {
 void Generator::command(const RecipeLine& line) {
   const std::string& op = line.words[0];
   // Opening a new output closes the one before it.
-  if (op == "picture" || op == "page" || op == "sound" || op == "silhouette" || op == "hitmask" || op == "fonts" ||
+  if (op == "picture" || op == "page" || op == "sound" || op == "music" || op == "silhouette" || op == "hitmask" || op == "fonts" ||
       op == "font") {
     pictureClose();
     soundClose();
@@ -257,15 +261,21 @@ void Generator::command(const RecipeLine& line) {
     // The picture now lives in the page only.
     outputs_.erase(name);
     brushes_[name] = page.folder + "/texturepage" + std::to_string(page.number) + ".png";
-  } else if (op == "sound") {
-    WordCount(line, 4);
+  } else if (op == "sound" || op == "music") {
+    WordCount(line, op == "music" ? 5 : 4);
     const std::string& path = Word(line, 1);
     std::string problem = OutputPathProblem(path);
     if (!problem.empty()) Fail(line, problem + ": " + path);
     if (outputs_.count(path)) Fail(line, "made twice: " + path);
     int rate = WordInt(line, 2), ms = WordInt(line, 3);
     if (rate < 8000 || rate > 96000 || ms <= 0 || ms > 600000) Fail(line, "rate or length out of range");
-    soundOpen_ = std::make_shared<OpenSound>(OpenSound{line, path, SoundTrack(rate, ms)});
+    int kbps = 0;
+    if (op == "music") {
+      kbps = WordInt(line, 4);
+      if (rate != 22050 && rate != 44100 && rate != 48000) Fail(line, "MP3 rate must be 22050, 44100 or 48000");
+      if (kbps < 32 || kbps > 320) Fail(line, "bit rate out of range");
+    }
+    soundOpen_ = std::make_shared<OpenSound>(OpenSound{line, path, SoundTrack(rate, ms), kbps});
   } else if (op == "envelope" || op == "tone" || op == "chirp" || op == "noise" || op == "notes") {
     if (!soundOpen_) Fail(line, "no sound open");
     SoundTrack& t = soundOpen_->track;
