@@ -315,3 +315,49 @@ TEST(DemogenProgram, MusicDecodesToItsRecipeLength) {
     EXPECT_GT(peak, 3000) << p.path;
   }
 }
+
+namespace {
+// The value of a "name = value;" command of a particle file, or "".
+std::string ParticleValue(const std::string& text, const std::string& name) {
+  size_t at = text.find("\n" + name + " = ");
+  if (at == std::string::npos) return "";
+  at += name.size() + 4;
+  return text.substr(at, text.find(';', at) - at);
+}
+}  // namespace
+
+// Hand-written data that names generated files: the splash screen's pictures
+// (with their recipe colour at the centre) and the particle images; every
+// particle effect of the base set ends by itself.
+TEST(DemogenProgram, DataNamesGeneratedFilesAndParticlesAreFinite) {
+  TempFolder t("demogen-refs");
+  auto r = RunDemogen(kArt, kData, t.path / "game");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string splash = ReadWholeFile(kData / "gui/splashscreen/splashscreen.txt");
+  struct Screen {
+    const char* setting;
+    const char* path;
+    uint8_t r, g, b;
+  } screens[] = {{"screen0", "gui/splashscreen/splash0.png", 0x2a, 0x6f, 0xdb},
+                 {"screen1", "gui/splashscreen/splash1.png", 0xe0, 0xa0, 0x30}};
+  for (const Screen& s : screens) {
+    EXPECT_NE(splash.find(std::string(s.setting) + " = \"" + s.path + "\""), std::string::npos) << s.setting;
+    Image img = PngDecode(ReadWholeFile(t.path / "game" / s.path));
+    ASSERT_EQ(img.width, 1024) << s.path;
+    ASSERT_EQ(img.height, 768) << s.path;
+    const uint8_t* centre = &img.rgba[(size_t(384) * 1024 + 512) * 4];
+    EXPECT_EQ(centre[0], s.r);
+    EXPECT_EQ(centre[1], s.g);
+    EXPECT_EQ(centre[2], s.b);
+    EXPECT_EQ(centre[3], 255);
+  }
+  const char* effects[] = {"phint", "subscene", "ppicklistcollecttrail", "pscorecollecttrail",
+                           "pminigamecollecteffect"};
+  for (const char* effect : effects) {
+    std::string text = "\n" + ReadWholeFile(kData / "particles" / (std::string(effect) + ".txt"));
+    std::string image = ParticleValue(text, "imageFileName");
+    EXPECT_TRUE(fs::exists(t.path / "game" / image)) << effect << " names " << image;
+    EXPECT_GT(std::atoi(ParticleValue(text, "emitterLifeMs").c_str()), 0) << effect;
+    EXPECT_GT(std::atoi(ParticleValue(text, "particleLifeMs").c_str()), 0) << effect;
+  }
+}
