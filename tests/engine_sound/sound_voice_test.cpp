@@ -7,7 +7,7 @@
 #include "engine/util/kv_class_factory.h"
 #include "kvcrt/api/kv_api.h"
 #include "sound_manager_fixture.h"
-#include "wav_writer.h"
+#include "platform/wav_writer.h"
 
 namespace {
 

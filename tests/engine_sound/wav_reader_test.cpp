@@ -9,7 +9,7 @@
 #include "engine/sound/kv_sound_adpcm.h"
 #include "engine/sound/kv_sound_wav.h"
 #include "sound_fixture.h"
-#include "wav_writer.h"
+#include "platform/wav_writer.h"
 
 namespace {
 

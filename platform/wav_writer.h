@@ -1,13 +1,19 @@
-// Our own writer of RIFF WAVE test files: PCM 8/16-bit and mono IMA ADPCM,
-// plus a plain reference decoder of the engine's ADPCM arithmetic.
+// Our own writer of RIFF WAVE files: PCM 8/16-bit and mono IMA ADPCM, plus a
+// plain reference decoder of the engine's ADPCM arithmetic. Used by the sound
+// tests and by the demo data generator; header-only, no dependencies.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "vkt/vkt_types.h"
-
 namespace wavw {
+
+using u8 = uint8_t;
+using u16 = uint16_t;
+using u32 = uint32_t;
+using s16 = int16_t;
+using s32 = int32_t;
 
 struct Chunk {
   std::string id;
