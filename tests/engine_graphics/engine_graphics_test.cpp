@@ -108,6 +108,7 @@ struct EngineGraphics : ::testing::Test {
   TempFolder work{"gfx-work"};
   std::unique_ptr<vkt_test::XvfbServer> xvfb;
   ProgramResult last;
+  int windowWidth = 64, windowHeight = 48;
 
   void SetUp() override {
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
@@ -117,7 +118,8 @@ struct EngineGraphics : ::testing::Test {
   // Runs one scenario; the [probe] keys, [gl] keys, [zr] keys and extra [vkt] keys.
   Report Run(Screen screen, int gles, const std::string& probeKeys, const std::string& glKeys = "",
              const std::string& zrKeys = "", const std::string& vktKeys = "MemSize6 = 16777216\n") {
-    data.Write("vkt.kcf", "[vkt]\nWinWidth = 64\nWinHeight = 48\nSysGlesVersion = " + std::to_string(gles) + "\n" +
+    data.Write("vkt.kcf", "[vkt]\nWinWidth = " + std::to_string(windowWidth) + "\nWinHeight = " +
+                              std::to_string(windowHeight) + "\nSysGlesVersion = " + std::to_string(gles) + "\n" +
                               vktKeys);
     data.Write("app.kcf", "[probe]\n" + probeKeys + "[gl]\n" + glKeys + "[zr]\n" + zrKeys);
     fs::remove(work.path / "report.txt");
@@ -330,31 +332,39 @@ TEST_F(EngineGraphics, GpuKindFromTheRendererString) {
 }
 
 // Bit 1 of the flag word from the negated "ZR" key, overridden by "GL"; when
-// set, the start clears both buffers to opaque black with every channel written.
+// set, the start clears both buffers to opaque black (two clears before the
+// probe's own), and the frame's alpha is never written (the state record's
+// colour mask reaches GL with alpha off).
 TEST_F(EngineGraphics, FlagWordReadsZrThenGl) {
   struct Case {
     const char* zr;
     const char* gl;
     const char* flagWord;
-    const char* colorMaskCalls;
+    const char* clears;
+    const char* lastColorMask;
   } cases[] = {
-      {"GlesFrameBuffNoAlpha = 1\n", "", "0", "0"},
-      {"GlesFrameBuffNoAlpha = 0\n", "", "1", "1;1,1,1,1"},
-      {"GlesFrameBuffNoAlpha = 0\n", "AlphaInFrameBuffer = 0\n", "0", "0"},
-      {"GlesFinishOnFboBind = 1\n", "GlesSurfRecreateOnResize = 1\nGlesSurfRecreateOnResume = 1\n", "14", "0"},
+      {"GlesFrameBuffNoAlpha = 1\n", "", "0", "1", "1,1,1,1"},
+      {"GlesFrameBuffNoAlpha = 0\n", "", "1", "3", "1,1,1,0"},
+      {"GlesFrameBuffNoAlpha = 0\n", "AlphaInFrameBuffer = 0\n", "0", "1", "1,1,1,1"},
+      {"GlesFinishOnFboBind = 1\n", "GlesSurfRecreateOnResize = 1\nGlesSurfRecreateOnResume = 1\n", "14", "1",
+       "1,1,1,1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zr) + c.gl);
-    Report r = Run(Screen::Headless, 2, "action = start\nshim = 1\nwatch = glColorMask\n", c.gl, c.zr);
+    Report r = Run(Screen::Headless, 2, "action = start\nshim = 1\nwatch = glClear,glColorMask\n", c.gl, c.zr);
     ASSERT_EQ(r["init"], "1") << Dump(r, last);
     EXPECT_EQ(r["flagword"], c.flagWord);
-    EXPECT_EQ(r["calls.glColorMask"], c.colorMaskCalls);
+    const std::string clears = r["calls.glClear"];
+    EXPECT_EQ(clears.substr(0, clears.find(';')), c.clears) << clears;
+    const std::string mask = r["calls.glColorMask"];
+    EXPECT_EQ(mask.substr(mask.find(';') + 1), c.lastColorMask) << mask;
     EXPECT_EQ(r["before"], "255,0,255,255");
   }
 }
 
-// The property table: defaults and section "gl"; on this host the context can
-// be lost (vktGLGetInt(2) is 1), so the Cache keys default to 1 and force
+// The property table: defaults and section "gl" (0 and 1 are the view's size,
+// here the 64 x 48 surface or a virtual width of 800); on this host the context
+// can be lost (vktGLGetInt(2) is 1), so the Cache keys default to 1 and force
 // ConsistentHandles; where it cannot, they default to 0 and leave it as set.
 TEST_F(EngineGraphics, PropertiesAndTheConsistentHandlesRule) {
   struct Case {
@@ -362,10 +372,10 @@ TEST_F(EngineGraphics, PropertiesAndTheConsistentHandlesRule) {
     const char* gl;
     const char* props;
   } cases[] = {
-      {"", "", "0,0,0,-1,-1,0,0,1,1,1,1,1,1,1,0"},
-      {"", "ConsistentHandles = 0\nVirtualWidth = 800\nCacheState = 0\n", "0,0,0,800,-1,0,0,1,1,0,1,1,1,1,0"},
-      {"shim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\n", "0,0,0,-1,-1,0,0,1,0,1,0,0,0,0,0"},
-      {"shim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\nCacheShaders = 1\n", "0,0,0,-1,-1,0,0,1,1,1,0,0,0,1,0"},
+      {"", "", "64,48,0,-1,-1,0,0,1,1,1,1,1,1,1,0"},
+      {"", "ConsistentHandles = 0\nVirtualWidth = 800\nCacheState = 0\n", "800,600,0,800,-1,0,0,1,1,0,1,1,1,1,0"},
+      {"shim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\n", "64,48,0,-1,-1,0,0,1,0,1,0,0,0,0,0"},
+      {"shim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\nCacheShaders = 1\n", "64,48,0,-1,-1,0,0,1,1,1,0,0,0,1,0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.probe) + c.gl);
@@ -406,6 +416,120 @@ TEST_F(EngineGraphics, HeapScopeSelectsHeapSixOnlyWhenItExists) {
   size_t at = last.err.find(message);
   EXPECT_NE(at, std::string::npos) << last.err;
   EXPECT_EQ(last.err.find(message, at + 1), std::string::npos) << last.err;
+}
+
+// The state shadow: a call that changes nothing never reaches GL; the kinds
+// of value (fixed or float), the texture units, the draw that leaves the
+// colour undefined and the light position taken as given are told apart. With
+// CacheState 0 every call reaches GL. Calls past unit 31 reach GL and touch no
+// unit record (Mesa's 2.0 context has 192 units).
+TEST_F(EngineGraphics, StateShadowSkipsOnlyRedundantCalls) {
+  struct Case {
+    int gles;
+    const char* gl;
+    std::vector<std::pair<const char*, const char*>> steps;
+  } cases[] = {
+      {1, "",
+       {{"blendtwice", "1"}, {"blendafterseparate", "1"}, {"floatthenfixed", "1,1"}, {"colourafterdraw", "2"},
+        {"colourafterplaindraw", "0"}, {"texenvperunit", "2"}, {"lightposition", "1"}, {"farunit", "1,2"}}},
+      {2, "", {{"blendtwice", "1"}, {"blendafterseparate", "1"}, {"farunit", "1,2"}}},
+      {1, "CacheState = 0\n",
+       {{"blendtwice", "2"}, {"blendafterseparate", "1"}, {"floatthenfixed", "1,1"}, {"colourafterdraw", "2"},
+        {"colourafterplaindraw", "1"}, {"texenvperunit", "2"}, {"lightposition", "2"}, {"farunit", "1,2"}}},
+      {2, "CacheState = 0\n", {{"blendtwice", "2"}, {"blendafterseparate", "1"}, {"farunit", "1,2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GLES " + std::to_string(c.gles) + " " + c.gl);
+    Report r = Run(Screen::Headless, c.gles, "action = shadow\nshim = 1\n", std::string(c.gl) + "AlphaInFrameBuffer = 1\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    for (auto [step, calls] : c.steps) EXPECT_EQ(r[std::string("step.") + step], calls) << step;
+    // No framebuffer object bound and the frame kept opaque: alpha is not written.
+    EXPECT_EQ(r["colormask"], "1,1,1,0");
+  }
+}
+
+// The virtual view on a 1280 x 720 surface: 800 x 600 letterboxed has 160-pixel
+// bars at left and right, painted black by a clear through the layer, and the
+// viewport of the whole view lands between them.
+TEST_F(EngineGraphics, VirtualViewLetterboxesAndMapsTheViewport) {
+  windowWidth = 1280;
+  windowHeight = 720;
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles,
+                   "action = view\nshim = 1\nwatch = glViewport,glScissor\ncolumns = \"0,159,160,640,1119,1120,1279\"\n",
+                   "VirtualWidth = 800\nVirtualHeight = 600\nVirtualLetterbox = 1\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["view"], "800,600,0");
+    EXPECT_EQ(r["transform"], "1280,720,3072,4096,160,0,0");
+    EXPECT_EQ(r["row"], "0,0,0;0,0,0;255,0,0;255,0,0;255,0,0;0,0,0;0,0,0");
+    EXPECT_EQ(r["calls.glViewport"], "1;160,0,960,720");
+    EXPECT_EQ(r["calls.glScissor"].substr(r["calls.glScissor"].find(';')), ";160,0,960,720");
+    EXPECT_EQ(r["afterminimise"], "800,600,1280,160");
+    EXPECT_EQ(r["afterwidthzero"], "1066,600");
+  }
+}
+
+TEST_F(EngineGraphics, VirtualViewSizesScalesAndRotation) {
+  struct Case {
+    int width, height;
+    const char* gl;
+    const char* view;
+    const char* transform;
+    const char* viewport;
+  } cases[] = {
+      {1280, 720, "VirtualWidth = 800\n", "800,450,0", "1280,720,4096,4096,0,0,0", "1;0,0,1280,960"},
+      {1024, 768, "VirtualWidth = 800\nVirtualHeight = 600\nVirtualLetterbox = 1\n", "800,600,0",
+       "1024,768,4096,4096,0,0,0", "1;0,0,1024,768"},
+      {1280, 720, "VirtualRotate = -90\n", "720,1280,3", "1280,720,4096,4096,0,0,3", nullptr},
+      {1280, 720, "VirtualWidth = 800\nVirtualHeight = 600\nVirtualLetterbox = 1\nVirtualResolution = 0\n", "0,0,0",
+       "1280,720,4096,4096,0,0,0", "1;0,0,800,600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gl);
+    windowWidth = c.width;
+    windowHeight = c.height;
+    Report r = Run(Screen::Headless, 2, "action = view\nshim = 1\nwatch = glViewport,glScissor\n", c.gl);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["view"], c.view);
+    EXPECT_EQ(r["transform"], c.transform);
+    if (c.viewport) {
+      EXPECT_EQ(r["calls.glViewport"], c.viewport);
+    }
+  }
+  // Without the transform the scissor passes unchanged too.
+  Report off = Run(Screen::Headless, 2, "action = view\nshim = 1\nwatch = glScissor\n", "VirtualResolution = 0\n");
+  const std::string scissor = off["calls.glScissor"];
+  EXPECT_EQ(scissor.substr(scissor.find(';')), ";0,0,800,600") << scissor;
+}
+
+// A record with changed values, applied to the fresh context, reads back the
+// same through GL's own queries; a reset record reads back GL's defaults.
+TEST_F(EngineGraphics, StateRecordAppliesAndResets) {
+  struct Case {
+    int gles;
+    std::vector<std::pair<const char*, const char*>> values;
+  } cases[] = {
+      {2,
+       {{"set.blend", "302,303,1,304"}, {"set.equation", "800a,800b"}, {"set.depth", "204,0.25,0.75"},
+        {"set.cull", "404"}, {"set.colormask", "1,0,1,0"}, {"set.scissor", "1,2,30,40"}, {"set.alignment", "1,2"},
+        {"reset.blend", "1,0,1,0"}, {"reset.equation", "8006,8006"}, {"reset.depth", "201,0,1"},
+        {"reset.cull", "405"}, {"reset.colormask", "1,1,1,1"}, {"reset.scissor", "0,0,64,48"},
+        {"reset.alignment", "4,4"}, {"error", "0"}}},
+      {1,
+       {{"set.blend", "302,303"}, {"set.depth", "204,0.25,0.75"}, {"set.cull", "404"}, {"set.colormask", "1,0,1,0"},
+        {"set.scissor", "1,2,30,40"}, {"set.alignment", "1,2"}, {"set.unit1env", "104"},
+        {"set.light0diffuse", "0.5,0.25,0.125,1"}, {"set.fog", "2601,0.5,2,10"}, {"set.shade", "1d00"},
+        {"reset.blend", "1,0"}, {"reset.depth", "201,0,1"}, {"reset.cull", "405"}, {"reset.colormask", "1,1,1,1"},
+        {"reset.scissor", "0,0,64,48"}, {"reset.alignment", "4,4"}, {"reset.unit1env", "2100"},
+        {"reset.light0diffuse", "1,1,1,1"}, {"reset.fog", "800,1,0,1"}, {"reset.shade", "1d01"}, {"error", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GLES " + std::to_string(c.gles));
+    Report r = Run(Screen::Headless, c.gles, "action = record\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    for (auto [key, value] : c.values) EXPECT_EQ(r[key], value) << key;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "graphics/gl/kv_gl_state_record.h"
+#include "graphics/gl/kv_gl_view.h"
 #include "kvcrt/api/kv_api.h"
 
 using namespace kvgl;
@@ -243,6 +245,8 @@ bool KvGLInit() {
   ReadProperties();
   layer.allocation = KvMallocTable{&vktMallocBase, &vktReallocBase, &vktFreeBase};
   KvGLExtensionScan();
+  KvGLViewSetUp();
+  KvGLStateRecordSetUp();
   layer.suspended = false;
   return true;
 }
@@ -255,6 +259,8 @@ void KvGLTerminate() {
     vktGLUnRegister(0, &OnSuspend);
     vktGLUnRegister(1, &OnResume);
   }
+  KvGLStateRecordRelease();
+  KvGLViewRelease();
   EGLShutdown(false);
   layer.suspended = true;
 }
@@ -271,13 +277,18 @@ void KvGLSwapBuffers() {
 }
 
 s32 KvGLGetInt(s32 id) {
-  if (id < 0 || id >= KVGL_PROPERTY_COUNT) return 0;
-  return Layer().properties[id];
+  switch (id) {
+    case KVGL_WIDTH: return KvGLViewState().viewWidth;
+    case KVGL_HEIGHT: return KvGLViewState().viewHeight;
+    case KVGL_ROTATE: return KvGLViewRotation();
+    default: return id > 0 && id < KVGL_PROPERTY_COUNT ? Layer().properties[id] : 0;
+  }
 }
 
 void KvGLSetInt(s32 id, s32 value) {
   if (id < 0 || id >= KVGL_PROPERTY_COUNT) return;
   Layer().properties[id] = value;
+  if (id >= KVGL_VIRTUAL_WIDTH && id <= KVGL_VIRTUAL_RESOLUTION && Layer().initialised) KvGLViewRecompute();
 }
 
 EGLProcAddress KvGLGetProcAddress(const char* name) { return eglGetProcAddress(name); }

@@ -13,10 +13,20 @@
 //   register  the layer's callback table
 //   latch     a latched error comes back once from the layer's glGetError
 //   heap      the bookkeeping heap inside and after a KvGLHeapScope
+//   shadow    the state-shadow cases: calls that reach GL per step (needs the shim)
+//   view      the virtual view: its numbers, a red clear read back across a row,
+//             and a viewport and scissor through the layer (watch them)
+//   record    a state record with changed values applied, then a reset one,
+//             each read back through GL's own queries
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "graphics/gl/kv_gl_layer.h"
+#include "graphics/gl/kv_gl_state_record.h"
+#include "graphics/gl/kv_gl_view.h"
+#include "graphics/gl/kv_gl_wrap.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_malloc.h"
 #include "probe_shim.h"
@@ -81,7 +91,7 @@ void ReportConfigs(EGLDisplay display) {
 
 void ReportPixel(const char* key, GLint x, GLint y) {
   GLubyte pixel[4] = {0, 0, 0, 0};
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  ::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   g_report.Add("%s=%d,%d,%d,%d\n", key, pixel[0], pixel[1], pixel[2], pixel[3]);
 }
 
@@ -115,8 +125,8 @@ void Start() {
   if (!started) return;
   ReportConfigs(KvGLGetEGLDisplay());
   ReportLayer();
-  glClearColor(1, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ::glClearColor(1, 0, 1, 1);
+  ::glClear(GL_COLOR_BUFFER_BIT);
   ReportPixel("before", 0, 0);
   KvGLSwapBuffers();
   ReportPixel("after", 0, 0);
@@ -157,8 +167,8 @@ void Attach() {
   KvGLTerminate();
   KvGLTerminate();
   g_report.Add("afterlaststop=%d,%d\n", KvGLIsInitialised(), eglGetCurrentContext() == context);
-  glClearColor(0, 1, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ::glClearColor(0, 1, 0, 1);
+  ::glClear(GL_COLOR_BUFFER_BIT);
   ReportPixel("owndraw", 0, 0);
 
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -215,6 +225,215 @@ void Heap() {
   KvGLTerminate();
 }
 
+// Calls that reached GL since the last step, as "step.<name>=<calls>".
+void Step(const char* name, const char* entry) {
+  g_report.Add("step.%s=%d\n", name, probeshim::Calls(entry));
+  probeshim::Reset();
+}
+
+void Shadow() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const bool fixedFunction = !KvGLState().programmable;
+
+  kvgl::glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  probeshim::Reset();
+  kvgl::glBlendFunc(GL_ONE, GL_ZERO);
+  kvgl::glBlendFunc(GL_ONE, GL_ZERO);
+  Step("blendtwice", "glBlendFunc");
+  kvgl::glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_SRC_ALPHA, GL_ZERO);
+  kvgl::glBlendFunc(GL_ONE, GL_ZERO);
+  Step("blendafterseparate", "glBlendFunc");
+
+  if (fixedFunction) {
+    kvgl::glColor4x(0x8000, 0x8000, 0x8000, 0x8000);
+    probeshim::Reset();
+    kvgl::glColor4f(1, 1, 1, 1);
+    kvgl::glColor4x(KVGL_FIXED_ONE, KVGL_FIXED_ONE, KVGL_FIXED_ONE, KVGL_FIXED_ONE);
+    g_report.Add("step.floatthenfixed=%d,%d\n", probeshim::Calls("glColor4f"), probeshim::Calls("glColor4x"));
+    probeshim::Reset();
+
+    static const GLfloat kTriangle[] = {0, 0, 1, 0, 0, 1};
+    static const GLubyte kColours[] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    kvgl::glColor4f(1, 1, 1, 1);
+    kvgl::glEnableClientState(GL_VERTEX_ARRAY);
+    kvgl::glEnableClientState(GL_COLOR_ARRAY);
+    kvgl::glVertexPointer(2, GL_FLOAT, 0, kTriangle);
+    kvgl::glColorPointer(4, GL_UNSIGNED_BYTE, 0, kColours);
+    kvgl::glDrawArrays(GL_TRIANGLES, 0, 3);
+    kvgl::glColor4f(1, 1, 1, 1);
+    Step("colourafterdraw", "glColor4f");
+    kvgl::glDisableClientState(GL_COLOR_ARRAY);
+    kvgl::glDrawArrays(GL_TRIANGLES, 0, 3);
+    kvgl::glColor4f(1, 1, 1, 1);
+    Step("colourafterplaindraw", "glColor4f");
+
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE0 + 1}) {
+      kvgl::glActiveTexture(unit);
+      kvgl::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_REPLACE));
+    }
+    probeshim::Reset();
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE0 + 1}) {
+      kvgl::glActiveTexture(unit);
+      kvgl::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_MODULATE));
+    }
+    Step("texenvperunit", "glTexEnvi");
+
+    const GLfloat position[4] = {1, 2, 3, 1};
+    kvgl::glMatrixMode(GL_MODELVIEW);
+    kvgl::glLightfv(GL_LIGHT0, GL_POSITION, position);
+    kvgl::glTranslatef(5, 0, 0);
+    kvgl::glLightfv(GL_LIGHT0, GL_POSITION, position);
+    Step("lightposition", "glLightfv");
+  }
+
+  kvgl::glColorMask(1, 1, 1, 1);
+  double mask[4] = {-1, -1, -1, -1};
+  probeshim::Arguments("glColorMask", mask, 4);
+  g_report.Add("colormask=%g,%g,%g,%g\n", mask[0], mask[1], mask[2], mask[3]);
+  probeshim::Reset();
+
+  // Past the 32 units the record keeps: the calls reach GL and touch no unit record.
+  kvgl::glActiveTexture(GL_TEXTURE0 + 40);
+  kvgl::glBindTexture(GL_TEXTURE_2D, 0);
+  kvgl::glBindTexture(GL_TEXTURE_2D, 0);
+  g_report.Add("step.farunit=%d,%d\n", probeshim::Calls("glActiveTexture"), probeshim::Calls("glBindTexture"));
+  kvgl::glActiveTexture(GL_TEXTURE0);
+  ::glGetError();
+  KvGLTerminate();
+}
+
+void ReportRow(const char* key, GLint y, const GLint* xs, s32 count) {
+  g_report.Add("%s=", key);
+  for (s32 i = 0; i < count; ++i) {
+    GLubyte pixel[4] = {0, 0, 0, 0};
+    ::glReadPixels(xs[i], y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    g_report.Add(i ? ";%d,%d,%d" : "%d,%d,%d", pixel[0], pixel[1], pixel[2]);
+  }
+  g_report.Add("\n");
+}
+
+void View() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const KvGLView& v = KvGLViewState();
+  g_report.Add("view=%d,%d,%d\n", KvGLGetInt(KVGL_WIDTH), KvGLGetInt(KVGL_HEIGHT), KvGLGetInt(KVGL_ROTATE));
+  g_report.Add("transform=%d,%d,%d,%d,%d,%d,%d\n", v.surfaceWidth, v.surfaceHeight, v.scaleX, v.scaleY, v.marginX,
+               v.marginY, v.virtualSteps);
+  kvgl::glClearColor(1, 0, 0, 1);
+  kvgl::glClear(GL_COLOR_BUFFER_BIT);
+  char columns[256];
+  if (Setting("columns", columns)) {
+    GLint xs[16];
+    s32 count = 0;
+    for (char* p = columns; *p && count < 16;) {
+      char* end = nullptr;
+      xs[count++] = GLint(std::strtol(p, &end, 10));
+      p = *end == ',' ? end + 1 : end;
+    }
+    ReportRow("row", v.surfaceHeight / 2, xs, count);
+  }
+  kvgl::glViewport(0, 0, 800, 600);
+  kvgl::glScissor(0, 0, 800, 600);
+  // A surface of 0 x 0 (a minimised window) keeps the transform; a virtual
+  // width of 0 counts as not given.
+  KvGLViewSurfaceResized(0, 0, 0);
+  g_report.Add("afterminimise=%d,%d,%d,%d\n", KvGLGetInt(KVGL_WIDTH), KvGLGetInt(KVGL_HEIGHT), v.surfaceWidth,
+               v.marginX);
+  KvGLSetInt(KVGL_VIRTUAL_WIDTH, 0);
+  g_report.Add("afterwidthzero=%d,%d\n", KvGLGetInt(KVGL_WIDTH), KvGLGetInt(KVGL_HEIGHT));
+  KvGLTerminate();
+}
+
+// The values the record test changes, read back through GL's own queries.
+void ReportGLState(const char* prefix) {
+  const bool fixedFunction = !KvGLState().programmable;
+  GLint i[4] = {0, 0, 0, 0};
+  GLfloat f[4] = {0, 0, 0, 0};
+  GLboolean b[4] = {0, 0, 0, 0};
+  if (fixedFunction) {
+    GLint src = 0, dst = 0;
+    ::glGetIntegerv(GL_BLEND_SRC, &src);
+    ::glGetIntegerv(GL_BLEND_DST, &dst);
+    g_report.Add("%s.blend=%x,%x\n", prefix, src, dst);
+  } else {
+    ::glGetIntegerv(GL_BLEND_SRC_RGB, &i[0]);
+    ::glGetIntegerv(GL_BLEND_DST_RGB, &i[1]);
+    ::glGetIntegerv(GL_BLEND_SRC_ALPHA, &i[2]);
+    ::glGetIntegerv(GL_BLEND_DST_ALPHA, &i[3]);
+    g_report.Add("%s.blend=%x,%x,%x,%x\n", prefix, i[0], i[1], i[2], i[3]);
+    ::glGetIntegerv(GL_BLEND_EQUATION_RGB, &i[0]);
+    ::glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &i[1]);
+    g_report.Add("%s.equation=%x,%x\n", prefix, i[0], i[1]);
+  }
+  ::glGetIntegerv(GL_DEPTH_FUNC, &i[0]);
+  ::glGetFloatv(GL_DEPTH_RANGE, f);
+  g_report.Add("%s.depth=%x,%g,%g\n", prefix, i[0], f[0], f[1]);
+  ::glGetIntegerv(GL_CULL_FACE_MODE, &i[0]);
+  g_report.Add("%s.cull=%x\n", prefix, i[0]);
+  ::glGetBooleanv(GL_COLOR_WRITEMASK, b);
+  g_report.Add("%s.colormask=%d,%d,%d,%d\n", prefix, b[0], b[1], b[2], b[3]);
+  ::glGetIntegerv(GL_SCISSOR_BOX, i);
+  g_report.Add("%s.scissor=%d,%d,%d,%d\n", prefix, i[0], i[1], i[2], i[3]);
+  ::glGetIntegerv(GL_PACK_ALIGNMENT, &i[0]);
+  ::glGetIntegerv(GL_UNPACK_ALIGNMENT, &i[1]);
+  g_report.Add("%s.alignment=%d,%d\n", prefix, i[0], i[1]);
+  if (fixedFunction) {
+    ::glActiveTexture(GL_TEXTURE0 + 1);
+    ::glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &i[0]);
+    ::glActiveTexture(GL_TEXTURE0);
+    g_report.Add("%s.unit1env=%x\n", prefix, i[0]);
+    ::glGetLightfv(GL_LIGHT0, GL_DIFFUSE, f);
+    g_report.Add("%s.light0diffuse=%g,%g,%g,%g\n", prefix, f[0], f[1], f[2], f[3]);
+    ::glGetIntegerv(GL_FOG_MODE, &i[0]);
+    ::glGetFloatv(GL_FOG_DENSITY, &f[0]);
+    ::glGetFloatv(GL_FOG_START, &f[1]);
+    ::glGetFloatv(GL_FOG_END, &f[2]);
+    g_report.Add("%s.fog=%x,%g,%g,%g\n", prefix, i[0], f[0], f[1], f[2]);
+    ::glGetIntegerv(GL_SHADE_MODEL, &i[0]);
+    g_report.Add("%s.shade=%x\n", prefix, i[0]);
+  }
+}
+
+void Record() {
+  g_report.Add("init=%d\n", KvGLInit());
+  static KvGLStateRecord record;
+  KvGLStateRecordReset(&record);
+  record.blendSrcRgb = GL_SRC_ALPHA;
+  record.blendDstRgb = GL_ONE_MINUS_SRC_ALPHA;
+  record.blendSrcAlpha = GL_ONE;
+  record.blendDstAlpha = GL_DST_ALPHA;
+  record.blendEquationRgb = GL_FUNC_SUBTRACT;
+  record.blendEquationAlpha = GL_FUNC_REVERSE_SUBTRACT;
+  record.depthFunc = GL_GREATER;
+  record.depthNear = KvGLTypedFloat(0.25f).value;
+  record.depthFar = KvGLTypedFloat(0.75f).value;
+  record.cullFaceMode = GL_FRONT;
+  record.colourMask[1] = record.colourMask[3] = 0;
+  record.scissor[0] = 1;
+  record.scissor[1] = 2;
+  record.scissor[2] = 30;
+  record.scissor[3] = 40;
+  record.packAlignment = 1;
+  record.unpackAlignment = 2;
+  record.units[1].envMode = GL_ADD;
+  record.lights[0].diffuse = KvGLTyped4{KVGL_KIND_FLOAT, {KvGLTypedFloat(0.5f).value, KvGLTypedFloat(0.25f).value,
+                                                          KvGLTypedFloat(0.125f).value, KvGLTypedFloat(1).value}};
+  record.fogMode = GL_LINEAR;
+  record.fogDensity = KvGLTypedFloat(0.5f);
+  record.fogStart = KvGLTypedFloat(2);
+  record.fogEnd = KvGLTypedFloat(10);
+  record.shadeModel = GL_FLAT;
+  const bool inForce = KvGLShadowInForce();
+  KvGLShadowSetInForce(false);
+  KvGLStateRecordApply(&record);
+  ReportGLState("set");
+  KvGLStateRecordReset(&record);
+  KvGLStateRecordApply(&record);
+  KvGLShadowSetInForce(inForce);
+  ReportGLState("reset");
+  g_report.Add("error=%x\n", ::glGetError());
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -242,6 +461,9 @@ int main(int, char**) {
   else if (!std::strcmp(action, "register")) Register();
   else if (!std::strcmp(action, "latch")) Latch();
   else if (!std::strcmp(action, "heap")) Heap();
+  else if (!std::strcmp(action, "shadow")) Shadow();
+  else if (!std::strcmp(action, "view")) View();
+  else if (!std::strcmp(action, "record")) Record();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
