@@ -532,4 +532,27 @@ TEST_F(EngineGraphics, StateRecordAppliesAndResets) {
   }
 }
 
+// Texture handles: the lowest free handle is reused; binding a handle never
+// issued gives it a GL name (the handles below it stay free); a handle far
+// past any issued maps to GL's 0 instead of growing the table. Without
+// ConsistentHandles the engine's names are GL's own.
+TEST_F(EngineGraphics, TextureHandlesAreReusedAndBoundOnDemand) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = handles\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["gen1"], "1,2,3");
+    EXPECT_EQ(r["gen2"], "2,4");
+    EXPECT_EQ(r["names"], "0000001");
+    EXPECT_EQ(r["binding7"], r["name7"]);
+    EXPECT_NE(r["name7"], "0");
+    EXPECT_EQ(r["count"], "8");
+    EXPECT_EQ(r["bindingfar"], "0");
+    EXPECT_EQ(r["countafterfar"], "8");
+  }
+  Report off = Run(Screen::Headless, 2, "action = handles\nshim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\n");
+  ASSERT_EQ(off["init"], "1") << Dump(off, last);
+  EXPECT_EQ(off["binding7"], "7");
+}
+
 }  // namespace

@@ -67,6 +67,7 @@ constexpr GLenum GL_UNSIGNED_BYTE = 0x1401;
 constexpr GLenum GL_RGBA = 0x1908;
 
 constexpr GLenum GL_FRAMEBUFFER_BINDING = 0x8CA6;
+constexpr GLenum GL_TEXTURE_BINDING_2D = 0x8069;
 
 // Fixed-point one (16.16).
 constexpr GLfixed KVGL_FIXED_ONE = 0x10000;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_state_record.h"
 #include "graphics/gl/kv_gl_view.h"
 #include "kvcrt/api/kv_api.h"
@@ -246,6 +247,7 @@ bool KvGLInit() {
   layer.allocation = KvMallocTable{&vktMallocBase, &vktReallocBase, &vktFreeBase};
   KvGLExtensionScan();
   KvGLViewSetUp();
+  KvGLTextureTrackingSetUp();
   KvGLStateRecordSetUp();
   layer.suspended = false;
   return true;
@@ -260,6 +262,7 @@ void KvGLTerminate() {
     vktGLUnRegister(1, &OnResume);
   }
   KvGLStateRecordRelease();
+  KvGLTextureTrackingRelease();
   KvGLViewRelease();
   EGLShutdown(false);
   layer.suspended = true;

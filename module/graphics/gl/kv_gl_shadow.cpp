@@ -884,16 +884,6 @@ void glBindBuffer(GLenum target, GLuint buffer) {
   ::glBindBuffer(target, buffer);
 }
 
-void glBindTexture(GLenum target, GLuint texture) {
-  if (KvGLStateRecord* r = Shadow()) {
-    if (KvGLTextureUnitRecord* unit = Unit(r, r->activeTexture)) {
-      if (target == GL_TEXTURE_2D && !UpdatePlain(unit->texture2D, texture)) return;
-      if (target == GL_TEXTURE_CUBE_MAP && !UpdatePlain(unit->textureCube, texture)) return;
-    }
-  }
-  ::glBindTexture(target, texture);
-}
-
 void glUseProgram(GLuint program) {
   if (KvGLStateRecord* r = Shadow())
     if (!UpdatePlain(r->currentProgram, program)) return;

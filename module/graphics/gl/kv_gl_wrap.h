@@ -101,9 +101,14 @@ void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean norm
 void glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
 
+// Texture handles: with ConsistentHandles on, the engine holds the layer's
+// handles and GL sees the names behind them.
+void glGenTextures(GLsizei n, GLuint* textures);
+void glDeleteTextures(GLsizei n, const GLuint* textures);
+void glBindTexture(GLenum target, GLuint texture);
+
 // Bindings the record keeps; the layer's object handles take these over.
 void glBindBuffer(GLenum target, GLuint buffer);
-void glBindTexture(GLenum target, GLuint texture);
 void glUseProgram(GLuint program);
 void glBindFramebuffer(GLenum target, GLuint framebuffer);
 void glBindRenderbuffer(GLenum target, GLuint renderbuffer);

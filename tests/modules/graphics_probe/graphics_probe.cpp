@@ -16,6 +16,8 @@
 //   shadow    the state-shadow cases: calls that reach GL per step (needs the shim)
 //   view      the virtual view: its numbers, a red clear read back across a row,
 //             and a viewport and scissor through the layer (watch them)
+//   handles   texture handles: generation, reuse, a bind of an unknown handle
+//             and of one far past any issued
 //   record    a state record with changed values applied, then a reset one,
 //             each read back through GL's own queries
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <initializer_list>
 #include <cstring>
 
+#include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
 #include "graphics/gl/kv_gl_state_record.h"
 #include "graphics/gl/kv_gl_view.h"
@@ -434,6 +437,36 @@ void Record() {
   KvGLTerminate();
 }
 
+void Handles() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const KvGLHandleTable* table = KvGLTextureHandles();
+  GLuint first[3] = {0, 0, 0};
+  kvgl::glGenTextures(3, first);
+  g_report.Add("gen1=%u,%u,%u\n", first[0], first[1], first[2]);
+  const GLuint second = first[1];
+  kvgl::glDeleteTextures(1, &second);
+  GLuint again[2] = {0, 0};
+  kvgl::glGenTextures(2, again);
+  g_report.Add("gen2=%u,%u\n", again[0], again[1]);
+  const GLuint all[4] = {1, 2, 3, 4};
+  kvgl::glDeleteTextures(4, all);
+
+  GLint binding = -1;
+  kvgl::glBindTexture(GL_TEXTURE_2D, 7);
+  ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  g_report.Add("binding7=%d\n", binding);
+  if (table != nullptr) {
+    g_report.Add("names=");
+    for (u32 handle = 1; handle <= 7; ++handle) g_report.Add("%d", KvGLHandleName(table, handle) != 0);
+    g_report.Add("\nname7=%u\ncount=%u\n", KvGLHandleName(table, 7), table->entries.Count());
+  }
+  kvgl::glBindTexture(GL_TEXTURE_2D, 1u << 30);
+  ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  g_report.Add("bindingfar=%d\n", binding);
+  if (table != nullptr) g_report.Add("countafterfar=%u\n", table->entries.Count());
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -464,6 +497,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "shadow")) Shadow();
   else if (!std::strcmp(action, "view")) View();
   else if (!std::strcmp(action, "record")) Record();
+  else if (!std::strcmp(action, "handles")) Handles();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
