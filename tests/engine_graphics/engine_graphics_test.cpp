@@ -555,4 +555,33 @@ TEST_F(EngineGraphics, TextureHandlesAreReusedAndBoundOnDemand) {
   EXPECT_EQ(off["binding7"], "7");
 }
 
+// Texture records: a level's upload sets the recorded size (level 2 of 64 x 32
+// is a 256 x 128 texture, until a level-0 upload), a null upload records
+// zeros, sub-images are clipped to the level (also when they start left of or
+// below it), rows are read at the unpack stride and kept tight, and levels past
+// 11 or pairs whose size is not exact are not recorded. The binding query
+// answers the layer's handle while CacheTextures is on, GL's name otherwise.
+TEST_F(EngineGraphics, TextureRecordsKeepEveryUploadedLevel) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = textures\n");
+    ASSERT_EQ(r["record"], "1") << Dump(r, last);
+    EXPECT_EQ(r["level2size"], "256,128");
+    EXPECT_EQ(r["level2zero"], "8192,8192,1");
+    EXPECT_EQ(r["level0size"], "128,128");
+    EXPECT_EQ(r["subx"], "65536,512,1");   // 8 pixels in each of 16 rows
+    EXPECT_EQ(r["suby"], "65536,512,1");   // 16 pixels in each of 8 rows
+    EXPECT_EQ(r["subnegative"], "65536,672,1");  // 12 x 14 from the corner
+    EXPECT_EQ(r["tight"], "1");
+    EXPECT_EQ(r["after"], "1907,1401,5,2,0");
+    std::string binding = r["binding"];
+    EXPECT_EQ(binding.substr(0, binding.rfind(',')), "1,1") << binding;
+  }
+  Report off = Run(Screen::Headless, 2, "action = textures\n", "CacheTextures = 0\n");
+  EXPECT_EQ(off["record"], "0") << Dump(off, last);
+  const std::string binding = off["binding"];
+  EXPECT_EQ(binding.substr(0, binding.find(',')), binding.substr(binding.rfind(',') + 1)) << binding;
+  EXPECT_NE(binding.substr(binding.rfind(',') + 1), "1") << binding;
+}
+
 }  // namespace

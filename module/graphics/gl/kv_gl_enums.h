@@ -68,6 +68,22 @@ constexpr GLenum GL_RGBA = 0x1908;
 
 constexpr GLenum GL_FRAMEBUFFER_BINDING = 0x8CA6;
 constexpr GLenum GL_TEXTURE_BINDING_2D = 0x8069;
+constexpr GLenum GL_TEXTURE_BINDING_CUBE_MAP = 0x8514;
+constexpr GLenum GL_TEXTURE_CUBE_MAP_POSITIVE_X = 0x8515;
+constexpr GLenum GL_TEXTURE_MAG_FILTER = 0x2800;
+constexpr GLenum GL_TEXTURE_MIN_FILTER = 0x2801;
+constexpr GLenum GL_TEXTURE_WRAP_S = 0x2802;
+constexpr GLenum GL_TEXTURE_WRAP_T = 0x2803;
+constexpr GLenum GL_GENERATE_MIPMAP = 0x8191;
+constexpr GLenum GL_NEAREST_MIPMAP_LINEAR = 0x2702;
+constexpr GLenum GL_REPEAT = 0x2901;
+constexpr GLenum GL_ALPHA = 0x1906;
+constexpr GLenum GL_RGB = 0x1907;
+constexpr GLenum GL_LUMINANCE = 0x1909;
+constexpr GLenum GL_LUMINANCE_ALPHA = 0x190A;
+constexpr GLenum GL_UNSIGNED_SHORT_4_4_4_4 = 0x8033;
+constexpr GLenum GL_UNSIGNED_SHORT_5_5_5_1 = 0x8034;
+constexpr GLenum GL_UNSIGNED_SHORT_5_6_5 = 0x8363;
 
 // Fixed-point one (16.16).
 constexpr GLfixed KVGL_FIXED_ONE = 0x10000;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/util/kv_array.h"
+#include "vkt/vkt_gl_types.h"
 #include "vkt/vkt_types.h"
 
 struct KvGLHandleEntry {
@@ -32,6 +33,29 @@ u32 KvGLHandleName(const KvGLHandleTable* table, u32 handle);
 // Makes room up to the handle (new entries free); false past the cap.
 bool KvGLHandleReserve(KvGLHandleTable* table, u32 handle);
 void KvGLHandleSetName(KvGLHandleTable* table, u32 handle, u32 glName);
+
+// A texture's rebuild record: its parameters and a copy of every uploaded level.
+constexpr s32 kKvGLLevels = 12;
+struct KvGLLevelSlot {
+  void* data;  // from the runtime's base heap
+  u32 size;
+};
+struct KvGLTextureRecord {
+  u32 magFilter, minFilter, wrapS, wrapT;
+  u32 generateMipmap;
+  u8 mipmapsGenerated, compressed, cube;
+  s32 width, height;  // level 0
+  u32 format, type;
+  u32 unpackAlignment;
+  u8 needsReadBack;
+  KvGLLevelSlot* levels;  // 12 slots (2D) or 72 (cube: 6 faces x 12 levels)
+};
+
+// The record of a texture handle (null when none); made on demand with CacheTextures on.
+KvGLTextureRecord* KvGLTextureRecordOf(u32 handle, bool create);
+// The handle bound on the active unit for a target (2D, or the other column for any other).
+u32 KvGLTextureBound(GLenum target);
+void KvGLTextureSetActiveUnit(GLenum unit);
 
 // The texture handle table; null while the layer is stopped or hands out GL's names.
 KvGLHandleTable* KvGLTextureHandles();

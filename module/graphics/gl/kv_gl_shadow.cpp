@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
 #include "graphics/gl/kv_gl_state_record.h"
 #include "graphics/gl/kv_gl_view.h"
@@ -290,6 +291,7 @@ void glClearStencil(GLint s) {
 void glActiveTexture(GLenum texture) {
   if (KvGLStateRecord* r = Shadow())
     if (!UpdatePlain(r->activeTexture, texture)) return;
+  KvGLTextureSetActiveUnit(texture);
   ::glActiveTexture(texture);
 }
 

@@ -106,6 +106,16 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
 void glGenTextures(GLsizei n, GLuint* textures);
 void glDeleteTextures(GLsizei n, const GLuint* textures);
 void glBindTexture(GLenum target, GLuint texture);
+void glTexParameteri(GLenum target, GLenum pname, GLint param);
+void glTexParameterx(GLenum target, GLenum pname, GLfixed param);
+void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
+                  GLenum format, GLenum type, const void* pixels);
+void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
+                     GLenum format, GLenum type, const void* pixels);
+void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
+                            GLint border, GLsizei imageSize, const void* data);
+// Answers the texture bindings with the layer's handles while CacheTextures is on.
+void glGetIntegerv(GLenum pname, GLint* params);
 
 // Bindings the record keeps; the layer's object handles take these over.
 void glBindBuffer(GLenum target, GLuint buffer);

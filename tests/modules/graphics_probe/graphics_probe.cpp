@@ -18,6 +18,8 @@
 //             and a viewport and scissor through the layer (watch them)
 //   handles   texture handles: generation, reuse, a bind of an unknown handle
 //             and of one far past any issued
+//   textures  texture records: level sizes, zero-filled and sub-image copies,
+//             the unpack stride, levels and pairs not recorded, the binding query
 //   record    a state record with changed values applied, then a reset one,
 //             each read back through GL's own queries
 #include <cstdio>
@@ -467,6 +469,75 @@ void Handles() {
   KvGLTerminate();
 }
 
+// Bytes of a recorded level equal to `value`, and whether the byte at `at` is.
+void ReportLevel(const char* key, const KvGLTextureRecord* record, s32 level, u8 value, u32 at) {
+  const KvGLLevelSlot* slot = record && record->levels ? &record->levels[level] : nullptr;
+  if (slot == nullptr || slot->data == nullptr) {
+    g_report.Add("%s=none\n", key);
+    return;
+  }
+  const u8* bytes = static_cast<const u8*>(slot->data);
+  u32 matching = 0;
+  for (u32 i = 0; i < slot->size; ++i) matching += bytes[i] == value;
+  g_report.Add("%s=%u,%u,%d\n", key, slot->size, matching, at < slot->size && bytes[at] == value);
+}
+
+void Textures() {
+  g_report.Add("init=%d\n", KvGLInit());
+  // GL's first names go elsewhere, so that the layer's handle and GL's name differ.
+  GLuint taken[3];
+  ::glGenTextures(3, taken);
+  GLuint texture = 0;
+  kvgl::glGenTextures(1, &texture);
+  kvgl::glBindTexture(GL_TEXTURE_2D, texture);
+  GLint binding = -1, glName = -1;
+  kvgl::glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &glName);
+  g_report.Add("binding=%d,%u,%d\n", binding, texture, glName);
+  const KvGLTextureRecord* record = nullptr;
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 2, GL_RGBA, 64, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  record = KvGLTextureRecordOf(texture, false);
+  g_report.Add("record=%d\n", record != nullptr);
+  if (record == nullptr) {
+    KvGLTerminate();
+    return;
+  }
+  g_report.Add("level2size=%d,%d\n", record->width, record->height);
+  ReportLevel("level2zero", record, 2, 0, 0);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  g_report.Add("level0size=%d,%d\n", record->width, record->height);
+
+  static u8 white[16 * 16 * 4];
+  std::memset(white, 0xFF, sizeof white);
+  kvgl::glTexSubImage2D(GL_TEXTURE_2D, 0, 120, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  ReportLevel("subx", record, 0, 0xFF, 120 * 4);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 120, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  ReportLevel("suby", record, 0, 0xFF, 120 * 128 * 4);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glTexSubImage2D(GL_TEXTURE_2D, 0, -4, -2, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  ReportLevel("subnegative", record, 0, 0xFF, 0);
+  ::glGetError();
+
+  // Five RGB pixels a row: GL reads rows 16 bytes apart, the level keeps 15.
+  static const u8 rows[32] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0xEE,
+                              0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0xEE};
+  kvgl::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 5, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, rows);
+  const u8* level0 = static_cast<const u8*>(record->levels[0].data);
+  bool tight = record->levels[0].size == 30;
+  for (u32 i = 0; tight && i < 30; ++i) tight = level0[i] == (i < 15 ? 0x11 : 0x22);
+  g_report.Add("tight=%d\n", tight);
+
+  // Not recorded: a level past the table, a pair whose size is not exact.
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 12, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, rows);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 2, 2, 0, GL_RGBA, GL_FLOAT, nullptr);
+  ::glGetError();
+  g_report.Add("after=%x,%x,%d,%d,%u\n", record->format, record->type, record->width, record->height,
+               record->levels[1].size);
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -498,6 +569,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "view")) View();
   else if (!std::strcmp(action, "record")) Record();
   else if (!std::strcmp(action, "handles")) Handles();
+  else if (!std::strcmp(action, "textures")) Textures();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
