@@ -559,7 +559,8 @@ TEST_F(EngineGraphics, TextureHandlesAreReusedAndBoundOnDemand) {
 // is a 256 x 128 texture, until a level-0 upload), a null upload records
 // zeros, sub-images are clipped to the level (also when they start left of or
 // below it), rows are read at the unpack stride and kept tight, and levels past
-// 11 or pairs whose size is not exact are not recorded. The binding query
+// 11 or pairs whose size is not exact are not recorded. The mipmaps flag
+// follows whether GL could generate them. The binding query
 // answers the layer's handle while CacheTextures is on, GL's name otherwise.
 TEST_F(EngineGraphics, TextureRecordsKeepEveryUploadedLevel) {
   for (int gles : {1, 2}) {
@@ -576,6 +577,11 @@ TEST_F(EngineGraphics, TextureRecordsKeepEveryUploadedLevel) {
     EXPECT_EQ(r["after"], "1907,1401,5,2,0");
     std::string binding = r["binding"];
     EXPECT_EQ(binding.substr(0, binding.rfind(',')), "1,1") << binding;
+    EXPECT_EQ(r["mipmaps"], "1,0");
+    // A cube map with one face has no mipmaps: the flag stays clear, the error is latched.
+    if (gles == 2) {
+      EXPECT_EQ(r["nomipmaps"], "0,1");
+    }
   }
   Report off = Run(Screen::Headless, 2, "action = textures\n", "CacheTextures = 0\n");
   EXPECT_EQ(off["record"], "0") << Dump(off, last);

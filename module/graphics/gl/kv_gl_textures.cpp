@@ -327,6 +327,18 @@ void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, G
   ::glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
 }
 
+// A failed generation leaves the flag clear, so a rebuild never asks for
+// mipmaps GL could not make. The error stays latched for the caller.
+void glGenerateMipmap(GLenum target) {
+  ::glGetError();
+  if (KvGLState().programmable) ::glGenerateMipmap(target);
+  else if (auto generate = reinterpret_cast<void (*)(GLenum)>(KvGLExtensionEntry("glGenerateMipmapOES")))
+    generate(target);
+  const GLenum error = KvGLErrorFetch();
+  if (KvGLTextureRecord* record = KvGLTextureRecordOf(KvGLTextureBound(target), true))
+    record->mipmapsGenerated = error == GL_NO_ERROR ? 1 : 0;
+}
+
 void glGetIntegerv(GLenum pname, GLint* params) {
   if ((pname == GL_TEXTURE_BINDING_2D || pname == GL_TEXTURE_BINDING_CUBE_MAP) && Recording()) {
     *params = GLint(KvGLTextureBound(pname == GL_TEXTURE_BINDING_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP));

@@ -114,6 +114,7 @@ void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, G
                      GLenum format, GLenum type, const void* pixels);
 void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
                             GLint border, GLsizei imageSize, const void* data);
+void glGenerateMipmap(GLenum target);
 // Answers the texture bindings with the layer's handles while CacheTextures is on.
 void glGetIntegerv(GLenum pname, GLint* params);
 

@@ -535,6 +535,20 @@ void Textures() {
   ::glGetError();
   g_report.Add("after=%x,%x,%d,%d,%u\n", record->format, record->type, record->width, record->height,
                record->levels[1].size);
+
+  // Mipmaps of a complete 8 x 8 level 0 are made; a cube map with one face
+  // cannot have them, and the error is latched for the layer's glGetError.
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glGenerateMipmap(GL_TEXTURE_2D);
+  g_report.Add("mipmaps=%d,%x\n", record->mipmapsGenerated, kvgl::glGetError());
+  GLuint cube = 0;
+  kvgl::glGenTextures(1, &cube);
+  kvgl::glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+  kvgl::glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+  const KvGLTextureRecord* emptyRecord = KvGLTextureRecordOf(cube, false);
+  const GLenum latched = kvgl::glGetError();
+  g_report.Add("nomipmaps=%d,%d\n", emptyRecord ? emptyRecord->mipmapsGenerated : -1, latched != GL_NO_ERROR);
   KvGLTerminate();
 }
 
