@@ -82,6 +82,11 @@ std::vector<EglInt> EglConfigAttribsFor(const NativeWindow& window, const EglInt
   return out;
 }
 
+EglInt EglSurfaceTypeFor(const NativeWindow& window, EglInt surfaceType) {
+  if (EglUsesSurfaceless(window) && (surfaceType & EGL_PBUFFER_BIT)) surfaceType |= EGL_WINDOW_BIT;
+  return surfaceType;
+}
+
 EglSurface EglCreateWindowSurfaceFor(const EglEntries& entries, EglDisplay display, EglConfig config,
                                      const NativeWindow& window, const EglInt* attribs) {
   if (!EglUsesSurfaceless(window)) {

@@ -49,6 +49,12 @@ EglDisplay EglOpenDisplay(const EglEntries& entries, const NativeWindow& window)
 // window bit) gets EGL_SURFACE_TYPE = EGL_PBUFFER_BIT.
 std::vector<EglInt> EglConfigAttribsFor(const NativeWindow& window, const EglInt* attribs);
 
+// The EGL_SURFACE_TYPE a config reports to the application. Headless, a
+// pbuffer-capable config also reports the window bit, since its pbuffer stands
+// for the window: code that picks from the full config list then starts as it
+// would with a display.
+EglInt EglSurfaceTypeFor(const NativeWindow& window, EglInt surfaceType);
+
 // eglCreateWindowSurface for the window: on X11 the real thing; headless a
 // pbuffer of the window's current size carrying over the attributes that a
 // pbuffer accepts. Null (EGL_NO_SURFACE) on failure.

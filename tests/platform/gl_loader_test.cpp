@@ -88,6 +88,28 @@ TEST(EglBridge, HeadlessConfigRequestsAskForPbuffersInstead) {
   EXPECT_EQ(EglConfigAttribsFor(headless, nullptr), (std::vector<EglInt>{EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE}));
 }
 
+// Headless, a config that can make pbuffers reports that it can make windows
+// too; on X11 the library's answer stands.
+TEST(EglBridge, HeadlessPbufferConfigsReportTheWindowBit) {
+  const NativeWindow headless = HeadlessWindowOf(8, 8);
+  NativeWindow x11;
+  x11.backend = WindowBackend::Sdl;
+  x11.x11Display = reinterpret_cast<void*>(1);
+  struct Case {
+    bool headless;
+    EglInt in, out;
+  };
+  const Case cases[] = {
+      {true, EGL_PBUFFER_BIT, EGL_PBUFFER_BIT | EGL_WINDOW_BIT},
+      {true, EGL_PBUFFER_BIT | EGL_PIXMAP_BIT, EGL_PBUFFER_BIT | EGL_PIXMAP_BIT | EGL_WINDOW_BIT},
+      {true, EGL_PIXMAP_BIT, EGL_PIXMAP_BIT},
+      {true, 0, 0},
+      {false, EGL_PBUFFER_BIT, EGL_PBUFFER_BIT},
+      {false, EGL_PBUFFER_BIT | EGL_WINDOW_BIT, EGL_PBUFFER_BIT | EGL_WINDOW_BIT},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EglSurfaceTypeFor(c.headless ? headless : x11, c.in), c.out) << c.in;
+}
+
 TEST(EglBridge, SurfacelessGles2ContextOnAWindowSizedPbufferClearsGreen) {
   vkt::test::GlProbeResult result = vkt::test::GlProbeClearGreen(2, HeadlessWindowOf(64, 48));
   ASSERT_EQ(result.error, "");

@@ -1,6 +1,6 @@
 // The plain graphics entries: each calls its slot's library function with the
 // application's arguments (binding first on the very first call). The EGL
-// entries that do more than forward are written by hand in egl_entries.cpp;
+// entries that do more than forward are written by hand in gl_module.cpp;
 // for them this file makes only the forwarder that those entries call.
 #include "display/gl/gl_binding.h"
 #include "display/gl/gl_forward.h"
@@ -16,6 +16,7 @@
 #define VKT_GL_OWN_eglSwapBuffers VKT_GL_PROBE
 #define VKT_GL_OWN_eglGetProcAddress VKT_GL_PROBE
 #define VKT_GL_OWN_eglChooseConfig VKT_GL_PROBE
+#define VKT_GL_OWN_eglGetConfigAttrib VKT_GL_PROBE
 #define VKT_GL_OWN_eglCreateWindowSurface VKT_GL_PROBE
 
 #define VKT_GL_SECOND(a, b, ...) b

@@ -30,6 +30,7 @@ constexpr s32 kGLCallbackSuspend = 0;
 constexpr s32 kGLCallbackResume = 1;
 constexpr s32 kDefaultWidth = 320;
 constexpr s32 kDefaultHeight = 480;
+constexpr EGLint kEglSurfaceType = 0x3033;
 
 struct GLState {
   EGLDisplay display;
@@ -227,6 +228,15 @@ EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint* attribList, EGLConfig* 
   plat::NativeWindow window = g_state.haveWindow ? g_state.window : CurrentWindow();
   std::vector<plat::EglInt> attribs = plat::EglConfigAttribsFor(window, attribList);
   return vktGLForward_eglChooseConfig(dpy, attribs.data(), configs, configSize, numConfig);
+}
+
+EGLBoolean eglGetConfigAttrib(EGLDisplay dpy, EGLConfig config, EGLint attribute, EGLint* value) {
+  EGLBoolean ok = vktGLForward_eglGetConfigAttrib(dpy, config, attribute, value);
+  if (ok && value != nullptr && attribute == kEglSurfaceType) {
+    plat::NativeWindow window = g_state.haveWindow ? g_state.window : CurrentWindow();
+    *value = plat::EglSurfaceTypeFor(window, *value);
+  }
+  return ok;
 }
 
 EGLSurface eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWindowType window,

@@ -1,0 +1,136 @@
+// The GL layer's wrappers: what the renderer and the fonts call instead of
+// GL. They keep GL's names and signatures in namespace kvgl. State calls are
+// shadowed (a call that changes nothing never reaches GL), and the view calls
+// map the application's view onto the surface.
+#pragma once
+
+#include "graphics/gl/kv_gl.h"
+
+namespace kvgl {
+
+// ---- Plain pass-through ----
+void glFrustumf(GLfloat left, GLfloat right, GLfloat bottom, GLfloat top, GLfloat zNear, GLfloat zFar);
+void glMultMatrixf(const GLfloat* m);
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
+void glScalef(GLfloat x, GLfloat y, GLfloat z);
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z);
+void glMultMatrixx(const GLfixed* m);
+void glOrthox(GLfixed left, GLfixed right, GLfixed bottom, GLfixed top, GLfixed zNear, GLfixed zFar);
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels);
+void glRotatex(GLfixed angle, GLfixed x, GLfixed y, GLfixed z);
+void glScalex(GLfixed x, GLfixed y, GLfixed z);
+void glTranslatex(GLfixed x, GLfixed y, GLfixed z);
+void glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params);
+
+// ---- Shadowed state ----
+void glAlphaFunc(GLenum func, GLclampf ref);
+void glAlphaFuncx(GLenum func, GLclampx ref);
+void glBlendFunc(GLenum sfactor, GLenum dfactor);
+void glBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha);
+void glBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha);
+void glBlendColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
+void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
+void glClearColorx(GLclampx red, GLclampx green, GLclampx blue, GLclampx alpha);
+void glClearDepthf(GLclampf depth);
+void glClearDepthx(GLclampx depth);
+void glClearStencil(GLint s);
+void glActiveTexture(GLenum texture);
+void glClientActiveTexture(GLenum texture);
+void glColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha);
+void glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+void glColor4x(GLfixed red, GLfixed green, GLfixed blue, GLfixed alpha);
+void glCullFace(GLenum mode);
+void glFrontFace(GLenum mode);
+void glDepthFunc(GLenum func);
+void glLogicOp(GLenum opcode);
+void glShadeModel(GLenum mode);
+void glDepthMask(GLboolean flag);
+void glDepthRangef(GLclampf zNear, GLclampf zFar);
+void glDepthRangex(GLclampx zNear, GLclampx zFar);
+void glEnable(GLenum cap);
+void glDisable(GLenum cap);
+void glEnableClientState(GLenum array);
+void glDisableClientState(GLenum array);
+void glEnableVertexAttribArray(GLuint index);
+void glDisableVertexAttribArray(GLuint index);
+void glFogf(GLenum pname, GLfloat param);
+void glFogx(GLenum pname, GLfixed param);
+void glFogfv(GLenum pname, const GLfloat* params);
+void glFogxv(GLenum pname, const GLfixed* params);
+void glHint(GLenum target, GLenum mode);
+void glLightModelf(GLenum pname, GLfloat param);
+void glLightModelx(GLenum pname, GLfixed param);
+void glLightModelfv(GLenum pname, const GLfloat* params);
+void glLightModelxv(GLenum pname, const GLfixed* params);
+void glLightf(GLenum light, GLenum pname, GLfloat param);
+void glLightx(GLenum light, GLenum pname, GLfixed param);
+void glLightfv(GLenum light, GLenum pname, const GLfloat* params);
+void glLightxv(GLenum light, GLenum pname, const GLfixed* params);
+void glMaterialf(GLenum face, GLenum pname, GLfloat param);
+void glMaterialx(GLenum face, GLenum pname, GLfixed param);
+void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params);
+void glMaterialxv(GLenum face, GLenum pname, const GLfixed* params);
+void glMultiTexCoord4f(GLenum target, GLfloat s, GLfloat t, GLfloat r, GLfloat q);
+void glMultiTexCoord4x(GLenum target, GLfixed s, GLfixed t, GLfixed r, GLfixed q);
+void glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz);
+void glNormal3x(GLfixed nx, GLfixed ny, GLfixed nz);
+void glClipPlanef(GLenum plane, const GLfloat* equation);
+void glClipPlanex(GLenum plane, const GLfixed* equation);
+void glLineWidth(GLfloat width);
+void glLineWidthx(GLfixed width);
+void glPolygonOffset(GLfloat factor, GLfloat units);
+void glPolygonOffsetx(GLfixed factor, GLfixed units);
+void glPixelStorei(GLenum pname, GLint param);
+void glStencilFunc(GLenum func, GLint ref, GLuint mask);
+void glStencilMask(GLuint mask);
+void glStencilOp(GLenum fail, GLenum zfail, GLenum zpass);
+void glStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask);
+void glStencilMaskSeparate(GLenum face, GLuint mask);
+void glStencilOpSeparate(GLenum face, GLenum fail, GLenum zfail, GLenum zpass);
+void glTexEnvf(GLenum target, GLenum pname, GLfloat param);
+void glTexEnvi(GLenum target, GLenum pname, GLint param);
+void glTexEnvx(GLenum target, GLenum pname, GLfixed param);
+void glTexEnvfv(GLenum target, GLenum pname, const GLfloat* params);
+void glTexEnvxv(GLenum target, GLenum pname, const GLfixed* params);
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+void glNormalPointer(GLenum type, GLsizei stride, const void* pointer);
+void glColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                           const void* pointer);
+void glDrawArrays(GLenum mode, GLint first, GLsizei count);
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
+
+// Texture handles: with ConsistentHandles on, the engine holds the layer's
+// handles and GL sees the names behind them.
+void glGenTextures(GLsizei n, GLuint* textures);
+void glDeleteTextures(GLsizei n, const GLuint* textures);
+void glBindTexture(GLenum target, GLuint texture);
+void glTexParameteri(GLenum target, GLenum pname, GLint param);
+void glTexParameterx(GLenum target, GLenum pname, GLfixed param);
+void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
+                  GLenum format, GLenum type, const void* pixels);
+void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
+                     GLenum format, GLenum type, const void* pixels);
+void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
+                            GLint border, GLsizei imageSize, const void* data);
+void glGenerateMipmap(GLenum target);
+// Answers the texture bindings with the layer's handles while CacheTextures is on.
+void glGetIntegerv(GLenum pname, GLint* params);
+
+// Bindings the record keeps; the layer's object handles take these over.
+void glBindBuffer(GLenum target, GLuint buffer);
+void glUseProgram(GLuint program);
+void glBindFramebuffer(GLenum target, GLuint framebuffer);
+void glBindRenderbuffer(GLenum target, GLuint renderbuffer);
+
+// ---- View: virtual resolution and rotation ----
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
+void glScissor(GLint x, GLint y, GLsizei width, GLsizei height);
+void glClear(GLbitfield mask);
+void glMatrixMode(GLenum mode);
+void glLoadIdentity();
+void glLoadMatrixf(const GLfloat* m);
+void glLoadMatrixx(const GLfixed* m);
+
+}  // namespace kvgl

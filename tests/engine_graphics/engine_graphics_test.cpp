@@ -1,0 +1,593 @@
+// The engine's GL layer in the real host: the graphics probe module runs a
+// scenario ([probe] action) on Mesa, headless (surfaceless EGL, no display) or
+// on a real X11 window under a private Xvfb, under both OpenGL ES back ends,
+// and reports what it saw in ram://report.txt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/xvfb_server.h"
+
+namespace fs = std::filesystem;
+using vkt_test::ProgramResult;
+using vkt_test::ReadWholeFile;
+using vkt_test::RunProgram;
+using vkt_test::TempFolder;
+
+namespace {
+
+const fs::path kBin = VKT_BIN_DIR;
+
+// One EGL config as the probe listed it.
+struct Config {
+  int id, renderable, red, green, blue, alpha, depth, stencil, caveat, surfaceType, samples;
+};
+
+// The report: every "key=value" line; keys that repeat (config) keep every value.
+struct Report {
+  std::map<std::string, std::vector<std::string>> values;
+  std::string text;
+  std::string operator[](const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() || it->second.empty() ? "<none>" : it->second.back();
+  }
+  std::vector<Config> Configs() const {
+    std::vector<Config> configs;
+    auto it = values.find("config");
+    if (it == values.end()) return configs;
+    for (const std::string& line : it->second) {
+      Config c{};
+      std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &c.id, &c.renderable, &c.red, &c.green, &c.blue,
+                  &c.alpha, &c.depth, &c.stencil, &c.caveat, &c.surfaceType, &c.samples);
+      configs.push_back(c);
+    }
+    return configs;
+  }
+  bool Ext(int index) const {
+    std::string bits = (*this)["ext"];
+    return index < int(bits.size()) && bits[size_t(index)] == '1';
+  }
+};
+
+Report Parse(const std::string& text) {
+  Report report;
+  report.text = text;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find('=');
+    if (at != std::string::npos) report.values[line.substr(0, at)].push_back(line.substr(at + 1));
+  }
+  return report;
+}
+
+// What the layer's config choice should pick from the same list, scored here
+// on its own: the earliest config of the best score, or -1.
+struct Request {
+  bool alpha = false, rgb888 = false, stencil = false;
+};
+int ExpectedConfig(const std::vector<Config>& configs, int glesVersion, const Request& request, int* bestScore) {
+  const int renderableBit = glesVersion == 2 ? 4 : 1;
+  bool anyRenderable = false;
+  for (const Config& c : configs) anyRenderable |= (c.renderable & renderableBit) != 0;
+  int best = -1, chosen = -1;
+  for (const Config& c : configs) {
+    if (anyRenderable && !(c.renderable & renderableBit)) continue;
+    if (c.red < 5 || c.green < 6 || c.blue < 5 || c.caveat == 0x3050 || c.depth < 16 || !(c.surfaceType & 4))
+      continue;
+    int score = 0;
+    if ((c.red == 8) == request.rgb888 && c.red <= 8) score += 2;
+    if ((c.alpha != 0) == request.alpha) score += 8;
+    if (c.stencil != 0 && request.stencil) score += 16;
+    if (score > best) {
+      best = score;
+      chosen = c.id;
+    }
+  }
+  *bestScore = best;
+  return chosen;
+}
+
+const Config* FindConfig(const std::vector<Config>& configs, int id) {
+  for (const Config& c : configs)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+bool OnPath(const char* program) { return !vkt_test::FindOnPath(program).empty(); }
+
+enum class Screen { Headless, Xvfb };
+
+struct EngineGraphics : ::testing::Test {
+  TempFolder data{"gfx-data"};
+  TempFolder work{"gfx-work"};
+  std::unique_ptr<vkt_test::XvfbServer> xvfb;
+  ProgramResult last;
+  int windowWidth = 64, windowHeight = 48;
+
+  void SetUp() override {
+    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+    fs::copy_file(kBin / "graphics_probe.q86", data.path / "probe.q86");
+  }
+
+  // Runs one scenario; the [probe] keys, [gl] keys, [zr] keys and extra [vkt] keys.
+  Report Run(Screen screen, int gles, const std::string& probeKeys, const std::string& glKeys = "",
+             const std::string& zrKeys = "", const std::string& vktKeys = "MemSize6 = 16777216\n") {
+    data.Write("vkt.kcf", "[vkt]\nWinWidth = " + std::to_string(windowWidth) + "\nWinHeight = " +
+                              std::to_string(windowHeight) + "\nSysGlesVersion = " + std::to_string(gles) + "\n" +
+                              vktKeys);
+    data.Write("app.kcf", "[probe]\n" + probeKeys + "[gl]\n" + glKeys + "[zr]\n" + zrKeys);
+    fs::remove(work.path / "report.txt");
+    std::vector<std::string> environment;
+    if (screen == Screen::Headless) {
+      environment = {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    } else {
+      if (!xvfb) xvfb = std::make_unique<vkt_test::XvfbServer>("1024x768x24");
+      environment = {"DISPLAY=" + xvfb->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "EGL_PLATFORM"};
+    }
+    last = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, environment, 120);
+    EXPECT_FALSE(last.timedOut);
+    return Parse(ReadWholeFile(work.path / "report.txt"));
+  }
+
+  // Xvfb runs are left out where Xvfb is not installed; one that does not come up fails.
+  bool XvfbUsable() {
+    if (!OnPath("Xvfb")) return false;
+    if (!xvfb) xvfb = std::make_unique<vkt_test::XvfbServer>("1024x768x24");
+    EXPECT_TRUE(xvfb->Ready()) << "Xvfb did not report its display";
+    return xvfb->Ready();
+  }
+};
+
+std::string Dump(const Report& report, const ProgramResult& run) { return report.text + "\n--- stderr\n" + run.err; }
+
+// KvGLInit makes display, config, context and surface itself; a clear reads
+// back before and after KvGLSwapBuffers; a second start only counts and only
+// the last stop ends EGL. Headless the 565 depth-16 config wins (score 10),
+// on X11 a plain 8-bit RGB one without alpha (score 8).
+TEST_F(EngineGraphics, StartCreatesEGLAndTheChosenConfigIsTheBestScored) {
+  for (Screen screen : {Screen::Headless, Screen::Xvfb}) {
+    if (screen == Screen::Xvfb && !XvfbUsable()) continue;
+    for (int gles : {1, 2}) {
+      SCOPED_TRACE((screen == Screen::Headless ? "headless, GLES " : "Xvfb, GLES ") + std::to_string(gles));
+      Report r = Run(screen, gles, "action = start\n");
+      ASSERT_EQ(r["init"], "1") << Dump(r, last);
+      EXPECT_EQ(r["made"], "1");
+      EXPECT_EQ(r["version"], gles == 2 ? "200" : "101");
+      EXPECT_EQ(r["before"], "255,0,255,255") << Dump(r, last);
+      EXPECT_EQ(r["after"], "255,0,255,255") << Dump(r, last);
+      EXPECT_EQ(r["init2"], "1");
+      EXPECT_EQ(r["samecontext"], "1");
+      EXPECT_EQ(r["afterfirststop"], "1,1");
+      EXPECT_EQ(r["afterlaststop"], "0,0");
+
+      std::vector<Config> configs = r.Configs();
+      int score = 0;
+      int expected = ExpectedConfig(configs, gles, Request{}, &score);
+      EXPECT_EQ(r["configid"], std::to_string(expected)) << Dump(r, last);
+      const Config* chosen = FindConfig(configs, expected);
+      ASSERT_NE(chosen, nullptr);
+      if (screen == Screen::Headless) {
+        EXPECT_EQ(score, 10);
+        EXPECT_EQ(chosen->red, 5);
+        EXPECT_EQ(chosen->green, 6);
+        EXPECT_EQ(chosen->depth, 16);
+      } else {
+        EXPECT_EQ(score, 8);
+        EXPECT_EQ(chosen->red, 8);
+      }
+      EXPECT_EQ(chosen->alpha, 0);
+    }
+  }
+}
+
+TEST_F(EngineGraphics, AlphaAnd888KeysChooseRgba8888) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = start\n",
+                   "EGL_ALPHA_SIZE = 8\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    std::vector<Config> configs = r.Configs();
+    Request request;
+    request.alpha = request.rgb888 = true;
+    int score = 0;
+    int expected = ExpectedConfig(configs, gles, request, &score);
+    EXPECT_EQ(score, 10);
+    EXPECT_EQ(r["configid"], std::to_string(expected));
+    const Config* chosen = FindConfig(configs, expected);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->red, 8);
+    EXPECT_EQ(chosen->alpha, 8);
+    EXPECT_EQ(r["before"], "255,0,255,255");
+  }
+}
+
+// With the probe's own context current, the layer attaches: it made nothing,
+// its config handle is the context's config found by ID (a working handle: it
+// answers EGL_MAX_PBUFFER_WIDTH), and after the last stop the probe's context
+// is still current and draws. "ForceConfigID" then picks that config too.
+TEST_F(EngineGraphics, AttachesToACurrentContextAndLeavesItAlive) {
+  for (Screen screen : {Screen::Headless, Screen::Xvfb}) {
+    if (screen == Screen::Xvfb && !XvfbUsable()) continue;
+    for (int gles : {1, 2}) {
+      SCOPED_TRACE((screen == Screen::Headless ? "headless, GLES " : "Xvfb, GLES ") + std::to_string(gles));
+      Report r = Run(screen, gles, "action = attach\n");
+      ASSERT_EQ(r["own"], "1,1,1,1") << Dump(r, last);
+      EXPECT_EQ(r["init"], "1");
+      EXPECT_EQ(r["made"], "0");
+      EXPECT_EQ(r["layercontext"], "1");
+      EXPECT_EQ(r["configid"], r["ownconfigid"]);
+      EXPECT_EQ(r["maxpbufferwidth"], "4096") << Dump(r, last);
+      EXPECT_EQ(r["init2"], "1");
+      EXPECT_EQ(r["afterlaststop"], "1,1");
+      EXPECT_EQ(r["owndraw"], "0,255,0,255");
+
+      const std::string id = r["ownconfigid"];
+      Report forced = Run(screen, gles, "action = start\n", "ForceConfigID = " + id + "\n");
+      ASSERT_EQ(forced["init"], "1") << Dump(forced, last);
+      EXPECT_EQ(forced["configid"], id);
+      EXPECT_EQ(forced["maxpbufferwidth"], "4096");
+      EXPECT_EQ(forced["before"], "255,0,255,255");
+    }
+  }
+}
+
+// An ID that names no config does not become a handle: the start keeps its own choice.
+TEST_F(EngineGraphics, AnUnknownForcedConfigIdFallsBackToTheChoice) {
+  Report r = Run(Screen::Headless, 2, "action = start\n", "ForceConfigID = 987654\n");
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  int score = 0;
+  EXPECT_EQ(r["configid"], std::to_string(ExpectedConfig(r.Configs(), 2, Request{}, &score)));
+  EXPECT_EQ(r["before"], "255,0,255,255");
+}
+
+// Extension flags from Mesa's own strings (index 32 is forced on from 1.1).
+TEST_F(EngineGraphics, ExtensionFlagsFromMesa) {
+  struct Case {
+    int gles;
+    std::vector<int> set, clear;
+  } cases[] = {
+      {1, {14, 22, 30, 32, 69, 85, 86}, {17, 21, 48, 82, 83}},
+      {2, {17, 21, 22, 30, 32, 85, 86}, {14, 48, 69, 82, 83}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GLES " + std::to_string(c.gles));
+    Report r = Run(Screen::Headless, c.gles, "action = start\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    for (int index : c.set) {
+      EXPECT_TRUE(r.Ext(index)) << index << " in " << r["ext"];
+    }
+    for (int index : c.clear) {
+      EXPECT_FALSE(r.Ext(index)) << index << " in " << r["ext"];
+    }
+    if (c.gles == 1) {
+      EXPECT_EQ(r["fboentries"], "111111111111111");
+      EXPECT_EQ(r["defaultfb"], "0");
+    }
+  }
+}
+
+// The substring rule and the entry-point rule, on extension strings the shim gives.
+TEST_F(EngineGraphics, ExtensionEdgeCasesThroughTheShim) {
+  struct Case {
+    const char* extensions;
+    const char* nullProcs;
+    std::vector<int> set, clear;
+    const char* fboEntries;
+  } cases[] = {
+      {"GL_OES_stencil8", "", {47}, {51, 52}, nullptr},
+      {"GL_QCOM_extended_get2", "", {18, 43}, {}, nullptr},
+      // A longer name holding the whole of another sets it too, and its entry
+      // points are then looked up.
+      {"GL_OES_matrix_palette_ext", "", {31}, {}, nullptr},
+      // "extended_matrix_palette" does not hold "GL_OES_matrix_palette" whole.
+      {"GL_OES_extended_matrix_palette", "", {20}, {31}, nullptr},
+      {"GL_ATI_texture_compression_atitc", "", {83}, {}, nullptr},
+      {"GL_OES_framebuffer_object GL_OES_stencil8", "glGenFramebuffersOES", {47}, {14}, "111111111000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extensions);
+    Report r = Run(Screen::Headless, 1, std::string("action = start\nshim = 1\nextensions = \"") + c.extensions +
+                                            "\"\nnullprocs = \"" + c.nullProcs + "\"\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    for (int index : c.set) {
+      EXPECT_TRUE(r.Ext(index)) << index << " in " << r["ext"];
+    }
+    for (int index : c.clear) {
+      EXPECT_FALSE(r.Ext(index)) << index << " in " << r["ext"];
+    }
+    // Only what the string names (and the forced combine flag) is set.
+    int count = 0;
+    for (char bit : r["ext"]) count += bit == '1';
+    EXPECT_EQ(count, int(c.set.size()) + 1) << r["ext"];
+    if (c.fboEntries) {
+      EXPECT_EQ(r["fboentries"], c.fboEntries);
+    }
+  }
+}
+
+TEST_F(EngineGraphics, GpuKindFromTheRendererString) {
+  struct Case {
+    const char* renderer;
+    const char* gpu;
+    const char* angle;
+  } cases[] = {
+      {"PVRVFrame 10.2 (SGX 540)", "1", "0"},
+      {"PVRVFrame 10.2 - Intel(R) GMA 4500", "2", "0"},
+      {"ANGLE (Intel GM45)", "0", "1"},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "0", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer);
+    Report r = Run(Screen::Headless, 2, std::string("action = start\nshim = 1\nrenderer = \"") + c.renderer + "\"\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["gpu"], c.gpu);
+    EXPECT_EQ(r["angle"], c.angle);
+  }
+}
+
+// Bit 1 of the flag word from the negated "ZR" key, overridden by "GL"; when
+// set, the start clears both buffers to opaque black (two clears before the
+// probe's own), and the frame's alpha is never written (the state record's
+// colour mask reaches GL with alpha off).
+TEST_F(EngineGraphics, FlagWordReadsZrThenGl) {
+  struct Case {
+    const char* zr;
+    const char* gl;
+    const char* flagWord;
+    const char* clears;
+    const char* lastColorMask;
+  } cases[] = {
+      {"GlesFrameBuffNoAlpha = 1\n", "", "0", "1", "1,1,1,1"},
+      {"GlesFrameBuffNoAlpha = 0\n", "", "1", "3", "1,1,1,0"},
+      {"GlesFrameBuffNoAlpha = 0\n", "AlphaInFrameBuffer = 0\n", "0", "1", "1,1,1,1"},
+      {"GlesFinishOnFboBind = 1\n", "GlesSurfRecreateOnResize = 1\nGlesSurfRecreateOnResume = 1\n", "14", "1",
+       "1,1,1,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zr) + c.gl);
+    Report r = Run(Screen::Headless, 2, "action = start\nshim = 1\nwatch = glClear,glColorMask\n", c.gl, c.zr);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["flagword"], c.flagWord);
+    const std::string clears = r["calls.glClear"];
+    EXPECT_EQ(clears.substr(0, clears.find(';')), c.clears) << clears;
+    const std::string mask = r["calls.glColorMask"];
+    EXPECT_EQ(mask.substr(mask.find(';') + 1), c.lastColorMask) << mask;
+    EXPECT_EQ(r["before"], "255,0,255,255");
+  }
+}
+
+// The property table: defaults and section "gl" (0 and 1 are the view's size,
+// here the 64 x 48 surface or a virtual width of 800); on this host the context
+// can be lost (vktGLGetInt(2) is 1), so the Cache keys default to 1 and force
+// ConsistentHandles; where it cannot, they default to 0 and leave it as set.
+TEST_F(EngineGraphics, PropertiesAndTheConsistentHandlesRule) {
+  struct Case {
+    const char* probe;
+    const char* gl;
+    const char* props;
+  } cases[] = {
+      {"", "", "64,48,0,-1,-1,0,0,1,1,1,1,1,1,1,0"},
+      {"", "ConsistentHandles = 0\nVirtualWidth = 800\nCacheState = 0\n", "800,600,0,800,-1,0,0,1,1,0,1,1,1,1,0"},
+      {"shim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\n", "64,48,0,-1,-1,0,0,1,0,1,0,0,0,0,0"},
+      {"shim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\nCacheShaders = 1\n", "64,48,0,-1,-1,0,0,1,1,1,0,0,0,1,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.probe) + c.gl);
+    Report r = Run(Screen::Headless, 2, std::string("action = start\n") + c.probe, c.gl);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["props"], c.props);
+  }
+}
+
+TEST_F(EngineGraphics, CallbackTableHoldsTwelve) {
+  Report r = Run(Screen::Headless, 2, "action = register\n");
+  EXPECT_EQ(r["register"], "0000000000001") << Dump(r, last);
+  EXPECT_EQ(r["count"], "12");
+  EXPECT_EQ(r["unregister"], "0,1");
+  EXPECT_EQ(r["left"], "0b0a1b0a0b0a1b0a");
+  EXPECT_EQ(r["registerafter"], "0");
+}
+
+TEST_F(EngineGraphics, ALatchedErrorComesBackOnce) {
+  Report r = Run(Screen::Headless, 2, "action = latch\n");
+  EXPECT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["errors"], "1466,0");
+}
+
+// The bookkeeping heap: heap 6 when the runtime has it; else the current heap
+// stays and the missing heap is reported once.
+TEST_F(EngineGraphics, HeapScopeSelectsHeapSixOnlyWhenItExists) {
+  const std::string message = "KvGL: heap 6 does not exist";
+  Report with = Run(Screen::Headless, 2, "action = heap\n");
+  EXPECT_EQ(with["heap"], "0,6,0") << Dump(with, last);
+  EXPECT_EQ(with["grew"], "1");
+  EXPECT_EQ(last.err.find(message), std::string::npos);
+
+  Report without = Run(Screen::Headless, 2, "action = heap\n", "", "", "");
+  EXPECT_EQ(without["init"], "1") << Dump(without, last);
+  EXPECT_EQ(without["heap"], "0,0,0");
+  EXPECT_EQ(without["grew"], "1");
+  size_t at = last.err.find(message);
+  EXPECT_NE(at, std::string::npos) << last.err;
+  EXPECT_EQ(last.err.find(message, at + 1), std::string::npos) << last.err;
+}
+
+// The state shadow: a call that changes nothing never reaches GL; the kinds
+// of value (fixed or float), the texture units, the draw that leaves the
+// colour undefined and the light position taken as given are told apart. With
+// CacheState 0 every call reaches GL. Calls past unit 31 reach GL and touch no
+// unit record (Mesa's 2.0 context has 192 units).
+TEST_F(EngineGraphics, StateShadowSkipsOnlyRedundantCalls) {
+  struct Case {
+    int gles;
+    const char* gl;
+    std::vector<std::pair<const char*, const char*>> steps;
+  } cases[] = {
+      {1, "",
+       {{"blendtwice", "1"}, {"blendafterseparate", "1"}, {"floatthenfixed", "1,1"}, {"colourafterdraw", "2"},
+        {"colourafterplaindraw", "0"}, {"texenvperunit", "2"}, {"lightposition", "1"}, {"farunit", "1,2"}}},
+      {2, "", {{"blendtwice", "1"}, {"blendafterseparate", "1"}, {"farunit", "1,2"}}},
+      {1, "CacheState = 0\n",
+       {{"blendtwice", "2"}, {"blendafterseparate", "1"}, {"floatthenfixed", "1,1"}, {"colourafterdraw", "2"},
+        {"colourafterplaindraw", "1"}, {"texenvperunit", "2"}, {"lightposition", "2"}, {"farunit", "1,2"}}},
+      {2, "CacheState = 0\n", {{"blendtwice", "2"}, {"blendafterseparate", "1"}, {"farunit", "1,2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GLES " + std::to_string(c.gles) + " " + c.gl);
+    Report r = Run(Screen::Headless, c.gles, "action = shadow\nshim = 1\n", std::string(c.gl) + "AlphaInFrameBuffer = 1\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    for (auto [step, calls] : c.steps) EXPECT_EQ(r[std::string("step.") + step], calls) << step;
+    // No framebuffer object bound and the frame kept opaque: alpha is not written.
+    EXPECT_EQ(r["colormask"], "1,1,1,0");
+  }
+}
+
+// The virtual view on a 1280 x 720 surface: 800 x 600 letterboxed has 160-pixel
+// bars at left and right, painted black by a clear through the layer, and the
+// viewport of the whole view lands between them.
+TEST_F(EngineGraphics, VirtualViewLetterboxesAndMapsTheViewport) {
+  windowWidth = 1280;
+  windowHeight = 720;
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles,
+                   "action = view\nshim = 1\nwatch = glViewport,glScissor\ncolumns = \"0,159,160,640,1119,1120,1279\"\n",
+                   "VirtualWidth = 800\nVirtualHeight = 600\nVirtualLetterbox = 1\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["view"], "800,600,0");
+    EXPECT_EQ(r["transform"], "1280,720,3072,4096,160,0,0");
+    EXPECT_EQ(r["row"], "0,0,0;0,0,0;255,0,0;255,0,0;255,0,0;0,0,0;0,0,0");
+    EXPECT_EQ(r["calls.glViewport"], "1;160,0,960,720");
+    EXPECT_EQ(r["calls.glScissor"].substr(r["calls.glScissor"].find(';')), ";160,0,960,720");
+    EXPECT_EQ(r["afterminimise"], "800,600,1280,160");
+    EXPECT_EQ(r["afterwidthzero"], "1066,600");
+  }
+}
+
+TEST_F(EngineGraphics, VirtualViewSizesScalesAndRotation) {
+  struct Case {
+    int width, height;
+    const char* gl;
+    const char* view;
+    const char* transform;
+    const char* viewport;
+  } cases[] = {
+      {1280, 720, "VirtualWidth = 800\n", "800,450,0", "1280,720,4096,4096,0,0,0", "1;0,0,1280,960"},
+      {1024, 768, "VirtualWidth = 800\nVirtualHeight = 600\nVirtualLetterbox = 1\n", "800,600,0",
+       "1024,768,4096,4096,0,0,0", "1;0,0,1024,768"},
+      {1280, 720, "VirtualRotate = -90\n", "720,1280,3", "1280,720,4096,4096,0,0,3", nullptr},
+      {1280, 720, "VirtualWidth = 800\nVirtualHeight = 600\nVirtualLetterbox = 1\nVirtualResolution = 0\n", "0,0,0",
+       "1280,720,4096,4096,0,0,0", "1;0,0,800,600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gl);
+    windowWidth = c.width;
+    windowHeight = c.height;
+    Report r = Run(Screen::Headless, 2, "action = view\nshim = 1\nwatch = glViewport,glScissor\n", c.gl);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["view"], c.view);
+    EXPECT_EQ(r["transform"], c.transform);
+    if (c.viewport) {
+      EXPECT_EQ(r["calls.glViewport"], c.viewport);
+    }
+  }
+  // Without the transform the scissor passes unchanged too.
+  Report off = Run(Screen::Headless, 2, "action = view\nshim = 1\nwatch = glScissor\n", "VirtualResolution = 0\n");
+  const std::string scissor = off["calls.glScissor"];
+  EXPECT_EQ(scissor.substr(scissor.find(';')), ";0,0,800,600") << scissor;
+}
+
+// A record with changed values, applied to the fresh context, reads back the
+// same through GL's own queries; a reset record reads back GL's defaults.
+TEST_F(EngineGraphics, StateRecordAppliesAndResets) {
+  struct Case {
+    int gles;
+    std::vector<std::pair<const char*, const char*>> values;
+  } cases[] = {
+      {2,
+       {{"set.blend", "302,303,1,304"}, {"set.equation", "800a,800b"}, {"set.depth", "204,0.25,0.75"},
+        {"set.cull", "404"}, {"set.colormask", "1,0,1,0"}, {"set.scissor", "1,2,30,40"}, {"set.alignment", "1,2"},
+        {"reset.blend", "1,0,1,0"}, {"reset.equation", "8006,8006"}, {"reset.depth", "201,0,1"},
+        {"reset.cull", "405"}, {"reset.colormask", "1,1,1,1"}, {"reset.scissor", "0,0,64,48"},
+        {"reset.alignment", "4,4"}, {"error", "0"}}},
+      {1,
+       {{"set.blend", "302,303"}, {"set.depth", "204,0.25,0.75"}, {"set.cull", "404"}, {"set.colormask", "1,0,1,0"},
+        {"set.scissor", "1,2,30,40"}, {"set.alignment", "1,2"}, {"set.unit1env", "104"},
+        {"set.light0diffuse", "0.5,0.25,0.125,1"}, {"set.fog", "2601,0.5,2,10"}, {"set.shade", "1d00"},
+        {"reset.blend", "1,0"}, {"reset.depth", "201,0,1"}, {"reset.cull", "405"}, {"reset.colormask", "1,1,1,1"},
+        {"reset.scissor", "0,0,64,48"}, {"reset.alignment", "4,4"}, {"reset.unit1env", "2100"},
+        {"reset.light0diffuse", "1,1,1,1"}, {"reset.fog", "800,1,0,1"}, {"reset.shade", "1d01"}, {"error", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GLES " + std::to_string(c.gles));
+    Report r = Run(Screen::Headless, c.gles, "action = record\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    for (auto [key, value] : c.values) EXPECT_EQ(r[key], value) << key;
+  }
+}
+
+// Texture handles: the lowest free handle is reused; binding a handle never
+// issued gives it a GL name (the handles below it stay free); a handle far
+// past any issued maps to GL's 0 instead of growing the table. Without
+// ConsistentHandles the engine's names are GL's own.
+TEST_F(EngineGraphics, TextureHandlesAreReusedAndBoundOnDemand) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = handles\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["gen1"], "1,2,3");
+    EXPECT_EQ(r["gen2"], "2,4");
+    EXPECT_EQ(r["names"], "0000001");
+    EXPECT_EQ(r["binding7"], r["name7"]);
+    EXPECT_NE(r["name7"], "0");
+    EXPECT_EQ(r["count"], "8");
+    EXPECT_EQ(r["bindingfar"], "0");
+    EXPECT_EQ(r["countafterfar"], "8");
+  }
+  Report off = Run(Screen::Headless, 2, "action = handles\nshim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\n");
+  ASSERT_EQ(off["init"], "1") << Dump(off, last);
+  EXPECT_EQ(off["binding7"], "7");
+}
+
+// Texture records: a level's upload sets the recorded size (level 2 of 64 x 32
+// is a 256 x 128 texture, until a level-0 upload), a null upload records
+// zeros, sub-images are clipped to the level (also when they start left of or
+// below it), rows are read at the unpack stride and kept tight, and levels past
+// 11 or pairs whose size is not exact are not recorded. The mipmaps flag
+// follows whether GL could generate them. The binding query
+// answers the layer's handle while CacheTextures is on, GL's name otherwise.
+TEST_F(EngineGraphics, TextureRecordsKeepEveryUploadedLevel) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = textures\n");
+    ASSERT_EQ(r["record"], "1") << Dump(r, last);
+    EXPECT_EQ(r["level2size"], "256,128");
+    EXPECT_EQ(r["level2zero"], "8192,8192,1");
+    EXPECT_EQ(r["level0size"], "128,128");
+    EXPECT_EQ(r["subx"], "65536,512,1");   // 8 pixels in each of 16 rows
+    EXPECT_EQ(r["suby"], "65536,512,1");   // 16 pixels in each of 8 rows
+    EXPECT_EQ(r["subnegative"], "65536,672,1");  // 12 x 14 from the corner
+    EXPECT_EQ(r["tight"], "1");
+    EXPECT_EQ(r["after"], "1907,1401,5,2,0");
+    std::string binding = r["binding"];
+    EXPECT_EQ(binding.substr(0, binding.rfind(',')), "1,1") << binding;
+    EXPECT_EQ(r["mipmaps"], "1,0");
+    // A cube map with one face has no mipmaps: the flag stays clear, the error is latched.
+    if (gles == 2) {
+      EXPECT_EQ(r["nomipmaps"], "0,1");
+    }
+  }
+  Report off = Run(Screen::Headless, 2, "action = textures\n", "CacheTextures = 0\n");
+  EXPECT_EQ(off["record"], "0") << Dump(off, last);
+  const std::string binding = off["binding"];
+  EXPECT_EQ(binding.substr(0, binding.find(',')), binding.substr(binding.rfind(',') + 1)) << binding;
+  EXPECT_NE(binding.substr(binding.rfind(',') + 1), "1") << binding;
+}
+
+}  // namespace

@@ -1,0 +1,591 @@
+// A game module for the engine graphics tests: [probe] action picks a
+// scenario, which runs the GL layer in the real host and writes what it saw to
+// ram://report.txt (one "key=value" a line). With [probe] shim = 1 the
+// recording shim is installed first (probe_shim.h); [probe] watch names the
+// graphics entries whose calls and last arguments close the report.
+//
+//   start     KvGLInit creates EGL itself: the display's configs, the chosen
+//             one, version, GPU kind, flag word, properties, extension flags,
+//             a magenta clear read back before and after KvGLSwapBuffers, then
+//             a second start and both stops
+//   attach    the probe makes its own context current first; the layer
+//             attaches, and after the last stop the probe's context still draws
+//   register  the layer's callback table
+//   latch     a latched error comes back once from the layer's glGetError
+//   heap      the bookkeeping heap inside and after a KvGLHeapScope
+//   shadow    the state-shadow cases: calls that reach GL per step (needs the shim)
+//   view      the virtual view: its numbers, a red clear read back across a row,
+//             and a viewport and scissor through the layer (watch them)
+//   handles   texture handles: generation, reuse, a bind of an unknown handle
+//             and of one far past any issued
+//   textures  texture records: level sizes, zero-filled and sub-image copies,
+//             the unpack stride, levels and pairs not recorded, the binding query
+//   record    a state record with changed values applied, then a reset one,
+//             each read back through GL's own queries
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <cstring>
+
+#include "graphics/gl/kv_gl_handles.h"
+#include "graphics/gl/kv_gl_layer.h"
+#include "graphics/gl/kv_gl_state_record.h"
+#include "graphics/gl/kv_gl_view.h"
+#include "graphics/gl/kv_gl_wrap.h"
+#include "kvcrt/api/kv_api.h"
+#include "kvcrt/kv_malloc.h"
+#include "probe_shim.h"
+
+using namespace kvgl;
+
+namespace {
+
+struct Report {
+  char text[16384] = "";
+  size_t length = 0;
+  template <typename... Values>
+  void Add(const char* format, Values... values) {
+    int n = std::snprintf(text + length, sizeof text - length, format, values...);
+    if (n > 0) length = length + size_t(n) < sizeof text ? length + size_t(n) : sizeof text - 1;
+  }
+};
+
+Report g_report;
+
+void WriteReport() {
+  vktFile* file = vktFileOpen("ram://report.txt", "wb");
+  if (!file) return;
+  vktFileWrite(g_report.text, 1, g_report.length, file);
+  vktFileClose(file);
+}
+
+bool Setting(const char* key, char* out) {
+  out[0] = 0;
+  return vktConfigGetString("probe", key, out) == 0;
+}
+
+s32 SettingInt(const char* key, s32 fallback) {
+  s32 value = fallback;
+  vktConfigGetInt("probe", key, &value);
+  return value;
+}
+
+EGLint ConfigAttribute(EGLDisplay display, EGLConfig config, EGLint attribute) {
+  EGLint value = 0;
+  eglGetConfigAttrib(display, config, attribute, &value);
+  return value;
+}
+
+// Every config of the display, in eglGetConfigs order, with what the choice reads.
+void ReportConfigs(EGLDisplay display) {
+  EGLint count = 0;
+  eglGetConfigs(display, nullptr, 0, &count);
+  static EGLConfig configs[512];
+  if (count > 512) count = 512;
+  eglGetConfigs(display, configs, count, &count);
+  for (EGLint i = 0; i < count; ++i) {
+    EGLConfig c = configs[i];
+    g_report.Add("config=%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", ConfigAttribute(display, c, EGL_CONFIG_ID),
+                 ConfigAttribute(display, c, EGL_RENDERABLE_TYPE), ConfigAttribute(display, c, EGL_RED_SIZE),
+                 ConfigAttribute(display, c, EGL_GREEN_SIZE), ConfigAttribute(display, c, EGL_BLUE_SIZE),
+                 ConfigAttribute(display, c, EGL_ALPHA_SIZE), ConfigAttribute(display, c, EGL_DEPTH_SIZE),
+                 ConfigAttribute(display, c, EGL_STENCIL_SIZE), ConfigAttribute(display, c, EGL_CONFIG_CAVEAT),
+                 ConfigAttribute(display, c, EGL_SURFACE_TYPE), ConfigAttribute(display, c, EGL_SAMPLES));
+  }
+}
+
+void ReportPixel(const char* key, GLint x, GLint y) {
+  GLubyte pixel[4] = {0, 0, 0, 0};
+  ::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  g_report.Add("%s=%d,%d,%d,%d\n", key, pixel[0], pixel[1], pixel[2], pixel[3]);
+}
+
+// What the layer found at its start.
+void ReportLayer() {
+  const KvGLLayer& layer = KvGLState();
+  g_report.Add("made=%d\nconfigid=%d\nversion=%x\nprogrammable=%d\ngpu=%d\nangle=%d\nflagword=%u\n",
+               layer.madeHere, layer.configId, layer.glVersion, layer.programmable, layer.gpuKind, layer.angle,
+               layer.flagWord);
+  g_report.Add("props=");
+  for (s32 id = 0; id < KVGL_PROPERTY_COUNT; ++id) g_report.Add(id ? ",%d" : "%d", KvGLGetInt(id));
+  g_report.Add("\next=");
+  for (s32 i = 0; i < KVGL_EXT_COUNT; ++i) g_report.Add("%d", KvGLExtAvailable(i) ? 1 : 0);
+  static const char* const kFramebufferEntries[] = {
+      "glIsRenderbufferOES", "glBindRenderbufferOES", "glDeleteRenderbuffersOES", "glGenRenderbuffersOES",
+      "glRenderbufferStorageOES", "glGetRenderbufferParameterivOES", "glIsFramebufferOES", "glBindFramebufferOES",
+      "glDeleteFramebuffersOES", "glGenFramebuffersOES", "glCheckFramebufferStatusOES",
+      "glFramebufferRenderbufferOES", "glFramebufferTexture2DOES", "glGetFramebufferAttachmentParameterivOES",
+      "glGenerateMipmapOES"};
+  g_report.Add("\nfboentries=");
+  for (const char* name : kFramebufferEntries) g_report.Add("%d", KvGLExtensionEntry(name) != nullptr ? 1 : 0);
+  g_report.Add("\ndefaultfb=%d\n", layer.extensions.defaultFramebuffer);
+  EGLint maxPbufferWidth = 0;
+  eglGetConfigAttrib(layer.display, layer.config, EGL_MAX_PBUFFER_WIDTH, &maxPbufferWidth);
+  g_report.Add("maxpbufferwidth=%d\n", maxPbufferWidth);
+}
+
+void Start() {
+  const bool started = KvGLInit();
+  g_report.Add("init=%d\n", started);
+  if (!started) return;
+  ReportConfigs(KvGLGetEGLDisplay());
+  ReportLayer();
+  ::glClearColor(1, 0, 1, 1);
+  ::glClear(GL_COLOR_BUFFER_BIT);
+  ReportPixel("before", 0, 0);
+  KvGLSwapBuffers();
+  ReportPixel("after", 0, 0);
+  EGLContext context = KvGLGetEGLContext();
+  g_report.Add("init2=%d\n", KvGLInit());
+  g_report.Add("samecontext=%d\n", KvGLGetEGLContext() == context);
+  KvGLTerminate();
+  g_report.Add("afterfirststop=%d,%d\n", KvGLIsInitialised(), eglGetCurrentContext() == context);
+  KvGLTerminate();
+  g_report.Add("afterlaststop=%d,%d\n", KvGLIsInitialised(), eglGetCurrentContext() != nullptr);
+}
+
+// The probe's own display, config, window surface and current context.
+void Attach() {
+  const s32 version = vktGLGetInt(0);
+  EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  EGLint major = 0, minor = 0;
+  eglInitialize(display, &major, &minor);
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
+                           version >= 0x200 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
+                           EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint found = 0;
+  eglChooseConfig(display, wanted, &config, 1, &found);
+  EGLSurface surface =
+      eglCreateWindowSurface(display, config, reinterpret_cast<EGLNativeWindowType>(vktGLGetNativeWindow()), nullptr);
+  if (version >= 0x200) eglBindAPI(EGL_OPENGL_ES_API);
+  const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, version >> 8, EGL_NONE};
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+  const EGLBoolean current = eglMakeCurrent(display, surface, surface, context);
+  g_report.Add("own=%d,%d,%d,%u\n", found, surface != nullptr, context != nullptr, current);
+  g_report.Add("ownconfigid=%d\n", ConfigAttribute(display, config, EGL_CONFIG_ID));
+
+  g_report.Add("init=%d\n", KvGLInit());
+  ReportLayer();
+  g_report.Add("layercontext=%d\n", KvGLGetEGLContext() == context);
+  g_report.Add("init2=%d\n", KvGLInit());
+  KvGLTerminate();
+  KvGLTerminate();
+  g_report.Add("afterlaststop=%d,%d\n", KvGLIsInitialised(), eglGetCurrentContext() == context);
+  ::glClearColor(0, 1, 0, 1);
+  ::glClear(GL_COLOR_BUFFER_BIT);
+  ReportPixel("owndraw", 0, 0);
+
+  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroySurface(display, surface);
+  eglDestroyContext(display, context);
+  eglTerminate(display);
+}
+
+s32 CallbackA(s32, void*) { return 0; }
+s32 CallbackB(s32, void*) { return 0; }
+
+void Register() {
+  g_report.Add("register=");
+  for (s32 i = 0; i < 13; ++i) g_report.Add("%d", KvGLRegister(i % 2, i % 3 ? &CallbackA : &CallbackB, nullptr));
+  const KvGLLayer& layer = KvGLState();
+  g_report.Add("\ncount=%d\n", layer.callbackCount);
+  // Every record with id 1 and CallbackA goes, the others move up in order.
+  g_report.Add("unregister=%d", KvGLUnRegister(1, &CallbackA));
+  g_report.Add(",%d\n", KvGLUnRegister(1, &CallbackA));
+  g_report.Add("left=");
+  for (s32 i = 0; i < layer.callbackCount; ++i)
+    g_report.Add("%d%c", layer.callbacks[i].id, layer.callbacks[i].function == &CallbackA ? 'a' : 'b');
+  g_report.Add("\nregisterafter=%d\n", KvGLRegister(0, &CallbackA, nullptr));
+}
+
+void Latch() {
+  g_report.Add("init=%d\n", KvGLInit());
+  KvGLErrorLatch(kKvGLOwnFailure);
+  const GLenum first = kvgl::glGetError();
+  const GLenum second = kvgl::glGetError();
+  g_report.Add("errors=%u,%u\n", first, second);
+  KvGLTerminate();
+}
+
+void Heap() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const s32 before = vktMemoryGetInt(0);
+  void* block = nullptr;
+  s32 inside = -1, insideUsed = 0, afterUsed = 0;
+  {
+    KvGLHeapScope scope;
+    inside = vktMemoryGetInt(0);
+    const s32 used = vktMemoryGetInt(3);
+    block = kvcrt::malloc(65536);
+    insideUsed = vktMemoryGetInt(3) - used;
+  }
+  {
+    KvGLHeapScope again;
+    kvcrt::free(block);
+  }
+  afterUsed = vktMemoryGetInt(3);
+  g_report.Add("heap=%d,%d,%d\ngrew=%d\n", before, inside, vktMemoryGetInt(0), insideUsed >= 65536);
+  (void)afterUsed;
+  KvGLTerminate();
+}
+
+// Calls that reached GL since the last step, as "step.<name>=<calls>".
+void Step(const char* name, const char* entry) {
+  g_report.Add("step.%s=%d\n", name, probeshim::Calls(entry));
+  probeshim::Reset();
+}
+
+void Shadow() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const bool fixedFunction = !KvGLState().programmable;
+
+  kvgl::glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  probeshim::Reset();
+  kvgl::glBlendFunc(GL_ONE, GL_ZERO);
+  kvgl::glBlendFunc(GL_ONE, GL_ZERO);
+  Step("blendtwice", "glBlendFunc");
+  kvgl::glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_SRC_ALPHA, GL_ZERO);
+  kvgl::glBlendFunc(GL_ONE, GL_ZERO);
+  Step("blendafterseparate", "glBlendFunc");
+
+  if (fixedFunction) {
+    kvgl::glColor4x(0x8000, 0x8000, 0x8000, 0x8000);
+    probeshim::Reset();
+    kvgl::glColor4f(1, 1, 1, 1);
+    kvgl::glColor4x(KVGL_FIXED_ONE, KVGL_FIXED_ONE, KVGL_FIXED_ONE, KVGL_FIXED_ONE);
+    g_report.Add("step.floatthenfixed=%d,%d\n", probeshim::Calls("glColor4f"), probeshim::Calls("glColor4x"));
+    probeshim::Reset();
+
+    static const GLfloat kTriangle[] = {0, 0, 1, 0, 0, 1};
+    static const GLubyte kColours[] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    kvgl::glColor4f(1, 1, 1, 1);
+    kvgl::glEnableClientState(GL_VERTEX_ARRAY);
+    kvgl::glEnableClientState(GL_COLOR_ARRAY);
+    kvgl::glVertexPointer(2, GL_FLOAT, 0, kTriangle);
+    kvgl::glColorPointer(4, GL_UNSIGNED_BYTE, 0, kColours);
+    kvgl::glDrawArrays(GL_TRIANGLES, 0, 3);
+    kvgl::glColor4f(1, 1, 1, 1);
+    Step("colourafterdraw", "glColor4f");
+    kvgl::glDisableClientState(GL_COLOR_ARRAY);
+    kvgl::glDrawArrays(GL_TRIANGLES, 0, 3);
+    kvgl::glColor4f(1, 1, 1, 1);
+    Step("colourafterplaindraw", "glColor4f");
+
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE0 + 1}) {
+      kvgl::glActiveTexture(unit);
+      kvgl::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_REPLACE));
+    }
+    probeshim::Reset();
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE0 + 1}) {
+      kvgl::glActiveTexture(unit);
+      kvgl::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(GL_MODULATE));
+    }
+    Step("texenvperunit", "glTexEnvi");
+
+    const GLfloat position[4] = {1, 2, 3, 1};
+    kvgl::glMatrixMode(GL_MODELVIEW);
+    kvgl::glLightfv(GL_LIGHT0, GL_POSITION, position);
+    kvgl::glTranslatef(5, 0, 0);
+    kvgl::glLightfv(GL_LIGHT0, GL_POSITION, position);
+    Step("lightposition", "glLightfv");
+  }
+
+  kvgl::glColorMask(1, 1, 1, 1);
+  double mask[4] = {-1, -1, -1, -1};
+  probeshim::Arguments("glColorMask", mask, 4);
+  g_report.Add("colormask=%g,%g,%g,%g\n", mask[0], mask[1], mask[2], mask[3]);
+  probeshim::Reset();
+
+  // Past the 32 units the record keeps: the calls reach GL and touch no unit record.
+  kvgl::glActiveTexture(GL_TEXTURE0 + 40);
+  kvgl::glBindTexture(GL_TEXTURE_2D, 0);
+  kvgl::glBindTexture(GL_TEXTURE_2D, 0);
+  g_report.Add("step.farunit=%d,%d\n", probeshim::Calls("glActiveTexture"), probeshim::Calls("glBindTexture"));
+  kvgl::glActiveTexture(GL_TEXTURE0);
+  ::glGetError();
+  KvGLTerminate();
+}
+
+void ReportRow(const char* key, GLint y, const GLint* xs, s32 count) {
+  g_report.Add("%s=", key);
+  for (s32 i = 0; i < count; ++i) {
+    GLubyte pixel[4] = {0, 0, 0, 0};
+    ::glReadPixels(xs[i], y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    g_report.Add(i ? ";%d,%d,%d" : "%d,%d,%d", pixel[0], pixel[1], pixel[2]);
+  }
+  g_report.Add("\n");
+}
+
+void View() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const KvGLView& v = KvGLViewState();
+  g_report.Add("view=%d,%d,%d\n", KvGLGetInt(KVGL_WIDTH), KvGLGetInt(KVGL_HEIGHT), KvGLGetInt(KVGL_ROTATE));
+  g_report.Add("transform=%d,%d,%d,%d,%d,%d,%d\n", v.surfaceWidth, v.surfaceHeight, v.scaleX, v.scaleY, v.marginX,
+               v.marginY, v.virtualSteps);
+  kvgl::glClearColor(1, 0, 0, 1);
+  kvgl::glClear(GL_COLOR_BUFFER_BIT);
+  char columns[256];
+  if (Setting("columns", columns)) {
+    GLint xs[16];
+    s32 count = 0;
+    for (char* p = columns; *p && count < 16;) {
+      char* end = nullptr;
+      xs[count++] = GLint(std::strtol(p, &end, 10));
+      p = *end == ',' ? end + 1 : end;
+    }
+    ReportRow("row", v.surfaceHeight / 2, xs, count);
+  }
+  kvgl::glViewport(0, 0, 800, 600);
+  kvgl::glScissor(0, 0, 800, 600);
+  // A surface of 0 x 0 (a minimised window) keeps the transform; a virtual
+  // width of 0 counts as not given.
+  KvGLViewSurfaceResized(0, 0, 0);
+  g_report.Add("afterminimise=%d,%d,%d,%d\n", KvGLGetInt(KVGL_WIDTH), KvGLGetInt(KVGL_HEIGHT), v.surfaceWidth,
+               v.marginX);
+  KvGLSetInt(KVGL_VIRTUAL_WIDTH, 0);
+  g_report.Add("afterwidthzero=%d,%d\n", KvGLGetInt(KVGL_WIDTH), KvGLGetInt(KVGL_HEIGHT));
+  KvGLTerminate();
+}
+
+// The values the record test changes, read back through GL's own queries.
+void ReportGLState(const char* prefix) {
+  const bool fixedFunction = !KvGLState().programmable;
+  GLint i[4] = {0, 0, 0, 0};
+  GLfloat f[4] = {0, 0, 0, 0};
+  GLboolean b[4] = {0, 0, 0, 0};
+  if (fixedFunction) {
+    GLint src = 0, dst = 0;
+    ::glGetIntegerv(GL_BLEND_SRC, &src);
+    ::glGetIntegerv(GL_BLEND_DST, &dst);
+    g_report.Add("%s.blend=%x,%x\n", prefix, src, dst);
+  } else {
+    ::glGetIntegerv(GL_BLEND_SRC_RGB, &i[0]);
+    ::glGetIntegerv(GL_BLEND_DST_RGB, &i[1]);
+    ::glGetIntegerv(GL_BLEND_SRC_ALPHA, &i[2]);
+    ::glGetIntegerv(GL_BLEND_DST_ALPHA, &i[3]);
+    g_report.Add("%s.blend=%x,%x,%x,%x\n", prefix, i[0], i[1], i[2], i[3]);
+    ::glGetIntegerv(GL_BLEND_EQUATION_RGB, &i[0]);
+    ::glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &i[1]);
+    g_report.Add("%s.equation=%x,%x\n", prefix, i[0], i[1]);
+  }
+  ::glGetIntegerv(GL_DEPTH_FUNC, &i[0]);
+  ::glGetFloatv(GL_DEPTH_RANGE, f);
+  g_report.Add("%s.depth=%x,%g,%g\n", prefix, i[0], f[0], f[1]);
+  ::glGetIntegerv(GL_CULL_FACE_MODE, &i[0]);
+  g_report.Add("%s.cull=%x\n", prefix, i[0]);
+  ::glGetBooleanv(GL_COLOR_WRITEMASK, b);
+  g_report.Add("%s.colormask=%d,%d,%d,%d\n", prefix, b[0], b[1], b[2], b[3]);
+  ::glGetIntegerv(GL_SCISSOR_BOX, i);
+  g_report.Add("%s.scissor=%d,%d,%d,%d\n", prefix, i[0], i[1], i[2], i[3]);
+  ::glGetIntegerv(GL_PACK_ALIGNMENT, &i[0]);
+  ::glGetIntegerv(GL_UNPACK_ALIGNMENT, &i[1]);
+  g_report.Add("%s.alignment=%d,%d\n", prefix, i[0], i[1]);
+  if (fixedFunction) {
+    ::glActiveTexture(GL_TEXTURE0 + 1);
+    ::glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &i[0]);
+    ::glActiveTexture(GL_TEXTURE0);
+    g_report.Add("%s.unit1env=%x\n", prefix, i[0]);
+    ::glGetLightfv(GL_LIGHT0, GL_DIFFUSE, f);
+    g_report.Add("%s.light0diffuse=%g,%g,%g,%g\n", prefix, f[0], f[1], f[2], f[3]);
+    ::glGetIntegerv(GL_FOG_MODE, &i[0]);
+    ::glGetFloatv(GL_FOG_DENSITY, &f[0]);
+    ::glGetFloatv(GL_FOG_START, &f[1]);
+    ::glGetFloatv(GL_FOG_END, &f[2]);
+    g_report.Add("%s.fog=%x,%g,%g,%g\n", prefix, i[0], f[0], f[1], f[2]);
+    ::glGetIntegerv(GL_SHADE_MODEL, &i[0]);
+    g_report.Add("%s.shade=%x\n", prefix, i[0]);
+  }
+}
+
+void Record() {
+  g_report.Add("init=%d\n", KvGLInit());
+  static KvGLStateRecord record;
+  KvGLStateRecordReset(&record);
+  record.blendSrcRgb = GL_SRC_ALPHA;
+  record.blendDstRgb = GL_ONE_MINUS_SRC_ALPHA;
+  record.blendSrcAlpha = GL_ONE;
+  record.blendDstAlpha = GL_DST_ALPHA;
+  record.blendEquationRgb = GL_FUNC_SUBTRACT;
+  record.blendEquationAlpha = GL_FUNC_REVERSE_SUBTRACT;
+  record.depthFunc = GL_GREATER;
+  record.depthNear = KvGLTypedFloat(0.25f).value;
+  record.depthFar = KvGLTypedFloat(0.75f).value;
+  record.cullFaceMode = GL_FRONT;
+  record.colourMask[1] = record.colourMask[3] = 0;
+  record.scissor[0] = 1;
+  record.scissor[1] = 2;
+  record.scissor[2] = 30;
+  record.scissor[3] = 40;
+  record.packAlignment = 1;
+  record.unpackAlignment = 2;
+  record.units[1].envMode = GL_ADD;
+  record.lights[0].diffuse = KvGLTyped4{KVGL_KIND_FLOAT, {KvGLTypedFloat(0.5f).value, KvGLTypedFloat(0.25f).value,
+                                                          KvGLTypedFloat(0.125f).value, KvGLTypedFloat(1).value}};
+  record.fogMode = GL_LINEAR;
+  record.fogDensity = KvGLTypedFloat(0.5f);
+  record.fogStart = KvGLTypedFloat(2);
+  record.fogEnd = KvGLTypedFloat(10);
+  record.shadeModel = GL_FLAT;
+  const bool inForce = KvGLShadowInForce();
+  KvGLShadowSetInForce(false);
+  KvGLStateRecordApply(&record);
+  ReportGLState("set");
+  KvGLStateRecordReset(&record);
+  KvGLStateRecordApply(&record);
+  KvGLShadowSetInForce(inForce);
+  ReportGLState("reset");
+  g_report.Add("error=%x\n", ::glGetError());
+  KvGLTerminate();
+}
+
+void Handles() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const KvGLHandleTable* table = KvGLTextureHandles();
+  GLuint first[3] = {0, 0, 0};
+  kvgl::glGenTextures(3, first);
+  g_report.Add("gen1=%u,%u,%u\n", first[0], first[1], first[2]);
+  const GLuint second = first[1];
+  kvgl::glDeleteTextures(1, &second);
+  GLuint again[2] = {0, 0};
+  kvgl::glGenTextures(2, again);
+  g_report.Add("gen2=%u,%u\n", again[0], again[1]);
+  const GLuint all[4] = {1, 2, 3, 4};
+  kvgl::glDeleteTextures(4, all);
+
+  GLint binding = -1;
+  kvgl::glBindTexture(GL_TEXTURE_2D, 7);
+  ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  g_report.Add("binding7=%d\n", binding);
+  if (table != nullptr) {
+    g_report.Add("names=");
+    for (u32 handle = 1; handle <= 7; ++handle) g_report.Add("%d", KvGLHandleName(table, handle) != 0);
+    g_report.Add("\nname7=%u\ncount=%u\n", KvGLHandleName(table, 7), table->entries.Count());
+  }
+  kvgl::glBindTexture(GL_TEXTURE_2D, 1u << 30);
+  ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  g_report.Add("bindingfar=%d\n", binding);
+  if (table != nullptr) g_report.Add("countafterfar=%u\n", table->entries.Count());
+  KvGLTerminate();
+}
+
+// Bytes of a recorded level equal to `value`, and whether the byte at `at` is.
+void ReportLevel(const char* key, const KvGLTextureRecord* record, s32 level, u8 value, u32 at) {
+  const KvGLLevelSlot* slot = record && record->levels ? &record->levels[level] : nullptr;
+  if (slot == nullptr || slot->data == nullptr) {
+    g_report.Add("%s=none\n", key);
+    return;
+  }
+  const u8* bytes = static_cast<const u8*>(slot->data);
+  u32 matching = 0;
+  for (u32 i = 0; i < slot->size; ++i) matching += bytes[i] == value;
+  g_report.Add("%s=%u,%u,%d\n", key, slot->size, matching, at < slot->size && bytes[at] == value);
+}
+
+void Textures() {
+  g_report.Add("init=%d\n", KvGLInit());
+  // GL's first names go elsewhere, so that the layer's handle and GL's name differ.
+  GLuint taken[3];
+  ::glGenTextures(3, taken);
+  GLuint texture = 0;
+  kvgl::glGenTextures(1, &texture);
+  kvgl::glBindTexture(GL_TEXTURE_2D, texture);
+  GLint binding = -1, glName = -1;
+  kvgl::glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &glName);
+  g_report.Add("binding=%d,%u,%d\n", binding, texture, glName);
+  const KvGLTextureRecord* record = nullptr;
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 2, GL_RGBA, 64, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  record = KvGLTextureRecordOf(texture, false);
+  g_report.Add("record=%d\n", record != nullptr);
+  if (record == nullptr) {
+    KvGLTerminate();
+    return;
+  }
+  g_report.Add("level2size=%d,%d\n", record->width, record->height);
+  ReportLevel("level2zero", record, 2, 0, 0);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  g_report.Add("level0size=%d,%d\n", record->width, record->height);
+
+  static u8 white[16 * 16 * 4];
+  std::memset(white, 0xFF, sizeof white);
+  kvgl::glTexSubImage2D(GL_TEXTURE_2D, 0, 120, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  ReportLevel("subx", record, 0, 0xFF, 120 * 4);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 120, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  ReportLevel("suby", record, 0, 0xFF, 120 * 128 * 4);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glTexSubImage2D(GL_TEXTURE_2D, 0, -4, -2, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  ReportLevel("subnegative", record, 0, 0xFF, 0);
+  ::glGetError();
+
+  // Five RGB pixels a row: GL reads rows 16 bytes apart, the level keeps 15.
+  static const u8 rows[32] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0xEE,
+                              0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0xEE};
+  kvgl::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 5, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, rows);
+  const u8* level0 = static_cast<const u8*>(record->levels[0].data);
+  bool tight = record->levels[0].size == 30;
+  for (u32 i = 0; tight && i < 30; ++i) tight = level0[i] == (i < 15 ? 0x11 : 0x22);
+  g_report.Add("tight=%d\n", tight);
+
+  // Not recorded: a level past the table, a pair whose size is not exact.
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 12, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, rows);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 2, 2, 0, GL_RGBA, GL_FLOAT, nullptr);
+  ::glGetError();
+  g_report.Add("after=%x,%x,%d,%d,%u\n", record->format, record->type, record->width, record->height,
+               record->levels[1].size);
+
+  // Mipmaps of a complete 8 x 8 level 0 are made; a cube map with one face
+  // cannot have them, and the error is latched for the layer's glGetError.
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glGenerateMipmap(GL_TEXTURE_2D);
+  g_report.Add("mipmaps=%d,%x\n", record->mipmapsGenerated, kvgl::glGetError());
+  GLuint cube = 0;
+  kvgl::glGenTextures(1, &cube);
+  kvgl::glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+  kvgl::glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+  const KvGLTextureRecord* emptyRecord = KvGLTextureRecordOf(cube, false);
+  const GLenum latched = kvgl::glGetError();
+  g_report.Add("nomipmaps=%d,%d\n", emptyRecord ? emptyRecord->mipmapsGenerated : -1, latched != GL_NO_ERROR);
+  KvGLTerminate();
+}
+
+void ReportWatched() {
+  char watch[256];
+  if (!Setting("watch", watch)) return;
+  for (char* name = watch; *name;) {
+    char* end = std::strchr(name, ',');
+    if (end) *end = 0;
+    double values[12];
+    const s32 n = probeshim::Arguments(name, values, 12);
+    g_report.Add("calls.%s=%d", name, probeshim::Calls(name));
+    for (s32 i = 0; i < n; ++i) g_report.Add(i ? ",%g" : ";%g", values[i]);
+    g_report.Add("\n");
+    if (!end) break;
+    name = end + 1;
+  }
+}
+
+}  // namespace
+
+int main(int, char**) {
+  if (SettingInt("shim", 0) != 0) probeshim::Install();
+  char action[256];
+  Setting("action", action);
+  if (!std::strcmp(action, "start")) Start();
+  else if (!std::strcmp(action, "attach")) Attach();
+  else if (!std::strcmp(action, "register")) Register();
+  else if (!std::strcmp(action, "latch")) Latch();
+  else if (!std::strcmp(action, "heap")) Heap();
+  else if (!std::strcmp(action, "shadow")) Shadow();
+  else if (!std::strcmp(action, "view")) View();
+  else if (!std::strcmp(action, "record")) Record();
+  else if (!std::strcmp(action, "handles")) Handles();
+  else if (!std::strcmp(action, "textures")) Textures();
+  else g_report.Add("unknown action %s\n", action);
+  ReportWatched();
+  WriteReport();
+  return 0;
+}
