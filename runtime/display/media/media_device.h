@@ -63,9 +63,12 @@ class vktMediaDevice {
   static void MixAll(void* context, s16* target, s32 frames, s32 channels);
   // Runs the graph events of `device` when it still exists (message thread).
   // An owner that guards its devices with a lock of its own routes the
-  // delivery through that lock and checks the device against its table.
-  using EventRouter = void (*)(u64 device);
-  static void EventRouterSet(EventRouter router);
+  // delivery through that lock and checks the device against its table; a
+  // router answers false for a device that is not its own. Each owner (audio,
+  // video) adds its router; the first that knows the device takes the event.
+  using EventRouter = bool (*)(u64 device);
+  static void EventRouterAdd(EventRouter router);
+  static void EventRouterRemove(EventRouter router);
   static void DeliverGraphEvent(u64 device);
 
  private:
