@@ -112,5 +112,6 @@ struct vktMediaDeviceTable {
 };
 void vktMediaDeviceTableClear(vktMediaDeviceTable* table);
 
-// Reads an MP4 file's box tree from its current position; see media_probe.cpp.
+// Names a media file's container and codecs from its start (JPEG, SWF, or an
+// MP4/3GPP box tree); see media_probe.cpp for the numbers.
 bool vktMediaProbeFile(vktFile* file, s32* container, s32* videoCodec, s32* audioCodec);

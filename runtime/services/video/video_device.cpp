@@ -77,10 +77,8 @@ void VideoFrameWriter::CopyInto(void* surface, s32 surfaceWidth, s32 surfaceHeig
                                 s32 y) const {
   if (!surface || frame_.empty()) return;
   s32 left = std::max(x, 0), top = std::max(y, 0);
-  s32 right = std::min(static_cast<s64>(x) + width_, static_cast<s64>(surfaceWidth)) > left
-                  ? static_cast<s32>(std::min(static_cast<s64>(x) + width_, static_cast<s64>(surfaceWidth)))
-                  : left;
-  s32 bottom = static_cast<s32>(std::min(static_cast<s64>(y) + height_, static_cast<s64>(surfaceHeight)));
+  s32 right = static_cast<s32>(std::min<s64>(static_cast<s64>(x) + width_, surfaceWidth));
+  s32 bottom = static_cast<s32>(std::min<s64>(static_cast<s64>(y) + height_, surfaceHeight));
   if (right <= left || bottom <= top) return;
   const s32 bpp = BytesPerPixel(pixelType_);
   const size_t rowBytes = static_cast<size_t>(right - left) * static_cast<size_t>(bpp);
@@ -299,5 +297,3 @@ void vktVideoDevice::ShowPending() {
   }
   SurfacePresentNow();
 }
-
-void vktVideoDevice::GraphEvents() {}

@@ -65,7 +65,6 @@ class vktVideoDevice : public vktMediaDevice {
 
   s32 GraphBuild() override;
   void GraphRelease() override;
-  void GraphEvents() override;
   s32 Replay() override;
   void Seek(u64 ms) override;
   s32 Stop() override;
@@ -80,7 +79,8 @@ class vktVideoDevice : public vktMediaDevice {
   // Milliseconds of the playback clock.
   u64 ClockMs();
 
-  // Taken by the video module's graph-event router on the message thread.
+  // Graph events reach the video module's router (not GraphEvents), which
+  // takes these on the message thread under its own lock.
   enum class Pending { None, Ended, Failed };
   Pending TakeEnd();
   // Copies a new frame into the surface and presents it (message thread).
