@@ -49,6 +49,9 @@ struct DeviceTable : vktMediaDeviceTable {
 } g_table;
 std::recursive_mutex g_deviceLock;
 std::atomic<bool> g_playInProgress{false};
+// The current device's status as the application thread reads it: the
+// message thread changes it, so it is kept here as well as in the device.
+std::atomic<s32> g_status{0};
 
 bool Unavailable() {
   if (SubsystemIsOn(SUBSYS_VIDEO)) return false;
@@ -68,9 +71,14 @@ void Fail(s32 code, const char* text) {
 
 vktVideoDevice* Current() { return g_table.devices ? static_cast<vktVideoDevice*>(g_table.devices[0]) : nullptr; }
 
+void StatusSet(vktVideoDevice* device, s32 status) {
+  device->StatusSet(status);
+  g_status.store(status);
+}
+
 s32 StatusOf(vktVideoDevice* device) {
   if (!device) return 0;
-  switch (device->StatusGet()) {
+  switch (g_status.load()) {
     case MEDIA_PLAYING: return 1;
     case MEDIA_PAUSED: return 2;
     case MEDIA_FAILED: return 3;
@@ -96,14 +104,14 @@ void RaiseStopped() {
 void ReleaseDevice(vktVideoDevice* device, s32 status) {
   device->EventsDetach();
   device->GraphRelease();
-  device->StatusSet(status);
+  StatusSet(device, status);
 }
 
 u64 StopWorker() {
   std::lock_guard<std::recursive_mutex> hold(g_deviceLock);
   vktVideoDevice* device = Current();
   if (!device) return 0;
-  s32 status = device->StatusGet();
+  s32 status = g_status.load();
   if (status == MEDIA_PLAYING || status == MEDIA_PAUSED)
     ReleaseDevice(device, device->Stop() != 0 ? MEDIA_FAILED : MEDIA_STOPPED);
   return 0;
@@ -147,7 +155,7 @@ u64 PlayWorker(u64 requestWord) {
     ReleaseDevice(device, MEDIA_FAILED);
     return 1;
   }
-  device->StatusSet(MEDIA_PLAYING);
+  StatusSet(device, MEDIA_PLAYING);
   return 0;
 }
 
@@ -162,7 +170,7 @@ u64 PauseWorker() {
     ReleaseDevice(device, MEDIA_FAILED);
     return 1;
   }
-  device->StatusSet(MEDIA_PAUSED);
+  StatusSet(device, MEDIA_PAUSED);
   return 0;
 }
 
@@ -177,7 +185,7 @@ u64 ResumeWorker() {
     ReleaseDevice(device, MEDIA_FAILED);
     return 1;
   }
-  device->StatusSet(MEDIA_PLAYING);
+  StatusSet(device, MEDIA_PLAYING);
   return 0;
 }
 
@@ -228,7 +236,7 @@ bool RouteGraphEvent(u64 word) {
     }
     device->ShowPending();
     vktVideoDevice::Pending end = device->TakeEnd();
-    if (end != vktVideoDevice::Pending::None && device->StatusGet() == MEDIA_PLAYING) {
+    if (end != vktVideoDevice::Pending::None && g_status.load() == MEDIA_PLAYING) {
       if (end == vktVideoDevice::Pending::Failed || device->Replay() == 0) {
         device->Stop();
         ReleaseDevice(device, MEDIA_STOPPED);
@@ -391,6 +399,7 @@ s32 vktVideoInit() {
   }
   g_state.volume = g_state.defaultVolume = volume < 0 ? 0 : (volume > 256 ? 256 : volume);
   g_playInProgress.store(false);
+  g_status.store(0);
   if (vktOSThreadCall(Fn(&TableMakeWorker), 0) != 0) return 1;
   vktMediaDevice::EventRouterAdd(&RouteGraphEvent);
   return 0;

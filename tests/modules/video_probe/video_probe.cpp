@@ -95,8 +95,10 @@ void Play() {
   Report("status_playing=%d playing=%d", vktVideoGetInt(1), vktVideoIsPlaying());
   YieldFor(700);
   s32 early = vktVideoGetInt(2);
-  DumpSurface("ram://frame.raw");
+  // Read while paused: no new frame is written into the surface meanwhile.
   Report("pause=%d", vktVideoPause());
+  YieldFor(50);
+  DumpSurface("ram://frame.raw");
   Report("status_paused=%d", vktVideoGetInt(1));
   s32 paused1 = vktVideoGetInt(2);
   YieldFor(300);
@@ -141,7 +143,10 @@ void Buffer() {
   void* data = ReadWhole("rom://clip.mp4", &size);
   Report("play=%d", vktVideoPlayFromBuffer(data, size, 1, 0, 0, 0, 0));
   YieldFor(500);
+  vktVideoPause();
+  YieldFor(50);
   DumpSurface("ram://frame.raw");
+  vktVideoResume();
   YieldUntil([] { return g_stopped > 0; }, 8000);
   Report("stopped_callbacks=%d", g_stopped);
   kvcrt::free(data);
