@@ -5,6 +5,8 @@
 // the library reach beyond the local file or the block it was given.
 #include "platform/media.h"
 
+#include "platform/ffmpeg_io.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -23,49 +25,15 @@ namespace vkt::platform {
 
 namespace {
 
-constexpr int kIoBufferBytes = 4096;
 // Broken data can make every packet fail; past this many in a row the stream is over.
 constexpr int kMaxDecodeFailures = 64;
-
-struct MemoryReader {
-  const uint8_t* data = nullptr;
-  int64_t size = 0;
-  int64_t position = 0;
-};
-
-int MemoryRead(void* opaque, uint8_t* buffer, int size) {
-  auto* m = static_cast<MemoryReader*>(opaque);
-  int64_t left = m->size - m->position;
-  if (left <= 0) return AVERROR_EOF;
-  int n = static_cast<int>(std::min<int64_t>(left, size));
-  std::memcpy(buffer, m->data + m->position, static_cast<size_t>(n));
-  m->position += n;
-  return n;
-}
-
-int64_t MemorySeek(void* opaque, int64_t offset, int whence) {
-  auto* m = static_cast<MemoryReader*>(opaque);
-  whence &= ~AVSEEK_FORCE;
-  if (whence == AVSEEK_SIZE) return m->size;
-  int64_t base = whence == SEEK_CUR ? m->position : (whence == SEEK_END ? m->size : 0);
-  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
-  int64_t target = base + offset;
-  if (target < 0 || target > m->size) return -1;
-  m->position = target;
-  return target;
-}
-
-void QuietOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 }  // namespace
 
 struct MediaSource {
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
-  MemoryReader memory;
+  FfmpegMemoryReader memory;
   AVCodecContext* codec = nullptr;
   SwrContext* resampler = nullptr;
   AVChannelLayout inLayout{};  // what the resampler was made for
@@ -192,14 +160,8 @@ MediaSource* Finish(MediaSource* s) {
   return s;
 }
 
-AVDictionary* LocalOnlyOptions() {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  return options;
-}
-
 MediaSource* New(int rate, int channels) {
-  QuietOnce();
+  FfmpegQuiet();
   if (rate <= 0 || channels < 1 || channels > 2) return nullptr;
   auto* s = new (std::nothrow) MediaSource;
   if (!s) return nullptr;
@@ -214,7 +176,7 @@ MediaSource* MediaOpenFile(const char* hostPath, int rate, int channels) {
   if (!hostPath) return nullptr;
   MediaSource* s = New(rate, channels);
   if (!s) return nullptr;
-  AVDictionary* options = LocalOnlyOptions();
+  AVDictionary* options = FfmpegLocalOnlyOptions();
   // The "file:" prefix keeps a host path that happens to contain a colon a plain file.
   std::string url = std::string("file:") + hostPath;
   int r = avformat_open_input(&s->format, url.c_str(), nullptr, &options);
@@ -231,17 +193,12 @@ MediaSource* MediaOpenMemory(const void* data, size_t size, int rate, int channe
   MediaSource* s = New(rate, channels);
   if (!s) return nullptr;
   s->memory = {static_cast<const uint8_t*>(data), static_cast<int64_t>(size), 0};
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-  if (buffer) s->io = avio_alloc_context(buffer, kIoBufferBytes, 0, &s->memory, MemoryRead, nullptr, MemorySeek);
-  if (!s->io) av_free(buffer);
-  s->format = s->io ? avformat_alloc_context() : nullptr;
+  s->format = FfmpegMemoryFormatMake(&s->memory, &s->io);
   if (!s->format) {
     MediaClose(s);
     return nullptr;
   }
-  s->format->pb = s->io;
-  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  AVDictionary* options = LocalOnlyOptions();
+  AVDictionary* options = FfmpegLocalOnlyOptions();
   int r = avformat_open_input(&s->format, nullptr, nullptr, &options);
   av_dict_free(&options);
   if (r < 0 || !Finish(s)) {
@@ -259,10 +216,7 @@ void MediaClose(MediaSource* s) {
   av_packet_free(&s->packet);
   avcodec_free_context(&s->codec);
   avformat_close_input(&s->format);  // frees a context that failed to open as well
-  if (s->io) {
-    av_freep(&s->io->buffer);
-    avio_context_free(&s->io);
-  }
+  FfmpegMemoryIoFree(&s->io);
   delete s;
 }
 

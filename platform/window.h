@@ -39,6 +39,7 @@ enum WindowMessageId : uint32_t {
   kMsgChar = 0x0102,         // text: UTF-8 of one character; lParam low 16 bits: repeat 1
   kMsgSysKeyDown = 0x0104,   // key messages while Alt is held
   kMsgSysKeyUp = 0x0105,
+  kMsgCommand = 0x0111,      // wParam low 16 bits: the command identifier
   kMsgSysCommand = 0x0112,   // Alt+Enter arrives as wParam kSysCommandKeyMenu, lParam 13
   kMsgMouseMove = 0x0200,    // lParam: client x | y << 16 (unsigned 16-bit each)
   kMsgLButtonDown = 0x0201,

@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev liblzma-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libboost-dev
   libsdl2-dev libx11-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libswscale-dev libv4l-dev
   xvfb xdotool x11-utils x11-apps fonts-dejavu-core xfonts-base
 )
 

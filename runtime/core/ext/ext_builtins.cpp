@@ -20,6 +20,7 @@ WEAK void WindowExtRegister() {}
 WEAK void HighResTimerExtRegister() {}
 WEAK void SoundRecordExtRegister() {}
 WEAK void DeviceServicesExtRegister() {}
+WEAK void CameraExtRegister() {}
 WEAK void Win32SurfaceReset(void*, void*, void*) {}
 WEAK intptr_t MainWindowProcedure(void*, u32, uintptr_t, intptr_t) { return 0; }
 // The desktop's contacts, image picker, clipboard, compass and location.
@@ -82,6 +83,7 @@ s32 ExtRegisterBuiltins() {
   vktClipboardExtRegister();
   vktImagePickerExtRegister();
   vktLocationExtRegister();
+  CameraExtRegister();
   RegisterTable("Win32Surface", kWin32Surface, 1);
   RegisterTable("Win32UIProcessMessage", kWin32UIProcessMessage, 1);
   RegisterTable("Win32DataDirChange", kWin32DataDirChange, 1);

@@ -250,13 +250,13 @@ u64 VolumeWorker(u64 applied) {
 // Graph events arrive with a device pointer that a later play may have
 // replaced meanwhile; only the table's current device of a channel is served.
 // The callbacks are raised after the lock is let go.
-void RouteGraphEvent(u64 word) {
+bool RouteGraphEvent(u64 word) {
   s32 channel = -1, raises = 0;
   {
     std::lock_guard<std::recursive_mutex> hold(g_deviceLock);
     for (s32 i = 0; i < g_table.capacity && g_table.devices; ++i)
       if (reinterpret_cast<u64>(g_table.devices[i]) == word) channel = i;
-    if (channel < 0) return;
+    if (channel < 0) return false;
     vktAudioDevice* device = DeviceAt(channel);
     bool finished = false;
     s32 event;
@@ -282,6 +282,7 @@ void RouteGraphEvent(u64 word) {
     }
   }
   for (s32 i = 0; i < raises; ++i) RaiseEnded(channel);
+  return true;
 }
 
 // ---- Calling-thread steps ----
@@ -372,7 +373,7 @@ s32 vktAudioInit() {
   for (s32 i = 0; i < kAudioChannelCount; ++i) g_state.volume[i] = g_state.appliedVolume[i] = g_state.defaultVolume;
   g_state.currentChannel = 0;
   g_playInProgress.store(false);
-  vktMediaDevice::EventRouterSet(&RouteGraphEvent);
+  vktMediaDevice::EventRouterAdd(&RouteGraphEvent);
   return 0;
 }
 
@@ -384,7 +385,7 @@ void vktAudioTerminate() {
     vktMediaDeviceTableClear(&g_table);
     g_table.capacity = 0;
   }
-  vktMediaDevice::EventRouterSet(nullptr);
+  vktMediaDevice::EventRouterRemove(&RouteGraphEvent);
   vktStateBlockClear(kAudioStateBlockId, &g_state, sizeof g_state);
 }
 

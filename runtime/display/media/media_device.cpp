@@ -26,7 +26,8 @@ std::mutex g_liveLock;
 std::vector<vktMediaDevice*> g_live;
 std::mutex g_mixLock;
 std::vector<vktMediaDevice*> g_mixing;
-std::atomic<vktMediaDevice::EventRouter> g_router{nullptr};
+constexpr size_t kMaxRouters = 4;
+std::atomic<vktMediaDevice::EventRouter> g_routers[kMaxRouters];
 
 // The output's extra source is set outside the list lock: a fill holds the
 // mixer's lock while it takes the list lock, so the other order would deadlock.
@@ -239,13 +240,29 @@ void vktMediaDevice::MixAll(void*, s16* target, s32 frames, s32 channels) {
   for (vktMediaDevice* device : g_mixing) device->MixInto(target, frames, channels);
 }
 
-void vktMediaDevice::EventRouterSet(EventRouter router) { g_router.store(router); }
+void vktMediaDevice::EventRouterAdd(EventRouter router) {
+  for (auto& slot : g_routers) {
+    EventRouter empty = nullptr;
+    if (slot.load() == router || slot.compare_exchange_strong(empty, router)) return;
+  }
+}
+
+void vktMediaDevice::EventRouterRemove(EventRouter router) {
+  for (auto& slot : g_routers) {
+    EventRouter expected = router;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
+}
 
 void vktMediaDevice::DeliverGraphEvent(u64 device) {
-  if (EventRouter router = g_router.load()) {
-    router(device);
-    return;
+  bool routed = false;
+  for (auto& slot : g_routers) {
+    if (EventRouter router = slot.load()) {
+      routed = true;
+      if (router(device)) return;
+    }
   }
+  if (routed) return;
   std::lock_guard<std::mutex> hold(g_liveLock);
   auto* d = reinterpret_cast<vktMediaDevice*>(device);
   if (std::find(g_live.begin(), g_live.end(), d) != g_live.end()) d->GraphEvents();

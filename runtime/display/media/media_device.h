@@ -63,9 +63,12 @@ class vktMediaDevice {
   static void MixAll(void* context, s16* target, s32 frames, s32 channels);
   // Runs the graph events of `device` when it still exists (message thread).
   // An owner that guards its devices with a lock of its own routes the
-  // delivery through that lock and checks the device against its table.
-  using EventRouter = void (*)(u64 device);
-  static void EventRouterSet(EventRouter router);
+  // delivery through that lock and checks the device against its table; a
+  // router answers false for a device that is not its own. Each owner (audio,
+  // video) adds its router; the first that knows the device takes the event.
+  using EventRouter = bool (*)(u64 device);
+  static void EventRouterAdd(EventRouter router);
+  static void EventRouterRemove(EventRouter router);
   static void DeliverGraphEvent(u64 device);
 
  private:
@@ -109,5 +112,6 @@ struct vktMediaDeviceTable {
 };
 void vktMediaDeviceTableClear(vktMediaDeviceTable* table);
 
-// Reads an MP4 file's box tree from its current position; see media_probe.cpp.
+// Names a media file's container and codecs from its start (JPEG, SWF, or an
+// MP4/3GPP box tree); see media_probe.cpp for the numbers.
 bool vktMediaProbeFile(vktFile* file, s32* container, s32* videoCodec, s32* audioCodec);

@@ -259,6 +259,14 @@ void vktSurfaceInvalidate(s32 x, s32 y, s32 width, s32 height) {
 
 u32 vktSurfaceConvertRGB(s32 r, s32 g, s32 b) { return PixelPack(g_surface.app.pixelType, u8(r), u8(g), u8(b)); }
 
+s32 SurfacePresentNow() {
+  if (!IsOn() || g_surface.resized.load()) return 1;
+  vktSurfaceImage target{g_surface.offscreenWidth, g_surface.offscreenHeight, g_surface.offscreenWidth * 4,
+                         kDisplayPixelType, g_surface.offscreen.data()};
+  ImageConvert(g_surface.device, target, 0);
+  return s32(OnWindowThread(&PresentOnWindowThread));
+}
+
 s32 vktSurfaceShow() {
   if (g_surface.resized.exchange(false)) {
     // The view changed size: the back buffer is built again and nothing is drawn this time.

@@ -19,5 +19,9 @@ WindowView vktSurfaceGetWindow();
 bool SurfaceImageGet(vktSurfaceImage* out);
 // The window procedure tells the surface that its view changed size.
 void SurfaceViewResized(WindowView view);
+// Converts the whole back buffer and presents it, without the show callback
+// or the yield of vktSurfaceShow: for services that draw from the message
+// thread (video frames). 0, or 1 without a surface.
+s32 SurfacePresentNow();
 // The last frame presented, as 8-bit RGBA rows; false when none was.
 bool SurfaceLastFrame(s32* width, s32* height, std::vector<u8>* rgba);

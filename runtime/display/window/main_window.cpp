@@ -21,6 +21,7 @@
 #include "display/input/pointer.h"
 #include "display/surface/surface.h"
 #include "display/window/window_ext.h"
+#include "services/camera/camera.h"
 #include "platform/display_modes.h"
 #include "platform/input_script.h"
 #include "vkt/vkt_api.h"
@@ -150,8 +151,12 @@ void ResizeChildren(s32 width, s32 height) {
 }
 
 void Procedure(const plat::WindowMessage& m) {
+  // A click on the camera capture button is the button's, not the application's.
+  if (m.message == plat::kMsgLButtonDown && CameraCaptureButtonClick(plat::LowWord(m.lParam), plat::HighWord(m.lParam)))
+    return;
   if (PointerFilter(m)) return;
   switch (m.message) {
+    case plat::kMsgCommand: vktCameraCaptureOnCommand(u32(m.wParam)); break;
     case plat::kMsgSize:
       if (m.view != plat::kMainView) break;
       if (m.wParam == plat::kSizeRestored || m.wParam == plat::kSizeMaximised) {

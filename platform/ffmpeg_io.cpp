@@ -1,0 +1,72 @@
+// Memory input and the local-only options for the FFmpeg decoders.
+#include "platform/ffmpeg_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace vkt::platform {
+
+namespace {
+constexpr int kIoBufferBytes = 4096;
+}
+
+int FfmpegMemoryRead(void* opaque, uint8_t* buffer, int size) {
+  auto* m = static_cast<FfmpegMemoryReader*>(opaque);
+  int64_t left = m->size - m->position;
+  if (left <= 0) return AVERROR_EOF;
+  int n = static_cast<int>(std::min<int64_t>(left, size));
+  std::memcpy(buffer, m->data + m->position, static_cast<size_t>(n));
+  m->position += n;
+  return n;
+}
+
+int64_t FfmpegMemorySeek(void* opaque, int64_t offset, int whence) {
+  auto* m = static_cast<FfmpegMemoryReader*>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return m->size;
+  int64_t base = whence == SEEK_CUR ? m->position : (whence == SEEK_END ? m->size : 0);
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+  int64_t target = base + offset;
+  if (target < 0 || target > m->size) return -1;
+  m->position = target;
+  return target;
+}
+
+AVFormatContext* FfmpegMemoryFormatMake(FfmpegMemoryReader* reader, AVIOContext** io) {
+  *io = nullptr;
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  if (!buffer) return nullptr;
+  *io = avio_alloc_context(buffer, kIoBufferBytes, 0, reader, FfmpegMemoryRead, nullptr, FfmpegMemorySeek);
+  if (!*io) {
+    av_free(buffer);
+    return nullptr;
+  }
+  AVFormatContext* format = avformat_alloc_context();
+  if (!format) {
+    FfmpegMemoryIoFree(io);
+    return nullptr;
+  }
+  format->pb = *io;
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return format;
+}
+
+void FfmpegMemoryIoFree(AVIOContext** io) {
+  if (!*io) return;
+  av_freep(&(*io)->buffer);
+  avio_context_free(io);
+}
+
+AVDictionary* FfmpegLocalOnlyOptions() {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  return options;
+}
+
+void FfmpegQuiet() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+}  // namespace vkt::platform

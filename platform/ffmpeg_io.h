@@ -1,0 +1,31 @@
+// Reading FFmpeg input from a block of memory through a custom I/O context,
+// shared by the audio and the video decoders, and the option set that keeps
+// a file input to the local "file" protocol.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace vkt::platform {
+
+struct FfmpegMemoryReader {
+  const uint8_t* data = nullptr;
+  int64_t size = 0;
+  int64_t position = 0;
+};
+
+int FfmpegMemoryRead(void* opaque, uint8_t* buffer, int size);
+int64_t FfmpegMemorySeek(void* opaque, int64_t offset, int whence);
+// A format context reading `reader` (which must outlive it) through a new I/O
+// context stored in *io; null on failure (nothing left allocated).
+AVFormatContext* FfmpegMemoryFormatMake(FfmpegMemoryReader* reader, AVIOContext** io);
+void FfmpegMemoryIoFree(AVIOContext** io);
+// Options for avformat_open_input: the local "file" protocol only.
+AVDictionary* FfmpegLocalOnlyOptions();
+// FFmpeg's own log stays quiet.
+void FfmpegQuiet();
+
+}  // namespace vkt::platform
