@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libx11-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   xvfb xdotool x11-utils x11-apps fonts-dejavu-core xfonts-base
+  libssl-dev openssl
 )
 
 missing=()

@@ -20,6 +20,8 @@ WEAK void WindowExtRegister() {}
 WEAK void HighResTimerExtRegister() {}
 WEAK void SoundRecordExtRegister() {}
 WEAK void DeviceServicesExtRegister() {}
+WEAK void SocketOptExtRegister() {}
+WEAK void vktTestExtRegister() {}
 WEAK void Win32SurfaceReset(void*, void*, void*) {}
 WEAK intptr_t MainWindowProcedure(void*, u32, uintptr_t, intptr_t) { return 0; }
 
@@ -71,6 +73,8 @@ s32 ExtRegisterBuiltins() {
   vktThreadExtRegister(&ExtRegister);
   SoundRecordExtRegister();
   DeviceServicesExtRegister();
+  SocketOptExtRegister();
+  vktTestExtRegister();
   RegisterTable("Win32Surface", kWin32Surface, 1);
   RegisterTable("Win32UIProcessMessage", kWin32UIProcessMessage, 1);
   RegisterTable("Win32DataDirChange", kWin32DataDirChange, 1);
