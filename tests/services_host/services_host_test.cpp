@@ -2,8 +2,14 @@
 // a hosts file of the test's own (VKT_HOSTS_FILE), so no name server is ever
 // asked; every socket is on loopback. RSA keys and signatures are made by the
 // openssl command for each run.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <map>
@@ -36,15 +42,14 @@ class ServicesHost : public ::testing::Test {
                              ThisHostName() + "\n");
   }
 
-  Results Run(const std::string& action, std::string* err = nullptr) {
+  Results Run(const std::string& action, std::vector<std::string> environment = {}) {
     data_.Write("app.kcf", "[probe]\naction = " + action + "\n");
-    vkt_test::ProgramResult r = vkt_test::RunProgram(
-        {(data_.path / "yulmarraGlenmorrow5").string()}, work_.path,
-        {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VKT_HOSTS_FILE=" + (work_.path / "hosts").string()},
-        120);
+    for (const char* e : {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}) environment.push_back(e);
+    environment.push_back("VKT_HOSTS_FILE=" + (work_.path / "hosts").string());
+    vkt_test::ProgramResult r =
+        vkt_test::RunProgram({(data_.path / "yulmarraGlenmorrow5").string()}, work_.path, environment, 120);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0) << r.err;
-    if (err) *err = r.err;
     Results results;
     std::istringstream in(vkt_test::ReadWholeFile(work_.path / "result.txt"));
     for (std::string line; std::getline(in, line);) {
@@ -215,4 +220,49 @@ TEST_F(ServicesHost, TestExtensionRoundTripsThroughTheRuntime) {
                    {"testext.16", "1"},
                    {"testext.20", "1"},
                });
+}
+
+// A datagram that arrives while the application sits in a long yield reaches
+// its readable callback at once: the socket watcher wakes the yield.
+TEST_F(ServicesHost, ReadySocketWakesALongYield) {
+  std::thread sender([this] {
+    fs::path portFile = work_.path / "udpport.txt";
+    for (int i = 0; i < 400 && vkt_test::ReadWholeFile(portFile).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::string port = vkt_test::ReadWholeFile(portFile);
+    if (port.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(s, "wake", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(s);
+  });
+  Results r = Run("wake");
+  sender.join();
+  ExpectAll(r, {{"wake", "1 1"}});
+}
+
+// AP_CLIENT_PORT stands for a port of 0 in a bind, but only as a decimal 1..65535.
+TEST_F(ServicesHost, ClientPortSettingStandsForPortZero) {
+  int probe = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof any;
+  bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&any), &size);
+  std::string freePort = std::to_string(ntohs(any.sin_port));
+  close(probe);
+
+  Results r = Run("clientport", {"AP_CLIENT_PORT=" + freePort});
+  ExpectAll(r, {{"clientport.bind", "0"}, {"clientport.port", freePort.c_str()}});
+  for (const char* bad : {"12ab", "0", "70000", "-5", " 80"}) {
+    r = Run("clientport", {std::string("AP_CLIENT_PORT=") + bad});
+    EXPECT_EQ(r["clientport.bind"], "0") << bad;
+    EXPECT_NE(r["clientport.port"], "0") << bad;
+    EXPECT_NE(r["clientport.port"], bad) << bad;
+  }
 }

@@ -355,6 +355,44 @@ void LookupChecks() {
   Report("host.five", "[%s]", vktSocketGetString(5));
 }
 
+// ---- A socket that becomes ready wakes a long yield ----
+
+u64 g_wakeAt = 0;
+s32 OnWakeReadable(void* key, void*, void*) {
+  if (!g_wakeAt) g_wakeAt = vktTimerGetMs();
+  char buffer[16];
+  vktSocketRecv(static_cast<s32>(reinterpret_cast<intptr_t>(key)), buffer, sizeof buffer, 0);
+  return 0;
+}
+
+void WakeCheck() {
+  s32 socket = vktSocketCreate(VKT_SOCKET_UDP, 0);
+  vktSocketAddress any = LoopbackAddress(0);
+  vktSocketBind(socket, &any, 0);
+  vktSocketReadable(socket, &OnWakeReadable, nullptr);
+  vktDeviceYield(10);  // the poll hands the socket to the watcher
+  char port[16];
+  int n = std::snprintf(port, sizeof port, "%d", LocalPort(socket));
+  vktFile* file = vktFileOpen("ram://udpport.txt", "wb");
+  vktFileWrite(port, 1, static_cast<size_t>(n), file);
+  vktFileClose(file);
+  // The test sends a datagram a moment later; the callback must not wait for the yield's end.
+  u64 start = vktTimerGetMs();
+  vktDeviceYield(4000);
+  Report("wake", "%d %d", g_wakeAt ? 1 : 0, g_wakeAt && g_wakeAt - start < 2500 ? 1 : 0);
+  vktSocketClose(socket);
+}
+
+// ---- AP_CLIENT_PORT stands for a port of 0 in a bind ----
+
+void ClientPortCheck() {
+  s32 socket = vktSocketCreate(VKT_SOCKET_UDP, 0);
+  vktSocketAddress any = LoopbackAddress(0);
+  Report("clientport.bind", "%d", vktSocketBind(socket, &any, 1));
+  Report("clientport.port", "%d", LocalPort(socket));
+  vktSocketClose(socket);
+}
+
 }  // namespace
 
 void Report(const char* name, const char* format, ...) {
@@ -406,6 +444,8 @@ int main(int, char**) {
   if (!std::strcmp(action, "sockets") || !std::strcmp(action, "all")) SocketChecks();
   if (!std::strcmp(action, "crypto") || !std::strcmp(action, "all")) CryptoChecks();
   if (!std::strcmp(action, "testext") || !std::strcmp(action, "all")) TestExtChecks();
+  if (!std::strcmp(action, "wake")) WakeCheck();
+  if (!std::strcmp(action, "clientport")) ClientPortCheck();
   Report("end", "1");
   vktFile* file = vktFileOpen("ram://result.txt", "wb");
   if (file) {
