@@ -147,6 +147,10 @@ TEST_F(ServicesHost, SocketsMoveDataOnlyThroughTheirCallbacksAndReportTheirError
                    {"opt.nodelay.value", "1 4"},
                    {"opt.unhandled", "1 1 VKT_SOCKET_ERR_PARAM - Unhandled socket option: 6"},
                    {"opt.badlength", "1 1"},
+                   {"opt.join_on_tcp", "1 1"},
+                   {"opt.generic", "1 9 1"},
+                   {"udp.msgsize", "-1 1004"},
+                   {"opt.nodelay_setting", "0"},
                    {"inet.tostring", "127.0.0.1:8080"},
                    {"inet.short", "@abcdef"},
                    {"inet.aton.ones", "1"},
@@ -168,6 +172,8 @@ TEST_F(ServicesHost, SocketsMoveDataOnlyThroughTheirCallbacksAndReportTheirError
                    {"host.five", "[]"},
                });
   EXPECT_EQ(r["host.name"], ThisHostName().substr(0, 63));
+  data_.Write("vkt.kcf", "[vkt]\nSockNoDelay = 1\n");
+  EXPECT_EQ(Run("sockets")["opt.nodelay_setting"], "1");
   EXPECT_NE(r["tcp.peer"].find("127.0.0.1:"), std::string::npos) << r["tcp.peer"];
 }
 

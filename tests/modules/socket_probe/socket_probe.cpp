@@ -289,7 +289,28 @@ void DescriptorErrors() {
     Report("opt.unhandled", "%d %d %s", result, vktSocketGetError(), detail);
     result = options.set(tcp, 1, &on, 0);
     Report("opt.badlength", "%d %d", result, vktSocketGetError());
+    // A failed option records its own error: joining a group on a TCP socket.
+    u32 group[2] = {0, 0};
+    result = options.set(tcp, 4, group, sizeof group);
+    Report("opt.join_on_tcp", "%d %d", result, vktSocketGetError() != 0 ? 1 : 0);
+    // An error outside the table is GENERIC with the system's text, never NONE.
+    length = sizeof group;
+    result = options.get(tcp, 4, group, &length);
+    s32 code = vktSocketGetError();
+    Report("opt.generic", "%d %d %d", result, code, std::strstr(vktSocketGetErrorString(), " - ") ? 1 : 0);
   }
+  // A datagram larger than UDP allows: MSGSIZE.
+  static char huge[70000];
+  vktSocketAddress to = LoopbackAddress(9);
+  result = vktSocketSendTo(fresh, huge, sizeof huge, 0, &to);
+  Report("udp.msgsize", "%d %d", result, vktSocketGetError());
+  // [vkt] SockNoDelay applies to every new TCP socket.
+  s32 plain = vktSocketCreate(VKT_SOCKET_TCP, 0);
+  value = 0;
+  length = sizeof value;
+  if (options.get) options.get(plain, 1, &value, &length);
+  Report("opt.nodelay_setting", "%d", value != 0 ? 1 : 0);
+  vktSocketClose(plain);
   vktSocketClose(fresh);
   vktSocketClose(tcp);
 
