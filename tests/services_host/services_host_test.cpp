@@ -272,3 +272,11 @@ TEST_F(ServicesHost, ClientPortSettingStandsForPortZero) {
     EXPECT_NE(r["clientport.port"], bad) << bad;
   }
 }
+
+// An application built for runtime 2 below minor 5 gives and gets ports in host order.
+TEST_F(ServicesHost, OlderApplicationsKeepPortsInHostOrder) {
+  fs::remove(data_.path / "probe.q86");
+  fs::copy_file(kBin / "socket_probe_v2.q86", data_.path / "probe.q86");
+  Results r = Run("hostorder");
+  ExpectAll(r, {{"hostorder.tostring", "127.0.0.1:8080"}, {"hostorder.roundtrip", "4 host"}});
+}

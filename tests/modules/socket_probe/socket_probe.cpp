@@ -414,6 +414,31 @@ void ClientPortCheck() {
   vktSocketClose(socket);
 }
 
+// ---- An application of runtime 2 below minor 5 keeps ports in host order ----
+
+void HostOrderCheck() {
+  vktSocketAddress a;
+  std::memset(&a, 0, sizeof a);
+  a.address = Loopback();
+  a.port = 8080;
+  Report("hostorder.tostring", "%s", vktInetToString(&a));
+  s32 sender = vktSocketCreate(VKT_SOCKET_UDP, 0);
+  s32 receiver = vktSocketCreate(VKT_SOCKET_UDP, 0);
+  vktSocketAddress any;
+  std::memset(&any, 0, sizeof any);
+  any.address = Loopback();
+  vktSocketBind(receiver, &any, 0);
+  vktSocketAddress local;
+  std::memset(&local, 0, sizeof local);
+  vktSocketGetLocalName(receiver, &local);
+  vktSocketSendTo(sender, "host", 4, 0, &local);
+  vktDeviceYield(20);
+  char buffer[8] = {};
+  Report("hostorder.roundtrip", "%d %s", vktSocketRecvFrom(receiver, buffer, sizeof buffer - 1, 0, nullptr), buffer);
+  vktSocketClose(sender);
+  vktSocketClose(receiver);
+}
+
 }  // namespace
 
 void Report(const char* name, const char* format, ...) {
@@ -466,6 +491,7 @@ int main(int, char**) {
   if (!std::strcmp(action, "crypto") || !std::strcmp(action, "all")) CryptoChecks();
   if (!std::strcmp(action, "testext") || !std::strcmp(action, "all")) TestExtChecks();
   if (!std::strcmp(action, "wake")) WakeCheck();
+  if (!std::strcmp(action, "hostorder")) HostOrderCheck();
   if (!std::strcmp(action, "clientport")) ClientPortCheck();
   Report("end", "1");
   vktFile* file = vktFileOpen("ram://result.txt", "wb");
