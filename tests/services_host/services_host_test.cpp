@@ -137,6 +137,8 @@ TEST_F(ServicesHost, SocketsMoveDataOnlyThroughTheirCallbacksAndReportTheirError
                    {"bad.2999", "1"},
                    {"bad.freed", "-1 1"},
                    {"toomany", "32 0 2"},
+                   {"rotation", "1 1"},
+                   {"swaps", "04030201 04030201 0201 0201"},
                    {"recvfrom.fresh", "-1 1"},
                    {"recvfrom.tcp", "-1 7"},
                    {"create.flags", "0 7"},

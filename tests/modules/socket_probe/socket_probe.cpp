@@ -259,6 +259,19 @@ void DescriptorErrors() {
   Report("toomany", "%d %d %d", made, sockets[32], vktSocketGetError());
   for (s32 i = 0; i < 32; ++i) vktSocketClose(sockets[i]);
 
+  // Slots are taken from a rotating counter: a freed slot is not the next one handed out.
+  s32 first = vktSocketCreate(VKT_SOCKET_UDP, 0);
+  s32 second = vktSocketCreate(VKT_SOCKET_UDP, 0);
+  s32 third = vktSocketCreate(VKT_SOCKET_UDP, 0);
+  vktSocketClose(second);
+  s32 fourth = vktSocketCreate(VKT_SOCKET_UDP, 0);
+  Report("rotation", "%d %d", fourth != second ? 1 : 0, fourth - 3000 == (third - 3000 + 1) % 32 ? 1 : 0);
+  vktSocketClose(first);
+  vktSocketClose(third);
+  vktSocketClose(fourth);
+  Report("swaps", "%08x %08x %04x %04x", vktInetHtonl(0x01020304u), vktInetNtohl(0x01020304u), vktInetHtons(0x0102),
+         vktInetNtohs(0x0102));
+
   s32 fresh = vktSocketCreate(VKT_SOCKET_UDP, 0);
   char buffer[8];
   result = vktSocketRecvFrom(fresh, buffer, sizeof buffer, 0, nullptr);
