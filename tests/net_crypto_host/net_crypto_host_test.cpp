@@ -32,7 +32,7 @@ std::string ThisHostName() {
   return name;
 }
 
-class ServicesHost : public ::testing::Test {
+class NetCryptoHost : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data_.path / "yulmarraGlenmorrow5");
@@ -92,8 +92,8 @@ class ServicesHost : public ::testing::Test {
     return out;
   }
 
-  vkt_test::TempFolder data_{"services-data"};
-  vkt_test::TempFolder work_{"services-work"};
+  vkt_test::TempFolder data_{"netcrypto-data"};
+  vkt_test::TempFolder work_{"netcrypto-work"};
 };
 
 struct Expectation {
@@ -111,7 +111,7 @@ void ExpectAll(const Results& results, std::initializer_list<Expectation> table)
 
 }  // namespace
 
-TEST_F(ServicesHost, SocketsMoveDataOnlyThroughTheirCallbacksAndReportTheirErrors) {
+TEST_F(NetCryptoHost, SocketsMoveDataOnlyThroughTheirCallbacksAndReportTheirErrors) {
   Results r = Run("sockets");
   ExpectAll(r, {
                    // TCP: 64 KiB each way, intact, from the readable/writable callbacks.
@@ -179,7 +179,7 @@ TEST_F(ServicesHost, SocketsMoveDataOnlyThroughTheirCallbacksAndReportTheirError
   EXPECT_NE(r["tcp.peer"].find("127.0.0.1:"), std::string::npos) << r["tcp.peer"];
 }
 
-TEST_F(ServicesHost, CryptoDigestsAndSignaturesAreChecked) {
+TEST_F(NetCryptoHost, CryptoDigestsAndSignaturesAreChecked) {
   MakeRsaFiles(1024);
   MakeRsaFiles(2048);
   Results r = Run("crypto");
@@ -211,7 +211,7 @@ TEST_F(ServicesHost, CryptoDigestsAndSignaturesAreChecked) {
   }
 }
 
-TEST_F(ServicesHost, TestExtensionRoundTripsThroughTheRuntime) {
+TEST_F(NetCryptoHost, TestExtensionRoundTripsThroughTheRuntime) {
   Results r = Run("testext");
   ExpectAll(r, {
                    {"testext.get", "0"},
@@ -232,7 +232,7 @@ TEST_F(ServicesHost, TestExtensionRoundTripsThroughTheRuntime) {
 
 // A datagram that arrives while the application sits in a long yield reaches
 // its readable callback at once: the socket watcher wakes the yield.
-TEST_F(ServicesHost, ReadySocketWakesALongYield) {
+TEST_F(NetCryptoHost, ReadySocketWakesALongYield) {
   std::thread sender([this] {
     fs::path portFile = work_.path / "udpport.txt";
     for (int i = 0; i < 400 && vkt_test::ReadWholeFile(portFile).empty(); ++i)
@@ -254,7 +254,7 @@ TEST_F(ServicesHost, ReadySocketWakesALongYield) {
 }
 
 // AP_CLIENT_PORT stands for a port of 0 in a bind, but only as a decimal 1..65535.
-TEST_F(ServicesHost, ClientPortSettingStandsForPortZero) {
+TEST_F(NetCryptoHost, ClientPortSettingStandsForPortZero) {
   int probe = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in any{};
   any.sin_family = AF_INET;
@@ -276,7 +276,7 @@ TEST_F(ServicesHost, ClientPortSettingStandsForPortZero) {
 }
 
 // An application built for runtime 2 below minor 5 gives and gets ports in host order.
-TEST_F(ServicesHost, OlderApplicationsKeepPortsInHostOrder) {
+TEST_F(NetCryptoHost, OlderApplicationsKeepPortsInHostOrder) {
   fs::remove(data_.path / "probe.q86");
   fs::copy_file(kBin / "socket_probe_v2.q86", data_.path / "probe.q86");
   Results r = Run("hostorder");
