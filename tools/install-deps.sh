@@ -11,6 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libswscale-dev libv4l-dev
   xvfb xdotool x11-utils x11-apps fonts-dejavu-core xfonts-base
+  libssl-dev openssl
 )
 
 missing=()

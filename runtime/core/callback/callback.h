@@ -88,3 +88,8 @@ s32 DebugCallbackRegister(s32 callbackId, vktCallbackFn function, void* userData
 s32 DebugCallbackUnRegister(s32 callbackId, vktCallbackFn function);
 // Runs the calling thread's device-7 callbacks of id 1 with the text; true when one ran.
 bool DebugErrorCallbacksRun(const char* text, s32* lastResult);
+
+// Queues the event's calls for the threads that own its registrations and runs
+// the unbound ones at once on the calling thread; *result gets the last of
+// their results. 1 when nothing is registered for it, else 0.
+s32 CallbackEnqueue(const CallbackEvent* event, s32* result);

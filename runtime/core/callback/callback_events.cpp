@@ -232,3 +232,30 @@ u64 CallbackInvokeApp(const void* function, u64 a1, u64 a2, u64 a3, u64 a4, u64 
   }
   return result;
 }
+
+s32 CallbackEnqueue(const CallbackEvent* event, s32* result) {
+  if (!SubsystemIsOn(SUBSYS_CALLBACKS)) return 1;
+  CallbackSnapshotList snapshot;
+  if (CallbackSnapshot(event->device, event->callbackId, event->key, false, nullptr, false, &snapshot) == 0) return 1;
+  s32 last = 0;
+  for (s32 i = 0; i < snapshot.count; ++i) {
+    const CallbackRecord& r = snapshot.entries[i];
+    if (!r.unbound) continue;
+    if (r.key)
+      last = reinterpret_cast<vktSocketCallbackFn>(const_cast<void*>(r.function))(event->key, event->data, r.userData);
+    else
+      last = reinterpret_cast<vktCallbackFn>(const_cast<void*>(r.function))(event->data, r.userData);
+  }
+  for (;;) {
+    vktThread* owner = nullptr;
+    for (s32 i = snapshot.count - 1; i >= 0 && !owner; --i)
+      if (!snapshot.entries[i].unbound) owner = snapshot.entries[i].owner;
+    if (!owner) break;
+    for (s32 i = 0; i < snapshot.count; ++i)
+      if (snapshot.entries[i].owner == owner) snapshot.entries[i].owner = nullptr;
+    CallbackQueueFor(event, owner);
+    vktDeviceUnYieldThread(owner);
+  }
+  if (result) *result = last;
+  return 0;
+}

@@ -21,6 +21,8 @@ WEAK void HighResTimerExtRegister() {}
 WEAK void SoundRecordExtRegister() {}
 WEAK void DeviceServicesExtRegister() {}
 WEAK void CameraExtRegister() {}
+WEAK void SocketOptExtRegister() {}
+WEAK void vktTestExtRegister() {}
 WEAK void Win32SurfaceReset(void*, void*, void*) {}
 WEAK intptr_t MainWindowProcedure(void*, u32, uintptr_t, intptr_t) { return 0; }
 // The desktop's contacts, image picker, clipboard, compass and location.
@@ -84,6 +86,8 @@ s32 ExtRegisterBuiltins() {
   vktImagePickerExtRegister();
   vktLocationExtRegister();
   CameraExtRegister();
+  SocketOptExtRegister();
+  vktTestExtRegister();
   RegisterTable("Win32Surface", kWin32Surface, 1);
   RegisterTable("Win32UIProcessMessage", kWin32UIProcessMessage, 1);
   RegisterTable("Win32DataDirChange", kWin32DataDirChange, 1);
