@@ -27,7 +27,7 @@ void krCEntity::componentsWalk(Visit visit) {
   for (size_t i = 0; i < count; ++i) visit(mComponentsVector[i]);
   if (outer) {
     mIterating = false;
-    removalsApply();
+    if (!mRemovalsDeferred.empty()) removalsApply();
   }
 }
 

@@ -47,9 +47,9 @@ class krCEntity : public krINode {
   bool holdsAnyOf(const std::vector<const std::type_info*>& types) const;
   void entitiesCollect(const std::vector<const std::type_info*>& types, std::vector<krCEntity*>& found);
 
-  std::map<u32, krIComponent*> mComponentsMap;
   std::vector<krIComponent*> mComponentsVector;
   std::vector<std::pair<krIComponent*, u32>> mComponentsPending;
   std::vector<u32> mRemovalsDeferred;
   bool mIterating = false;
+  std::map<u32, krIComponent*> mComponentsMap;
 };

@@ -10,6 +10,7 @@
 
 std::vector<krINode*>* krINode::sFlagged = nullptr;
 std::vector<std::pair<krINode*, krINode*>>* krINode::sNewNodes = nullptr;
+u32 krINode::sDirtyMarks = 0;
 
 namespace {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
@@ -56,14 +57,14 @@ void krINode::deleteNode(krINode* node) {
 void krINode::posSet(const krPoint& pos) {
   if (pos.x == mPos.x && pos.y == mPos.y) return;
   mPos = krPoint(pos.x, pos.y);
-  mDirty = true;
+  dirtyMark();
   posChangedDo();
 }
 
 void krINode::posXYSet(s32 x, s32 y) {
   if (x == mPos.x && y == mPos.y) return;
   mPos = krPoint(x, y);
-  mDirty = true;
+  dirtyMark();
 }
 
 void krINode::scaleSet(float scale) { scaleXYSet(scale, scale); }
@@ -72,7 +73,7 @@ void krINode::scaleXYSet(float scaleX, float scaleY) {
   if (scaleX == mScaleX && scaleY == mScaleY) return;
   mScaleX = scaleX;
   mScaleY = scaleY;
-  mDirty = true;
+  dirtyMark();
 }
 
 float krINode::scaleGet() const {
@@ -85,7 +86,7 @@ void krINode::angleSet(float radians) {
   if (radians == mAngle) return;
   mAngle = radians;
   mAngleTarget = radians;
-  mDirty = true;
+  dirtyMark();
 }
 
 void krINode::angleTargetSet(float target, float radiansPerSecond) {
@@ -117,7 +118,7 @@ void krINode::rotationStep(s32 dtMs) {
       mAngle -= kTwoPi;
     }
   }
-  mDirty = true;
+  dirtyMark();
 }
 
 void krINode::matrixRecompute() {
@@ -189,7 +190,7 @@ void krINode::childAdd(krINode* child) {
   if (child->mParent) child->mParent->childRemove(child);
   mChildren.push_back(child);
   child->mParent = this;
-  child->mDirty = true;
+  child->dirtyMark();
 }
 
 void krINode::childRemove(krINode* child) {
@@ -200,7 +201,7 @@ void krINode::childRemove(krINode* child) {
     return;
   }
   childDetach(child);
-  child->mDirty = true;
+  child->dirtyMark();
 }
 
 void krINode::childDetach(krINode* child) {
@@ -295,6 +296,7 @@ void krINode::update(s32 dtMs) {
   rotationStep(dtMs);
   updateDo(dtMs);
   mInUpdate = true;
+  const u32 marksBefore = sDirtyMarks;
   const size_t count = mChildren.size();
   for (size_t i = 0; i < count && i < mChildren.size(); ++i)
     if (krINode* child = mChildren[i]) child->update(dtMs);
@@ -303,7 +305,9 @@ void krINode::update(s32 dtMs) {
   if (mDirty) {
     matrixRecompute();
     mDirty = false;
-  } else {
+  } else if (sDirtyMarks != marksBefore) {
+    // Each child left its own subtree clean at the end of its update; only a
+    // change made after that (by a later sibling, say) needs this refresh.
     matricesRefresh();
   }
 }

@@ -96,6 +96,10 @@ class krINode {
   bool mVisible = true;
 
  private:
+  void dirtyMark() {
+    mDirty = true;
+    ++sDirtyMarks;
+  }
   void matrixRecompute();
   void matricesRefresh();
   void rotationStep(s32 dtMs);
@@ -105,22 +109,26 @@ class krINode {
   void childrenCompact();
   static void deleteNode(krINode* node);
 
+  // What every frame pass reads comes first, to share a cache line.
   std::vector<krINode*> mChildren;
   krINode* mParent = nullptr;
-  krStr mName;
-  krAffineMtx2d mLocalMatrix;
-  krAffineMtx2d mWorldMatrix;
   bool mInUpdate = false;
   bool mHasEmptySlots = false;
   bool mDirty = false;
-  krPoint mPos{0, 0};
-  float mScaleX = 1.0f;
-  float mScaleY = 1.0f;
   float mAngle = 0.0f;
   float mAngleTarget = 0.0f;
   float mAngleDirection = 1.0f;
   float mAngleSpeed = 0.0f;
+  float mScaleX = 1.0f;
+  float mScaleY = 1.0f;
+  krPoint mPos{0, 0};
+  krStr mName;
+  krAffineMtx2d mLocalMatrix;
+  krAffineMtx2d mWorldMatrix;
 
+  // Counts every change that dirties a node, so a pass can tell that none
+  // happened while its children updated.
+  static u32 sDirtyMarks;
   static std::vector<krINode*>* sFlagged;
   static std::vector<std::pair<krINode*, krINode*>>* sNewNodes;
 };
