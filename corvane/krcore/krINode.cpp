@@ -293,7 +293,7 @@ void krINode::initialiseFromVariableTable(const krCVariableTable& table) {
 // --- frame passes -----------------------------------------------------------
 
 void krINode::update(s32 dtMs) {
-  rotationStep(dtMs);
+  if (mAngle != mAngleTarget) rotationStep(dtMs);
   updateDo(dtMs);
   mInUpdate = true;
   const u32 marksBefore = sDirtyMarks;
