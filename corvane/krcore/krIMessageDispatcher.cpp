@@ -9,7 +9,10 @@ bool krIMessageDispatcher::messageDispatch(const krCUniqueId& type, void* payloa
   if (entry == mListeners.end()) return false;
   // Handlers may register, deregister or delete listeners of this very type:
   // the walk goes over a copy and skips those deregistered since it began.
-  const std::vector<krIMessageListener*> snapshot = entry->second;
+  // One reused copy per walk depth: no allocation per message once warm.
+  if (mSnapshots.size() <= static_cast<size_t>(mWalkDepth)) mSnapshots.emplace_back();
+  std::vector<krIMessageListener*>& snapshot = mSnapshots[static_cast<size_t>(mWalkDepth)];
+  snapshot.assign(entry->second.begin(), entry->second.end());
   const size_t removedMark = mRemovedDuringWalk.size();
   auto removedSince = [&](krIMessageListener* listener) {
     return std::find(mRemovedDuringWalk.begin() + static_cast<std::ptrdiff_t>(removedMark), mRemovedDuringWalk.end(),

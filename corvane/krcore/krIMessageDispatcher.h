@@ -4,6 +4,7 @@
 // listener of rank 0. The dispatcher does not own its listeners.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -31,4 +32,5 @@ class krIMessageDispatcher {
   // those removed since it began, and never touches the live arrays.
   std::vector<krIMessageListener*> mRemovedDuringWalk;
   s32 mWalkDepth = 0;
+  std::deque<std::vector<krIMessageListener*>> mSnapshots;  // deque: growth keeps outer walks' copies in place
 };

@@ -144,3 +144,24 @@ TEST_F(FrameworkRun, ASaveThatFailsMidwayKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameworkRun, AnEntityTreeRunsItsFramesInTheRealHost) {
+  data.Write("app.kcf", "[probe]\naction = scene\n");
+  ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, {}, 120);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string facts = Work("probe.txt");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(facts, match, std::regex("scene=([0-9]+) ([0-9]+) 1 (\\S*)\n"))) << facts;
+  const int entities = std::stoi(match[1]);
+  EXPECT_GT(entities, 3);
+  EXPECT_EQ(std::stoi(match[2]), 2 * entities);
+  EXPECT_EQ(match[3], "0001a9a6{1,7,}");
+  EXPECT_NE(facts.find("scenegone=0\n"), std::string::npos) << facts;
+  // Nothing was reported: no entity was flagged twice, no pair went astray.
+  EXPECT_EQ(Work("log.txt"), "") << Work("log.txt");
+}
+
+}  // namespace

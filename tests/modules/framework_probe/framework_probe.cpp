@@ -7,12 +7,18 @@
 //   check     loads ram://global.txt and writes "table=<entries> <complete>"
 //   bigsave   saves a small table, then one of [probe] bytes bytes, and writes
 //             "bigsave=<first saved> <second saved>"
+//   scene     runs 100 frames of an entity tree that grows and prunes itself,
+//             then writes "scene=<entities> <components> <saved state>" and,
+//             after the factories and then the tree are gone,
+//             "scenegone=<live components>"
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "krcore/debug/krIDebug.h"
+#include "krcore/krCComponentFactory.h"
+#include "krcore/krCEntityFactory.h"
 #include "krcore/impl/velmorand/windowsMouseExt.h"
 #include "krcore/krCUniqueId.h"
 #include "krcore/krFrameworkConstants.h"
@@ -111,6 +117,90 @@ void BigSave() {
   Fact("bigsave", std::to_string(first) + " " + std::to_string(second));
 }
 
+int g_liveComponents = 0;
+const krCUniqueId kGrow{krStr("ProbeGrow")};
+const krCUniqueId kStill{krStr("ProbeStill")};
+
+struct ProbeStill : krIComponent {
+  explicit ProbeStill(krCEntity* owner) : krIComponent(owner) { ++g_liveComponents; }
+  ~ProbeStill() override { --g_liveComponents; }
+  void stateSave(krStr& text) override { krINode::s32Save(text, 7); }
+};
+
+// Every third frame adds a sibling (deferred: the parent is iterating);
+// entities more than two levels down destroy themselves with their parent.
+struct ProbeGrow : ProbeStill {
+  explicit ProbeGrow(krCEntity* owner) : ProbeStill(owner) {}
+  void update(s32) override {
+    krCEntity* entity = entityGet();
+    krINode* parent = entity->parentGet();
+    if (++frames % 3 == 0 && parent->childrenGet().size() < 4)
+      parent->childAdd(krCEntityFactory::instanceGet()->entityConstruct(krStr("TST-sibling")));
+    if (frames == 5) entity->childAdd(krCEntityFactory::instanceGet()->entityConstruct(krStr("TST-child")));
+    if (parent->parentGet() && parent->parentGet()->parentGet() && frames == 7) {
+      entity->destroy();
+      if (parent->parentGet()->parentGet()->parentGet() == nullptr) parent->destroy();
+    }
+  }
+  int frames = 0;
+};
+
+struct ProbeComponentFactory : krCComponentFactory {
+  static void create() { install(new ProbeComponentFactory()); }
+  void componentCreatorsRegister() override {
+    krCComponentFactory::componentCreatorsRegister();
+    creatorRegister(kGrow, creatorOf<ProbeGrow>);
+    creatorRegister(kStill, creatorOf<ProbeStill>);
+  }
+};
+
+struct ProbeEntityFactory : krCEntityFactory {
+  static void create() { install(new ProbeEntityFactory()); }
+  void constructionPlansRegisterDo() override {
+    krCEntityFactory::constructionPlansRegisterDo();
+    planRegister(krStr("TST-"), {kGrow, kStill});
+  }
+};
+
+size_t EntitiesCount(const krINode& node, size_t* components) {
+  size_t count = 0;
+  for (krINode* child : node.childrenGet()) {
+    auto* entity = dynamic_cast<krCEntity*>(child);
+    if (!entity) continue;
+    *components += entity->componentCountGet();
+    count += 1 + EntitiesCount(*entity, components);
+  }
+  return count;
+}
+
+void Scene() {
+  krINode::staticVectorsCreate();
+  ProbeComponentFactory::create();
+  ProbeEntityFactory::create();
+  auto* root = new krINode(krStr("AppDisplay"));
+  root->childAdd(krCEntityFactory::instanceGet()->entityConstruct(krStr("TST-first")));
+  for (int frame = 0; frame < 100; ++frame) {
+    root->update(16);
+    krINode::flaggedNodesDestroy();
+    krINode::newNodesParent();
+  }
+  size_t components = 0;
+  const size_t entities = EntitiesCount(*root, &components);
+  krStr saved;
+  auto* small = new krCEntity(krStr("abc"));
+  small->componentAdd(kStill);
+  small->treeSave(saved);
+  delete small;
+  Fact("scene", std::to_string(entities) + " " + std::to_string(components) + " " + std::to_string(components ==
+       static_cast<size_t>(g_liveComponents)) + " " + std::string(saved));
+  // Shut-down order: the factories go before the tree.
+  krCEntityFactory::destroy();
+  krCComponentFactory::destroy();
+  delete root;
+  krINode::staticVectorsDestroy();
+  Fact("scenegone", std::to_string(g_liveComponents));
+}
+
 void FactsWrite() {
   if (vktFile* out = vktFileOpen("ram://probe.txt", "wb")) {
     vktFileWrite(g_facts.data(), 1, g_facts.size(), out);
@@ -124,6 +214,13 @@ int main(int, char**) {
   char action[32] = "";
   if (vktConfigGetString("probe", "action", action) != 0) action[0] = '\0';
   if (std::strcmp(action, "saveloop") == 0) SaveLoop();
+  if (std::strcmp(action, "scene") == 0) {
+    krIDebug::create();
+    Scene();
+    krIDebug::destroy();
+    FactsWrite();
+    return 0;
+  }
   if (std::strcmp(action, "check") == 0 || std::strcmp(action, "bigsave") == 0) {
     krIDebug::create();
     if (action[0] == 'c') Check();

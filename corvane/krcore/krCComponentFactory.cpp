@@ -1,0 +1,56 @@
+#include "krcore/krCComponentFactory.h"
+
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krIMessageListener.h"
+
+krCComponentFactory* krCComponentFactory::sInstance = nullptr;
+
+void krCComponentFactory::create() { install(new krCComponentFactory()); }
+
+void krCComponentFactory::install(krCComponentFactory* factory) {
+  if (sInstance) {
+    krReport("krCComponentFactory::create", "Already created krCComponentFactory.\n");
+    delete sInstance;
+  }
+  sInstance = factory;
+  sInstance->componentCreatorsRegister();
+}
+
+krCComponentFactory* krCComponentFactory::instanceGet() {
+  if (!sInstance) krReport("krCComponentFactory::instanceGet", "Not created.\n");
+  return sInstance;
+}
+
+void krCComponentFactory::destroy() {
+  delete sInstance;
+  sInstance = nullptr;
+}
+
+// The framework's own component types join this list as their classes are
+// built (sprites, text, trails, emitters, the GUI components).
+void krCComponentFactory::componentCreatorsRegister() {}
+
+void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {
+  mCreators.emplace(type.valueGet(), creator);
+}
+
+krIComponent* krCComponentFactory::componentCreate(krCEntity* owner, const krCUniqueId& type) {
+  auto found = mCreators.find(type.valueGet());
+  if (found == mCreators.end()) {
+    krReport("krCComponentFactory::componentCreate", "No such component.\n");
+    return nullptr;
+  }
+  krIComponent* component = found->second(owner);
+  if (auto* listener = dynamic_cast<krIMessageListener*>(component)) listener->messagesRegister();
+  return component;
+}
+
+bool krCComponentFactory::componentTypeExists(const krCUniqueId& type) const {
+  return mCreators.count(type.valueGet()) != 0;
+}
+
+void krCComponentFactory::componentDestroy(krIComponent* component) {
+  if (!component) return;
+  if (auto* listener = dynamic_cast<krIMessageListener*>(component)) listener->messagesDeregister();
+  delete component;
+}

@@ -1,0 +1,55 @@
+// A scene-graph node made of components, one per type, looked up by the
+// type's identifier. Components created or removed while the entity walks
+// them take effect when the walk ends.
+#pragma once
+
+#include <map>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "krcore/krCUniqueId.h"
+#include "krcore/krIComponent.h"
+#include "krcore/krINode.h"
+
+class krCEntity : public krINode {
+ public:
+  explicit krCEntity(const krStr& name = krStr());
+  ~krCEntity() override;
+
+  // Made by the component factory; null when it knows no such type.
+  krIComponent* componentAdd(const krCUniqueId& type);
+  krIComponent* componentGet(const krCUniqueId& type) const;
+  void componentRemove(const krCUniqueId& type);
+  size_t componentCountGet() const { return mComponentsVector.size() + mComponentsPending.size(); }
+  const std::vector<krIComponent*>& componentsGet() const { return mComponentsVector; }
+
+  // Searches below and including this entity by the exact class of a
+  // component (a derived class does not match); plain nodes end a branch.
+  krCEntity* entityWithComponentTypeFind(const std::type_info& type);
+  std::vector<krCEntity*> entitiesWithComponentTypesGet(const std::vector<const std::type_info*>& types);
+  std::vector<krCEntity*> entitiesWithComponentTypeGet(const std::type_info& type);
+
+ protected:
+  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
+  void updateDo(s32 dtMs) override;
+  void renderDo() override;
+  void posChangedDo() override;
+  void matrixApplyDo() override;
+  void stateSaveDo(krStr& text) override;
+  void stateLoadDo(krStr& text) override;
+  void stateLoadCompleteDo() override;
+
+ private:
+  template <typename Visit>
+  void componentsWalk(Visit visit);
+  void removalsApply();
+  bool holdsAnyOf(const std::vector<const std::type_info*>& types) const;
+  void entitiesCollect(const std::vector<const std::type_info*>& types, std::vector<krCEntity*>& found);
+
+  std::vector<krIComponent*> mComponentsVector;
+  std::vector<std::pair<krIComponent*, u32>> mComponentsPending;
+  std::vector<u32> mRemovalsDeferred;
+  bool mIterating = false;
+  std::map<u32, krIComponent*> mComponentsMap;
+};

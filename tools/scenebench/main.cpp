@@ -1,0 +1,121 @@
+// scenebench [rounds]: (a) one message offered to 1,000 rank-0 listeners that
+// all decline, beside a plain loop making the same 1,000 virtual calls;
+// (b) the update and render passes over 10,000 entities with one empty
+// component each, beside a flat loop calling the same component hooks.
+// Prints CPU times per round and the ratios.
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_host.h"
+#include "krcore/krCComponentFactory.h"
+#include "krcore/krCEntity.h"
+#include "krcore/krIMessageDispatcher.h"
+#include "kvcrt/kv_static_init.h"
+
+namespace {
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Decliner : krIMessageListener {
+  void messagesRegister() override {}
+  void messagesDeregister() override {}
+  bool messageProcess(const krCUniqueId&, void* payload) override {
+    ++*static_cast<u64*>(payload);
+    return false;
+  }
+};
+
+struct Empty : krIComponent {
+  explicit Empty(krCEntity* owner) : krIComponent(owner) {}
+};
+
+const krCUniqueId kEmpty{krStr("Empty")};
+
+struct BenchFactory : krCComponentFactory {
+  static void create() { install(new BenchFactory()); }
+  void componentCreatorsRegister() override {
+    krCComponentFactory::componentCreatorsRegister();
+    creatorRegister(kEmpty, creatorOf<Empty>);
+  }
+};
+
+void Report(const char* what, double framework, double plain, int rounds, const char* target) {
+  std::printf("%s\n  framework: %.3f us per round\n  plain:     %.3f us per round\n  ratio:     %.2fx (target <= %s)\n",
+              what, framework * 1e6 / rounds, plain * 1e6 / rounds, framework / plain, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+  if (rounds < 1) rounds = 1;
+  std::string why;
+  if (!enginehost::Start({"[vkt]\n"}, &why)) {
+    std::fprintf(stderr, "scenebench: the runtime did not start (%s)\n", why.c_str());
+    return 1;
+  }
+  KvStaticInitRunAll();
+
+  // (a) dispatch
+  const krCUniqueId message(krStr("bench"));
+  std::vector<std::unique_ptr<Decliner>> listeners;
+  std::vector<krIMessageListener*> plainListeners;
+  krIMessageDispatcher dispatcher;
+  for (int i = 0; i < 1000; ++i) {
+    listeners.push_back(std::make_unique<Decliner>());
+    dispatcher.listenerRegister(message, listeners.back().get());
+    plainListeners.push_back(listeners.back().get());
+  }
+  u64 offered = 0;
+  const int dispatchRounds = rounds * 50;
+  dispatcher.messageDispatch(message, &offered);
+  double start = CpuSeconds();
+  for (int r = 0; r < dispatchRounds; ++r) dispatcher.messageDispatch(message, &offered);
+  const double dispatchTime = CpuSeconds() - start;
+  start = CpuSeconds();
+  for (int r = 0; r < dispatchRounds; ++r)
+    for (auto at = plainListeners.rbegin(); at != plainListeners.rend(); ++at)
+      if ((*at)->messageProcess(message, &offered)) break;
+  const double plainDispatchTime = CpuSeconds() - start;
+  Report("(a) one message to 1,000 declining listeners", dispatchTime, plainDispatchTime, dispatchRounds, "2x");
+
+  // (b) frame passes
+  krINode::staticVectorsCreate();
+  BenchFactory::create();
+  krCEntity root(krStr("root"));
+  std::vector<krIComponent*> components;
+  for (int i = 0; i < 10000; ++i) {
+    auto* entity = new krCEntity(krStr("e"));
+    components.push_back(entity->componentAdd(kEmpty));
+    root.childAdd(entity);
+  }
+  const s32 dt = static_cast<s32>(argc > 2 ? std::atoi(argv[2]) : 16);
+  root.update(dt);
+  start = CpuSeconds();
+  for (int r = 0; r < rounds; ++r) {
+    root.update(dt);
+    root.render();
+  }
+  const double passTime = CpuSeconds() - start;
+  start = CpuSeconds();
+  for (int r = 0; r < rounds; ++r) {
+    for (krIComponent* component : components) component->update(dt);
+    for (krIComponent* component : components) component->render();
+  }
+  const double plainPassTime = CpuSeconds() - start;
+  Report("(b) update and render of 10,000 entities with one empty component", passTime, plainPassTime, rounds, "3x");
+  std::printf("(%llu offers)\n", static_cast<unsigned long long>(offered));
+
+  krINode::staticVectorsDestroy();
+  krCComponentFactory::destroy();
+  enginehost::Stop();
+  return 0;
+}
