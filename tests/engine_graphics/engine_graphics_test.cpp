@@ -590,4 +590,31 @@ TEST_F(EngineGraphics, TextureRecordsKeepEveryUploadedLevel) {
   EXPECT_NE(binding.substr(binding.rfind(',') + 1), "1") << binding;
 }
 
+// Framebuffers and renderbuffers get the layer's handles (GL binds the name
+// behind them, the binding query answers the handle), keep their attachments
+// and storage, and a texture drawn into drops its recorded levels. With
+// AlphaInFrameBuffer the colour mask follows the binding: alpha is written on
+// a framebuffer object, not on the frame. GlesFinishOnFboBind finishes before
+// binding away from a framebuffer object.
+TEST_F(EngineGraphics, FramebufferHandlesRecordsAndBinding) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = framebuffers\nshim = 1\nwatch = glFinish\n",
+                   "AlphaInFrameBuffer = 1\nGlesFinishOnFboBind = 1\n");
+    ASSERT_EQ(r["tables"], "1,1") << Dump(r, last);
+    EXPECT_EQ(r["gen"], "1,2,1");
+    EXPECT_EQ(r["fbbinding"], "2,1");
+    EXPECT_EQ(r["levelsbefore"], "1");
+    EXPECT_EQ(r["levelsafter"], "0");
+    EXPECT_EQ(r["records"], "de1:1,8d41:1,16x16");
+    EXPECT_EQ(r["complete"], "1");
+    EXPECT_EQ(r["reused"], "1");
+    if (gles == 2) {
+      EXPECT_EQ(r["maskbound"], "1,1,1,1");
+      EXPECT_EQ(r["maskframe"], "1,1,1,0");
+      EXPECT_EQ(r["calls.glFinish"], "1");
+    }
+  }
+}
+
 }  // namespace

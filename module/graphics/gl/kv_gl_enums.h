@@ -226,6 +226,10 @@ constexpr GLenum GL_ARRAY_BUFFER = 0x8892;
 constexpr GLenum GL_ELEMENT_ARRAY_BUFFER = 0x8893;
 constexpr GLenum GL_FRAMEBUFFER = 0x8D40;
 constexpr GLenum GL_RENDERBUFFER = 0x8D41;
+constexpr GLenum GL_RENDERBUFFER_BINDING = 0x8CA7;
+constexpr GLenum GL_COLOR_ATTACHMENT0 = 0x8CE0;
+constexpr GLenum GL_DEPTH_ATTACHMENT = 0x8D00;
+constexpr GLenum GL_STENCIL_ATTACHMENT = 0x8D20;
 
 // State queries.
 constexpr GLenum GL_CURRENT_COLOR = 0x0B00;

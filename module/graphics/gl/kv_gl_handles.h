@@ -61,3 +61,25 @@ void KvGLTextureSetActiveUnit(GLenum unit);
 KvGLHandleTable* KvGLTextureHandles();
 void KvGLTextureTrackingSetUp();
 void KvGLTextureTrackingRelease();
+// Drops a texture's recorded levels: a texture drawn into through a
+// framebuffer gets its contents from drawing, not from uploads.
+void KvGLTextureDropLevels(u32 handle);
+
+// Framebuffer and renderbuffer records, kept with CacheSurfaces on.
+struct KvGLAttachment {
+  u32 target;  // GL_RENDERBUFFER or the texture target given
+  u32 handle;
+};
+struct KvGLFrameBufferRecord {
+  KvGLAttachment attachments[3];  // colour 0, depth, stencil
+};
+struct KvGLRenderBufferRecord {
+  u32 internalFormat, width, height;
+};
+
+KvGLHandleTable* KvGLFramebufferHandles();
+KvGLHandleTable* KvGLRenderbufferHandles();
+u32 KvGLFramebufferBound();
+u32 KvGLRenderbufferBound();
+void KvGLFramebufferTrackingSetUp();
+void KvGLFramebufferTrackingRelease();

@@ -248,6 +248,7 @@ bool KvGLInit() {
   KvGLExtensionScan();
   KvGLViewSetUp();
   KvGLTextureTrackingSetUp();
+  if (layer.programmable || KvGLExtAvailable(KVGL_EXT_FRAMEBUFFER_OBJECT)) KvGLFramebufferTrackingSetUp();
   KvGLStateRecordSetUp();
   layer.suspended = false;
   return true;
@@ -261,6 +262,7 @@ void KvGLTerminate() {
     vktGLUnRegister(0, &OnSuspend);
     vktGLUnRegister(1, &OnResume);
   }
+  KvGLFramebufferTrackingRelease();
   KvGLStateRecordRelease();
   KvGLTextureTrackingRelease();
   KvGLViewRelease();

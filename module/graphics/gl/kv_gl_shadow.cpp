@@ -892,24 +892,4 @@ void glUseProgram(GLuint program) {
   ::glUseProgram(program);
 }
 
-void glBindFramebuffer(GLenum target, GLuint framebuffer) {
-  if (KvGLStateRecord* r = Shadow()) r->framebuffer = framebuffer;
-  KvGLViewSetFramebuffer(framebuffer);
-  if (KvGLState().programmable) ::glBindFramebuffer(target, framebuffer);
-  else if (auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(KvGLExtensionEntry("glBindFramebufferOES")))
-    bind(target, framebuffer);
-  // The alpha write follows the binding: off on the frame, as asked on a framebuffer object.
-  if (KvGLState().flagWord & KVGL_FLAG_ALPHA_IN_FRAMEBUFFER) {
-    const u8* mask = KvGLViewState().requestedColourMask;
-    kvgl::glColorMask(mask[0], mask[1], mask[2], mask[3]);
-  }
-}
-
-void glBindRenderbuffer(GLenum target, GLuint renderbuffer) {
-  if (KvGLStateRecord* r = Shadow()) r->renderbuffer = renderbuffer;
-  if (KvGLState().programmable) ::glBindRenderbuffer(target, renderbuffer);
-  else if (auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(KvGLExtensionEntry("glBindRenderbufferOES")))
-    bind(target, renderbuffer);
-}
-
 }  // namespace kvgl

@@ -194,6 +194,10 @@ u32 NameForBind(u32 handle) {
 
 KvGLHandleTable* KvGLTextureHandles() { return g_textures; }
 
+void KvGLTextureDropLevels(u32 handle) {
+  if (KvGLTextureRecord* record = KvGLTextureRecordOf(handle, false)) FreeLevels(record);
+}
+
 KvGLTextureRecord* KvGLTextureRecordOf(u32 handle, bool create) {
   if (!Recording() || handle == 0 || handle >= g_textures->entries.Count()) return nullptr;
   KvGLHandleEntry& entry = g_textures->entries[handle];
@@ -342,6 +346,10 @@ void glGenerateMipmap(GLenum target) {
 void glGetIntegerv(GLenum pname, GLint* params) {
   if ((pname == GL_TEXTURE_BINDING_2D || pname == GL_TEXTURE_BINDING_CUBE_MAP) && Recording()) {
     *params = GLint(KvGLTextureBound(pname == GL_TEXTURE_BINDING_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP));
+    return;
+  }
+  if ((pname == GL_FRAMEBUFFER_BINDING || pname == GL_RENDERBUFFER_BINDING) && KvGLFramebufferHandles() != nullptr) {
+    *params = GLint(pname == GL_FRAMEBUFFER_BINDING ? KvGLFramebufferBound() : KvGLRenderbufferBound());
     return;
   }
   ::glGetIntegerv(pname, params);

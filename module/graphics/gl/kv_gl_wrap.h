@@ -121,8 +121,22 @@ void glGetIntegerv(GLenum pname, GLint* params);
 // Bindings the record keeps; the layer's object handles take these over.
 void glBindBuffer(GLenum target, GLuint buffer);
 void glUseProgram(GLuint program);
+
+// Framebuffer and renderbuffer handles, mapped like texture handles; binding
+// a framebuffer re-sends the colour mask so the alpha write follows it.
 void glBindFramebuffer(GLenum target, GLuint framebuffer);
 void glBindRenderbuffer(GLenum target, GLuint renderbuffer);
+void glGenFramebuffers(GLsizei n, GLuint* framebuffers);
+void glGenRenderbuffers(GLsizei n, GLuint* renderbuffers);
+void glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers);
+void glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers);
+// Drops the texture's recorded levels: drawing makes its contents.
+void glFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level);
+void glFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer);
+void glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height);
+GLboolean glIsFramebuffer(GLuint framebuffer);
+GLboolean glIsRenderbuffer(GLuint renderbuffer);
+GLenum glCheckFramebufferStatus(GLenum target);
 
 // ---- View: virtual resolution and rotation ----
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height);

@@ -552,6 +552,59 @@ void Textures() {
   KvGLTerminate();
 }
 
+void Framebuffers() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const KvGLHandleTable* table = KvGLFramebufferHandles();
+  g_report.Add("tables=%d,%d\n", table != nullptr, KvGLRenderbufferHandles() != nullptr);
+  if (table == nullptr) {
+    KvGLTerminate();
+    return;
+  }
+  GLuint taken[3];
+  ::glGenFramebuffers(3, taken);  // so that handles and GL's names differ
+  GLuint fbo[2] = {0, 0}, rbo = 0, texture = 0;
+  kvgl::glGenFramebuffers(2, fbo);
+  kvgl::glGenRenderbuffers(1, &rbo);
+  g_report.Add("gen=%u,%u,%u\n", fbo[0], fbo[1], rbo);
+  kvgl::glGenTextures(1, &texture);
+  kvgl::glBindTexture(GL_TEXTURE_2D, texture);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  const KvGLTextureRecord* texRecord = KvGLTextureRecordOf(texture, false);
+  g_report.Add("levelsbefore=%d\n", texRecord && texRecord->levels && texRecord->levels[0].data != nullptr);
+
+  kvgl::glColorMask(1, 1, 1, 1);
+  probeshim::Reset();
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, fbo[1]);
+  GLint binding = -1, glName = -1;
+  kvgl::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+  ::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &glName);
+  g_report.Add("fbbinding=%d,%d\n", binding, glName == GLint(KvGLHandleName(table, fbo[1])) && glName != 0);
+  double mask[4] = {0, 0, 0, 0};
+  probeshim::Arguments("glColorMask", mask, 4);
+  g_report.Add("maskbound=%g,%g,%g,%g\n", mask[0], mask[1], mask[2], mask[3]);
+
+  kvgl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  g_report.Add("levelsafter=%d\n", texRecord && texRecord->levels && texRecord->levels[0].data != nullptr);
+  kvgl::glBindRenderbuffer(GL_RENDERBUFFER, rbo);
+  kvgl::glRenderbufferStorage(GL_RENDERBUFFER, 0x81A5 /* GL_DEPTH_COMPONENT16 */, 16, 16);
+  kvgl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbo);
+  const auto* fbRecord = static_cast<const KvGLFrameBufferRecord*>(table->entries[fbo[1]].record);
+  const auto* rbRecord = static_cast<const KvGLRenderBufferRecord*>(KvGLRenderbufferHandles()->entries[rbo].record);
+  if (fbRecord && rbRecord)
+    g_report.Add("records=%x:%u,%x:%u,%ux%u\n", fbRecord->attachments[0].target, fbRecord->attachments[0].handle,
+                 fbRecord->attachments[1].target, fbRecord->attachments[1].handle, rbRecord->width, rbRecord->height);
+  g_report.Add("complete=%d\n", kvgl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == 0x8CD5);
+
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  probeshim::Arguments("glColorMask", mask, 4);
+  g_report.Add("maskframe=%g,%g,%g,%g\n", mask[0], mask[1], mask[2], mask[3]);
+  kvgl::glDeleteFramebuffers(1, &fbo[0]);
+  GLuint again = 0;
+  kvgl::glGenFramebuffers(1, &again);
+  g_report.Add("reused=%u\n", again);
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -584,6 +637,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "record")) Record();
   else if (!std::strcmp(action, "handles")) Handles();
   else if (!std::strcmp(action, "textures")) Textures();
+  else if (!std::strcmp(action, "framebuffers")) Framebuffers();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
