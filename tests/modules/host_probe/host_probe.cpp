@@ -14,11 +14,13 @@
 //           callbacks and writes ram://audio.txt
 //   errorbox shows the error dialog with all three buttons and writes the
 //           button pressed to ram://errorbox.txt
+//   stress  eight threads at once (probe_stress.h)
 #include <cstdio>
 #include <cstring>
 
 #include "kvcrt/api/kv_api.h"
 #include "probe_gl.h"
+#include "probe_stress.h"
 
 void ProbeWriteFile(const char* path, const char* text) {
   vktFile* file = vktFileOpen(path, "wb");
@@ -164,5 +166,6 @@ int main(int, char**) {
   if (!std::strcmp(action, "crash")) Crash();
   if (!std::strcmp(action, "audio")) Audio();
   if (!std::strcmp(action, "errorbox")) ErrorBox();
+  if (!std::strcmp(action, "stress")) ProbeStress();
   return 3;
 }
