@@ -37,8 +37,8 @@ constexpr int kGlNameCount = sizeof kGlNames / sizeof kGlNames[0];
 struct Worker {
   int index;
   s32 descriptor;
-  volatile int stop;  // set by the main thread; the runtime's cancel is what really ends them
-  int loops;
+  int stop;   // never set: the runtime's cancel and wind-down are what end them
+  int loops;  // read by the main thread: atomic
   int callbacksRun;
   int thunks;
 };
@@ -49,14 +49,16 @@ void Bump(void*, void* user) { ++static_cast<Worker*>(user)->callbacksRun; }
 s32 WorkerMain(void* p) {
   auto* self = static_cast<Worker*>(p);
   int name = self->index * 5;
-  while (!self->stop) {
+  while (!__atomic_load_n(&self->stop, __ATOMIC_RELAXED)) {
     vktDeviceYield(self->loops % 3 == 0 ? 1 : 0);
     Worker& other = g_workers[(self->index + 1 + self->loops % (kThreads - 1)) % kThreads];
-    if (other.descriptor) reinterpret_cast<ThreadCallOnThread>(g_thread[18])(other.descriptor, Bump, &other);
+    // The main thread may still be filling in the later descriptors.
+    if (s32 target = __atomic_load_n(&other.descriptor, __ATOMIC_ACQUIRE))
+      reinterpret_cast<ThreadCallOnThread>(g_thread[18])(target, Bump, &other);
     if (eglGetProcAddress(kGlNames[name++ % kGlNameCount])) ++self->thunks;
     reinterpret_cast<ThreadGetCount>(g_thread[2])();
     if (self->loops % 16 == 0) vktDeviceYieldUntilEvent(1);
-    ++self->loops;
+    __atomic_fetch_add(&self->loops, 1, __ATOMIC_RELAXED);
   }
   return self->index;
 }
@@ -72,10 +74,11 @@ void ProbeStress() {
   s32 seconds = 3;
   vktConfigGetInt("probe", "seconds", &seconds);
   int created = 0;
+  for (int i = 0; i < kThreads; ++i) g_workers[i] = Worker{i, 0, 0, 0, 0, 0};
   for (int i = 0; i < kThreads; ++i) {
-    g_workers[i] = Worker{i, 0, 0, 0, 0, 0};
-    g_workers[i].descriptor = reinterpret_cast<ThreadCreate>(g_thread[3])(WorkerMain, &g_workers[i], nullptr, 0, nullptr);
-    if (g_workers[i].descriptor) ++created;
+    s32 descriptor = reinterpret_cast<ThreadCreate>(g_thread[3])(WorkerMain, &g_workers[i], nullptr, 0, nullptr);
+    __atomic_store_n(&g_workers[i].descriptor, descriptor, __ATOMIC_RELEASE);
+    if (descriptor) ++created;
   }
   s32 counted = reinterpret_cast<ThreadGetCount>(g_thread[2])();
   u64 until = vktTimerGetMs() + static_cast<u64>(seconds) * 1000;
@@ -90,7 +93,7 @@ void ProbeStress() {
   }
   int working = 0;
   for (const Worker& w : g_workers)
-    if (w.loops > 0) ++working;
+    if (__atomic_load_n(&w.loops, __ATOMIC_RELAXED) > 0) ++working;
   std::snprintf(text, sizeof text, "created=%d\ncounted=%d\nworking=%d\ncancelled=%d\njoined=%d\nleft=%d\n", created,
                 counted, working, cancelled, joined, reinterpret_cast<ThreadGetCount>(g_thread[2])());
   ProbeWriteFile("ram://stress.txt", text);
