@@ -3,6 +3,7 @@
 
 set(VKT_GAME_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/game_module.ver)
 set(VKT_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan.supp)
+set(VKT_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tsan.supp)
 
 # vkt_glob_sources(<out-var> <dir>...): every C, C++ and assembly source below the folders.
 function(vkt_glob_sources out)
@@ -39,6 +40,12 @@ function(vkt_add_test_suite name)
     # Leaks inside system libraries (see the file) are not reported; the host
     # programs a test starts inherit the setting.
     list(APPEND properties ENVIRONMENT "LSAN_OPTIONS=suppressions=${VKT_LSAN_SUPPRESSIONS}")
+  endif()
+  if(TSAN)
+    # A race report ends the program that found it, so it fails its test; the
+    # host programs a test starts inherit the setting.
+    list(APPEND properties ENVIRONMENT
+         "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${VKT_TSAN_SUPPRESSIONS}")
   endif()
   if(properties)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})

@@ -4,6 +4,8 @@
 #include "platform/crash_signals.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
@@ -13,7 +15,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -35,6 +36,64 @@ stack_t g_previousStack;
 void* g_altStack = nullptr;  // with an inaccessible page below it
 size_t g_altStackMapped = 0;
 bool g_installed = false;
+
+// A test's allocator guard (a preloaded library) may define this function to
+// learn when the part of a crash that must not allocate begins (1) and ends
+// (0); it is looked up once at install, never inside a fault.
+using AllocationWatch = void (*)(int inside);
+std::atomic<AllocationWatch> g_allocationWatch{nullptr};
+
+void AllocationWatchSet(int inside) {
+  if (AllocationWatch watch = g_allocationWatch.load(std::memory_order_relaxed)) watch(inside);
+}
+
+// Text built inside a signal handler: no allocation, no locale, no stdio.
+// Writes stop one short of the end so the text stays terminated.
+struct SafeText {
+  char* out;
+  size_t size;
+  size_t used = 0;
+
+  void Char(char c) {
+    if (used + 1 < size) out[used++] = c;
+    out[used] = '\0';
+  }
+  void Str(const char* text) {
+    while (*text) Char(*text++);
+  }
+  // The text left-aligned in a field of `width` characters.
+  void Padded(const char* text, size_t width) {
+    size_t n = std::strlen(text);
+    Str(text);
+    for (; n < width; ++n) Char(' ');
+  }
+  // 0x and the hexadecimal digits; at least `digits` of them (zero-filled).
+  void Hex(unsigned long long value, int digits) {
+    char buffer[16];
+    int n = 0;
+    do {
+      buffer[n++] = "0123456789abcdef"[value & 15];
+      value >>= 4;
+    } while (value && n < 16);
+    while (n < digits && n < 16) buffer[n++] = '0';
+    Str("0x");
+    while (n > 0) Char(buffer[--n]);
+  }
+  // A decimal number left-aligned in a field of `width` characters.
+  void Decimal(int value, size_t width) {
+    char buffer[16];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+      buffer[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) buffer[n++] = '-';
+    size_t length = static_cast<size_t>(n);
+    while (n > 0) Char(buffer[--n]);
+    for (; length < width; ++length) Char(' ');
+  }
+};
 
 int KindOf(int signal, const siginfo_t* info) {
   switch (signal) {
@@ -64,6 +123,7 @@ const void* InstructionOf(const void* context) {
 }
 
 void LeaveToSystem(int signal, const siginfo_t* info) {
+  AllocationWatchSet(0);
   struct sigaction fallback{};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -84,6 +144,7 @@ void AltStackForgetFrames() {
 }
 
 void OnCrashSignal(int signal, siginfo_t* info, void* context) {
+  AllocationWatchSet(1);
   AltStackForgetFrames();
   CrashSignalHandler handler = g_handler.load();
   if (handler) {
@@ -125,6 +186,7 @@ bool CrashSignalsInstall(CrashSignalHandler handler) {
   // The first backtrace() loads the unwinder; do that now, not inside a fault.
   void* warm[2];
   backtrace(warm, 2);
+  g_allocationWatch.store(reinterpret_cast<AllocationWatch>(dlsym(RTLD_DEFAULT, "vktCrashAllocationWatch")));
   if (!AltStackMake()) return false;
   g_handler.store(handler);
   struct sigaction action{};
@@ -153,6 +215,27 @@ void CrashSignalsRemove() {
   g_installed = false;
 }
 
+int CrashFileCreate(const char* path) {
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) fd = ::open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  return fd;
+}
+
+void CrashFileWrite(int fd, const void* data, size_t size) {
+  auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void CrashFileClose(int fd) { ::close(fd); }
+
+void CrashSignalReportWritten() { AllocationWatchSet(0); }
+
 void CrashSignalLeaving() {
   sigset_t set;
   sigemptyset(&set);
@@ -164,11 +247,13 @@ size_t CrashRegistersFormat(const CrashSignalInfo& info, char* out, size_t size)
   if (!out || size == 0) return 0;
   out[0] = '\0';
   if (!info.context) return 0;
-  size_t used = 0;
+  SafeText text{out, size};
   auto add = [&](const char* name, unsigned long long value, bool lineEnd) {
-    if (used >= size) return;
-    int n = std::snprintf(out + used, size - used, "   %-6s: 0x%016llx%s", name, value, lineEnd ? "\n" : "");
-    if (n > 0) used += static_cast<size_t>(n) < size - used ? static_cast<size_t>(n) : size - used - 1;
+    text.Str("   ");
+    text.Padded(name, 6);
+    text.Str(": ");
+    text.Hex(value, 16);
+    if (lineEnd) text.Char('\n');
   };
 #if defined(__x86_64__)
   const auto& g = static_cast<const ucontext_t*>(info.context)->uc_mcontext.gregs;
@@ -189,9 +274,10 @@ size_t CrashRegistersFormat(const CrashSignalInfo& info, char* out, size_t size)
   if (count % 2 != 0) add("", 0, true);
 #elif defined(__aarch64__)
   const auto& m = static_cast<const ucontext_t*>(info.context)->uc_mcontext;
-  char name[8];
+  char name[8] = {'x'};
   for (int i = 0; i < 31; ++i) {
-    std::snprintf(name, sizeof name, "x%d", i);
+    SafeText number{name + 1, sizeof name - 1};
+    number.Decimal(i, 0);
     add(name, m.regs[i], i % 2 == 1);
   }
   add("sp", m.sp, true);
@@ -199,14 +285,16 @@ size_t CrashRegistersFormat(const CrashSignalInfo& info, char* out, size_t size)
 #else
   (void)add;
 #endif
-  return used;
+  return text.used;
 }
 
 size_t CrashBacktraceFormat(const CrashSignalInfo& info, char* out, size_t size) {
   if (!out || size == 0) return 0;
   out[0] = '\0';
-  size_t used = 0;
-  for (int i = 0; i < info.frameCount && used + 1 < size; ++i) {
+  SafeText text{out, size};
+  // dladdr reads the loader's tables in place: it neither allocates nor
+  // formats, so it is safe where the heap may be broken.
+  for (int i = 0; i < info.frameCount && text.used + 1 < size; ++i) {
     Dl_info where{};
     const char* library = "?";
     const char* symbol = nullptr;
@@ -222,17 +310,24 @@ size_t CrashBacktraceFormat(const CrashSignalInfo& info, char* out, size_t size)
         symbolOffset = address - reinterpret_cast<uintptr_t>(where.dli_saddr);
       }
     }
-    int n = symbol ? std::snprintf(out + used, size - used, "   #%-2d 0x%016llx %s+0x%llx (%s+0x%llx)\n", i,
-                                   static_cast<unsigned long long>(address), library,
-                                   static_cast<unsigned long long>(libraryOffset), symbol,
-                                   static_cast<unsigned long long>(symbolOffset))
-                   : std::snprintf(out + used, size - used, "   #%-2d 0x%016llx %s+0x%llx\n", i,
-                                   static_cast<unsigned long long>(address), library,
-                                   static_cast<unsigned long long>(libraryOffset));
-    if (n <= 0) break;
-    used += static_cast<size_t>(n) < size - used ? static_cast<size_t>(n) : size - used - 1;
+    text.Str("   #");
+    text.Decimal(i, 2);
+    text.Char(' ');
+    text.Hex(address, 16);
+    text.Char(' ');
+    text.Str(library);
+    text.Char('+');
+    text.Hex(libraryOffset, 0);
+    if (symbol) {
+      text.Str(" (");
+      text.Str(symbol);
+      text.Char('+');
+      text.Hex(symbolOffset, 0);
+      text.Char(')');
+    }
+    text.Char('\n');
   }
-  return used;
+  return text.used;
 }
 
 }  // namespace vkt::platform

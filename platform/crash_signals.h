@@ -34,9 +34,20 @@ using CrashSignalHandler = void (*)(const CrashSignalInfo& info);
 bool CrashSignalsInstall(CrashSignalHandler handler);
 // Restores what was there before CrashSignalsInstall (on the installing thread).
 void CrashSignalsRemove();
+// The handler's report has been written: what follows (a dialog, leaving the
+// application) is ordinary code that may allocate. Until then nothing in the
+// handler allocates, so a fault inside the allocator still gets its report.
+void CrashSignalReportWritten();
 // The crash signals are blocked while a handler runs; a handler that never
 // returns calls this so that a later fault is caught again.
 void CrashSignalLeaving();
+
+// A crash log made inside the handler with plain system calls: created
+// private (mode 0600), never through a link planted under its name, an
+// existing file truncated. The descriptor, or -1.
+int CrashFileCreate(const char* path);
+void CrashFileWrite(int fd, const void* data, size_t size);
+void CrashFileClose(int fd);
 
 // The register set of the fault as text lines; the length written.
 size_t CrashRegistersFormat(const CrashSignalInfo& info, char* out, size_t size);

@@ -155,6 +155,21 @@ TEST_F(HostExtensions, ALibraryOthersMayWriteIsNotLoaded) {
   EXPECT_EQ(Work("ext.txt"), "result=1\n") << r.err;
 }
 
+// Eight application threads at once for a few seconds: yields, one-time
+// callbacks raised on each other, new thunks, cancels, joins and the
+// loader's wind-down of the threads the application left running. In the
+// thread-sanitizer build a data race in any of it ends the host (and fails here).
+TEST_F(HostRun, EightThreadsYieldCallEachOtherMakeThunksAndAreWoundDown) {
+  Module("host_probe", "stress.q86");
+  data.Write("app.kcf", "[probe]\naction = stress\nseconds = 3\n");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Work("stress.txt"), "created=8\ncounted=9\nworking=8\ncancelled=4\njoined=4\nleft=5\n") << r.err;
+  EXPECT_EQ(r.err.find("did not end after being cancelled"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ThreadSanitizer"), std::string::npos) << r.err;
+}
+
 // A processor fault in a module: the crash log in the work folder, the text on
 // standard error (headless dialog), and the queued module runs next.
 struct HostCrash : HostRun {
@@ -215,6 +230,39 @@ TEST_F(HostCrash, NullWriteIsLoggedShownAndTheQueuedModuleSeesTheCodes) {
         << log;
     EXPECT_NE(log.find("rip"), std::string::npos) << log;
     EXPECT_NE(log.find("\nCall stack:\n\n   #0 "), std::string::npos) << log;
+  }
+}
+
+// The part of the report that runs inside the fault must not touch the heap: a
+// fault inside the allocator (a broken heap, its lock held) would otherwise
+// hang instead of leaving its log. The guard ends the host (status 86) on any
+// heap call between the fault and the written log.
+TEST_F(HostCrash, TheLogIsWrittenWithoutTheHeapInsideTheFault) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer owns the allocator; a preloaded allocator guard cannot replace it";
+#endif
+  const std::string guard = "LD_PRELOAD=" + (kBin / "libcrash_alloc_guard.so").string();
+  struct Case {
+    const char* settings;
+    const char* fault;
+  } cases[] = {{"", "null"}, {"SysStackSwitch = 0\n", "null"}, {"", "divide"}, {"", "overflow"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + c.fault);
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    Settings(c.settings, std::string("fault = ") + c.fault + "\n");
+    ProgramResult r = Run({guard});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.err.find("crash_alloc_guard"), std::string::npos) << r.err;
+    EXPECT_LT(r.status, 86) << r.err;
+    EXPECT_EQ(Work("after.txt").rfind("pushed=yes\n", 0), 0u) << r.err;
+    std::vector<fs::path> logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u) << r.err;
+    std::string log = ReadWholeFile(logs[0]);
+    EXPECT_EQ(log.rfind("VKT runtime Crashlog\n", 0), 0u) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nRegisters:\n\n   rax   : 0x[0-9a-f]{16}   rbx   : 0x[0-9a-f]{16}\n")))
+        << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nCall stack:\n\n   #0  0x[0-9a-f]{16} [^ ]+\\+0x[0-9a-f]+")))
+        << log;
   }
 }
 

@@ -407,6 +407,9 @@ TEST(AppStackDeathTest, StackSwitchedRecursionFaultsOnTheGuardPage) {
 }
 
 TEST(AppStackDeathTest, FibreRecursionWithoutHandlerDiesBySegv) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer owns SIGSEGV: it reports the overflow and exits instead of dying by the signal";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

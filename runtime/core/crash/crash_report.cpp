@@ -1,6 +1,7 @@
 // The crash report: the crash text, the crash log beside the data, the dialog,
 // and the end of the application that faulted.
 #include <cstdarg>
+#include <cstring>
 
 #include "core/crash/crash.h"
 #include "core/debug/debug.h"
@@ -30,10 +31,28 @@ constexpr s32 kCrashTextSize = 2048;
 constexpr s32 kLogLineSize = 128;  // a formatted log line keeps at most 127 characters
 constexpr s32 kWriteModeCode = 20;  // the file module's code of "w": create, truncate, write
 
+constexpr s32 kLogHeaderSize = 1024;
+constexpr s32 kLogFolderSize = 512;
+
+// What the log needs of other modules is gathered when handling is armed: a
+// fault may come from inside the allocator or under another module's lock, and
+// the report must still be written without either.
+struct CrashLogPrepared {
+  char header[kLogHeaderSize];  // every line before the crash text
+  s32 headerLength;
+  char folder[kLogFolderSize];  // the host folder of the log, with its final '/'
+  bool ready;
+};
+
 struct CrashState {
   const void* reference = nullptr;  // the module's _KvAppEntry, for offsets in the text
   s32 code = 0;                     // taken by the loader once the application has ended
   bool armed = false;
+  CrashLogPrepared log{};
+  // The dialog waits until the application has been left: it is ordinary
+  // code (windows, the heap) that has no place inside the fault.
+  char dialogText[kCrashTextSize] = {};
+  bool dialogPending = false;
 };
 CrashState g_crash;
 
@@ -78,16 +97,18 @@ s32 CrashTextBuild(char* text, s32 kind, s32 code, const void* instruction, cons
 }
 
 void LogWrite(int fd, const char* text, s32 length) {
-  if (length > 0) plat::FileWrite(fd, text, static_cast<size_t>(length));
+  if (length > 0) plat::CrashFileWrite(fd, text, static_cast<size_t>(length));
 }
 
-void CrashLogPrintf(int fd, const char* format, ...) {
+void HeaderPrintf(CrashLogPrepared* log, const char* format, ...) {
   char line[kLogLineSize];
   va_list args;
   va_start(args, format);
   s32 n = vktVsnprintf(line, sizeof line, format, args);
   va_end(args);
-  LogWrite(fd, line, n);
+  if (n <= 0 || log->headerLength + n >= kLogHeaderSize) return;
+  std::memcpy(log->header + log->headerLength, line, static_cast<size_t>(n));
+  log->headerLength += n;
 }
 
 s32 PropertyOrZero(s32 property) {
@@ -100,39 +121,67 @@ const char* StringOrEmpty(s32 property) {
   return text ? text : "";
 }
 
-// "crashlog-<ms>.txt" on the default drive. It is created private (mode 0600)
-// and never through a link planted under its name: it holds addresses and
-// register contents of the process.
-void CrashLogWrite(const char* text, s32 length, const plat::CrashSignalInfo* machine) {
-  char name[64];
-  vktSnprintf(name, sizeof name, "crashlog-%lld.txt", static_cast<long long>(vktTimerGetMs()));
-  char host[512];
-  if (vktFileGetHostPath(host, name, kWriteModeCode, sizeof host, VKT_MODULE_DEVICE) != 0) return;
-  int fd = plat::FileOpen(host, plat::FILE_OPEN_WRITE | plat::FILE_OPEN_CREATE | plat::FILE_OPEN_TRUNCATE |
-                                    plat::FILE_OPEN_PRIVATE | plat::FILE_OPEN_NOFOLLOW);
-  if (fd < 0) return;
+// The log's fixed lines and its folder, ahead of any fault.
+void CrashLogPrepare() {
+  CrashLogPrepared* log = &g_crash.log;
+  *log = {};
+  ErrorSuppressScope quiet;
+  // "crashlog-<ms>.txt" on the default drive; only the time in its name is
+  // left for the fault.
+  char host[kLogFolderSize];
+  if (vktFileGetHostPath(host, "crashlog-0.txt", kWriteModeCode, sizeof host, VKT_MODULE_DEVICE) != 0) return;
+  char* slash = std::strrchr(host, '/');
+  if (!slash) return;
+  slash[1] = '\0';
+  // The folder's spelling on disk, so the fault needs no case-blind lookup.
+  if (!plat::PathResolve(host, log->folder, sizeof log->folder)) return;
+  size_t folderLength = std::strlen(log->folder);
+  if (folderLength == 0 || folderLength + 2 > sizeof log->folder) return;
+  if (log->folder[folderLength - 1] != '/') std::memcpy(log->folder + folderLength, "/", 2);
   s32 osVersion = PropertyOrZero(13);
-  CrashLogPrintf(fd, "VKT runtime Crashlog\n");
-  CrashLogPrintf(fd, "--------------------\n\n");
-  CrashLogPrintf(fd, "System Information:\n\n");
-  CrashLogPrintf(fd, "   SDK Version    : 7.2.1 [374244] (VKT ABI v4.37.0)\n");
-  CrashLogPrintf(fd, "   OS             : %s (%d)\n", StringOrEmpty(0), PropertyOrZero(0));
-  CrashLogPrintf(fd, "   OS Version     : %s (%d.%d)\n", StringOrEmpty(13), static_cast<s32>(static_cast<u32>(osVersion) >> 16),
-                 osVersion & 0xFFFF);
-  CrashLogPrintf(fd, "   Device ID      : %s (%d)\n", StringOrEmpty(2), PropertyOrZero(2));
-  CrashLogPrintf(fd, "   Device Class   : %s (%d)\n", "", PropertyOrZero(1));
-  CrashLogPrintf(fd, "\nCrash Information:\n\n");
+  HeaderPrintf(log, "VKT runtime Crashlog\n");
+  HeaderPrintf(log, "--------------------\n\n");
+  HeaderPrintf(log, "System Information:\n\n");
+  HeaderPrintf(log, "   SDK Version    : 7.2.1 [374244] (VKT ABI v4.37.0)\n");
+  HeaderPrintf(log, "   OS             : %s (%d)\n", StringOrEmpty(0), PropertyOrZero(0));
+  HeaderPrintf(log, "   OS Version     : %s (%d.%d)\n", StringOrEmpty(13),
+               static_cast<s32>(static_cast<u32>(osVersion) >> 16), osVersion & 0xFFFF);
+  HeaderPrintf(log, "   Device ID      : %s (%d)\n", StringOrEmpty(2), PropertyOrZero(2));
+  HeaderPrintf(log, "   Device Class   : %s (%d)\n", "", PropertyOrZero(1));
+  HeaderPrintf(log, "\nCrash Information:\n\n");
+  log->ready = true;
+}
+
+// Runs inside the fault: formats into fixed buffers and writes with plain
+// writes. The file is created private (mode 0600) and never through a link
+// planted under its name: it holds addresses and register contents of the process.
+void CrashLogWrite(const char* text, s32 length, const plat::CrashSignalInfo* machine) {
+  const CrashLogPrepared& log = g_crash.log;
+  if (!log.ready) return;
+  char path[kLogFolderSize + 64];
+  vktSnprintf(path, sizeof path, "%scrashlog-%lld.txt", log.folder, static_cast<long long>(vktTimerGetMs()));
+  int fd = plat::CrashFileCreate(path);
+  if (fd < 0) return;
+  LogWrite(fd, log.header, log.headerLength);
   LogWrite(fd, text, length);
   LogWrite(fd, "\n", 1);
   if (machine) {
     // In place of a memory dump: the machine state of the fault as text.
     static char block[8192];
-    CrashLogPrintf(fd, "\nRegisters:\n\n");
+    static const char kRegisters[] = "\nRegisters:\n\n";
+    static const char kCallStack[] = "\nCall stack:\n\n";
+    LogWrite(fd, kRegisters, sizeof kRegisters - 1);
     LogWrite(fd, block, static_cast<s32>(plat::CrashRegistersFormat(*machine, block, sizeof block)));
-    CrashLogPrintf(fd, "\nCall stack:\n\n");
+    LogWrite(fd, kCallStack, sizeof kCallStack - 1);
     LogWrite(fd, block, static_cast<s32>(plat::CrashBacktraceFormat(*machine, block, sizeof block)));
   }
-  plat::FileClose(fd);
+  plat::CrashFileClose(fd);
+}
+
+void CrashDialogShowPending() {
+  if (!g_crash.dialogPending) return;
+  g_crash.dialogPending = false;
+  RuntimeErrorPrintf("%s", g_crash.dialogText);
 }
 
 void OnCrashSignal(const plat::CrashSignalInfo& info) {
@@ -170,11 +219,19 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
       ErrorSuppressScope quiet;
       CrashLogWrite(text, length, machine);
     }
-    if (DebugSettingsCurrent().quitTimeMs < 0) RuntimeErrorPrintf("%s", text);
+    plat::CrashSignalReportWritten();
+    if (DebugSettingsCurrent().quitTimeMs < 0) {
+      std::memcpy(g_crash.dialogText, text, sizeof g_crash.dialogText);
+      g_crash.dialogPending = true;
+    }
   }
   // Only the loader's thread and the runtime's own threads have an
-  // application to leave; a fault anywhere else ends the process.
-  if (!AppIsRunning() || (!ThreadIsLoaderThread() && !vktThreadCurrentRecord())) DeviceExitProcess(kind);
+  // application to leave; a fault anywhere else ends the process, after the
+  // dialog, which then has to be shown from here.
+  if (!AppIsRunning() || (!ThreadIsLoaderThread() && !vktThreadCurrentRecord())) {
+    CrashDialogShowPending();
+    DeviceExitProcess(kind);
+  }
   plat::CrashSignalLeaving();
   vktDeviceExit(kind);  // leaves for the loader and does not come back
   if (locked) RuntimeLockRelease();
@@ -182,10 +239,13 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
 
 void CrashHandlingArm(const void* entryAddress) {
   g_crash.reference = entryAddress;
+  CrashLogPrepare();
   g_crash.armed = plat::CrashSignalsInstall(OnCrashSignal);
 }
 
 void CrashHandlingDisarm() {
+  // The application that faulted has ended: the person at the machine is told now.
+  CrashDialogShowPending();
   if (g_crash.armed) plat::CrashSignalsRemove();
   g_crash.armed = false;
 }

@@ -10,6 +10,7 @@
 #include "core/error/error_store.h"
 #include "core/fibre/fibre.h"
 #include "core/switchboard/switchboard.h"
+#include "core/thread/shared_mark.h"
 #include "core/thread/thread.h"
 #include "core/timer/timer.h"
 #include "vkt/vkt_api.h"
@@ -181,7 +182,7 @@ void vktDeviceRequestQuit() {
   ReleaseParked();
   DeviceStateSet(DEVICE_STATE_QUITTING);
   CallbackRaise(VKT_MODULE_DEVICE, DEVICE_CALLBACK_QUIT, nullptr, 0, nullptr, false, nullptr, nullptr);
-  if (ThreadRecord* record = ThreadRecordGet()) record->unyield = true;
+  if (ThreadRecord* record = ThreadRecordGet()) MarkSet(record->unyield, true);
   if (ThreadCountAboveOne()) ThreadWakeFromYield(vktThreadCurrentRecord());
 }
 

@@ -8,6 +8,7 @@
 #include "core/device/device_state.h"
 #include "core/error/error_store.h"
 #include "core/switchboard/switchboard.h"
+#include "core/thread/shared_mark.h"
 #include "core/thread/thread.h"
 #include "core/timer/timer.h"
 #include "vkt/vkt_api.h"
@@ -18,7 +19,7 @@ constexpr u64 kFullYieldSpacingMs = 10;
 
 bool CancelRequested() {
   vktThread* self = vktThreadCurrentRecord();
-  return self && self->cancelRequested;
+  return self && MarkGet(self->cancelRequested);
 }
 
 void Polls(u64 now) {
@@ -61,7 +62,7 @@ void CheckDeadline(u64 now) {
 void DeviceSuspendStep() {
   ThreadRecord* record = ThreadRecordGet();
   if (CancelRequested()) {
-    if (record) record->unyield = true;
+    if (record) MarkSet(record->unyield, true);
     return;
   }
   if (DeviceRunFlagsGet().suspendRequested) DeviceSuspendPoint();
@@ -72,7 +73,7 @@ void DeviceWaitStep(s32 milliseconds) {
   ThreadRecord* record = ThreadRecordGet();
   if (!vktThreadCurrentRecord() || !record) return;
   if (CancelRequested()) {
-    record->unyield = true;
+    MarkSet(record->unyield, true);
     return;
   }
   if (DeviceRunFlagsGet().suspendRequested) DeviceSuspendPoint();
@@ -109,7 +110,7 @@ u64 vktDeviceYield(s32 milliseconds) {
 
   bool wasInYield = record->inYield;
   record->inYield = true;
-  record->unyield = false;
+  MarkSet(record->unyield, false);
   DeliverPollAndRun(record, now);
 
   s32 wait = milliseconds;
@@ -121,7 +122,7 @@ u64 vktDeviceYield(s32 milliseconds) {
   } else {
     u64 start = now;
     u64 waited = 0;
-    while ((wait == kTimerNoLimit || waited < static_cast<u64>(wait)) && !record->unyield) {
+    while ((wait == kTimerNoLimit || waited < static_cast<u64>(wait)) && !MarkGet(record->unyield)) {
       s32 step = TimerTimeToNext(now);
       if (step < 0) step = kTimerNoLimit;
       if (wait != kTimerNoLimit && static_cast<u64>(step) > static_cast<u64>(wait) - waited)
@@ -135,7 +136,7 @@ u64 vktDeviceYield(s32 milliseconds) {
     CheckDeadline(now);
   }
   record->inYield = wasInYield;
-  record->unyield = false;
+  MarkSet(record->unyield, false);
   DeviceLastFullYieldSet(now);
   return now;
 }
@@ -146,20 +147,20 @@ void vktDeviceYieldUntilEvent(s32 milliseconds) {
     return;
   }
   ThreadRecord* record = ThreadRecordGet();
-  if (record) ++record->yieldUntilEventDepth;
+  if (record) MarkAdd<u8>(record->yieldUntilEventDepth, 1);
   vktDeviceYield(milliseconds == 0 ? kTimerNoLimit : milliseconds);
-  if (record) --record->yieldUntilEventDepth;
+  if (record) MarkAdd<u8>(record->yieldUntilEventDepth, static_cast<u8>(-1));
 }
 
 void vktDeviceUnYield() {
-  if (ThreadRecord* record = ThreadRecordGet()) record->unyield = true;
+  if (ThreadRecord* record = ThreadRecordGet()) MarkSet(record->unyield, true);
   if (ThreadCountAboveOne()) ThreadWakeFromYield(vktThreadCurrentRecord());
 }
 
 void vktDeviceUnYieldThread(vktThread* thread) {
   if (!DeviceAppIsRunning()) return;
   ThreadRecord* record = ThreadRecordGet();
-  if (record && record->yieldUntilEventDepth > 0) record->unyield = true;
+  if (record && record->yieldUntilEventDepth > 0) MarkSet(record->unyield, true);
   ThreadWakeFromYield(thread);
 }
 
@@ -171,7 +172,7 @@ void DeviceThreadSleep(s32 milliseconds) {
     u64 elapsed = vktTimerGetMs() - start;
     if (milliseconds <= 0 || elapsed >= static_cast<u64>(milliseconds)) return;
     if (CancelRequested()) {
-      record->unyield = true;
+      MarkSet(record->unyield, true);
       return;
     }
     if (DeviceRunFlagsGet().suspendRequested) DeviceSuspendPoint();

@@ -12,6 +12,7 @@
 #include "core/thread/thread.h"
 #include "platform/context.h"
 #include "platform/page_memory.h"
+#include "platform/sanitizer_fibres.h"
 #include "platform/debugger.h"
 #include "platform/threads.h"
 
@@ -30,6 +31,8 @@ struct AppFibre {
   size_t size;
   AppEntryFunction entry;
   bool active;
+  plat::SanitizerFibre loaderSanitizer;  // both stacks as the sanitizer build sees them
+  plat::SanitizerFibre fibreSanitizer;
 };
 AppFibre g_fibre;
 bool g_appRunning = false;
@@ -89,9 +92,16 @@ s32 AppContextEntry(void* entry) {
   return 0;
 }
 
-void AppFibreStart(void*) {
-  AppEntryCall(g_fibre.entry);
+// Leaves the application fibre for good; the loader resumes after its switch.
+void AppFibreLeave() {
+  plat::SanitizerFibreSwitchBegin(&g_fibre.fibreSanitizer, &g_fibre.loaderSanitizer, true);
   vktContextSwitch(&g_fibre.fibreSp, g_fibre.loaderSp);
+}
+
+void AppFibreStart(void*) {
+  plat::SanitizerFibreSwitchEnd(nullptr);
+  AppEntryCall(g_fibre.entry);
+  AppFibreLeave();
   std::abort();  // a finished fibre is never resumed
 }
 
@@ -107,7 +117,12 @@ void AppRunOnFibre(AppEntryFunction entry, s32 stackSize) {
   g_fibre.entry = entry;
   g_fibre.active = true;
   void* start = plat::ContextPrepare(g_fibre.stack + g_fibre.size, AppFibreStart, nullptr);
+  plat::SanitizerFibreAdoptCurrent(&g_fibre.loaderSanitizer);
+  plat::SanitizerFibreCreate(&g_fibre.fibreSanitizer, g_fibre.stack, g_fibre.size);
+  plat::SanitizerFibreSwitchBegin(&g_fibre.loaderSanitizer, &g_fibre.fibreSanitizer, false);
   vktContextSwitch(&g_fibre.loaderSp, start);
+  plat::SanitizerFibreSwitchEnd(&g_fibre.loaderSanitizer);
+  plat::SanitizerFibreDestroy(&g_fibre.fibreSanitizer);
   g_fibre.active = false;
   GuardedFree(g_fibre.stack);
   g_fibre.stack = nullptr;
@@ -129,7 +144,7 @@ void AppYieldToLoader() {
   if (g_settings.stackSwitch) {
     ExecContextExit(ExecContextRoot(), 0);
   } else if (g_fibre.active && ThreadIsLoaderThread()) {
-    vktContextSwitch(&g_fibre.fibreSp, g_fibre.loaderSp);
+    AppFibreLeave();
   }
 }
 

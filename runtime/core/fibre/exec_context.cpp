@@ -10,6 +10,7 @@
 #include "core/thread/thread.h"
 #include "platform/context.h"
 #include "platform/page_memory.h"
+#include "platform/sanitizer_fibres.h"
 
 namespace plat = vkt::platform;
 
@@ -24,6 +25,7 @@ struct ExecContext {
   s32 result;
   bool finished;
   ExecContext* parent;
+  vkt::platform::SanitizerFibre sanitizer;  // the stack as the sanitizer build sees it
 };
 
 namespace {
@@ -60,6 +62,7 @@ ExecContext* TakeSlot(ExecContextRecord* record) {
 }
 
 void FreeSlot(ExecContextRecord* record, ExecContext* context) {
+  if (context != record->current) plat::SanitizerFibreDestroy(&context->sanitizer);
   record->inUse[context - record->slots] = false;
 }
 
@@ -82,6 +85,7 @@ void EnsureRoot(ExecContextRecord* record) {
   if (record->root) return;
   ExecContext* root = TakeSlot(record);
   root->stackSize = -1;
+  plat::SanitizerFibreAdoptCurrent(&root->sanitizer);
   record->root = root;
   if (!record->current) record->current = root;
 }
@@ -91,11 +95,15 @@ void EnsureRoot(ExecContextRecord* record) {
 void SwitchTo(ExecContextRecord* record, ExecContext* target) {
   ExecContext* from = record->current;
   record->current = target;
+  // A finished context is never resumed: the sanitizers may drop its frames.
+  plat::SanitizerFibreSwitchBegin(&from->sanitizer, &target->sanitizer, from->finished);
   vktContextSwitch(&from->savedSp, target->savedSp);
+  plat::SanitizerFibreSwitchEnd(&from->sanitizer);
 }
 
 void ContextStart(void* p) {
   auto* context = static_cast<ExecContext*>(p);
+  plat::SanitizerFibreSwitchEnd(nullptr);
   s32 result = context->entry(context->data);
   ExecContextExit(nullptr, result);
   std::abort();  // nothing to resume: the context has no caller
@@ -150,6 +158,7 @@ ExecContext* ExecContextCreate(ExecContextEntry entry, s32 stackSize, void* data
   context->entry = entry;
   context->data = data;
   if (!context->guarded) std::memset(context->stackLow, 0, size);  // fresh pages are zero already
+  plat::SanitizerFibreCreate(&context->sanitizer, context->stackLow, size);
   context->savedSp = plat::ContextPrepare(context->stackLow + size, ContextStart, context);
   return context;
 }

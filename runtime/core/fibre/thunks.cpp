@@ -1,7 +1,9 @@
 // The thunk pool and the way into the call bracket. Each thunk is a tiny stub in a
 // read+execute page that finds its own data slot in a separate read+write page
 // and jumps to the common dispatcher; no page is ever writable and executable.
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "core/api/api_table.h"
 #include "core/fibre/fibre.h"
@@ -22,12 +24,18 @@ namespace {
 constexpr s32 kThunkSlots = 1024;
 constexpr size_t kStubSize = 16;
 
-// What a thunk's stub reads; 24 bytes per slot.
+// What a thunk's stub reads; 24 bytes per slot. A slot is filled once and
+// never changes after: `function` is stored last, with release order, so a
+// thread that finds it set (or was handed the stub) sees the whole slot.
 struct ThunkSlot {
   u64 lockRequest;
   const void* function;  // null while the slot is free
   const void* dispatcher;
 };
+
+const void* SlotFunction(const ThunkSlot& slot) {
+  return std::atomic_ref<const void*>(const_cast<const void*&>(slot.function)).load(std::memory_order_acquire);
+}
 static_assert(sizeof(ThunkSlot) == 24);
 
 struct FibreState {
@@ -37,6 +45,8 @@ struct FibreState {
   u8* stubs;            // the read+execute stub pages
 };
 FibreState g_fibre;
+// Two threads making thunks at once must not take the same free slot.
+std::mutex g_slotFill;
 
 size_t RoundToPages(size_t n) { return (n + plat::PageSize() - 1) & ~(plat::PageSize() - 1); }
 
@@ -94,15 +104,17 @@ void FibreTerminate() {
 void* vktStackSwitchThunkCreate(void* function, u8 lockRequest) {
   if (!function) return nullptr;
   if (!ThunksInUse()) return function;
+  std::lock_guard<std::mutex> filling(g_slotFill);
   // A table built before the Fibre module came up still gets real thunks.
   if (!g_fibre.slots && !PoolCreate()) return function;
   for (s32 i = 0; i < kThunkSlots; ++i) {
     ThunkSlot& slot = g_fibre.slots[i];
-    if (slot.function == function) return g_fibre.stubs + i * kStubSize;
-    if (!slot.function) {
+    const void* held = SlotFunction(slot);
+    if (held == function) return g_fibre.stubs + i * kStubSize;
+    if (!held) {
       slot.lockRequest = lockRequest ? 1 : 0;
       slot.dispatcher = reinterpret_cast<const void*>(&ThunkDispatch);
-      slot.function = function;
+      std::atomic_ref<const void*>(slot.function).store(function, std::memory_order_release);
       return g_fibre.stubs + i * kStubSize;
     }
   }
@@ -125,12 +137,13 @@ StackSwitchRecord* ThunkSwitchRecord() {
 
 u64 ThunkBracketEnter(const ThunkSlot* slot) {
   if (StackSwitchThreadContext()) return 0;
-  vktDeviceLoaderCallStart(slot->lockRequest ? 1 : 0, slot->function);
+  const void* function = SlotFunction(*slot);
+  vktDeviceLoaderCallStart(slot->lockRequest ? 1 : 0, function);
   return 1;
 }
 
 void ThunkBracketLeave(const ThunkSlot* slot, u64 bracketed) {
-  if (bracketed) vktDeviceLoaderCallDone(slot->lockRequest ? 1 : 0, slot->function);
+  if (bracketed) vktDeviceLoaderCallDone(slot->lockRequest ? 1 : 0, SlotFunction(*slot));
 }
 
 }  // extern "C"

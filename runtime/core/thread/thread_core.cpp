@@ -10,6 +10,7 @@
 #include "core/memory/memory.h"
 #include "core/memory/os_memory.h"
 #include "core/switchboard/switchboard.h"
+#include "core/thread/shared_mark.h"
 #include "core/thread/thread_internal.h"
 #include "core/timer/timer.h"
 
@@ -58,7 +59,7 @@ void InvalidThread(s32 descriptor) {
 void Uncount(vktThread* thread) {
   if (!thread->counted) return;
   thread->counted = false;
-  --g_threadCore.liveThreads;
+  MarkAdd(g_threadCore.liveThreads, -1);
 }
 
 void FreeRecord(vktThread* thread) { std::memset(thread, 0, sizeof *thread); }
@@ -84,7 +85,7 @@ void ReapFinishedDetached() {
   {
     ModuleGuard guard;
     for (vktThread& t : g_threadCore.threads) {
-      if (t.inUse && &t != self && t.finished && t.detached && !t.joining && t.handle) {
+      if (t.inUse && &t != self && MarkGet(t.finished) && t.detached && !t.joining && t.handle) {
         t.joining = true;
         reap[count++] = &t;
       }
@@ -105,7 +106,12 @@ void AttachState(vktThread* thread) {
   t_state = state;
   ExecContextThreadInit();
   StackSwitchThreadInit();
-  state->record = ThreadRecordCreate();
+  ThreadRecord* record = ThreadRecordCreate();
+  {
+    // Other threads reach the record through thread->state (to wake this one).
+    ModuleGuard guard;
+    state->record = record;
+  }
   TimerThreadInit();
   if (SubsystemIsOn(SUBSYS_MEMORY)) MemoryThreadAttach();
 }
@@ -166,7 +172,7 @@ void ThreadExitNow(s32 exitCode, bool fromThreadExit) {
 
 bool OtherApplicationThreadsBlocked(const vktThread* self) {
   for (const vktThread& t : g_threadCore.threads)
-    if (t.inUse && &t != self && !t.internal && !t.finished && !t.blocked) return false;
+    if (t.inUse && &t != self && !t.internal && !MarkGet(t.finished) && !MarkGet(t.blocked)) return false;
   return true;
 }
 
@@ -264,7 +270,7 @@ bool ThreadIsLoaderThread() {
 }
 
 u32 ThreadMainId() { return g_threadCore.mainThreadId; }
-bool ThreadCountAboveOne() { return g_threadCore.liveThreads > 1; }
+bool ThreadCountAboveOne() { return MarkGet(g_threadCore.liveThreads) > 1; }
 bool ThreadsUsable() { return ThreadsInUseBySettings(); }
 
 // ---- Threads ----
@@ -292,7 +298,7 @@ s32 ThreadCreate(vktThreadFunction function, void* argument, vktThreadCleanup cl
     thread->cleanup = cleanup;
     thread->argument = argument;
     thread->internal = internal ? 1 : 0;
-    ++g_threadCore.liveThreads;
+    MarkAdd(g_threadCore.liveThreads, 1);
   }
   auto* start = static_cast<ThreadStartBlock*>(vktMallocOS(sizeof(ThreadStartBlock)));
   plat::OsThread* handle = nullptr;
@@ -308,7 +314,7 @@ s32 ThreadCreate(vktThreadFunction function, void* argument, vktThreadCleanup cl
   if (!handle) {
     vktFreeOS(start);
     FreeRecord(thread);
-    --g_threadCore.liveThreads;
+    MarkAdd(g_threadCore.liveThreads, -1);
     return 0;
   }
   thread->handle = reinterpret_cast<vktPlatformThread*>(handle);
@@ -328,7 +334,7 @@ void ThreadExitHandling(s32 exitCode, bool lockHeld) {
   }
   if (!lockHeld || !RuntimeLockHeldByCaller()) RuntimeLockAcquire();
   thread->exitCode = exitCode;
-  thread->finished = 1;
+  MarkSet<u8>(thread->finished, 1);
   ThreadDetach();
   {
     ModuleGuard guard;
@@ -337,15 +343,15 @@ void ThreadExitHandling(s32 exitCode, bool lockHeld) {
   plat::OsSemaphorePost(g_threadCore.threadEnded);
   RuntimeLockRelease();
   // An ended thread counts as blocked.
-  thread->blocked = 1;
-  if (g_threadCore.suspendRequests > 0) plat::OsSemaphorePost(g_threadCore.suspendPoint);
+  MarkSet<u8>(thread->blocked, 1);
+  if (MarkGet(g_threadCore.suspendRequests) > 0) plat::OsSemaphorePost(g_threadCore.suspendPoint);
 }
 
 void ThreadCancelPoint() {
   ThreadLocalState* state = t_state;
   if (!state) return;
   vktThread* thread = state->thread;
-  if (thread->cancelRequested && !thread->cancelNoticed) {
+  if (MarkGet(thread->cancelRequested) && !thread->cancelNoticed) {
     thread->cancelNoticed = 1;
     ThreadExitNow(0, false);
   }
@@ -368,35 +374,35 @@ void ThreadFinishFromNewStack(s32 result) { ThreadExitHandling(result, false); }
 void ThreadBlockBegin() {
   vktThread* self = vktThreadCurrentRecord();
   if (!self) return;
-  self->blocked = 1;
-  if (g_threadCore.suspendRequests > 0) plat::OsSemaphorePost(g_threadCore.suspendPoint);
+  MarkSet<u8>(self->blocked, 1);
+  if (MarkGet(g_threadCore.suspendRequests) > 0) plat::OsSemaphorePost(g_threadCore.suspendPoint);
 }
 
 void ThreadBlockEnd() {
   vktThread* self = vktThreadCurrentRecord();
   if (!self) return;
   ThreadSuspendPoint(false);
-  self->blocked = 0;
+  MarkSet<u8>(self->blocked, 0);
 }
 
 void ThreadSuspendPoint(bool releaseRuntimeLock) {
   vktThread* self = vktThreadCurrentRecord();
   if (!self || ThreadIsLoaderThread()) return;
-  while (g_threadCore.suspendRequests > 0) {
-    u8 wasBlocked = self->blocked;
-    self->blocked = 1;
+  while (MarkGet(g_threadCore.suspendRequests) > 0) {
+    u8 wasBlocked = MarkGet(self->blocked);
+    MarkSet<u8>(self->blocked, 1);
     plat::OsSemaphorePost(g_threadCore.suspendPoint);
     u32 depth = releaseRuntimeLock ? RuntimeLockReleaseForWait() : 0;
     plat::OsSemaphoreWait(g_threadCore.resume, -1);
     RuntimeLockReacquireAfterWait(depth);
-    self->blocked = wasBlocked;
+    MarkSet(self->blocked, wasBlocked);
   }
 }
 
 s32 ThreadSuspendOthers(s32 timeoutMs) {
   if (!SubsystemIsOn(SUBSYS_THREADCORE)) return 0;
   vktThread* self = vktThreadCurrentRecord();
-  ++g_threadCore.suspendRequests;
+  MarkAdd(g_threadCore.suspendRequests, 1);
   while (plat::OsSemaphoreWait(g_threadCore.resume, 0)) {
   }
   s64 deadline = plat::OsMonotonicMs() + (timeoutMs < 0 ? 0 : timeoutMs);
@@ -414,8 +420,8 @@ s32 ThreadSuspendOthers(s32 timeoutMs) {
 }
 
 void ThreadResumeOthers() {
-  if (g_threadCore.suspendRequests <= 0) return;
-  if (--g_threadCore.suspendRequests > 0) return;
+  if (MarkGet(g_threadCore.suspendRequests) <= 0) return;
+  if (MarkAdd(g_threadCore.suspendRequests, -1) > 0) return;
   ModuleGuard guard;
   for (const vktThread& t : g_threadCore.threads)
     if (t.inUse) plat::OsSemaphorePost(g_threadCore.resume);
@@ -425,10 +431,10 @@ void ThreadWakeFromYield(vktThread* target) {
   if (!SubsystemIsOn(SUBSYS_THREADCORE)) return;
   ModuleGuard guard;
   for (vktThread& t : g_threadCore.threads) {
-    if (!t.inUse || t.finished || !t.state || !t.state->record || !t.state->record->wakeSemaphore) continue;
+    if (!t.inUse || MarkGet(t.finished) || !t.state || !t.state->record || !t.state->record->wakeSemaphore) continue;
     ThreadRecord* record = t.state->record;
-    bool untilEvent = record->yieldUntilEventDepth > 0;
-    if (untilEvent) record->unyield = true;
+    bool untilEvent = MarkGet(record->yieldUntilEventDepth) > 0;
+    if (untilEvent) MarkSet(record->unyield, true);
     if (&t == target || !target || untilEvent) {
       SemaphoreObject* wake = SemaphoreFromDescriptor(record->wakeSemaphore);
       if (wake && SemaphoreTryCount(wake) == 0) SemaphorePost(wake);
@@ -450,14 +456,14 @@ void WindDownCancelOthers(const vktThread* self, bool cancel) {
     ModuleGuard guard;
     for (vktThread& t : g_threadCore.threads) {
       if (!t.inUse || &t == self || t.internal || t.joining) continue;
-      if (t.finished && !t.detached) {
+      if (MarkGet(t.finished) && !t.detached) {
         t.detached = 1;
         t.joining = true;
         reap[count++] = &t;
-      } else if (cancel && !t.finished) {
+      } else if (cancel && !MarkGet(t.finished)) {
         t.detached = 1;
-        if (!t.cancelRequested) {
-          t.cancelRequested = 1;
+        if (!MarkGet(t.cancelRequested)) {
+          MarkSet<u8>(t.cancelRequested, 1);
           toCancel[cancelCount++] = &t;
         }
       }
@@ -477,7 +483,7 @@ WindDownCount CountRemaining() {
   WindDownCount c{0, 0};
   for (const vktThread& t : g_threadCore.threads) {
     if (!t.inUse || t.internal) continue;
-    if (!t.finished) {
+    if (!MarkGet(t.finished)) {
       ++c.remaining;
       ++c.unfinished;
     } else if (!t.detached) {
@@ -535,7 +541,7 @@ ThreadWindDownResult ThreadWindDown(s32 timeoutMs) {
 
 // ---- The vktThread entries on threads ----
 
-s32 vktThreadGetCount() { return g_threadCore.liveThreads; }
+s32 vktThreadGetCount() { return MarkGet(g_threadCore.liveThreads); }
 
 s32 vktThreadCreate(vktThreadFunction function, void* argument, vktThreadCleanup cleanup, s32 stackSize,
                     void* stackMemory) {
@@ -564,7 +570,7 @@ s32 vktThreadDetach(s32 descriptor) {
     thread = FromDescriptor(descriptor);
     if (thread && !thread->detached) {
       thread->detached = 1;
-      if (thread->finished) {
+      if (MarkGet(thread->finished)) {
         thread->joining = true;
       } else {
         return 0;
@@ -622,20 +628,31 @@ s32 vktThreadJoin(s32 descriptor, s32* exitCode) {
 }
 
 s32 vktThreadCancel(s32 descriptor) {
-  vktThread* thread = FromDescriptor(descriptor);
+  vktThread* self = vktThreadCurrentRecord();
+  vktThread* thread;
+  bool already = false;
+  {
+    // The record is looked up and marked under the lock that frees records,
+    // so a thread ending meanwhile cannot hand its slot to another.
+    ModuleGuard guard;
+    thread = FromDescriptor(descriptor);
+    if (thread && thread != self) {
+      already = MarkGet(thread->cancelRequested) != 0;
+      if (!already) MarkSet<u8>(thread->cancelRequested, 1);
+    }
+  }
   if (!thread) {
     InvalidThread(descriptor);
     return 1;
   }
-  if (thread == vktThreadCurrentRecord()) {
+  if (thread == self) {
     ThreadExtError(VKT_DEVICE_ERR_PARAM, 1, "attempt to cancel self");
     return 1;
   }
-  if (thread->cancelRequested) {
+  if (already) {
     ThreadExtError(VKT_DEVICE_ERR_ALREADY_REG, 1, "thread already cancelled");
     return 1;
   }
-  thread->cancelRequested = 1;
   ThreadWakeFromYield(thread);
   return 0;
 }

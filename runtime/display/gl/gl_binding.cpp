@@ -2,6 +2,7 @@
 #include "display/gl/gl_binding.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,16 @@
 namespace vkt::gl {
 
 void* g_slots[kSlotCount] = {};
+
+namespace {
+// One binding at a time: the first GL calls of several threads may all find
+// their slots empty.
+std::recursive_mutex g_bindLock;
+
+void SlotSet(int slot, void* function) {
+  std::atomic_ref<void*>(g_slots[slot]).store(function, std::memory_order_release);
+}
+}  // namespace
 
 namespace {
 
@@ -129,6 +140,7 @@ bool SlotAvailable(int slot, s32 backend) {
 const char* SlotName(int slot) { return kSlotNames[slot]; }
 
 s32 Bind() {
+  std::lock_guard<std::recursive_mutex> held(g_bindLock);
   BindingState& binding = Binding();
   ++binding.attempts;
 
@@ -162,7 +174,7 @@ s32 Bind() {
   s32 backend = gles2 ? kBackendGles2 : kBackendGles1;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!SlotAvailable(slot, backend)) {
-      g_slots[slot] = reinterpret_cast<void*>(&vktStubReturnZero);
+      SlotSet(slot, reinterpret_cast<void*>(&vktStubReturnZero));
       continue;
     }
     void* function = binding.loader.Find(kSlotNames[slot]);
@@ -175,22 +187,27 @@ s32 Bind() {
       // or binding again at every call.
       function = reinterpret_cast<void*>(&vktStubReturnZero);
     }
-    g_slots[slot] = function;
+    SlotSet(slot, function);
   }
   return 0;
 }
 
 void* SlotBindSlow(int slot) {
+  std::lock_guard<std::recursive_mutex> held(g_bindLock);
+  // Another thread may have bound while this one waited.
+  if (void* function = std::atomic_ref<void*>(g_slots[slot]).load(std::memory_order_acquire)) return function;
   s32 failed;
   {
     ErrorSuppressScope quiet;
     failed = Bind();
   }
-  if (failed != 0 || g_slots[slot] == nullptr) DeviceExitProcess(-1);
-  return g_slots[slot];
+  void* function = std::atomic_ref<void*>(g_slots[slot]).load(std::memory_order_acquire);
+  if (failed != 0 || function == nullptr) DeviceExitProcess(-1);
+  return function;
 }
 
 void BindIfNotAttempted() {
+  std::lock_guard<std::recursive_mutex> held(g_bindLock);
   if (Binding().attempts != 0) return;
   s32 failed;
   {
@@ -200,8 +217,14 @@ void BindIfNotAttempted() {
   if (failed != 0) DeviceExitProcess(-1);
 }
 
-s32 BindAttempts() { return Binding().attempts; }
-void BindResetAttempts() { Binding().attempts = 0; }
+s32 BindAttempts() {
+  std::lock_guard<std::recursive_mutex> held(g_bindLock);
+  return Binding().attempts;
+}
+void BindResetAttempts() {
+  std::lock_guard<std::recursive_mutex> held(g_bindLock);
+  Binding().attempts = 0;
+}
 const platform::GlLoader& Loader() { return Binding().loader; }
 
 }  // namespace vkt::gl

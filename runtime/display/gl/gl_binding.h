@@ -5,6 +5,7 @@
 // zero stub, so they answer 0 without reaching a library.
 #pragma once
 
+#include <atomic>
 #include "vkt/vkt_api_list.h"
 #include "vkt/vkt_types.h"
 
@@ -28,14 +29,15 @@ enum Slot : int { VKT_API_LIST_BOUND(VKT_GL_SLOT_ENUM) kSlotCount };
 constexpr s32 kBackendGles2 = 9;
 constexpr s32 kBackendGles1 = 4;
 
-// The bound functions; null before the first binding.
+// The bound functions; null before the first binding. Threads call GL entries
+// while another may be binding, so a slot is read and written atomically.
 extern void* g_slots[kSlotCount];
 
 // The slot's function, binding first when the slot is still empty. A failed
 // binding ends the process with exit code -1 (the reason was shown already).
 void* SlotBindSlow(int slot);
 inline void* SlotFunction(int slot) {
-  void* function = g_slots[slot];
+  void* function = std::atomic_ref<void*>(g_slots[slot]).load(std::memory_order_acquire);
   return __builtin_expect(function != nullptr, 1) ? function : SlotBindSlow(slot);
 }
 

@@ -49,8 +49,9 @@ class vktMediaDevice {
   bool MemorySet(const void* data, size_t size);
   void RepeatCountSet(s32 count);
   s32 PlaysLeft() const { return playsLeft_; }
-  s32 StatusGet() const { return status_; }
-  void StatusSet(s32 status) { status_ = status; }
+  // The message thread's graph events set the status the application reads.
+  s32 StatusGet() const { return status_.load(std::memory_order_acquire); }
+  void StatusSet(s32 status) { status_.store(status, std::memory_order_release); }
   s32 Index() const { return index_; }
   u64 PositionGet();
   u64 DurationGet();
@@ -80,7 +81,7 @@ class vktMediaDevice {
   char fileName_[kMediaFileNameChars * 3] = {};  // UTF-8: up to 261 characters
   s32 index_;
   s32 playsLeft_ = 0;
-  s32 status_ = MEDIA_STOPPED;
+  std::atomic<s32> status_{MEDIA_STOPPED};
 
   std::mutex lock_;  // the fill thread mixes while the message thread drives
   bool built_ = false;

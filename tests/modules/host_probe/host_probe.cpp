@@ -17,12 +17,14 @@
 //           each left, to ram://raw.txt
 //   errorbox shows the error dialog with all three buttons and writes the
 //           button pressed to ram://errorbox.txt
+//   stress  eight threads at once (probe_stress.h)
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "kvcrt/api/kv_api.h"
 #include "probe_gl.h"
+#include "probe_stress.h"
 
 void ProbeWriteFile(const char* path, const char* text) {
   vktFile* file = vktFileOpen(path, "wb");
@@ -183,5 +185,6 @@ int main(int, char**) {
   if (!std::strcmp(action, "crash")) Crash();
   if (!std::strcmp(action, "audio")) Audio();
   if (!std::strcmp(action, "errorbox")) ErrorBox();
+  if (!std::strcmp(action, "stress")) ProbeStress();
   return 3;
 }
