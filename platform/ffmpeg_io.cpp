@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace vkt::platform {
 
@@ -62,6 +63,24 @@ AVDictionary* FfmpegLocalOnlyOptions() {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   return options;
+}
+
+bool FfmpegOpenHostFile(const char* hostPath, AVFormatContext** format) {
+  AVDictionary* options = FfmpegLocalOnlyOptions();
+  // The "file:" prefix keeps a host path that happens to contain a colon a plain file.
+  std::string url = std::string("file:") + hostPath;
+  int r = avformat_open_input(format, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  return r >= 0;
+}
+
+bool FfmpegOpenMemory(FfmpegMemoryReader* reader, AVIOContext** io, AVFormatContext** format) {
+  *format = FfmpegMemoryFormatMake(reader, io);
+  if (!*format) return false;
+  AVDictionary* options = FfmpegLocalOnlyOptions();
+  int r = avformat_open_input(format, nullptr, nullptr, &options);
+  av_dict_free(&options);
+  return r >= 0;
 }
 
 void FfmpegQuiet() {

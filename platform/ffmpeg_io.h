@@ -25,6 +25,11 @@ AVFormatContext* FfmpegMemoryFormatMake(FfmpegMemoryReader* reader, AVIOContext*
 void FfmpegMemoryIoFree(AVIOContext** io);
 // Options for avformat_open_input: the local "file" protocol only.
 AVDictionary* FfmpegLocalOnlyOptions();
+// Opens the host file at hostPath as an input, local "file" protocol only.
+bool FfmpegOpenHostFile(const char* hostPath, AVFormatContext** format);
+// Opens an input over `reader` (which must outlive it) through a new I/O
+// context stored in *io. On failure *format is null; *io may still need freeing.
+bool FfmpegOpenMemory(FfmpegMemoryReader* reader, AVIOContext** io, AVFormatContext** format);
 // FFmpeg's own log stays quiet.
 void FfmpegQuiet();
 

@@ -74,12 +74,7 @@ VideoSource* VideoOpenFile(const char* hostPath) {
   FfmpegQuiet();
   auto* s = new (std::nothrow) VideoSource;
   if (!s) return nullptr;
-  AVDictionary* options = FfmpegLocalOnlyOptions();
-  // The "file:" prefix keeps a host path that happens to contain a colon a plain file.
-  std::string url = std::string("file:") + hostPath;
-  int r = avformat_open_input(&s->format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (r < 0 || !Finish(s)) {
+  if (!FfmpegOpenHostFile(hostPath, &s->format) || !Finish(s)) {
     VideoClose(s);
     return nullptr;
   }
@@ -92,15 +87,7 @@ VideoSource* VideoOpenMemory(const void* data, size_t size) {
   auto* s = new (std::nothrow) VideoSource;
   if (!s) return nullptr;
   s->memory = {static_cast<const uint8_t*>(data), static_cast<int64_t>(size), 0};
-  s->format = FfmpegMemoryFormatMake(&s->memory, &s->io);
-  if (!s->format) {
-    VideoClose(s);
-    return nullptr;
-  }
-  AVDictionary* options = FfmpegLocalOnlyOptions();
-  int r = avformat_open_input(&s->format, nullptr, nullptr, &options);
-  av_dict_free(&options);
-  if (r < 0 || !Finish(s)) {
+  if (!FfmpegOpenMemory(&s->memory, &s->io, &s->format) || !Finish(s)) {
     VideoClose(s);
     return nullptr;
   }
