@@ -128,7 +128,10 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
   u16 Id() const override { return kTarnuFlagRuntimeDecompression; }
   s32 Initialise(tarnuBlockDirectory* directory, tarnuReadCursor*, u32 minimumBuffer) override {
     mDirectory = directory;
-    mBufferSize = minimumBuffer > 1024 ? minimumBuffer : 1024;
+    // Inflate runs its fast loop only while 258 bytes of room are left: small
+    // chunks would spend much of every call in its slow tail, so the chunk is
+    // never smaller than kChunkFloor.
+    mBufferSize = minimumBuffer > kChunkFloor ? minimumBuffer : kChunkFloor;
     // A one-piece block names the buffer size; a hostile one could ask for 4 GB.
     if ((directory->codecMemoryLimit != 0 && mBufferSize > directory->codecMemoryLimit) || mBufferSize > kMaxBuffer)
       return kTarnuOutOfMemory;
@@ -187,6 +190,7 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
     return s32(got);
   }
 
+  static constexpr u32 kChunkFloor = 64 * 1024;
   static constexpr u32 kMaxBuffer = u32(1) << 30;
   tarnuBlockDirectory* mDirectory = nullptr;
   tarnuByteSource* mSource = nullptr;
