@@ -157,14 +157,19 @@ Bytes WritePngPalette(const std::vector<u8>& indices, u32 width, u32 height, u32
 
 // --- BMP ---------------------------------------------------------------------
 
+// The file header and an information header of infoSize bytes (40, or the
+// larger 108/124-byte forms image editors write, whose extra fields hold the
+// channel masks first). With masks and a 40-byte header, the three colour
+// masks follow the header. The palette comes next.
 static Bytes BmpHeader(u32 width, s32 height, u32 bitsPerPixel, u32 paletteEntries, u32 compression,
-                       u32 dataSize) {
+                       u32 dataSize, u32 infoSize = 40, const u32* masks = nullptr) {
   Bytes out = {'B', 'M'};
-  const u32 dataOffset = 54 + 4 * paletteEntries;
+  const u32 maskBytes = masks != nullptr && infoSize == 40 ? 12 : 0;
+  const u32 dataOffset = 14 + infoSize + maskBytes + 4 * paletteEntries;
   Put32(out, dataOffset + dataSize);
   Put32(out, 0);
   Put32(out, dataOffset);
-  Put32(out, 40);
+  Put32(out, infoSize);
   Put32(out, width);
   Put32(out, u32(height));
   Put16(out, 1);
@@ -175,6 +180,14 @@ static Bytes BmpHeader(u32 width, s32 height, u32 bitsPerPixel, u32 paletteEntri
   Put32(out, 2835);
   Put32(out, paletteEntries);
   Put32(out, 0);
+  if (masks != nullptr)
+    for (u32 c = 0; c < (infoSize == 40 ? 3u : 4u); ++c) Put32(out, masks[c]);
+  else if (infoSize > 40)
+    for (u32 c = 0; c < 4; ++c) Put32(out, 0);
+  if (infoSize > 40) {
+    Put32(out, 0x73524742);  // colour space "sRGB"
+    out.resize(14 + infoSize, 0);
+  }
   return out;
 }
 
@@ -206,8 +219,35 @@ Bytes WriteBmp(const Picture& picture, u32 bitsPerPixel, bool topDown) {
   return out;
 }
 
+Bytes WriteBmpBitFields(const Picture& picture, u32 bitsPerPixel, const u32 masks[4], u32 infoSize, bool topDown) {
+  const u32 bytes = bitsPerPixel / 8;
+  const u32 stride = (picture.width * bytes + 3) & ~3u;
+  Bytes data(size_t(stride) * picture.height, 0);
+  // A channel value placed under its mask, scaled to the mask's width.
+  auto place = [](u32 value8, u32 mask) -> u32 {
+    if (mask == 0) return 0;
+    u32 shift = 0, bits = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
+    const u32 max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    return u32((u64(value8) * max + 127) / 255) << shift;
+  };
+  for (u32 y = 0; y < picture.height; ++y) {
+    u8* out = data.data() + size_t(topDown ? y : picture.height - 1 - y) * stride;
+    for (u32 x = 0; x < picture.width; ++x) {
+      Rgba t = picture.At(x, y);
+      u32 v = place(t.r, masks[0]) | place(t.g, masks[1]) | place(t.b, masks[2]) | place(t.a, masks[3]);
+      for (u32 b = 0; b < bytes; ++b) out[x * bytes + b] = u8(v >> (8 * b));
+    }
+  }
+  Bytes out = BmpHeader(picture.width, topDown ? -s32(picture.height) : s32(picture.height), bitsPerPixel, 0, 3,
+                        u32(data.size()), infoSize, masks);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 Bytes WriteBmpIndexed(const std::vector<u8>& indices, u32 width, u32 height, u32 bitsPerPixel,
-                      const std::vector<Rgba>& palette, u32 compression, const Bytes& rleData) {
+                      const std::vector<Rgba>& palette, u32 compression, const Bytes& rleData, u32 infoSize) {
   Bytes data = rleData;
   if (compression == 0) {
     const u32 stride = ((width * bitsPerPixel + 7) / 8 + 3) & ~3u;
@@ -221,7 +261,8 @@ Bytes WriteBmpIndexed(const std::vector<u8>& indices, u32 width, u32 height, u32
       }
     }
   }
-  Bytes out = BmpHeader(width, s32(height), bitsPerPixel, u32(palette.size()), compression, u32(data.size()));
+  Bytes out =
+      BmpHeader(width, s32(height), bitsPerPixel, u32(palette.size()), compression, u32(data.size()), infoSize);
   for (const Rgba& c : palette) out.insert(out.end(), {c.b, c.g, c.r, 0});
   out.insert(out.end(), data.begin(), data.end());
   return out;

@@ -32,8 +32,12 @@ Bytes WritePngPalette(const std::vector<u8>& indices, u32 width, u32 height, u32
 Bytes WritePngRaw(u32 width, u32 height, u32 bitDepth, u32 colourType, const Bytes& filteredRows);
 
 Bytes WriteBmp(const Picture& picture, u32 bitsPerPixel, bool topDown);
+// infoSize: the information header's size, 40 or the 108/124-byte forms.
 Bytes WriteBmpIndexed(const std::vector<u8>& indices, u32 width, u32 height, u32 bitsPerPixel,
-                      const std::vector<Rgba>& palette, u32 compression, const Bytes& rleData);
+                      const std::vector<Rgba>& palette, u32 compression, const Bytes& rleData, u32 infoSize = 40);
+// 16- or 32-bit texels under the given red, green, blue and alpha masks
+// (compression 3); with a 40-byte header only the three colour masks are written.
+Bytes WriteBmpBitFields(const Picture& picture, u32 bitsPerPixel, const u32 masks[4], u32 infoSize, bool topDown);
 Bytes WriteTga(const Picture& picture, u32 depth, bool runLength, bool topDown);
 Bytes WriteTgaMapped(const std::vector<u8>& indices, u32 width, u32 height, const std::vector<Rgba>& palette);
 // GIF: a global table (or a local one only), optionally interlaced.

@@ -259,6 +259,68 @@ TEST_F(ImageReaderTest, BmpIndexedAndRunLength) {
   EXPECT_EQ(row[3], 0x05);
 }
 
+TEST_F(ImageReaderTest, BmpPaletteFollowsTheInfoHeadersOwnSize) {
+  // Image editors write 108- and 124-byte information headers; the palette
+  // starts right behind whichever header the file has.
+  const u32 width = 6, height = 3;
+  for (u32 infoSize : {40u, 108u, 124u})
+    for (u32 bits : {4u, 8u}) {
+      SCOPED_TRACE(testing::Message() << infoSize << "-byte header, " << bits << " bits");
+      std::vector<Rgba> palette = MakePalette(bits == 4 ? 16 : 40);
+      std::vector<u8> indices = MakeIndices(width, height, u32(palette.size()));
+      Put("h.bmp", WriteBmpIndexed(indices, width, height, bits, palette, 0, {}, infoSize));
+      CKvImage image;
+      Load(image, "h.bmp");
+      ExpectIndices(image, indices, width, height);
+      ExpectPalette(image, palette, false);
+    }
+}
+
+TEST_F(ImageReaderTest, BmpBitFieldsFollowTheirMasksAndRowOrder) {
+  Picture opaque = MakeGradient(5, 4, false), translucent = MakeGradient(5, 4, true);
+  const u32 m565[4] = {0xF800, 0x07E0, 0x001F, 0}, m555[4] = {0x7C00, 0x03E0, 0x001F, 0};
+  const u32 argb[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  const u32 abgr[4] = {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF};  // the engine's own byte order
+  struct Case {
+    const char* what;
+    u32 bits;
+    const u32* masks;
+    u32 infoSize;
+    bool alpha;
+    int tolerance;
+  } cases[] = {{"16-bit 565", 16, m565, 40, false, 8},
+               {"16-bit 555", 16, m555, 40, false, 8},
+               {"16-bit 565, 124-byte header", 16, m565, 124, false, 8},
+               {"32-bit ARGB, 124-byte header", 32, argb, 124, true, 0},
+               {"32-bit ARGB, 108-byte header", 32, argb, 108, true, 0},
+               {"32-bit XRGB, 40-byte header (no alpha mask)", 32, argb, 40, false, 0},
+               {"32-bit RGBA masks", 32, abgr, 124, true, 0}};
+  for (const Case& c : cases)
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (topDown ? ", top-down" : ", bottom-up"));
+      const Picture& picture = c.alpha ? translucent : opaque;
+      Put("f.bmp", WriteBmpBitFields(picture, c.bits, c.masks, c.infoSize, topDown));
+      CKvImage image;
+      Load(image, "f.bmp");
+      EXPECT_EQ(image.mFormat, c.bits == 16 ? RGB_565 : RGBA_8888);
+      ExpectPicture(image, picture, c.alpha || c.bits == 32, c.tolerance);
+    }
+}
+
+TEST_F(ImageReaderTest, BmpRle4RunsStartAtTheirOwnPixel) {
+  // Bottom row: one texel, a run of three from pixel 1, an absolute run of
+  // three from pixel 4; then a run of five from pixel 0 on the next row that
+  // must not spill a sixth texel.
+  const u32 width = 7, height = 2;
+  Bytes rle = {1, 0x70, 3, 0x12, 0, 3, 0xAB, 0xC0, 0, 0, 5, 0x34, 0, 1};
+  Put("o4.bmp", WriteBmpIndexed({}, width, height, 4, MakePalette(16), 2, rle));
+  CKvImage image;
+  Load(image, "o4.bmp");
+  ASSERT_EQ(image.mFormat, PALETTE4_RGB_888);
+  const std::vector<u8> want = {3, 4, 3, 4, 3, 0, 0, /* top */ 7, 1, 2, 1, 10, 11, 12};
+  ExpectIndices(image, want, width, height);
+}
+
 TEST_F(ImageReaderTest, BmpRunsNeverWriteOutsideTheImage) {
   std::vector<Rgba> palette = MakePalette(4);
   // Runs longer than the row, deltas far outside, an absolute run past the end of the data.
