@@ -1,8 +1,12 @@
 // Reading every image kind from "rom://img/..." through the real host file
 // module: format, size, pitch, texels and palette as the writer made them,
 // and damaged files that are refused or read only as far as they are whole.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+
+#include <png.h>
 
 #include "image_test_support.h"
 
@@ -139,6 +143,77 @@ TEST_F(ImageReaderTest, PngPaletteDepths) {
     ExpectPalette(image, palette, c.transparency);
     if (c.transparency && c.bitDepth == 4) {
       EXPECT_EQ(image.mPalette[4 * 3], palette[3].a);  // alpha byte first
+    }
+  }
+}
+
+// libpng's reading of a file as 8-bit RGBA: the reference for what a PNG holds.
+std::vector<Rgba> LibpngRgba(const Bytes& file, u32* width, u32* height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<Rgba> texels(size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, texels.data(), 0, nullptr)) texels.clear();
+  *width = image.width;
+  *height = image.height;
+  png_image_free(&image);
+  return texels;
+}
+
+TEST_F(ImageReaderTest, PngAdam7InterlacedReadsAsThePlainFile) {
+  REQUIRE_INFLATE();
+  // Sizes where every pass is partial, and tiny ones where some passes are empty.
+  const std::pair<u32, u32> sizes[] = {{13, 11}, {1, 1}, {3, 2}, {2, 9}, {17, 6}};
+  for (auto [width, height] : sizes) {
+    Picture opaque = MakeGradient(width, height, false), translucent = MakeGradient(width, height, true);
+    struct Kind {
+      const char* name;
+      Bytes interlaced, plain;
+      const Picture* picture;  // the colours libpng must see, for the direct kinds
+    } kinds[] = {
+        {"RGB", WritePngRgb(opaque, false, true), WritePngRgb(opaque, false), &opaque},
+        {"RGBA", WritePngRgb(translucent, true, true), WritePngRgb(translucent, true), &translucent},
+        {"grey", WritePngGrey(opaque, true), WritePngGrey(opaque), nullptr},
+    };
+    std::vector<Kind> all(std::make_move_iterator(std::begin(kinds)), std::make_move_iterator(std::end(kinds)));
+    for (u32 depth : {1u, 2u, 4u, 8u}) {
+      const u32 entries = depth == 8 ? 100 : 1u << depth;
+      std::vector<u8> indices = MakeIndices(width, height, entries);
+      std::vector<Rgba> palette = MakePalette(entries);
+      all.push_back({depth == 1 ? "palette 1" : depth == 2 ? "palette 2" : depth == 4 ? "palette 4" : "palette 8",
+                     WritePngPalette(indices, width, height, depth, palette, depth == 4, true),
+                     WritePngPalette(indices, width, height, depth, palette, depth == 4), nullptr});
+    }
+    for (const Kind& kind : all) {
+      SCOPED_TRACE(testing::Message() << kind.name << " " << width << "x" << height);
+      if (kind.picture != nullptr) {  // our interlaced file is what the reference decoder reads
+        u32 w = 0, h = 0;
+        std::vector<Rgba> reference = LibpngRgba(kind.interlaced, &w, &h);
+        ASSERT_EQ(reference.size(), kind.picture->texels.size());
+        for (size_t i = 0; i < reference.size(); ++i)
+          ASSERT_EQ(std::memcmp(&reference[i], &kind.picture->texels[i], 4), 0) << "texel " << i;
+      }
+      Put("adam7.png", kind.interlaced);
+      Put("plain.png", kind.plain);
+      CKvImage interlaced, plain;
+      Load(interlaced, "adam7.png");
+      Load(plain, "plain.png");
+      ASSERT_NE(plain.mTexels, nullptr);
+      ASSERT_NE(interlaced.mTexels, nullptr);
+      EXPECT_EQ(interlaced.mFormat, plain.mFormat);
+      ASSERT_EQ(interlaced.mPitch, plain.mPitch);
+      const u32 rowBytes = (width * CKvImage::FormatTexelBits(plain.mFormat) + 7) / 8;  // the pitch may pad
+      for (u32 y = 0; y < height; ++y)
+        EXPECT_EQ(std::memcmp(interlaced.mTexels + y * plain.mPitch, plain.mTexels + y * plain.mPitch,
+                              std::min<u32>(rowBytes, plain.mPitch)),
+                  0)
+            << "row " << y;
+      if (plain.mPalette != nullptr) {
+        EXPECT_EQ(std::memcmp(interlaced.mPalette, plain.mPalette, CKvImage::FormatPaletteBytes(plain.mFormat)), 0);
+      }
+      if (kind.picture != nullptr) ExpectPicture(interlaced, *kind.picture, kind.picture == &translucent);
     }
   }
 }
