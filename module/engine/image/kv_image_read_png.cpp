@@ -3,6 +3,9 @@
 // unfiltered here.
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kv_image_memory.h"
 #include "kv_image_readers.h"
@@ -26,6 +29,37 @@ inline u32 Paeth(u32 a, u32 b, u32 c) {
   return pa <= pb && pa <= pc ? a : bc;
 }
 
+#if defined(__SSE2__)
+// Paeth for 3- and 4-byte pixels, one pixel a step in 16-bit lanes: the
+// predictor's three distances and its choice for all channels at once. Real
+// photographs are mostly Paeth-filtered, so this is where their rows go.
+template <u32 Bpp>
+void PaethRowSse2(u8* row, const u8* up, u64 whole) {
+  const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xFF);
+  auto absolute = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+  auto select = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  };
+  __m128i a = zero, c = zero;  // left and upper left
+  for (u64 i = 0; i < whole; i += Bpp) {
+    u32 aboveBits = 0, rowBits = 0;
+    std::memcpy(&aboveBits, up + i, Bpp);
+    std::memcpy(&rowBits, row + i, Bpp);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(aboveBits)), zero);
+    const __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(rowBits)), zero);
+    const __m128i pa0 = _mm_sub_epi16(b, c), pb0 = _mm_sub_epi16(a, c);
+    const __m128i pa = absolute(pa0), pb = absolute(pb0), pc = absolute(_mm_add_epi16(pa0, pb0));
+    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+    __m128i nearest = select(_mm_cmpeq_epi16(smallest, pb), b, c);
+    nearest = select(_mm_cmpeq_epi16(smallest, pa), a, nearest);
+    a = _mm_and_si128(_mm_add_epi16(x, nearest), low);
+    const u32 out = u32(_mm_cvtsi128_si32(_mm_packus_epi16(a, a)));
+    std::memcpy(row + i, &out, Bpp);
+    c = b;
+  }
+}
+#endif
+
 // One row's filter undone in place. `up` is the previous unfiltered row (all
 // zero for the first). With the pixel size a constant, the left and upper-left
 // neighbours of a pixel are kept in locals (registers), so each byte depends
@@ -47,6 +81,12 @@ void UnfilterRow(u8* row, const u8* up, u64 length, u32 filter) {
         for (u32 c = 0; c < Bpp; ++c) row[i + c] = left[c] = u8(row[i + c] + ((u32(left[c]) + up[i + c]) >> 1));
       break;
     case 4:
+#if defined(__SSE2__)
+      if constexpr (Bpp == 3 || Bpp == 4) {
+        PaethRowSse2<Bpp>(row, up, whole);
+        break;
+      }
+#endif
       for (u64 i = 0; i < whole; i += Bpp)
         for (u32 c = 0; c < Bpp; ++c) {
           const u8 above = up[i + c];
