@@ -156,14 +156,27 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
   }
   s32 ReadChunk(const u8** data, u32* length) override {
     *data = mBuffer;
+    return Decode(mBuffer, mBufferSize, length);
+  }
+  bool ReadChunkInto(u8* out, u32 capacity, u32* length, s32* result) override {
+    *result = Decode(out, capacity, length);
+    return true;
+  }
+  bool StillHoldsBlock() const override {
+    return mDirectory != nullptr && mDirectory->decompressor != nullptr && mDirectory->decompressor->owner == this;
+  }
+
+ private:
+  // Up to `capacity` bytes of the block into `out`.
+  s32 Decode(u8* out, u32 capacity, u32* length) {
     *length = 0;
     if (mRemaining == 0) return kTarnuOk;
     if (!StillHoldsBlock()) return kTarnuReadFailed;
-    u32 want = mRemaining < mBufferSize ? mRemaining : mBufferSize;
+    u32 want = mRemaining < capacity ? mRemaining : capacity;
     // Ask until the chunk is full: a decompressor may hand out less per call.
     u32 produced = 0;
     while (produced < want) {
-      s32 got = mDirectory->decompressor->Read(mBuffer + produced, s32(want - produced));
+      s32 got = mDirectory->decompressor->Read(out + produced, s32(want - produced));
       if (got < 0) return kTarnuReadFailed;
       if (got == 0) break;
       produced += u32(got);
@@ -172,11 +185,7 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
     *length = produced;
     return kTarnuOk;
   }
-  bool StillHoldsBlock() const override {
-    return mDirectory != nullptr && mDirectory->decompressor != nullptr && mDirectory->decompressor->owner == this;
-  }
 
- private:
   // Hands the block's coded bytes, never reading beyond its stored size.
   static s32 Input(void* context, void* buffer, s32 size) {
     auto* self = static_cast<RuntimeDecompressionCodec*>(context);
@@ -190,7 +199,7 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
     return s32(got);
   }
 
-  static constexpr u32 kChunkFloor = 64 * 1024;
+  static constexpr u32 kChunkFloor = 16 * 1024;
   static constexpr u32 kMaxBuffer = u32(1) << 30;
   tarnuBlockDirectory* mDirectory = nullptr;
   tarnuByteSource* mSource = nullptr;
