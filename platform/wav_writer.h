@@ -46,12 +46,15 @@ inline std::string Fmt(u16 tag, u16 channels, u32 rate, u16 blockAlign, u16 bits
   return b;
 }
 
+// Chunks as RIFF lays them out: an odd-sized body is followed by a pad byte
+// that its size does not count.
 inline std::string Riff(const std::vector<Chunk>& chunks) {
   std::string body = "WAVE";
   for (const Chunk& c : chunks) {
     body += c.id;
     PutU32(body, static_cast<u32>(c.body.size()));
     body += c.body;
+    if (c.body.size() % 2 != 0) body.push_back('\0');
   }
   std::string out = "RIFF";
   PutU32(out, static_cast<u32>(body.size()));

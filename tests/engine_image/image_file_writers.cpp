@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -61,13 +62,13 @@ static u8 PaethPredict(int a, int b, int c) {
   return pb <= pc ? u8(b) : u8(c);
 }
 
-// Filters raw rows with filter (row % 5) and deflates them.
-static Bytes FilterAndDeflate(const Bytes& raw, u32 rowBytes, u32 rows, u32 bytesPerPixel) {
+// Filters raw rows with filter (row % 5).
+static Bytes FilterRows(const u8* raw, u32 rowBytes, u32 rows, u32 bytesPerPixel) {
   Bytes filtered;
   for (u32 y = 0; y < rows; ++y) {
     u32 filter = y % 5;
     filtered.push_back(u8(filter));
-    const u8* row = raw.data() + size_t(y) * rowBytes;
+    const u8* row = raw + size_t(y) * rowBytes;
     const u8* up = y ? row - rowBytes : nullptr;
     for (u32 i = 0; i < rowBytes; ++i) {
       int left = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
@@ -78,43 +79,93 @@ static Bytes FilterAndDeflate(const Bytes& raw, u32 rowBytes, u32 rows, u32 byte
       filtered.push_back(u8(row[i] - predictor));
     }
   }
-  uLongf size = compressBound(uLong(filtered.size()));
+  return filtered;
+}
+
+static Bytes Deflate(const Bytes& data) {
+  uLongf size = compressBound(uLong(data.size()));
   Bytes packed(size);
-  compress2(packed.data(), &size, filtered.data(), uLong(filtered.size()), 9);
+  compress2(packed.data(), &size, data.data(), uLong(data.size()), 9);
   packed.resize(size);
   return packed;
 }
 
-static Bytes PngStart(u32 width, u32 height, u32 bitDepth, u32 colourType) {
+// The image's rows (pixelBits a pixel, rows packed to whole bytes) as PNG
+// image data: filtered rows, or with `interlaced` the seven Adam7 passes one
+// after the other, each a small image of its own filtered on its own.
+static Bytes FilterAndDeflate(const Bytes& raw, u32 width, u32 height, u32 pixelBits, bool interlaced) {
+  const u32 rowBytes = (width * pixelBits + 7) / 8, bytesPerPixel = pixelBits < 8 ? 1 : pixelBits / 8;
+  if (!interlaced) return Deflate(FilterRows(raw.data(), rowBytes, height, bytesPerPixel));
+  static const u32 kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  auto sample = [&](const u8* row, u32 x) -> u32 {
+    if (pixelBits >= 8) return 0;
+    return (row[x * pixelBits / 8] >> (8 - pixelBits - x * pixelBits % 8)) & ((1u << pixelBits) - 1);
+  };
+  Bytes all;
+  for (const auto& pass : kPasses) {
+    const u32 passWidth = width > pass[0] ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
+    const u32 passHeight = height > pass[1] ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
+    if (passWidth == 0 || passHeight == 0) continue;
+    const u32 passRowBytes = (passWidth * pixelBits + 7) / 8;
+    Bytes passRaw(size_t(passRowBytes) * passHeight, 0);
+    for (u32 r = 0; r < passHeight; ++r) {
+      const u8* src = raw.data() + size_t(pass[1] + r * pass[3]) * rowBytes;
+      u8* dst = passRaw.data() + size_t(r) * passRowBytes;
+      for (u32 i = 0; i < passWidth; ++i) {
+        const u32 x = pass[0] + i * pass[2];
+        if (pixelBits >= 8) std::memcpy(dst + i * pixelBits / 8, src + x * pixelBits / 8, pixelBits / 8);
+        else dst[i * pixelBits / 8] |= u8(sample(src, x) << (8 - pixelBits - i * pixelBits % 8));
+      }
+    }
+    Bytes filtered = FilterRows(passRaw.data(), passRowBytes, passHeight, bytesPerPixel);
+    all.insert(all.end(), filtered.begin(), filtered.end());
+  }
+  return Deflate(all);
+}
+
+static Bytes PngStart(u32 width, u32 height, u32 bitDepth, u32 colourType, u32 interlace = 0) {
   Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes header;
   Put32BE(header, width);
   Put32BE(header, height);
-  header.insert(header.end(), {u8(bitDepth), u8(colourType), 0, 0, 0});
+  header.insert(header.end(), {u8(bitDepth), u8(colourType), 0, 0, u8(interlace)});
   PngChunk(out, "IHDR", header);
   return out;
 }
 
-Bytes WritePngRaw(u32 width, u32 height, u32 bitDepth, u32 colourType, const Bytes& filteredRows) {
-  Bytes out = PngStart(width, height, bitDepth, colourType);
+Bytes WritePngRaw(u32 width, u32 height, u32 bitDepth, u32 colourType, const Bytes& filteredRows, u32 idatPiece,
+                  u32 interlace) {
+  Bytes out = PngStart(width, height, bitDepth, colourType, interlace);
   uLongf size = compressBound(uLong(filteredRows.size()));
   Bytes packed(size);
   compress2(packed.data(), &size, filteredRows.data(), uLong(filteredRows.size()), 9);
   packed.resize(size);
-  PngChunk(out, "IDAT", packed);
+  const size_t piece = idatPiece ? idatPiece : packed.size();
+  for (size_t at = 0; at < packed.size(); at += piece)
+    PngChunk(out, "IDAT", Bytes(packed.begin() + long(at), packed.begin() + long(std::min(packed.size(), at + piece))));
   PngChunk(out, "IEND", {});
   return out;
 }
 
-Bytes WritePngRgb(const Picture& picture, bool withAlpha) {
+Bytes InsertPngChunk(const Bytes& file, const char* type, const Bytes& data) {
+  Bytes chunk;
+  PngChunk(chunk, type, data);
+  Bytes out(file.begin(), file.begin() + 8 + 25);  // signature and IHDR
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), file.begin() + 8 + 25, file.end());
+  return out;
+}
+
+Bytes WritePngRgb(const Picture& picture, bool withAlpha, bool interlaced) {
   const u32 channels = withAlpha ? 4 : 3;
   Bytes raw;
   for (const Rgba& t : picture.texels) {
     raw.insert(raw.end(), {t.r, t.g, t.b});
     if (withAlpha) raw.push_back(t.a);
   }
-  Bytes out = PngStart(picture.width, picture.height, 8, withAlpha ? 6 : 2);
-  Bytes packed = FilterAndDeflate(raw, picture.width * channels, picture.height, channels);
+  Bytes out = PngStart(picture.width, picture.height, 8, withAlpha ? 6 : 2, interlaced);
+  Bytes packed = FilterAndDeflate(raw, picture.width, picture.height, channels * 8, interlaced);
   // Two IDAT chunks with a text chunk before them: the data is gathered across chunks.
   PngChunk(out, "tEXt", Bytes{'a', 0, 'b'});
   size_t half = packed.size() / 2;
@@ -124,17 +175,17 @@ Bytes WritePngRgb(const Picture& picture, bool withAlpha) {
   return out;
 }
 
-Bytes WritePngGrey(const Picture& picture) {
+Bytes WritePngGrey(const Picture& picture, bool interlaced) {
   Bytes raw;
   for (const Rgba& t : picture.texels) raw.push_back(t.g);
-  Bytes out = PngStart(picture.width, picture.height, 8, 0);
-  PngChunk(out, "IDAT", FilterAndDeflate(raw, picture.width, picture.height, 1));
+  Bytes out = PngStart(picture.width, picture.height, 8, 0, interlaced);
+  PngChunk(out, "IDAT", FilterAndDeflate(raw, picture.width, picture.height, 8, interlaced));
   PngChunk(out, "IEND", {});
   return out;
 }
 
 Bytes WritePngPalette(const std::vector<u8>& indices, u32 width, u32 height, u32 bitDepth,
-                      const std::vector<Rgba>& palette, bool withTransparency) {
+                      const std::vector<Rgba>& palette, bool withTransparency, bool interlaced) {
   const u32 rowBytes = (width * bitDepth + 7) / 8;
   Bytes raw(size_t(rowBytes) * height, 0);
   for (u32 y = 0; y < height; ++y)
@@ -142,7 +193,7 @@ Bytes WritePngPalette(const std::vector<u8>& indices, u32 width, u32 height, u32
       u32 bit = x * bitDepth;
       raw[size_t(y) * rowBytes + bit / 8] |= u8(indices[size_t(y) * width + x] << (8 - bitDepth - bit % 8));
     }
-  Bytes out = PngStart(width, height, bitDepth, 3);
+  Bytes out = PngStart(width, height, bitDepth, 3, interlaced);
   Bytes plte, trns;
   for (const Rgba& c : palette) {
     plte.insert(plte.end(), {c.r, c.g, c.b});
@@ -150,21 +201,26 @@ Bytes WritePngPalette(const std::vector<u8>& indices, u32 width, u32 height, u32
   }
   PngChunk(out, "PLTE", plte);
   if (withTransparency) PngChunk(out, "tRNS", trns);
-  PngChunk(out, "IDAT", FilterAndDeflate(raw, rowBytes, height, 1));
+  PngChunk(out, "IDAT", FilterAndDeflate(raw, width, height, bitDepth, interlaced));
   PngChunk(out, "IEND", {});
   return out;
 }
 
 // --- BMP ---------------------------------------------------------------------
 
+// The file header and an information header of infoSize bytes (40, or the
+// larger 108/124-byte forms image editors write, whose extra fields hold the
+// channel masks first). With masks and a 40-byte header, the three colour
+// masks follow the header. The palette comes next.
 static Bytes BmpHeader(u32 width, s32 height, u32 bitsPerPixel, u32 paletteEntries, u32 compression,
-                       u32 dataSize) {
+                       u32 dataSize, u32 infoSize = 40, const u32* masks = nullptr) {
   Bytes out = {'B', 'M'};
-  const u32 dataOffset = 54 + 4 * paletteEntries;
+  const u32 maskBytes = masks != nullptr && infoSize == 40 ? 12 : 0;
+  const u32 dataOffset = 14 + infoSize + maskBytes + 4 * paletteEntries;
   Put32(out, dataOffset + dataSize);
   Put32(out, 0);
   Put32(out, dataOffset);
-  Put32(out, 40);
+  Put32(out, infoSize);
   Put32(out, width);
   Put32(out, u32(height));
   Put16(out, 1);
@@ -175,6 +231,14 @@ static Bytes BmpHeader(u32 width, s32 height, u32 bitsPerPixel, u32 paletteEntri
   Put32(out, 2835);
   Put32(out, paletteEntries);
   Put32(out, 0);
+  if (masks != nullptr)
+    for (u32 c = 0; c < (infoSize == 40 ? 3u : 4u); ++c) Put32(out, masks[c]);
+  else if (infoSize > 40)
+    for (u32 c = 0; c < 4; ++c) Put32(out, 0);
+  if (infoSize > 40) {
+    Put32(out, 0x73524742);  // colour space "sRGB"
+    out.resize(14 + infoSize, 0);
+  }
   return out;
 }
 
@@ -206,8 +270,35 @@ Bytes WriteBmp(const Picture& picture, u32 bitsPerPixel, bool topDown) {
   return out;
 }
 
+Bytes WriteBmpBitFields(const Picture& picture, u32 bitsPerPixel, const u32 masks[4], u32 infoSize, bool topDown) {
+  const u32 bytes = bitsPerPixel / 8;
+  const u32 stride = (picture.width * bytes + 3) & ~3u;
+  Bytes data(size_t(stride) * picture.height, 0);
+  // A channel value placed under its mask, scaled to the mask's width.
+  auto place = [](u32 value8, u32 mask) -> u32 {
+    if (mask == 0) return 0;
+    u32 shift = 0, bits = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
+    const u32 max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    return u32((u64(value8) * max + 127) / 255) << shift;
+  };
+  for (u32 y = 0; y < picture.height; ++y) {
+    u8* out = data.data() + size_t(topDown ? y : picture.height - 1 - y) * stride;
+    for (u32 x = 0; x < picture.width; ++x) {
+      Rgba t = picture.At(x, y);
+      u32 v = place(t.r, masks[0]) | place(t.g, masks[1]) | place(t.b, masks[2]) | place(t.a, masks[3]);
+      for (u32 b = 0; b < bytes; ++b) out[x * bytes + b] = u8(v >> (8 * b));
+    }
+  }
+  Bytes out = BmpHeader(picture.width, topDown ? -s32(picture.height) : s32(picture.height), bitsPerPixel, 0, 3,
+                        u32(data.size()), infoSize, masks);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 Bytes WriteBmpIndexed(const std::vector<u8>& indices, u32 width, u32 height, u32 bitsPerPixel,
-                      const std::vector<Rgba>& palette, u32 compression, const Bytes& rleData) {
+                      const std::vector<Rgba>& palette, u32 compression, const Bytes& rleData, u32 infoSize) {
   Bytes data = rleData;
   if (compression == 0) {
     const u32 stride = ((width * bitsPerPixel + 7) / 8 + 3) & ~3u;
@@ -221,7 +312,8 @@ Bytes WriteBmpIndexed(const std::vector<u8>& indices, u32 width, u32 height, u32
       }
     }
   }
-  Bytes out = BmpHeader(width, s32(height), bitsPerPixel, u32(palette.size()), compression, u32(data.size()));
+  Bytes out =
+      BmpHeader(width, s32(height), bitsPerPixel, u32(palette.size()), compression, u32(data.size()), infoSize);
   for (const Rgba& c : palette) out.insert(out.end(), {c.b, c.g, c.r, 0});
   out.insert(out.end(), data.begin(), data.end());
   return out;

@@ -16,15 +16,20 @@ std::vector<std::pair<const char*, Bytes>> SeedFiles() {
   std::vector<Rgba> palette16 = MakePalette(16), palette200 = MakePalette(200);
   u16 raw565[16] = {};
   Bytes pvrData(64 * 64, 0x5A);
+  const u32 argb[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
   return {
       {"png rgba", WritePngRgb(picture, true)},
       {"png palette4", WritePngPalette(indices16, 17, 9, 4, palette16, true)},
       {"png palette8", WritePngPalette(indices200, 17, 9, 8, palette200, false)},
       {"png grey", WritePngGrey(picture)},
+      {"png rgb interlaced", WritePngRgb(picture, false, true)},
+      {"png palette2 interlaced", WritePngPalette(MakeIndices(17, 9, 4), 17, 9, 2, MakePalette(4), false, true)},
       {"jpeg", WriteJpeg(picture, 80, false)},
       {"bmp 24", WriteBmp(picture, 24, false)},
       {"bmp 32 top-down", WriteBmp(picture, 32, true)},
+      {"bmp 32 bit fields", WriteBmpBitFields(picture, 32, argb, 124, true)},
       {"bmp 4", WriteBmpIndexed(indices16, 17, 9, 4, palette16, 0, {})},
+      {"bmp 8, 124-byte header", WriteBmpIndexed(indices200, 17, 9, 8, palette200, 0, {}, 124)},
       {"bmp rle8", WriteBmpIndexed({}, 17, 9, 8, palette16, 1, {3, 5, 0, 3, 7, 8, 9, 0, 0, 0, 0, 2, 1, 1, 2, 4, 0, 1})},
       {"bmp rle4", WriteBmpIndexed({}, 17, 9, 4, palette16, 2, {4, 0x12, 0, 3, 0x34, 0x50, 0, 0, 9, 0x77, 0, 1})},
       {"tga rle 32", WriteTga(picture, 32, true, false)},

@@ -1,8 +1,12 @@
 // Reading every image kind from "rom://img/..." through the real host file
 // module: format, size, pitch, texels and palette as the writer made them,
 // and damaged files that are refused or read only as far as they are whole.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+
+#include <png.h>
 
 #include "image_test_support.h"
 
@@ -143,6 +147,77 @@ TEST_F(ImageReaderTest, PngPaletteDepths) {
   }
 }
 
+// libpng's reading of a file as 8-bit RGBA: the reference for what a PNG holds.
+std::vector<Rgba> LibpngRgba(const Bytes& file, u32* width, u32* height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<Rgba> texels(size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, texels.data(), 0, nullptr)) texels.clear();
+  *width = image.width;
+  *height = image.height;
+  png_image_free(&image);
+  return texels;
+}
+
+TEST_F(ImageReaderTest, PngAdam7InterlacedReadsAsThePlainFile) {
+  REQUIRE_INFLATE();
+  // Sizes where every pass is partial, and tiny ones where some passes are empty.
+  const std::pair<u32, u32> sizes[] = {{13, 11}, {1, 1}, {3, 2}, {2, 9}, {17, 6}};
+  for (auto [width, height] : sizes) {
+    Picture opaque = MakeGradient(width, height, false), translucent = MakeGradient(width, height, true);
+    struct Kind {
+      const char* name;
+      Bytes interlaced, plain;
+      const Picture* picture;  // the colours libpng must see, for the direct kinds
+    } kinds[] = {
+        {"RGB", WritePngRgb(opaque, false, true), WritePngRgb(opaque, false), &opaque},
+        {"RGBA", WritePngRgb(translucent, true, true), WritePngRgb(translucent, true), &translucent},
+        {"grey", WritePngGrey(opaque, true), WritePngGrey(opaque), nullptr},
+    };
+    std::vector<Kind> all(std::make_move_iterator(std::begin(kinds)), std::make_move_iterator(std::end(kinds)));
+    for (u32 depth : {1u, 2u, 4u, 8u}) {
+      const u32 entries = depth == 8 ? 100 : 1u << depth;
+      std::vector<u8> indices = MakeIndices(width, height, entries);
+      std::vector<Rgba> palette = MakePalette(entries);
+      all.push_back({depth == 1 ? "palette 1" : depth == 2 ? "palette 2" : depth == 4 ? "palette 4" : "palette 8",
+                     WritePngPalette(indices, width, height, depth, palette, depth == 4, true),
+                     WritePngPalette(indices, width, height, depth, palette, depth == 4), nullptr});
+    }
+    for (const Kind& kind : all) {
+      SCOPED_TRACE(testing::Message() << kind.name << " " << width << "x" << height);
+      if (kind.picture != nullptr) {  // our interlaced file is what the reference decoder reads
+        u32 w = 0, h = 0;
+        std::vector<Rgba> reference = LibpngRgba(kind.interlaced, &w, &h);
+        ASSERT_EQ(reference.size(), kind.picture->texels.size());
+        for (size_t i = 0; i < reference.size(); ++i)
+          ASSERT_EQ(std::memcmp(&reference[i], &kind.picture->texels[i], 4), 0) << "texel " << i;
+      }
+      Put("adam7.png", kind.interlaced);
+      Put("plain.png", kind.plain);
+      CKvImage interlaced, plain;
+      Load(interlaced, "adam7.png");
+      Load(plain, "plain.png");
+      ASSERT_NE(plain.mTexels, nullptr);
+      ASSERT_NE(interlaced.mTexels, nullptr);
+      EXPECT_EQ(interlaced.mFormat, plain.mFormat);
+      ASSERT_EQ(interlaced.mPitch, plain.mPitch);
+      const u32 rowBytes = (width * CKvImage::FormatTexelBits(plain.mFormat) + 7) / 8;  // the pitch may pad
+      for (u32 y = 0; y < height; ++y)
+        EXPECT_EQ(std::memcmp(interlaced.mTexels + y * plain.mPitch, plain.mTexels + y * plain.mPitch,
+                              std::min<u32>(rowBytes, plain.mPitch)),
+                  0)
+            << "row " << y;
+      if (plain.mPalette != nullptr) {
+        EXPECT_EQ(std::memcmp(interlaced.mPalette, plain.mPalette, CKvImage::FormatPaletteBytes(plain.mFormat)), 0);
+      }
+      if (kind.picture != nullptr) ExpectPicture(interlaced, *kind.picture, kind.picture == &translucent);
+    }
+  }
+}
+
 TEST_F(ImageReaderTest, PngKindsWithoutAFormatGetNoData) {
   for (auto [depth, type] : {std::pair{16u, 2u}, {8u, 4u}, {16u, 6u}}) {
     Put("odd.png", WritePngRaw(2, 2, depth, type, Bytes(64, 0)));
@@ -257,6 +332,68 @@ TEST_F(ImageReaderTest, BmpIndexedAndRunLength) {
   EXPECT_EQ(row[1], 0x21);
   EXPECT_EQ(row[2], 0x43);
   EXPECT_EQ(row[3], 0x05);
+}
+
+TEST_F(ImageReaderTest, BmpPaletteFollowsTheInfoHeadersOwnSize) {
+  // Image editors write 108- and 124-byte information headers; the palette
+  // starts right behind whichever header the file has.
+  const u32 width = 6, height = 3;
+  for (u32 infoSize : {40u, 108u, 124u})
+    for (u32 bits : {4u, 8u}) {
+      SCOPED_TRACE(testing::Message() << infoSize << "-byte header, " << bits << " bits");
+      std::vector<Rgba> palette = MakePalette(bits == 4 ? 16 : 40);
+      std::vector<u8> indices = MakeIndices(width, height, u32(palette.size()));
+      Put("h.bmp", WriteBmpIndexed(indices, width, height, bits, palette, 0, {}, infoSize));
+      CKvImage image;
+      Load(image, "h.bmp");
+      ExpectIndices(image, indices, width, height);
+      ExpectPalette(image, palette, false);
+    }
+}
+
+TEST_F(ImageReaderTest, BmpBitFieldsFollowTheirMasksAndRowOrder) {
+  Picture opaque = MakeGradient(5, 4, false), translucent = MakeGradient(5, 4, true);
+  const u32 m565[4] = {0xF800, 0x07E0, 0x001F, 0}, m555[4] = {0x7C00, 0x03E0, 0x001F, 0};
+  const u32 argb[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  const u32 abgr[4] = {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF};  // the engine's own byte order
+  struct Case {
+    const char* what;
+    u32 bits;
+    const u32* masks;
+    u32 infoSize;
+    bool alpha;
+    int tolerance;
+  } cases[] = {{"16-bit 565", 16, m565, 40, false, 8},
+               {"16-bit 555", 16, m555, 40, false, 8},
+               {"16-bit 565, 124-byte header", 16, m565, 124, false, 8},
+               {"32-bit ARGB, 124-byte header", 32, argb, 124, true, 0},
+               {"32-bit ARGB, 108-byte header", 32, argb, 108, true, 0},
+               {"32-bit XRGB, 40-byte header (no alpha mask)", 32, argb, 40, false, 0},
+               {"32-bit RGBA masks", 32, abgr, 124, true, 0}};
+  for (const Case& c : cases)
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (topDown ? ", top-down" : ", bottom-up"));
+      const Picture& picture = c.alpha ? translucent : opaque;
+      Put("f.bmp", WriteBmpBitFields(picture, c.bits, c.masks, c.infoSize, topDown));
+      CKvImage image;
+      Load(image, "f.bmp");
+      EXPECT_EQ(image.mFormat, c.bits == 16 ? RGB_565 : RGBA_8888);
+      ExpectPicture(image, picture, c.alpha || c.bits == 32, c.tolerance);
+    }
+}
+
+TEST_F(ImageReaderTest, BmpRle4RunsStartAtTheirOwnPixel) {
+  // Bottom row: one texel, a run of three from pixel 1, an absolute run of
+  // three from pixel 4; then a run of five from pixel 0 on the next row that
+  // must not spill a sixth texel.
+  const u32 width = 7, height = 2;
+  Bytes rle = {1, 0x70, 3, 0x12, 0, 3, 0xAB, 0xC0, 0, 0, 5, 0x34, 0, 1};
+  Put("o4.bmp", WriteBmpIndexed({}, width, height, 4, MakePalette(16), 2, rle));
+  CKvImage image;
+  Load(image, "o4.bmp");
+  ASSERT_EQ(image.mFormat, PALETTE4_RGB_888);
+  const std::vector<u8> want = {3, 4, 3, 4, 3, 0, 0, /* top */ 7, 1, 2, 1, 10, 11, 12};
+  ExpectIndices(image, want, width, height);
 }
 
 TEST_F(ImageReaderTest, BmpRunsNeverWriteOutsideTheImage) {

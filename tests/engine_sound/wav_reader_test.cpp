@@ -94,6 +94,13 @@ TEST_F(WavReaderTest, ChunkWalk) {
       {"fmt of 16 bytes", wavw::Riff({{"fmt ", wavw::Fmt(1, 1, 8000, 2, 16)}, {"data", data16}}), 2},
       {"unknown chunk skipped", wavw::Riff({{"fmt ", wavw::Fmt(1, 1, 8000, 2, 16)}, {"LIST", "abcdef"}, {"data", data16}}),
        2},
+      // An odd-sized chunk is followed by a pad byte its size leaves out, as
+      // editors write a LIST of an odd-length title.
+      {"odd chunk and its pad byte", wavw::Riff({{"fmt ", wavw::Fmt(1, 1, 8000, 2, 16)}, {"LIST", "INFOx"}, {"data", data16}}),
+       2},
+      {"odd chunk, then fact and data",
+       wavw::Riff({{"fmt ", adpcmFmt}, {"note", "abc"}, {"fact", fact}, {"data", blocks}}),
+       static_cast<u32>(blocks.size() * 2)},
       {"fact then data: data wins",
        wavw::Riff({{"fmt ", adpcmFmt}, {"fact", fact}, {"data", blocks}}), static_cast<u32>(blocks.size() * 2)},
       {"data then fact: fact wins", wavw::Riff({{"fmt ", adpcmFmt}, {"data", blocks}, {"fact", fact}}), 999},

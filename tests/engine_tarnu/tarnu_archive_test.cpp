@@ -1,6 +1,7 @@
 // The archive reader end to end: archives made by the packing tool from a
 // folder on disk, read back through streams; the mount table; malformed
 // archives.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -210,6 +211,47 @@ TEST(TarnuArchive, OnePieceBlockIsDecompressedInOneChunk) {
   EXPECT_EQ(ReadAll(s, 5000), data);
   ASSERT_FALSE(m.zlib.requests.empty());
   EXPECT_GE(m.zlib.requests.front(), 200 * 1024);
+}
+
+TEST(TarnuArchive, LargeReadsOfZlibBlocksStayRightAcrossStreamsAndSeeks) {
+  // Reads of a few KB and more take zlib chunks straight into the caller's
+  // buffer; the stream then holds no copy of that chunk, so a seek back into it
+  // must decode it again, and a second stream in between must not disturb it.
+  std::vector<u8> data = TextLikeBytes(300 * 1024, 21);
+  tarnupack::PackOptions options;
+  options.kind = tarnupack::BlockKind::Zlib;
+  options.blockSize = 70000;
+  MemoryArchive m({{"f.bin", data}}, options);
+  auto expect = [&](size_t from, size_t count) {
+    return std::vector<u8>(data.begin() + long(from), data.begin() + long(from + count));
+  };
+  tarnuStream* a = m.archive->OpenFile("f.bin", "rb");
+  tarnuStream* b = m.archive->OpenFile("f.bin", "rb");
+  std::vector<u8> buffer(60000);
+  struct Step {
+    tarnuStream* stream;
+    s64 seek;  // -1: read on from where it stands
+    size_t count;
+    size_t from;
+  } steps[] = {
+      {a, -1, 20000, 0},      {a, -1, 30000, 20000},   // straight into the caller, into the next block
+      {b, 5000, 40000, 5000}, {a, 25000, 4096, 25000},  // back into a chunk read directly
+      {a, -1, 50000, 29096},  {a, -1, 30000, 79096},
+      {a, 90000, 5000, 90000},                          // back into the chunk it has just read directly
+      {b, -1, 1000, 45000},                             // small read after a large one
+      {a, 250000, 60000, 250000},                       // forward seek, to the end of the file
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "read " << step.count << " at " << step.from);
+    if (step.seek >= 0) {
+      ASSERT_EQ(step.stream->Seek(step.seek, 0), 0);
+    }
+    const size_t want = std::min(step.count, data.size() - step.from);
+    ASSERT_EQ(step.stream->Read(buffer.data(), 1, step.count), want);
+    EXPECT_EQ(std::vector<u8>(buffer.begin(), buffer.begin() + long(want)), expect(step.from, want));
+  }
+  EXPECT_EQ(a->Read(buffer.data(), 1, 10), 0u);
+  EXPECT_EQ(a->State(), tarnuStream::kEnded);
 }
 
 TEST(TarnuArchive, AStreamWhoseDecompressionWasTakenRestartsItsBlock) {

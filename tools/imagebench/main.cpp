@@ -2,11 +2,14 @@
 // readers (host runtime, API table, module side) and through libpng and
 // libjpeg directly, and times the image scaler and mip levels against plain
 // loops; prints the time of each and their ratio.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <malloc.h>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -43,7 +46,8 @@ Bytes MakePicture(u32 width, u32 height, u32 channels) {
   return texels;
 }
 
-// A PNG with every row under the "sub" filter, as image editors mostly write them.
+// A PNG with every row under the "sub" filter, as image editors mostly write
+// them, its data split into 8 KB "IDAT" chunks as common encoders do.
 Bytes WritePng(const Bytes& texels, u32 width, u32 height, u32 channels) {
   Bytes filtered;
   const u32 row = width * channels;
@@ -52,7 +56,25 @@ Bytes WritePng(const Bytes& texels, u32 width, u32 height, u32 channels) {
     const u8* src = texels.data() + size_t(y) * row;
     for (u32 i = 0; i < row; ++i) filtered.push_back(u8(src[i] - (i >= channels ? src[i - channels] : 0)));
   }
-  return WritePngRaw(width, height, 8, channels == 4 ? 6 : 2, filtered);
+  return WritePngRaw(width, height, 8, channels == 4 ? 6 : 2, filtered, 8192);
+}
+
+// A 256-colour palette picture (dithered gradients), its rows unfiltered as
+// encoders leave palette images.
+Bytes WritePalettePng(u32 width, u32 height) {
+  Bytes rows;
+  u32 noise = 777;
+  for (u32 y = 0; y < height; ++y) {
+    rows.push_back(0);
+    for (u32 x = 0; x < width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      rows.push_back(u8(x * 200 / width + y * 55 / height + ((noise >> 16) & 3)));
+    }
+  }
+  std::vector<Rgba> palette = MakePalette(256);
+  Bytes plte;
+  for (const Rgba& c : palette) plte.insert(plte.end(), {c.r, c.g, c.b});
+  return InsertPngChunk(WritePngRaw(width, height, 8, 3, rows, 8192), "PLTE", plte);
 }
 
 Bytes WriteJpeg(const Bytes& texels, u32 width, u32 height) {
@@ -75,14 +97,17 @@ bool EngineDecode(Bytes& file, u32 width, const Bytes* picture = nullptr, u32 ch
   return std::memcmp(last, picture->data() + picture->size() - channels, 3) == 0;
 }
 
+// channels 1: a palette image read as indices and its colour map, the
+// engine's own output for such files.
 bool LibpngDecode(const Bytes& file, u32 channels) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
-  image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  image.format = channels == 1 ? PNG_FORMAT_RGB_COLORMAP : channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   Bytes out(PNG_IMAGE_SIZE(image));
-  bool ok = png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) != 0;
+  Bytes colourMap(channels == 1 ? PNG_IMAGE_COLORMAP_SIZE(image) : 0);
+  bool ok = png_image_finish_read(&image, nullptr, out.data(), 0, colourMap.empty() ? nullptr : colourMap.data()) != 0;
   png_image_free(&image);
   return ok;
 }
@@ -113,6 +138,26 @@ double MillisecondsPer(int rounds, F decode) {
   for (int i = 0; i < rounds; ++i)
     if (!decode()) return -1;
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+// The two decoders take turns, round after round, and each keeps its best
+// time: on a busy machine the best of several runs is the one least disturbed.
+template <typename E, typename B>
+void BestOfBoth(int rounds, E engine, B baseline, double* engineBest, double* baselineBest) {
+  *engineBest = *baselineBest = -1;
+  if (!engine() || !baseline()) return;  // warm-up, and a check that both decode
+  double e = 1e30, b = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    if (!engine()) return;
+    auto middle = std::chrono::steady_clock::now();
+    baseline();
+    auto end = std::chrono::steady_clock::now();
+    e = std::min(e, std::chrono::duration<double, std::milli>(middle - start).count());
+    b = std::min(b, std::chrono::duration<double, std::milli>(end - middle).count());
+  }
+  *engineBest = e;
+  *baselineBest = b;
 }
 
 void Report(const char* what, double engine, double baseline, const char* baselineName) {
@@ -226,6 +271,10 @@ void ScalerAndMipBench() {
 }  // namespace
 
 int main() {
+  // A heap that is given back to the system after one round and taken again in
+  // the next would time page faults, not decoding: keep what was once taken.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
   ThreadRecordCreate();
   ErrorDepthRaise();
   if (FileInit() != 0) return 1;
@@ -237,15 +286,26 @@ int main() {
   struct Size {
     u32 width, height;
     int rounds;
-  } sizes[] = {{256, 256, 60}, {1024, 768, 10}};
+  } sizes[] = {{256, 256, 60}, {1024, 768, 20}};
   for (const Size& size : sizes) {
     char label[64];
     for (u32 channels : {3u, 4u}) {
       Bytes picture = MakePicture(size.width, size.height, channels);
       Bytes png = WritePng(picture, size.width, size.height, channels);
       std::snprintf(label, sizeof label, "PNG %ux%u %s", size.width, size.height, channels == 4 ? "RGBA" : "RGB");
-      double engine = MillisecondsPer(size.rounds, [&] { return EngineDecode(png, size.width, &picture, channels); });
-      double baseline = MillisecondsPer(size.rounds, [&] { return LibpngDecode(png, channels); });
+      double engine, baseline;
+      BestOfBoth(
+          size.rounds, [&] { return EngineDecode(png, size.width, &picture, channels); },
+          [&] { return LibpngDecode(png, channels); }, &engine, &baseline);
+      Report(label, engine, baseline, "libpng");
+    }
+    {
+      Bytes png = WritePalettePng(size.width, size.height);
+      std::snprintf(label, sizeof label, "PNG %ux%u palette", size.width, size.height);
+      double engine, baseline;
+      BestOfBoth(
+          size.rounds, [&] { return EngineDecode(png, size.width); }, [&] { return LibpngDecode(png, 1); }, &engine,
+          &baseline);
       Report(label, engine, baseline, "libpng");
     }
     Bytes jpeg = WriteJpeg(MakePicture(size.width, size.height, 3), size.width, size.height);

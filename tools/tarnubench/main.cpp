@@ -231,7 +231,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnubench: zlib archive does not read back\n");
     return 1;
   }
-  double readerSeconds = BestSeconds(runs, [&] { ReadThroughArchive(zlibOpener, &decompressor); });
   // The same block streams, inflated in one call each.
   std::vector<std::vector<u8>> blocks;
   for (size_t at = 0; at < corpus.size(); at += zlibOptions.blockSize) {
@@ -243,12 +242,18 @@ int main(int argc, char** argv) {
     blocks.push_back(std::move(block));
   }
   std::vector<u8> plainOut(zlibOptions.blockSize);
-  double plainSeconds = BestSeconds(runs, [&] {
-    for (const auto& block : blocks) {
-      uLongf length = uLongf(plainOut.size());
-      uncompress(plainOut.data(), &length, block.data(), uLong(block.size()));
-    }
-  });
+  // The two take turns and each keeps its best run: on a busy machine the
+  // best of several is the run least disturbed, for both alike.
+  double readerSeconds = 1e30, plainSeconds = 1e30;
+  for (int i = 0; i < 2 * runs; ++i) {
+    readerSeconds = std::min(readerSeconds, BestSeconds(1, [&] { ReadThroughArchive(zlibOpener, &decompressor); }));
+    plainSeconds = std::min(plainSeconds, BestSeconds(1, [&] {
+                              for (const auto& block : blocks) {
+                                uLongf length = uLongf(plainOut.size());
+                                uncompress(plainOut.data(), &length, block.data(), uLong(block.size()));
+                              }
+                            }));
+  }
   std::printf("zlib via reader:     %8.1f MB/s\n", MBps(corpus.size(), readerSeconds));
   std::printf("plain zlib inflate:  %8.1f MB/s\n", MBps(corpus.size(), plainSeconds));
   std::printf("ratio reader/plain zlib decode speed: %.2f\n", plainSeconds / readerSeconds);

@@ -102,7 +102,8 @@ CKvResource* CKvResHandlerWAV::Build(const char* fileName) {
       if (!ReadExact(load.file, count, 4)) return nullptr;
       load.data->sampleCount = ReadU32(count);
     }
-    s64 next = p + static_cast<s64>(chunkSize);
+    // RIFF keeps chunks on even offsets: an odd-sized one is followed by a pad byte.
+    s64 next = p + static_cast<s64>(chunkSize) + static_cast<s64>(chunkSize & 1);
     if (next >= fileSize) break;
     if (vktFileSeek(load.file, next, 0) != 0 || !ReadExact(load.file, header, 8)) break;
   }

@@ -381,6 +381,25 @@ s32 tarnuStream::ReadChunk() {
   if (length == 0 ? mChunkStart != blockEnd : mChunkStart + length > blockEnd) return kTarnuReadFailed;
   mChunk = data;
   mChunkLength = length;
+  mChunkElsewhere = false;
+  return kTarnuOk;
+}
+
+// Like ReadChunk, but the codec decodes the chunk straight into the caller's
+// buffer. *done is false when the codec has no such path (nothing changed).
+s32 tarnuStream::ReadChunkInto(u8* out, u64 room, bool* done) {
+  const tarnuBlockEntry& block = mArchive->mDirectory.entries[mBlocks[mCursor]];
+  u32 length = 0;
+  s32 error = kTarnuOk;
+  *done = mCodec->ReadChunkInto(out, room < 0xFFFFFFFFu ? u32(room) : 0xFFFFFFFFu, &length, &error);
+  if (!*done) return kTarnuOk;
+  mChunkStart += mChunkLength;
+  mChunkLength = 0;
+  if (error != kTarnuOk) return error;
+  u64 blockEnd = mBlockStart + block.unpackedSize;
+  if (length == 0 ? mChunkStart != blockEnd : mChunkStart + length > blockEnd) return kTarnuReadFailed;
+  mChunkLength = length;
+  mChunkElsewhere = true;
   return kTarnuOk;
 }
 
@@ -416,7 +435,7 @@ u64 tarnuStream::Read(void* buffer, u64 size, u64 count) {
   // Keep decoding forward when this stream still holds a chunk of the block at
   // or before the position; otherwise the block starts over.
   bool holds = mChunk != nullptr && mChunkStart <= position && mArchive->mCurrentStream == this &&
-               mCodec->StillHoldsBlock();
+               mCodec->StillHoldsBlock() && (!mChunkElsewhere || position >= mChunkStart + mChunkLength);
   if (!holds) {
     s32 error = StartBlock();
     if (error != kTarnuOk) return Fail(error, 0, size);
@@ -435,7 +454,22 @@ u64 tarnuStream::Read(void* buffer, u64 size, u64 count) {
       mPosition = s64(position);
       if (copied == total) return count;
     }
-    s32 error = ReadChunk();
+    // A large read that has reached the end of the chunk takes the next one
+    // straight into its buffer, when the codec can do that.
+    bool direct = false;
+    s32 error = kTarnuOk;
+    if (position == mChunkStart + mChunkLength && total - copied >= kDirectReadMinimum) {
+      error = ReadChunkInto(out + copied, total - copied, &direct);
+      if (error != kTarnuOk) return Fail(error, copied, size);
+      if (direct && mChunkLength != 0) {
+        copied += mChunkLength;
+        position += mChunkLength;
+        mPosition = s64(position);
+        if (copied == total) return count;
+        continue;
+      }
+    }
+    if (!direct) error = ReadChunk();
     if (error != kTarnuOk) return Fail(error, copied, size);
     if (mChunkLength == 0) {
       if (mCursor + 1 >= mBlockCount) {

@@ -35,6 +35,7 @@ class tarnuStream {
   friend class tarnuArchive;
   s32 StartBlock();
   s32 ReadChunk();
+  s32 ReadChunkInto(u8* out, u64 room, bool* done);
   u64 Fail(s32 error, u64 copied, u64 size);
 
   tarnuArchive* mArchive = nullptr;
@@ -50,6 +51,8 @@ class tarnuStream {
   const u8* mChunk = nullptr;    // null: no chunk held
   u64 mChunkStart = 0;
   u32 mChunkLength = 0;
+  bool mChunkElsewhere = false;
+  static constexpr u64 kDirectReadMinimum = 4096;  // the chunk went straight to a caller: only its extent is known
   s32 mState = kReading;
 };
 

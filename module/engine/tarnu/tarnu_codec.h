@@ -54,6 +54,11 @@ class tarnuCodec {
   virtual s32 BeginBlock(u32 index) = 0;
   // The next chunk of the block; length 0 once the block has ended.
   virtual s32 ReadChunk(const u8** data, u32* length) = 0;
+  // Decodes the next chunk straight into `out` (at most `capacity` bytes)
+  // instead of into the codec's own buffer, saving a copy for large reads.
+  // False when the codec has no such path; else *length (0 once the block has
+  // ended) and the result code.
+  virtual bool ReadChunkInto(u8* /*out*/, u32 /*capacity*/, u32* /*length*/, s32* /*result*/) { return false; }
   // False when the codec's decoding state was taken by another block since
   // its last BeginBlock (only the shared runtime decompression can lose it).
   virtual bool StillHoldsBlock() const { return true; }

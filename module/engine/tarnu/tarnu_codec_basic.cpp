@@ -128,7 +128,10 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
   u16 Id() const override { return kTarnuFlagRuntimeDecompression; }
   s32 Initialise(tarnuBlockDirectory* directory, tarnuReadCursor*, u32 minimumBuffer) override {
     mDirectory = directory;
-    mBufferSize = minimumBuffer > 1024 ? minimumBuffer : 1024;
+    // Inflate runs its fast loop only while 258 bytes of room are left: small
+    // chunks would spend much of every call in its slow tail, so the chunk is
+    // never smaller than kChunkFloor.
+    mBufferSize = minimumBuffer > kChunkFloor ? minimumBuffer : kChunkFloor;
     // A one-piece block names the buffer size; a hostile one could ask for 4 GB.
     if ((directory->codecMemoryLimit != 0 && mBufferSize > directory->codecMemoryLimit) || mBufferSize > kMaxBuffer)
       return kTarnuOutOfMemory;
@@ -153,14 +156,27 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
   }
   s32 ReadChunk(const u8** data, u32* length) override {
     *data = mBuffer;
+    return Decode(mBuffer, mBufferSize, length);
+  }
+  bool ReadChunkInto(u8* out, u32 capacity, u32* length, s32* result) override {
+    *result = Decode(out, capacity, length);
+    return true;
+  }
+  bool StillHoldsBlock() const override {
+    return mDirectory != nullptr && mDirectory->decompressor != nullptr && mDirectory->decompressor->owner == this;
+  }
+
+ private:
+  // Up to `capacity` bytes of the block into `out`.
+  s32 Decode(u8* out, u32 capacity, u32* length) {
     *length = 0;
     if (mRemaining == 0) return kTarnuOk;
     if (!StillHoldsBlock()) return kTarnuReadFailed;
-    u32 want = mRemaining < mBufferSize ? mRemaining : mBufferSize;
+    u32 want = mRemaining < capacity ? mRemaining : capacity;
     // Ask until the chunk is full: a decompressor may hand out less per call.
     u32 produced = 0;
     while (produced < want) {
-      s32 got = mDirectory->decompressor->Read(mBuffer + produced, s32(want - produced));
+      s32 got = mDirectory->decompressor->Read(out + produced, s32(want - produced));
       if (got < 0) return kTarnuReadFailed;
       if (got == 0) break;
       produced += u32(got);
@@ -169,11 +185,7 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
     *length = produced;
     return kTarnuOk;
   }
-  bool StillHoldsBlock() const override {
-    return mDirectory != nullptr && mDirectory->decompressor != nullptr && mDirectory->decompressor->owner == this;
-  }
 
- private:
   // Hands the block's coded bytes, never reading beyond its stored size.
   static s32 Input(void* context, void* buffer, s32 size) {
     auto* self = static_cast<RuntimeDecompressionCodec*>(context);
@@ -187,6 +199,7 @@ class RuntimeDecompressionCodec final : public tarnuCodec {
     return s32(got);
   }
 
+  static constexpr u32 kChunkFloor = 16 * 1024;
   static constexpr u32 kMaxBuffer = u32(1) << 30;
   tarnuBlockDirectory* mDirectory = nullptr;
   tarnuByteSource* mSource = nullptr;

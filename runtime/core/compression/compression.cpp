@@ -178,6 +178,16 @@ s32 DecompReadInput(DecompStream* s, void* buffer, s32 size) {
   return done + got;
 }
 
+bool DecompBorrowInput(DecompStream* s, const u8** data, u32* size) {
+  if (s->read != BlockRead || s->headerPending > 0 || s->inputEnded || g_state.blockLeft == 0) return false;
+  *data = g_state.blockData;
+  *size = g_state.blockLeft;
+  g_state.blockData += g_state.blockLeft;
+  g_state.blockLeft = 0;
+  s->inputEnded = true;
+  return true;
+}
+
 void DecompFail(DecompStream* s, s32 code, const char* text) {
   s->lastError = code;
   vktStrLCpy(s->lastErrorText, text ? text : "", sizeof s->lastErrorText);

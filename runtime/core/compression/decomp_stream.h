@@ -48,6 +48,12 @@ struct DecompStream {
 // ended when it delivers fewer bytes than asked. Never calls it again after that.
 s32 DecompReadInput(DecompStream* stream, void* buffer, s32 size);
 
+// The one-call form's input is all in memory: hands what is left of it to a
+// decoder that reads it in place, instead of copying it through the input
+// buffer piece by piece. True with the bytes (the input has then ended);
+// false for other read functions and while detection bytes are still pending.
+bool DecompBorrowInput(DecompStream* stream, const u8** data, u32* size);
+
 // Records a stream failure in the caller's error store and in the handle.
 void DecompFail(DecompStream* stream, s32 code, const char* text);
 

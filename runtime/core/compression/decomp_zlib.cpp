@@ -135,6 +135,13 @@ s32 ZlibRead(DecompStream* s, u8* buffer, s32* length) {
   s->zlib.avail_out = room;
   int status = Z_OK;
   while (s->zlib.avail_out > 0) {
+    const u8* block;
+    u32 blockSize;
+    if (s->zlib.avail_in == 0 && DecompBorrowInput(s, &block, &blockSize)) {
+      // Inflated where it lies: small input pieces keep inflate out of its fast loop.
+      s->zlib.next_in = const_cast<Bytef*>(block);
+      s->zlib.avail_in = static_cast<uInt>(blockSize);
+    }
     if (s->zlib.avail_in == 0) {
       s32 got = (s->inputEnded && s->headerPending == 0) ? 0 : DecompReadInput(s, s->zlibInput, kZlibInputSize);
       s->zlib.next_in = s->zlibInput;
