@@ -41,36 +41,36 @@ uint8_t Y(const uint8_t c[3]) { return static_cast<uint8_t>(16 + (66 * c[0] + 12
 uint8_t U(const uint8_t c[3]) { return static_cast<uint8_t>(128 + (-38 * c[0] - 74 * c[1] + 112 * c[2] + 128) / 256); }
 uint8_t V(const uint8_t c[3]) { return static_cast<uint8_t>(128 + (112 * c[0] - 94 * c[1] - 18 * c[2] + 128) / 256); }
 
-bool Write(const ClipSpec& spec, const std::string& path, std::string* error) {
+bool Write(const ClipSpec& clipSpec, const std::string& path, std::string* error) {
   AVFormatContext* out = nullptr;
-  if (avformat_alloc_output_context2(&out, nullptr, spec.muxer.c_str(), path.c_str()) < 0 || !out) {
-    *error = "no muxer " + spec.muxer;
+  if (avformat_alloc_output_context2(&out, nullptr, clipSpec.muxer.c_str(), path.c_str()) < 0 || !out) {
+    *error = "no muxer " + clipSpec.muxer;
     return false;
   }
   Encoder video, audio;
-  const AVCodec* vc = avcodec_find_encoder(spec.h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
+  const AVCodec* vc = avcodec_find_encoder(clipSpec.h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
   if (!vc) {
-    *error = spec.h264 ? "no H.264 encoder" : "no MPEG-4 encoder";
+    *error = clipSpec.h264 ? "no H.264 encoder" : "no MPEG-4 encoder";
     avformat_free_context(out);
     return false;
   }
   video.codec = avcodec_alloc_context3(vc);
-  video.codec->width = spec.width;
-  video.codec->height = spec.height;
+  video.codec->width = clipSpec.width;
+  video.codec->height = clipSpec.height;
   video.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-  video.codec->time_base = AVRational{1, spec.fps};
-  video.codec->framerate = AVRational{spec.fps, 1};
-  video.codec->gop_size = spec.fps;
+  video.codec->time_base = AVRational{1, clipSpec.fps};
+  video.codec->framerate = AVRational{clipSpec.fps, 1};
+  video.codec->gop_size = clipSpec.fps;
   video.codec->max_b_frames = 0;
   video.codec->bit_rate = 400000;
   video.codec->thread_count = 1;
   if (out->oformat->flags & AVFMT_GLOBALHEADER) video.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (spec.h264) av_opt_set(video.codec->priv_data, "preset", "ultrafast", 0);
+  if (clipSpec.h264) av_opt_set(video.codec->priv_data, "preset", "ultrafast", 0);
   bool ok = avcodec_open2(video.codec, vc, nullptr) >= 0;
   video.stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
   ok = video.stream && avcodec_parameters_from_context(video.stream->codecpar, video.codec) >= 0;
   if (ok) video.stream->time_base = video.codec->time_base;
-  if (ok && spec.audio) {
+  if (ok && clipSpec.audio) {
     const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     ok = ac != nullptr;
     if (ok) {
@@ -91,15 +91,15 @@ bool Write(const ClipSpec& spec, const std::string& path, std::string* error) {
   ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
-  const int frames = spec.milliseconds * spec.fps / 1000;
+  const int frames = clipSpec.milliseconds * clipSpec.fps / 1000;
   for (int n = 0; ok && n < frames; ++n) {
     frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = spec.width;
-    frame->height = spec.height;
+    frame->width = clipSpec.width;
+    frame->height = clipSpec.height;
     ok = av_frame_get_buffer(frame, 0) >= 0;
-    for (int y = 0; ok && y < spec.height; ++y)
-      for (int x = 0; x < spec.width; ++x) {
-        const uint8_t* c = x < spec.width / 2 ? spec.left : spec.right;
+    for (int y = 0; ok && y < clipSpec.height; ++y)
+      for (int x = 0; x < clipSpec.width; ++x) {
+        const uint8_t* c = x < clipSpec.width / 2 ? clipSpec.left : clipSpec.right;
         frame->data[0][y * frame->linesize[0] + x] = Y(c);
         if (!(x & 1) && !(y & 1)) {
           frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = U(c);
@@ -111,8 +111,8 @@ bool Write(const ClipSpec& spec, const std::string& path, std::string* error) {
     av_frame_unref(frame);
   }
   ok = ok && avcodec_send_frame(video.codec, nullptr) >= 0 && Drain(out, video, packet);
-  if (ok && spec.audio) {
-    const int total = 44100 * spec.milliseconds / 1000;
+  if (ok && clipSpec.audio) {
+    const int total = 44100 * clipSpec.milliseconds / 1000;
     for (int at = 0; ok && at < total; at += audio.codec->frame_size) {
       frame->nb_samples = audio.codec->frame_size;
       frame->format = audio.codec->sample_fmt;
@@ -139,16 +139,16 @@ bool Write(const ClipSpec& spec, const std::string& path, std::string* error) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeClip(const ClipSpec& spec, std::string* error) {
+std::vector<uint8_t> MakeClip(const ClipSpec& clipSpec, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
   error->clear();
   av_log_set_level(AV_LOG_QUIET);
   std::filesystem::path path = std::filesystem::temp_directory_path() /
                                ("vkt-clip-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()) + "." +
-                                spec.muxer);
+                                clipSpec.muxer);
   std::vector<uint8_t> bytes;
-  if (Write(spec, path.string(), error)) {
+  if (Write(clipSpec, path.string(), error)) {
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }

@@ -20,4 +20,4 @@ struct ClipSpec {
 };
 
 // The clip's bytes; empty (and *error) when an encoder or the muxer is missing.
-std::vector<uint8_t> MakeClip(const ClipSpec& spec, std::string* error);
+std::vector<uint8_t> MakeClip(const ClipSpec& clipSpec, std::string* error);
