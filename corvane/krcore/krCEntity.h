@@ -53,7 +53,7 @@ class krCEntity : public krINode {
   // The walk's state first, so a frame pass reads one cache line of it.
   u32 mWalkDepth = 0;  // walks of the components in progress, nested ones included
   std::vector<krIComponent*> mComponentsVector;
-  std::vector<std::pair<krIComponent*, u32>> mComponentsPending;
   std::vector<u32> mRemovalsDeferred;
+  std::vector<std::pair<krIComponent*, u32>> mComponentsPending;
   std::map<u32, krIComponent*> mComponentsMap;
 };
