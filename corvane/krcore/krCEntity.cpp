@@ -19,16 +19,11 @@ krCEntity* krINode::entityFind(const krStr& name) { return dynamic_cast<krCEntit
 
 template <typename Visit>
 void krCEntity::componentsWalk(Visit visit) {
-  const bool outer = !mIterating;
-  mIterating = true;
-  // Indexed over the components present at the start: additions wait in the
-  // pending list and removals wait for the end of the walk.
-  const size_t count = mComponentsVector.size();
-  for (size_t i = 0; i < count; ++i) visit(mComponentsVector[i]);
-  if (outer) {
-    mIterating = false;
-    if (!mRemovalsDeferred.empty()) removalsApply();
-  }
+  ++mWalkDepth;
+  // The vector holds still until the outermost walk ends: additions wait in
+  // the pending list and removals in the deferred one.
+  for (krIComponent* component : mComponentsVector) visit(component);
+  if (--mWalkDepth == 0 && !mRemovalsDeferred.empty()) removalsApply();
 }
 
 krIComponent* krCEntity::componentAdd(const krCUniqueId& type) {
@@ -36,7 +31,7 @@ krIComponent* krCEntity::componentAdd(const krCUniqueId& type) {
   krCComponentFactory* factory = krCComponentFactory::instanceGet();
   krIComponent* component = factory ? factory->componentCreate(this, type) : nullptr;
   if (!component) return nullptr;
-  if (mIterating) {
+  if (mWalkDepth > 0) {
     mComponentsPending.emplace_back(component, type.valueGet());
   } else {
     mComponentsMap.emplace(type.valueGet(), component);
@@ -54,7 +49,7 @@ krIComponent* krCEntity::componentGet(const krCUniqueId& type) const {
 }
 
 void krCEntity::componentRemove(const krCUniqueId& type) {
-  if (mIterating) {
+  if (mWalkDepth > 0) {
     // Destroying it now would pull it from under the walk in progress.
     krReport("krCEntity::componentRemove", "Removing a component while iterators exist.\n");
     mRemovalsDeferred.push_back(type.valueGet());
@@ -101,6 +96,12 @@ void krCEntity::initialiseFromVariableTableDo(const krCVariableTable& table) {
 
 void krCEntity::updateDo(s32 dtMs) {
   componentsWalk([&](krIComponent* c) { c->update(dtMs); });
+  // An update run from inside a walk of this entity leaves them waiting, as
+  // the outer walk still reads the vector.
+  if (mWalkDepth == 0 && !mComponentsPending.empty()) pendingAdopt();
+}
+
+void krCEntity::pendingAdopt() {
   for (auto& pending : mComponentsPending) {
     mComponentsMap.emplace(pending.second, pending.first);
     mComponentsVector.push_back(pending.first);

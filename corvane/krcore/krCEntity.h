@@ -44,12 +44,16 @@ class krCEntity : public krINode {
   template <typename Visit>
   void componentsWalk(Visit visit);
   void removalsApply();
+  // Components created during the last update join once it has ended; kept
+  // out of line so the update pass itself stays small.
+  [[gnu::noinline]] void pendingAdopt();
   bool holdsAnyOf(const std::vector<const std::type_info*>& types) const;
   void entitiesCollect(const std::vector<const std::type_info*>& types, std::vector<krCEntity*>& found);
 
+  // The walk's state first, so a frame pass reads one cache line of it.
+  u32 mWalkDepth = 0;  // walks of the components in progress, nested ones included
   std::vector<krIComponent*> mComponentsVector;
-  std::vector<std::pair<krIComponent*, u32>> mComponentsPending;
   std::vector<u32> mRemovalsDeferred;
-  bool mIterating = false;
+  std::vector<std::pair<krIComponent*, u32>> mComponentsPending;
   std::map<u32, krIComponent*> mComponentsMap;
 };

@@ -292,9 +292,7 @@ void krINode::initialiseFromVariableTable(const krCVariableTable& table) {
 
 // --- frame passes -----------------------------------------------------------
 
-void krINode::update(s32 dtMs) {
-  if (mAngle != mAngleTarget) rotationStep(dtMs);
-  updateDo(dtMs);
+void krINode::childrenUpdate(s32 dtMs) {
   mInUpdate = true;
   const u32 marksBefore = sDirtyMarks;
   const size_t count = mChildren.size();
@@ -312,9 +310,7 @@ void krINode::update(s32 dtMs) {
   }
 }
 
-void krINode::render() {
-  if (!mVisible) return;
-  renderDo();
+void krINode::childrenRender() {
   for (size_t i = 0; i < mChildren.size(); ++i)
     if (mChildren[i]) mChildren[i]->render();
 }

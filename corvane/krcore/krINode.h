@@ -59,8 +59,23 @@ class krINode {
   void initialiseFromVariableTable(const krCVariableTable& table);
 
   // The frame passes and the class-wide lists, driven by the application.
-  void update(s32 dtMs);
-  void render();
+  // The passes are inline so a parent's walk over its children takes a leaf,
+  // by far the most common node, without a call of its own.
+  void update(s32 dtMs) {
+    if (mAngle != mAngleTarget) rotationStep(dtMs);
+    updateDo(dtMs);
+    if (!mChildren.empty()) {
+      childrenUpdate(dtMs);
+    } else if (mDirty) {
+      matrixRecompute();
+      mDirty = false;
+    }
+  }
+  void render() {
+    if (!mVisible) return;
+    renderDo();
+    if (!mChildren.empty()) childrenRender();
+  }
   static void flaggedNodesDestroy();
   static void newNodesParent();
   static void staticVectorsCreate();
@@ -103,20 +118,25 @@ class krINode {
   void matrixRecompute();
   void matricesRefresh();
   void rotationStep(s32 dtMs);
+  // The rest of a pass, for a node that has children.
+  void childrenUpdate(s32 dtMs);
+  void childrenRender();
   // Takes the child out of mChildren; while this node walks its children the
   // slot is only emptied, and the vector is closed up after the walk.
   void childDetach(krINode* child);
   void childrenCompact();
   static void deleteNode(krINode* node);
 
-  // What every frame pass reads comes first, to share a cache line.
-  std::vector<krINode*> mChildren;
-  krINode* mParent = nullptr;
+  // What every frame pass reads comes first, beside the vtable pointer and
+  // mVisible, so a pass over a node that has nothing to do touches one cache
+  // line of it.
   bool mInUpdate = false;
   bool mHasEmptySlots = false;
   bool mDirty = false;
   float mAngle = 0.0f;
   float mAngleTarget = 0.0f;
+  std::vector<krINode*> mChildren;
+  krINode* mParent = nullptr;
   float mAngleDirection = 1.0f;
   float mAngleSpeed = 0.0f;
   float mScaleX = 1.0f;
