@@ -83,3 +83,23 @@ u32 KvGLFramebufferBound();
 u32 KvGLRenderbufferBound();
 void KvGLFramebufferTrackingSetUp();
 void KvGLFramebufferTrackingRelease();
+
+// A buffer's rebuild record (CacheVBOs on): its data, size and usage.
+struct KvGLBufferRecord {
+  void* data;  // the record's copy from the base heap, or the caller's block (CacheVBOPointers)
+  u32 size;
+  u32 usage;
+  u8 ownsData;
+};
+
+KvGLHandleTable* KvGLBufferHandles();
+// The handle last bound to GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
+u32 KvGLBufferBound(GLenum target);
+const KvGLBufferRecord* KvGLBufferRecordOf(u32 handle);
+void KvGLBufferTrackingSetUp();
+// Deletes every GL name and frees the records (and their copies).
+void KvGLBufferTrackingRelease();
+// Suspend: buffers without a record lose their GL name; recorded ones stay.
+void KvGLBufferRelease();
+// Resume: each recorded buffer gets a new GL name under its handle and its data again.
+void KvGLBufferRebuild();

@@ -352,6 +352,10 @@ void glGetIntegerv(GLenum pname, GLint* params) {
     *params = GLint(pname == GL_FRAMEBUFFER_BINDING ? KvGLFramebufferBound() : KvGLRenderbufferBound());
     return;
   }
+  if ((pname == GL_ARRAY_BUFFER_BINDING || pname == GL_ELEMENT_ARRAY_BUFFER_BINDING) && KvGLBufferHandles() != nullptr) {
+    *params = GLint(KvGLBufferBound(pname == GL_ARRAY_BUFFER_BINDING ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER));
+    return;
+  }
   ::glGetIntegerv(pname, params);
 }
 

@@ -118,8 +118,16 @@ void glGenerateMipmap(GLenum target);
 // Answers the texture bindings with the layer's handles while CacheTextures is on.
 void glGetIntegerv(GLenum pname, GLint* params);
 
-// Bindings the record keeps; the layer's object handles take these over.
+// Buffer handles, mapped like texture handles; with CacheVBOs on each buffer
+// keeps its data for a rebuild.
+void glGenBuffers(GLsizei n, GLuint* buffers);
+void glDeleteBuffers(GLsizei n, const GLuint* buffers);
 void glBindBuffer(GLenum target, GLuint buffer);
+void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
+void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data);
+GLboolean glIsBuffer(GLuint buffer);
+
+// Bindings the record keeps; the layer's object handles take these over.
 void glUseProgram(GLuint program);
 
 // Framebuffer and renderbuffer handles, mapped like texture handles; binding

@@ -605,6 +605,84 @@ void Framebuffers() {
   KvGLTerminate();
 }
 
+// The raw GL binding of a buffer target, and whether it is the GL name behind a layer handle.
+GLint RawBufferBinding(GLenum query) {
+  GLint name = -1;
+  ::glGetIntegerv(query, &name);
+  return name;
+}
+
+void Buffers() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const KvGLHandleTable* table = KvGLBufferHandles();
+  const bool handles = table != nullptr && KvGLGetInt(KVGL_CONSISTENT_HANDLES) != 0;
+  GLuint taken[3];
+  ::glGenBuffers(3, taken);  // so that handles and GL's names differ
+  GLuint buffers[3] = {0, 0, 0};
+  kvgl::glGenBuffers(3, buffers);
+  g_report.Add("gen=%u,%u,%u\n", buffers[0], buffers[1], buffers[2]);
+
+  // A buffer made through the layer binds its own GL name; the layer answers the handle.
+  kvgl::glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+  kvgl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+  GLint layerArray = -1, layerElements = -1;
+  kvgl::glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &layerArray);
+  kvgl::glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &layerElements);
+  const GLint rawArray = RawBufferBinding(GL_ARRAY_BUFFER_BINDING);
+  const GLint expected = handles ? GLint(KvGLHandleName(table, buffers[1])) : GLint(buffers[1]);
+  g_report.Add("binding=%d,%d,%d\n", layerArray, layerElements, rawArray == expected && rawArray != 0);
+
+  // Data and sub-data are recorded into the record's own copy; a range past the store is not.
+  u8 bytes[16];
+  for (u8 i = 0; i < 16; ++i) bytes[i] = u8(i + 1);
+  kvgl::glBufferData(GL_ARRAY_BUFFER, 16, bytes, GL_STATIC_DRAW);
+  const u8 patch[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+  kvgl::glBufferSubData(GL_ARRAY_BUFFER, 4, 4, patch);
+  kvgl::glBufferSubData(GL_ARRAY_BUFFER, 14, 4, patch);
+  while (::glGetError() != 0) {
+  }
+  bytes[9] = 0x55;  // the caller's block changes after the upload
+  if (const KvGLBufferRecord* record = KvGLBufferRecordOf(buffers[1])) {
+    const u8* kept = static_cast<const u8*>(record->data);
+    g_report.Add("record=%u,%x,%d,%d,%d,%d\n", record->size, record->usage, record->data == bytes,
+                 kept != nullptr && kept[4] == 0xAA && kept[7] == 0xAA, kept != nullptr && kept[3] == 4,
+                 kept != nullptr && kept[14] == 15);
+  } else {
+    g_report.Add("record=none\n");
+  }
+
+  // A deleted buffer is unbound; its handle is reused, and binding the reuse reaches GL.
+  const GLuint first = buffers[1];
+  kvgl::glDeleteBuffers(1, &first);
+  GLint afterDelete = -1;
+  kvgl::glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &afterDelete);
+  GLuint again = 0;
+  kvgl::glGenBuffers(1, &again);
+  kvgl::glBindBuffer(GL_ARRAY_BUFFER, again);
+  const GLint rawAgain = RawBufferBinding(GL_ARRAY_BUFFER_BINDING);
+  const GLint expectedAgain = handles ? GLint(KvGLHandleName(table, again)) : GLint(again);
+  g_report.Add("reuse=%d,%d,%d\n", afterDelete, again == first, rawAgain == expectedAgain && rawAgain != 0);
+  kvgl::glBufferData(GL_ARRAY_BUFFER, 8, nullptr, GL_DYNAMIC_DRAW);
+  // Far past any handle issued: GL binds nothing.
+  kvgl::glBindBuffer(GL_ARRAY_BUFFER, 1u << 30);
+  g_report.Add("far=%d,%u\n", RawBufferBinding(GL_ARRAY_BUFFER_BINDING), table ? table->entries.Count() : 0);
+
+  if (handles) {
+    // Suspend and resume: unrecorded buffers lose their name, recorded ones get a new one under the same handle.
+    kvgl::glBindBuffer(GL_ARRAY_BUFFER, again);
+    const u32 oldName = KvGLHandleName(table, again);
+    probeshim::Reset();
+    KvGLBufferRelease();
+    g_report.Add("released=%d,%d\n", KvGLHandleName(table, again) != 0, KvGLHandleName(table, buffers[0]) != 0);
+    KvGLBufferRebuild();
+    const u32 newName = KvGLHandleName(table, again);
+    g_report.Add("rebuilt=%d,%d,%d\n", newName != 0 && newName != oldName,
+                 RawBufferBinding(GL_ARRAY_BUFFER_BINDING) == GLint(newName),
+                 ::glIsBuffer(newName) == GL_TRUE);
+  }
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -638,6 +716,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "handles")) Handles();
   else if (!std::strcmp(action, "textures")) Textures();
   else if (!std::strcmp(action, "framebuffers")) Framebuffers();
+  else if (!std::strcmp(action, "buffers")) Buffers();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
