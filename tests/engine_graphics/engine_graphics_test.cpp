@@ -618,7 +618,8 @@ TEST_F(EngineGraphics, FramebufferHandlesRecordsAndBinding) {
 }
 
 // Buffers get the layer's handles: a buffer made through the layer binds the
-// GL name behind its handle and the binding queries answer the handle. With
+// GL name behind its handle and the binding queries answer the handle (in the
+// integer, float and boolean forms; the viewport as asked for, each value). With
 // CacheVBOs on the record keeps its own copy of the data (sub-data inside the
 // store patched in, a range past it refused), or the caller's block with
 // CacheVBOPointers. A deleted buffer is unbound, so binding its reused handle
@@ -631,6 +632,8 @@ TEST_F(EngineGraphics, BufferHandlesRecordsAndRebuild) {
     ASSERT_EQ(r["init"], "1") << Dump(r, last);
     EXPECT_EQ(r["gen"], "1,2,3");
     EXPECT_EQ(r["binding"], "2,3,1");
+    EXPECT_EQ(r["forms"], "3,1,2");  // the boolean form writes one value
+    EXPECT_EQ(r["viewport"], "0,0,0,32;0001");
     EXPECT_EQ(r["record"], "16,88e4,0,1,1,1");
     EXPECT_EQ(r["reuse"], "0,1,1");
     EXPECT_EQ(r["far"], "0,4");

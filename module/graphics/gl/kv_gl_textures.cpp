@@ -5,6 +5,7 @@
 #include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
 #include "graphics/gl/kv_gl_state_record.h"
+#include "graphics/gl/kv_gl_view.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -343,20 +344,55 @@ void glGenerateMipmap(GLenum target) {
     record->mipmapsGenerated = error == GL_NO_ERROR ? 1 : 0;
 }
 
+namespace {
+
+// The names the layer answers itself, in integers; the count written, 0 for
+// names GL answers.
+s32 LayerAnswer(GLenum pname, GLint* values) {
+  switch (pname) {
+    case GL_VIEWPORT:
+      for (s32 i = 0; i < 4; ++i) values[i] = KvGLViewState().viewport[i];
+      return 4;
+    case GL_TEXTURE_BINDING_2D:
+    case GL_TEXTURE_BINDING_CUBE_MAP:
+      if (!Recording()) return 0;
+      values[0] = GLint(KvGLTextureBound(pname == GL_TEXTURE_BINDING_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP));
+      return 1;
+    case GL_FRAMEBUFFER_BINDING:
+    case GL_RENDERBUFFER_BINDING:
+      if (KvGLFramebufferHandles() == nullptr) return 0;
+      values[0] = GLint(pname == GL_FRAMEBUFFER_BINDING ? KvGLFramebufferBound() : KvGLRenderbufferBound());
+      return 1;
+    case GL_ARRAY_BUFFER_BINDING:
+    case GL_ELEMENT_ARRAY_BUFFER_BINDING:
+      if (KvGLBufferHandles() == nullptr) return 0;
+      values[0] = GLint(KvGLBufferBound(pname == GL_ARRAY_BUFFER_BINDING ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER));
+      return 1;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void glGetIntegerv(GLenum pname, GLint* params) {
-  if ((pname == GL_TEXTURE_BINDING_2D || pname == GL_TEXTURE_BINDING_CUBE_MAP) && Recording()) {
-    *params = GLint(KvGLTextureBound(pname == GL_TEXTURE_BINDING_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP));
-    return;
-  }
-  if ((pname == GL_FRAMEBUFFER_BINDING || pname == GL_RENDERBUFFER_BINDING) && KvGLFramebufferHandles() != nullptr) {
-    *params = GLint(pname == GL_FRAMEBUFFER_BINDING ? KvGLFramebufferBound() : KvGLRenderbufferBound());
-    return;
-  }
-  if ((pname == GL_ARRAY_BUFFER_BINDING || pname == GL_ELEMENT_ARRAY_BUFFER_BINDING) && KvGLBufferHandles() != nullptr) {
-    *params = GLint(KvGLBufferBound(pname == GL_ARRAY_BUFFER_BINDING ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER));
-    return;
-  }
-  ::glGetIntegerv(pname, params);
+  GLint values[4];
+  const s32 count = LayerAnswer(pname, values);
+  if (count == 0) return ::glGetIntegerv(pname, params);
+  for (s32 i = 0; i < count; ++i) params[i] = values[i];
+}
+
+void glGetFloatv(GLenum pname, GLfloat* params) {
+  GLint values[4];
+  const s32 count = LayerAnswer(pname, values);
+  if (count == 0) return ::glGetFloatv(pname, params);
+  for (s32 i = 0; i < count; ++i) params[i] = GLfloat(values[i]);
+}
+
+void glGetBooleanv(GLenum pname, GLboolean* params) {
+  GLint values[4];
+  const s32 count = LayerAnswer(pname, values);
+  if (count == 0) return ::glGetBooleanv(pname, params);
+  for (s32 i = 0; i < count; ++i) params[i] = values[i] != 0 ? GL_TRUE : GL_FALSE;
 }
 
 }  // namespace kvgl

@@ -631,6 +631,17 @@ void Buffers() {
   const GLint rawArray = RawBufferBinding(GL_ARRAY_BUFFER_BINDING);
   const GLint expected = handles ? GLint(KvGLHandleName(table, buffers[1])) : GLint(buffers[1]);
   g_report.Add("binding=%d,%d,%d\n", layerArray, layerElements, rawArray == expected && rawArray != 0);
+  GLfloat asFloat = -1;
+  GLboolean asBoolean[4] = {2, 2, 2, 2};
+  kvgl::glGetFloatv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &asFloat);
+  kvgl::glGetBooleanv(GL_ARRAY_BUFFER_BINDING, asBoolean);
+  g_report.Add("forms=%g,%d,%d\n", asFloat, asBoolean[0], asBoolean[1]);
+  kvgl::glViewport(0, 0, 0, 32);
+  GLint viewport[4] = {-1, -1, -1, -1};
+  kvgl::glGetIntegerv(GL_VIEWPORT, viewport);
+  kvgl::glGetBooleanv(GL_VIEWPORT, asBoolean);
+  g_report.Add("viewport=%d,%d,%d,%d;%d%d%d%d\n", viewport[0], viewport[1], viewport[2], viewport[3], asBoolean[0],
+               asBoolean[1], asBoolean[2], asBoolean[3]);
 
   // Data and sub-data are recorded into the record's own copy; a range past the store is not.
   u8 bytes[16];
