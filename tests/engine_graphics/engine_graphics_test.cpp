@@ -658,4 +658,22 @@ TEST_F(EngineGraphics, BufferHandlesRecordsAndRebuild) {
   EXPECT_EQ(off["far"], "1073741824,1");  // GL takes any name here; no table grows
 }
 
+// Suspend and resume per table (the old names deleted as a lost context would
+// drop them): a texture without a record loses its name, recorded objects keep
+// their handles under new GL names. The texture gets its pixels and
+// parameters back, the framebuffer its texture and renderbuffer under their
+// new names, and GL's bindings follow the handles bound before.
+TEST_F(EngineGraphics, TexturesAndFramebuffersRebuildUnderTheirHandles) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = rebuild\n", "CacheTextures = 1\nCacheSurfaces = 1\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["released"], "1,0,1,1");
+    EXPECT_EQ(r["renamed"], "1,1,1,1");
+    EXPECT_EQ(r["bound"], "1,1");
+    EXPECT_EQ(r["attached"], "1,1");
+    EXPECT_EQ(r["texture"], "ff0000ff,2600");
+  }
+}
+
 }  // namespace

@@ -61,6 +61,11 @@ void KvGLTextureSetActiveUnit(GLenum unit);
 KvGLHandleTable* KvGLTextureHandles();
 void KvGLTextureTrackingSetUp();
 void KvGLTextureTrackingRelease();
+// Suspend: textures without a record lose their GL name; recorded ones stay.
+void KvGLTextureRelease();
+// Resume: each recorded texture gets a new GL name under its handle, its
+// levels, parameters and mipmaps again (recording is off meanwhile).
+void KvGLTextureRebuild();
 // Drops a texture's recorded levels: a texture drawn into through a
 // framebuffer gets its contents from drawing, not from uploads.
 void KvGLTextureDropLevels(u32 handle);
@@ -83,6 +88,11 @@ u32 KvGLFramebufferBound();
 u32 KvGLRenderbufferBound();
 void KvGLFramebufferTrackingSetUp();
 void KvGLFramebufferTrackingRelease();
+// Suspend: framebuffers, then renderbuffers, without a record lose their GL name.
+void KvGLFramebufferRelease();
+// Resume (after the textures): recorded renderbuffers, then framebuffers with
+// their attachments, get new GL names under their handles; the bindings follow.
+void KvGLFramebufferRebuild();
 
 // A buffer's rebuild record (CacheVBOs on): its data, size and usage.
 struct KvGLBufferRecord {

@@ -1,5 +1,6 @@
 // Texture handles: the layer hands out its own handles and keeps the GL name
 // behind each, so that a texture keeps its handle across a context rebuild.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/gl/kv_gl_handles.h"
@@ -236,6 +237,71 @@ void KvGLTextureTrackingRelease() {
   }
   KvGLHandleTableDestroy(g_textures);
   g_textures = nullptr;
+}
+
+void KvGLTextureRelease() {
+  if (g_textures == nullptr) return;
+  for (u32 handle = 1; handle < g_textures->entries.Count(); ++handle) {
+    KvGLHandleEntry& entry = g_textures->entries[handle];
+    if (entry.glName == 0 || entry.record != nullptr) continue;
+    GLuint name = entry.glName;
+    ::glDeleteTextures(1, &name);
+    entry.glName = 0;
+  }
+}
+
+namespace {
+
+void RebuildTexture(KvGLHandleEntry& entry) {
+  const auto* record = static_cast<const KvGLTextureRecord*>(entry.record);
+  GLuint name = 0;
+  ::glGenTextures(1, &name);
+  entry.glName = name;
+  ::glPixelStorei(GL_UNPACK_ALIGNMENT, record->unpackAlignment != 0 ? GLint(record->unpackAlignment) : 4);
+  const GLenum target = record->cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  ::glBindTexture(target, name);
+  if (KvGLState().glVersion == 0x101) ::glTexParameterx(target, GL_GENERATE_MIPMAP, GLfixed(record->generateMipmap));
+  if (record->levels != nullptr) {
+    const s32 faces = record->cube ? kCubeFaces : 1;
+    for (s32 face = 0; face < faces; ++face) {
+      const GLenum faceTarget = record->cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+      for (s32 level = 0; level < kKvGLLevels; ++level) {
+        const KvGLLevelSlot& slot = record->levels[face * kKvGLLevels + level];
+        if (slot.size == 0) continue;
+        const GLsizei w = std::max(1, record->width >> level), h = std::max(1, record->height >> level);
+        if (record->compressed)
+          ::glCompressedTexImage2D(faceTarget, level, record->format, w, h, 0, GLsizei(slot.size), slot.data);
+        else
+          ::glTexImage2D(faceTarget, level, GLint(record->format), w, h, 0, record->format, record->type, slot.data);
+      }
+    }
+  }
+  const GLenum names[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+  const u32 values[4] = {record->magFilter, record->minFilter, record->wrapS, record->wrapT};
+  for (s32 i = 0; i < 4; ++i) {
+    if (KvGLState().programmable) kvgl::glTexParameteri(target, names[i], GLint(values[i]));
+    else kvgl::glTexParameterx(target, names[i], GLfixed(values[i]));
+  }
+  if (record->mipmapsGenerated) kvgl::glGenerateMipmap(target);
+}
+
+}  // namespace
+
+void KvGLTextureRebuild() {
+  if (g_textures == nullptr) return;
+  // Rebuilding replays uploads through GL; recording them again would free
+  // the very blocks being read.
+  const s32 cacheTextures = KvGLGetInt(KVGL_CACHE_TEXTURES);
+  KvGLSetInt(KVGL_CACHE_TEXTURES, 0);
+  for (u32 handle = 1; handle < g_textures->entries.Count(); ++handle)
+    if (g_textures->entries[handle].record != nullptr) RebuildTexture(g_textures->entries[handle]);
+  KvGLSetInt(KVGL_CACHE_TEXTURES, cacheTextures);
+  // GL's bindings and unpack alignment back to what the engine last asked for.
+  KvGLStateRecord* r = KvGLShadowInForce() ? KvGLShadow() : nullptr;
+  ::glPixelStorei(GL_UNPACK_ALIGNMENT, r != nullptr ? r->unpackAlignment : 4);
+  ::glBindTexture(GL_TEXTURE_2D, KvGLHandleName(g_textures, KvGLTextureBound(GL_TEXTURE_2D)));
+  if (KvGLState().programmable)
+    ::glBindTexture(GL_TEXTURE_CUBE_MAP, KvGLHandleName(g_textures, KvGLTextureBound(GL_TEXTURE_CUBE_MAP)));
 }
 
 namespace kvgl {

@@ -694,6 +694,85 @@ void Buffers() {
   KvGLTerminate();
 }
 
+// The first pixel of a texture's level 0, read through a framebuffer of the
+// layer's (under 1.x only the extension's entries reach framebuffers).
+u32 TexturePixel(GLuint texture) {
+  GLuint fbo = 0;
+  kvgl::glGenFramebuffers(1, &fbo);
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  kvgl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  u8 pixel[4] = {0, 0, 0, 0};
+  if (kvgl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == 0x8CD5)
+    ::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  kvgl::glDeleteFramebuffers(1, &fbo);
+  return u32(pixel[0]) << 24 | u32(pixel[1]) << 16 | u32(pixel[2]) << 8 | pixel[3];
+}
+
+// Suspend and resume without a real context loss: the old GL names are
+// deleted behind the layer's back, as a lost context would drop them.
+void Rebuild() {
+  g_report.Add("init=%d\n", KvGLInit());
+  KvGLHandleTable* textures = KvGLTextureHandles();
+  KvGLHandleTable* framebuffers = KvGLFramebufferHandles();
+  KvGLHandleTable* renderbuffers = KvGLRenderbufferHandles();
+  if (textures == nullptr || framebuffers == nullptr || renderbuffers == nullptr) {
+    KvGLTerminate();
+    return;
+  }
+  GLuint tex[3] = {0, 0, 0}, fbo = 0, rbo = 0;
+  kvgl::glGenTextures(3, tex);
+  kvgl::glBindTexture(GL_TEXTURE_2D, tex[0]);
+  const u8 red[2 * 2 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+  kvgl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  // tex[1] is never uploaded: it has no record.
+  kvgl::glBindTexture(GL_TEXTURE_2D, tex[2]);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glGenFramebuffers(1, &fbo);
+  kvgl::glGenRenderbuffers(1, &rbo);
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  kvgl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex[2], 0);
+  kvgl::glBindRenderbuffer(GL_RENDERBUFFER, rbo);
+  kvgl::glRenderbufferStorage(GL_RENDERBUFFER, 0x81A5 /* GL_DEPTH_COMPONENT16 */, 16, 16);
+  kvgl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbo);
+  kvgl::glBindTexture(GL_TEXTURE_2D, tex[0]);
+
+  const GLuint oldTexture = KvGLHandleName(textures, tex[0]), oldColour = KvGLHandleName(textures, tex[2]);
+  const GLuint oldFbo = KvGLHandleName(framebuffers, fbo), oldRbo = KvGLHandleName(renderbuffers, rbo);
+  KvGLFramebufferRelease();
+  KvGLTextureRelease();
+  g_report.Add("released=%d,%d,%d,%d\n", KvGLHandleName(textures, tex[0]) != 0, KvGLHandleName(textures, tex[1]) != 0,
+               KvGLHandleName(framebuffers, fbo) != 0, KvGLHandleName(renderbuffers, rbo) != 0);
+  ::glDeleteTextures(1, &oldTexture);
+  ::glDeleteTextures(1, &oldColour);
+  ::glDeleteFramebuffers(1, &oldFbo);
+  ::glDeleteRenderbuffers(1, &oldRbo);
+
+  KvGLTextureRebuild();
+  KvGLFramebufferRebuild();
+  const GLuint newTexture = KvGLHandleName(textures, tex[0]), newColour = KvGLHandleName(textures, tex[2]);
+  const GLuint newFbo = KvGLHandleName(framebuffers, fbo), newRbo = KvGLHandleName(renderbuffers, rbo);
+  g_report.Add("renamed=%d,%d,%d,%d\n", newTexture != 0 && ::glIsTexture(newTexture), newColour != 0,
+               newFbo != 0 && kvgl::glIsFramebuffer(fbo), newRbo != 0 && kvgl::glIsRenderbuffer(rbo));
+  GLint boundFbo = -1, boundTexture = -1, colourName = -1, depthName = -1, minFilter = -1;
+  ::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundFbo);
+  ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+  using AttachmentQuery = void (*)(GLenum, GLenum, GLenum, GLint*);
+  AttachmentQuery query = KvGLState().programmable
+                              ? &::glGetFramebufferAttachmentParameteriv
+                              : reinterpret_cast<AttachmentQuery>(
+                                    KvGLExtensionEntry("glGetFramebufferAttachmentParameterivOES"));
+  if (query != nullptr) {
+    query(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0x8CD1, &colourName);
+    query(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, 0x8CD1, &depthName);
+  }
+  g_report.Add("bound=%d,%d\n", boundFbo == GLint(newFbo), boundTexture == GLint(newTexture));
+  g_report.Add("attached=%d,%d\n", colourName == GLint(newColour), depthName == GLint(newRbo));
+  ::glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+  g_report.Add("texture=%08x,%x\n", TexturePixel(tex[0]), minFilter);
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -728,6 +807,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "textures")) Textures();
   else if (!std::strcmp(action, "framebuffers")) Framebuffers();
   else if (!std::strcmp(action, "buffers")) Buffers();
+  else if (!std::strcmp(action, "rebuild")) Rebuild();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
