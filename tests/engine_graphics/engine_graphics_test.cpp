@@ -617,4 +617,63 @@ TEST_F(EngineGraphics, FramebufferHandlesRecordsAndBinding) {
   }
 }
 
+// Buffers get the layer's handles: a buffer made through the layer binds the
+// GL name behind its handle and the binding queries answer the handle (in the
+// integer, float and boolean forms; the viewport as asked for, each value). With
+// CacheVBOs on the record keeps its own copy of the data (sub-data inside the
+// store patched in, a range past it refused), or the caller's block with
+// CacheVBOPointers. A deleted buffer is unbound, so binding its reused handle
+// reaches GL. At suspend unrecorded buffers lose their name; at resume
+// recorded ones get a new name under the same handle and are bound again.
+TEST_F(EngineGraphics, BufferHandlesRecordsAndRebuild) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = buffers\n", "CacheVBOs = 1\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["gen"], "1,2,3");
+    EXPECT_EQ(r["binding"], "2,3,1");
+    EXPECT_EQ(r["forms"], "3,1,2");  // the boolean form writes one value
+    EXPECT_EQ(r["viewport"], "0,0,0,32;0001");
+    EXPECT_EQ(r["record"], "16,88e4,0,1,1,1");
+    EXPECT_EQ(r["reuse"], "0,1,1");
+    EXPECT_EQ(r["far"], "0,4");
+    EXPECT_EQ(r["released"], "1,1");
+    EXPECT_EQ(r["rebuilt"], "1,1,1");
+  }
+  Report pointers = Run(Screen::Headless, 2, "action = buffers\n", "CacheVBOs = 1\nCacheVBOPointers = 1\n");
+  EXPECT_EQ(pointers["record"], "16,88e4,1,0,1,1") << Dump(pointers, last);
+
+  Report unrecorded = Run(Screen::Headless, 2, "action = buffers\n", "CacheVBOs = 0\n");
+  EXPECT_EQ(unrecorded["record"], "none") << Dump(unrecorded, last);
+  EXPECT_EQ(unrecorded["binding"], "2,3,1");
+  EXPECT_EQ(unrecorded["released"], "0,0");
+  EXPECT_EQ(unrecorded["rebuilt"], "0,1,0");
+
+  // Without the layer's handles GL's names pass through untouched.
+  Report off = Run(Screen::Headless, 2, "action = buffers\nshim = 1\nglint = \"2:0\"\n", "ConsistentHandles = 0\n");
+  ASSERT_EQ(off["init"], "1") << Dump(off, last);
+  EXPECT_EQ(off["gen"], "4,5,6");
+  EXPECT_EQ(off["binding"], "5,6,1");
+  EXPECT_EQ(off["reuse"].substr(0, 2), "0,");
+  EXPECT_EQ(off["far"], "1073741824,1");  // GL takes any name here; no table grows
+}
+
+// Suspend and resume per table (the old names deleted as a lost context would
+// drop them): a texture without a record loses its name, recorded objects keep
+// their handles under new GL names. The texture gets its pixels and
+// parameters back, the framebuffer its texture and renderbuffer under their
+// new names, and GL's bindings follow the handles bound before.
+TEST_F(EngineGraphics, TexturesAndFramebuffersRebuildUnderTheirHandles) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = rebuild\n", "CacheTextures = 1\nCacheSurfaces = 1\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["released"], "1,0,1,1");
+    EXPECT_EQ(r["renamed"], "1,1,1,1");
+    EXPECT_EQ(r["bound"], "1,1");
+    EXPECT_EQ(r["attached"], "1,1");
+    EXPECT_EQ(r["texture"], "ff0000ff,2600");
+  }
+}
+
 }  // namespace

@@ -168,6 +168,78 @@ void KvGLFramebufferTrackingRelease() {
   g_gl = FramebufferEntries{};
 }
 
+namespace {
+
+void ReleaseUnrecorded(KvGLHandleTable* table, void (*del)(GLsizei, const GLuint*)) {
+  if (table == nullptr || del == nullptr) return;
+  for (u32 handle = 1; handle < table->entries.Count(); ++handle) {
+    KvGLHandleEntry& entry = table->entries[handle];
+    if (entry.glName == 0 || entry.record != nullptr) continue;
+    GLuint name = entry.glName;
+    del(1, &name);
+    entry.glName = 0;
+  }
+}
+
+void RebuildRenderbuffer(KvGLHandleEntry& entry) {
+  const auto* record = static_cast<const KvGLRenderBufferRecord*>(entry.record);
+  GLuint name = 0;
+  g_gl.genRenderbuffers(1, &name);
+  entry.glName = name;
+  g_gl.bindRenderbuffer(GL_RENDERBUFFER, name);
+  if (record->width != 0 && record->height != 0)
+    g_gl.renderbufferStorage(GL_RENDERBUFFER, record->internalFormat, GLsizei(record->width), GLsizei(record->height));
+  g_gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
+void RebuildFramebuffer(KvGLHandleEntry& entry) {
+  const auto* record = static_cast<const KvGLFrameBufferRecord*>(entry.record);
+  GLuint name = 0;
+  g_gl.genFramebuffers(1, &name);
+  entry.glName = name;
+  g_gl.bindFramebuffer(GL_FRAMEBUFFER, name);
+  constexpr GLenum kAttachments[3] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+  for (s32 slot = 0; slot < 3; ++slot) {
+    const KvGLAttachment& attachment = record->attachments[slot];
+    if (attachment.handle == 0) continue;
+    if (attachment.target == GL_RENDERBUFFER)
+      g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, kAttachments[slot], GL_RENDERBUFFER,
+                                   KvGLHandleName(g_renderbuffers, attachment.handle));
+    else
+      g_gl.framebufferTexture2D(GL_FRAMEBUFFER, kAttachments[slot], attachment.target,
+                                KvGLHandleName(KvGLTextureHandles(), attachment.handle), 0);
+  }
+}
+
+}  // namespace
+
+void KvGLFramebufferRelease() {
+  ReleaseUnrecorded(g_framebuffers, g_gl.deleteFramebuffers);
+  ReleaseUnrecorded(g_renderbuffers, g_gl.deleteRenderbuffers);
+}
+
+void KvGLFramebufferRebuild() {
+  if (g_framebuffers == nullptr || g_renderbuffers == nullptr) return;
+  // The extension scan ran again for the new context: take its entry points.
+  FillEntries();
+  if (!Available() || g_gl.genRenderbuffers == nullptr) return;
+  // Render buffers (and the textures, rebuilt before) first, so that the
+  // attachments take their new names.
+  for (u32 handle = 1; handle < g_renderbuffers->entries.Count(); ++handle)
+    if (g_renderbuffers->entries[handle].record != nullptr) RebuildRenderbuffer(g_renderbuffers->entries[handle]);
+  for (u32 handle = 1; handle < g_framebuffers->entries.Count(); ++handle)
+    if (g_framebuffers->entries[handle].record != nullptr) RebuildFramebuffer(g_framebuffers->entries[handle]);
+  // The bindings again through the layer's own entries; the shadow must not
+  // take them as already in force.
+  const u32 framebuffer = g_boundFramebuffer, renderbuffer = g_boundRenderbuffer;
+  const bool inForce = KvGLShadowInForce();
+  KvGLShadowSetInForce(false);
+  g_boundFramebuffer = 0;
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  kvgl::glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  KvGLShadowSetInForce(inForce);
+}
+
 namespace kvgl {
 
 void glGenFramebuffers(GLsizei n, GLuint* framebuffers) {

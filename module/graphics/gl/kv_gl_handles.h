@@ -61,6 +61,11 @@ void KvGLTextureSetActiveUnit(GLenum unit);
 KvGLHandleTable* KvGLTextureHandles();
 void KvGLTextureTrackingSetUp();
 void KvGLTextureTrackingRelease();
+// Suspend: textures without a record lose their GL name; recorded ones stay.
+void KvGLTextureRelease();
+// Resume: each recorded texture gets a new GL name under its handle, its
+// levels, parameters and mipmaps again (recording is off meanwhile).
+void KvGLTextureRebuild();
 // Drops a texture's recorded levels: a texture drawn into through a
 // framebuffer gets its contents from drawing, not from uploads.
 void KvGLTextureDropLevels(u32 handle);
@@ -83,3 +88,28 @@ u32 KvGLFramebufferBound();
 u32 KvGLRenderbufferBound();
 void KvGLFramebufferTrackingSetUp();
 void KvGLFramebufferTrackingRelease();
+// Suspend: framebuffers, then renderbuffers, without a record lose their GL name.
+void KvGLFramebufferRelease();
+// Resume (after the textures): recorded renderbuffers, then framebuffers with
+// their attachments, get new GL names under their handles; the bindings follow.
+void KvGLFramebufferRebuild();
+
+// A buffer's rebuild record (CacheVBOs on): its data, size and usage.
+struct KvGLBufferRecord {
+  void* data;  // the record's copy from the base heap, or the caller's block (CacheVBOPointers)
+  u32 size;
+  u32 usage;
+  u8 ownsData;
+};
+
+KvGLHandleTable* KvGLBufferHandles();
+// The handle last bound to GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
+u32 KvGLBufferBound(GLenum target);
+const KvGLBufferRecord* KvGLBufferRecordOf(u32 handle);
+void KvGLBufferTrackingSetUp();
+// Deletes every GL name and frees the records (and their copies).
+void KvGLBufferTrackingRelease();
+// Suspend: buffers without a record lose their GL name; recorded ones stay.
+void KvGLBufferRelease();
+// Resume: each recorded buffer gets a new GL name under its handle and its data again.
+void KvGLBufferRebuild();

@@ -248,6 +248,7 @@ bool KvGLInit() {
   KvGLExtensionScan();
   KvGLViewSetUp();
   KvGLTextureTrackingSetUp();
+  KvGLBufferTrackingSetUp();
   if (layer.programmable || KvGLExtAvailable(KVGL_EXT_FRAMEBUFFER_OBJECT)) KvGLFramebufferTrackingSetUp();
   KvGLStateRecordSetUp();
   layer.suspended = false;
@@ -265,6 +266,7 @@ void KvGLTerminate() {
   KvGLFramebufferTrackingRelease();
   KvGLStateRecordRelease();
   KvGLTextureTrackingRelease();
+  KvGLBufferTrackingRelease();
   KvGLViewRelease();
   EGLShutdown(false);
   layer.suspended = true;

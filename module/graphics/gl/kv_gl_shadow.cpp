@@ -878,14 +878,6 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
 
 // ---- Bindings kept in the record ----
 
-void glBindBuffer(GLenum target, GLuint buffer) {
-  if (KvGLStateRecord* r = Shadow()) {
-    if (target == GL_ARRAY_BUFFER && !UpdatePlain(r->arrayBuffer, buffer)) return;
-    if (target == GL_ELEMENT_ARRAY_BUFFER && !UpdatePlain(r->elementArrayBuffer, buffer)) return;
-  }
-  ::glBindBuffer(target, buffer);
-}
-
 void glUseProgram(GLuint program) {
   if (KvGLStateRecord* r = Shadow())
     if (!UpdatePlain(r->currentProgram, program)) return;

@@ -1,10 +1,12 @@
 // Texture handles: the layer hands out its own handles and keeps the GL name
 // behind each, so that a texture keeps its handle across a context rebuild.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
 #include "graphics/gl/kv_gl_state_record.h"
+#include "graphics/gl/kv_gl_view.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -237,6 +239,71 @@ void KvGLTextureTrackingRelease() {
   g_textures = nullptr;
 }
 
+void KvGLTextureRelease() {
+  if (g_textures == nullptr) return;
+  for (u32 handle = 1; handle < g_textures->entries.Count(); ++handle) {
+    KvGLHandleEntry& entry = g_textures->entries[handle];
+    if (entry.glName == 0 || entry.record != nullptr) continue;
+    GLuint name = entry.glName;
+    ::glDeleteTextures(1, &name);
+    entry.glName = 0;
+  }
+}
+
+namespace {
+
+void RebuildTexture(KvGLHandleEntry& entry) {
+  const auto* record = static_cast<const KvGLTextureRecord*>(entry.record);
+  GLuint name = 0;
+  ::glGenTextures(1, &name);
+  entry.glName = name;
+  ::glPixelStorei(GL_UNPACK_ALIGNMENT, record->unpackAlignment != 0 ? GLint(record->unpackAlignment) : 4);
+  const GLenum target = record->cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  ::glBindTexture(target, name);
+  if (KvGLState().glVersion == 0x101) ::glTexParameterx(target, GL_GENERATE_MIPMAP, GLfixed(record->generateMipmap));
+  if (record->levels != nullptr) {
+    const s32 faces = record->cube ? kCubeFaces : 1;
+    for (s32 face = 0; face < faces; ++face) {
+      const GLenum faceTarget = record->cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+      for (s32 level = 0; level < kKvGLLevels; ++level) {
+        const KvGLLevelSlot& slot = record->levels[face * kKvGLLevels + level];
+        if (slot.size == 0) continue;
+        const GLsizei w = std::max(1, record->width >> level), h = std::max(1, record->height >> level);
+        if (record->compressed)
+          ::glCompressedTexImage2D(faceTarget, level, record->format, w, h, 0, GLsizei(slot.size), slot.data);
+        else
+          ::glTexImage2D(faceTarget, level, GLint(record->format), w, h, 0, record->format, record->type, slot.data);
+      }
+    }
+  }
+  const GLenum names[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+  const u32 values[4] = {record->magFilter, record->minFilter, record->wrapS, record->wrapT};
+  for (s32 i = 0; i < 4; ++i) {
+    if (KvGLState().programmable) kvgl::glTexParameteri(target, names[i], GLint(values[i]));
+    else kvgl::glTexParameterx(target, names[i], GLfixed(values[i]));
+  }
+  if (record->mipmapsGenerated) kvgl::glGenerateMipmap(target);
+}
+
+}  // namespace
+
+void KvGLTextureRebuild() {
+  if (g_textures == nullptr) return;
+  // Rebuilding replays uploads through GL; recording them again would free
+  // the very blocks being read.
+  const s32 cacheTextures = KvGLGetInt(KVGL_CACHE_TEXTURES);
+  KvGLSetInt(KVGL_CACHE_TEXTURES, 0);
+  for (u32 handle = 1; handle < g_textures->entries.Count(); ++handle)
+    if (g_textures->entries[handle].record != nullptr) RebuildTexture(g_textures->entries[handle]);
+  KvGLSetInt(KVGL_CACHE_TEXTURES, cacheTextures);
+  // GL's bindings and unpack alignment back to what the engine last asked for.
+  KvGLStateRecord* r = KvGLShadowInForce() ? KvGLShadow() : nullptr;
+  ::glPixelStorei(GL_UNPACK_ALIGNMENT, r != nullptr ? r->unpackAlignment : 4);
+  ::glBindTexture(GL_TEXTURE_2D, KvGLHandleName(g_textures, KvGLTextureBound(GL_TEXTURE_2D)));
+  if (KvGLState().programmable)
+    ::glBindTexture(GL_TEXTURE_CUBE_MAP, KvGLHandleName(g_textures, KvGLTextureBound(GL_TEXTURE_CUBE_MAP)));
+}
+
 namespace kvgl {
 
 void glGenTextures(GLsizei n, GLuint* textures) {
@@ -343,16 +410,55 @@ void glGenerateMipmap(GLenum target) {
     record->mipmapsGenerated = error == GL_NO_ERROR ? 1 : 0;
 }
 
+namespace {
+
+// The names the layer answers itself, in integers; the count written, 0 for
+// names GL answers.
+s32 LayerAnswer(GLenum pname, GLint* values) {
+  switch (pname) {
+    case GL_VIEWPORT:
+      for (s32 i = 0; i < 4; ++i) values[i] = KvGLViewState().viewport[i];
+      return 4;
+    case GL_TEXTURE_BINDING_2D:
+    case GL_TEXTURE_BINDING_CUBE_MAP:
+      if (!Recording()) return 0;
+      values[0] = GLint(KvGLTextureBound(pname == GL_TEXTURE_BINDING_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP));
+      return 1;
+    case GL_FRAMEBUFFER_BINDING:
+    case GL_RENDERBUFFER_BINDING:
+      if (KvGLFramebufferHandles() == nullptr) return 0;
+      values[0] = GLint(pname == GL_FRAMEBUFFER_BINDING ? KvGLFramebufferBound() : KvGLRenderbufferBound());
+      return 1;
+    case GL_ARRAY_BUFFER_BINDING:
+    case GL_ELEMENT_ARRAY_BUFFER_BINDING:
+      if (KvGLBufferHandles() == nullptr) return 0;
+      values[0] = GLint(KvGLBufferBound(pname == GL_ARRAY_BUFFER_BINDING ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER));
+      return 1;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void glGetIntegerv(GLenum pname, GLint* params) {
-  if ((pname == GL_TEXTURE_BINDING_2D || pname == GL_TEXTURE_BINDING_CUBE_MAP) && Recording()) {
-    *params = GLint(KvGLTextureBound(pname == GL_TEXTURE_BINDING_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP));
-    return;
-  }
-  if ((pname == GL_FRAMEBUFFER_BINDING || pname == GL_RENDERBUFFER_BINDING) && KvGLFramebufferHandles() != nullptr) {
-    *params = GLint(pname == GL_FRAMEBUFFER_BINDING ? KvGLFramebufferBound() : KvGLRenderbufferBound());
-    return;
-  }
-  ::glGetIntegerv(pname, params);
+  GLint values[4];
+  const s32 count = LayerAnswer(pname, values);
+  if (count == 0) return ::glGetIntegerv(pname, params);
+  for (s32 i = 0; i < count; ++i) params[i] = values[i];
+}
+
+void glGetFloatv(GLenum pname, GLfloat* params) {
+  GLint values[4];
+  const s32 count = LayerAnswer(pname, values);
+  if (count == 0) return ::glGetFloatv(pname, params);
+  for (s32 i = 0; i < count; ++i) params[i] = GLfloat(values[i]);
+}
+
+void glGetBooleanv(GLenum pname, GLboolean* params) {
+  GLint values[4];
+  const s32 count = LayerAnswer(pname, values);
+  if (count == 0) return ::glGetBooleanv(pname, params);
+  for (s32 i = 0; i < count; ++i) params[i] = values[i] != 0 ? GL_TRUE : GL_FALSE;
 }
 
 }  // namespace kvgl

@@ -115,11 +115,22 @@ void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, G
 void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
                             GLint border, GLsizei imageSize, const void* data);
 void glGenerateMipmap(GLenum target);
-// Answers the texture bindings with the layer's handles while CacheTextures is on.
+// The layer answers the viewport asked for and the bindings of its own handles
+// (textures only while CacheTextures is on); GL answers everything else.
 void glGetIntegerv(GLenum pname, GLint* params);
+void glGetFloatv(GLenum pname, GLfloat* params);
+void glGetBooleanv(GLenum pname, GLboolean* params);
+
+// Buffer handles, mapped like texture handles; with CacheVBOs on each buffer
+// keeps its data for a rebuild.
+void glGenBuffers(GLsizei n, GLuint* buffers);
+void glDeleteBuffers(GLsizei n, const GLuint* buffers);
+void glBindBuffer(GLenum target, GLuint buffer);
+void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
+void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data);
+GLboolean glIsBuffer(GLuint buffer);
 
 // Bindings the record keeps; the layer's object handles take these over.
-void glBindBuffer(GLenum target, GLuint buffer);
 void glUseProgram(GLuint program);
 
 // Framebuffer and renderbuffer handles, mapped like texture handles; binding

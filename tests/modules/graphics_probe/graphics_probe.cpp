@@ -605,6 +605,174 @@ void Framebuffers() {
   KvGLTerminate();
 }
 
+// The raw GL binding of a buffer target, and whether it is the GL name behind a layer handle.
+GLint RawBufferBinding(GLenum query) {
+  GLint name = -1;
+  ::glGetIntegerv(query, &name);
+  return name;
+}
+
+void Buffers() {
+  g_report.Add("init=%d\n", KvGLInit());
+  const KvGLHandleTable* table = KvGLBufferHandles();
+  const bool handles = table != nullptr && KvGLGetInt(KVGL_CONSISTENT_HANDLES) != 0;
+  GLuint taken[3];
+  ::glGenBuffers(3, taken);  // so that handles and GL's names differ
+  GLuint buffers[3] = {0, 0, 0};
+  kvgl::glGenBuffers(3, buffers);
+  g_report.Add("gen=%u,%u,%u\n", buffers[0], buffers[1], buffers[2]);
+
+  // A buffer made through the layer binds its own GL name; the layer answers the handle.
+  kvgl::glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+  kvgl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+  GLint layerArray = -1, layerElements = -1;
+  kvgl::glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &layerArray);
+  kvgl::glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &layerElements);
+  const GLint rawArray = RawBufferBinding(GL_ARRAY_BUFFER_BINDING);
+  const GLint expected = handles ? GLint(KvGLHandleName(table, buffers[1])) : GLint(buffers[1]);
+  g_report.Add("binding=%d,%d,%d\n", layerArray, layerElements, rawArray == expected && rawArray != 0);
+  GLfloat asFloat = -1;
+  GLboolean asBoolean[4] = {2, 2, 2, 2};
+  kvgl::glGetFloatv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &asFloat);
+  kvgl::glGetBooleanv(GL_ARRAY_BUFFER_BINDING, asBoolean);
+  g_report.Add("forms=%g,%d,%d\n", asFloat, asBoolean[0], asBoolean[1]);
+  kvgl::glViewport(0, 0, 0, 32);
+  GLint viewport[4] = {-1, -1, -1, -1};
+  kvgl::glGetIntegerv(GL_VIEWPORT, viewport);
+  kvgl::glGetBooleanv(GL_VIEWPORT, asBoolean);
+  g_report.Add("viewport=%d,%d,%d,%d;%d%d%d%d\n", viewport[0], viewport[1], viewport[2], viewport[3], asBoolean[0],
+               asBoolean[1], asBoolean[2], asBoolean[3]);
+
+  // Data and sub-data are recorded into the record's own copy; a range past the store is not.
+  u8 bytes[16];
+  for (u8 i = 0; i < 16; ++i) bytes[i] = u8(i + 1);
+  kvgl::glBufferData(GL_ARRAY_BUFFER, 16, bytes, GL_STATIC_DRAW);
+  const u8 patch[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+  kvgl::glBufferSubData(GL_ARRAY_BUFFER, 4, 4, patch);
+  kvgl::glBufferSubData(GL_ARRAY_BUFFER, 14, 4, patch);
+  while (::glGetError() != 0) {
+  }
+  bytes[9] = 0x55;  // the caller's block changes after the upload
+  if (const KvGLBufferRecord* record = KvGLBufferRecordOf(buffers[1])) {
+    const u8* kept = static_cast<const u8*>(record->data);
+    g_report.Add("record=%u,%x,%d,%d,%d,%d\n", record->size, record->usage, record->data == bytes,
+                 kept != nullptr && kept[4] == 0xAA && kept[7] == 0xAA, kept != nullptr && kept[3] == 4,
+                 kept != nullptr && kept[14] == 15);
+  } else {
+    g_report.Add("record=none\n");
+  }
+
+  // A deleted buffer is unbound; its handle is reused, and binding the reuse reaches GL.
+  const GLuint first = buffers[1];
+  kvgl::glDeleteBuffers(1, &first);
+  GLint afterDelete = -1;
+  kvgl::glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &afterDelete);
+  GLuint again = 0;
+  kvgl::glGenBuffers(1, &again);
+  kvgl::glBindBuffer(GL_ARRAY_BUFFER, again);
+  const GLint rawAgain = RawBufferBinding(GL_ARRAY_BUFFER_BINDING);
+  const GLint expectedAgain = handles ? GLint(KvGLHandleName(table, again)) : GLint(again);
+  g_report.Add("reuse=%d,%d,%d\n", afterDelete, again == first, rawAgain == expectedAgain && rawAgain != 0);
+  kvgl::glBufferData(GL_ARRAY_BUFFER, 8, nullptr, GL_DYNAMIC_DRAW);
+  // Far past any handle issued: GL binds nothing.
+  kvgl::glBindBuffer(GL_ARRAY_BUFFER, 1u << 30);
+  g_report.Add("far=%d,%u\n", RawBufferBinding(GL_ARRAY_BUFFER_BINDING), table ? table->entries.Count() : 0);
+
+  if (handles) {
+    // Suspend and resume: unrecorded buffers lose their name, recorded ones get a new one under the same handle.
+    kvgl::glBindBuffer(GL_ARRAY_BUFFER, again);
+    const u32 oldName = KvGLHandleName(table, again);
+    probeshim::Reset();
+    KvGLBufferRelease();
+    g_report.Add("released=%d,%d\n", KvGLHandleName(table, again) != 0, KvGLHandleName(table, buffers[0]) != 0);
+    KvGLBufferRebuild();
+    const u32 newName = KvGLHandleName(table, again);
+    g_report.Add("rebuilt=%d,%d,%d\n", newName != 0 && newName != oldName,
+                 RawBufferBinding(GL_ARRAY_BUFFER_BINDING) == GLint(newName),
+                 ::glIsBuffer(newName) == GL_TRUE);
+  }
+  KvGLTerminate();
+}
+
+// The first pixel of a texture's level 0, read through a framebuffer of the
+// layer's (under 1.x only the extension's entries reach framebuffers).
+u32 TexturePixel(GLuint texture) {
+  GLuint fbo = 0;
+  kvgl::glGenFramebuffers(1, &fbo);
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  kvgl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  u8 pixel[4] = {0, 0, 0, 0};
+  if (kvgl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == 0x8CD5)
+    ::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  kvgl::glDeleteFramebuffers(1, &fbo);
+  return u32(pixel[0]) << 24 | u32(pixel[1]) << 16 | u32(pixel[2]) << 8 | pixel[3];
+}
+
+// Suspend and resume without a real context loss: the old GL names are
+// deleted behind the layer's back, as a lost context would drop them.
+void Rebuild() {
+  g_report.Add("init=%d\n", KvGLInit());
+  KvGLHandleTable* textures = KvGLTextureHandles();
+  KvGLHandleTable* framebuffers = KvGLFramebufferHandles();
+  KvGLHandleTable* renderbuffers = KvGLRenderbufferHandles();
+  if (textures == nullptr || framebuffers == nullptr || renderbuffers == nullptr) {
+    KvGLTerminate();
+    return;
+  }
+  GLuint tex[3] = {0, 0, 0}, fbo = 0, rbo = 0;
+  kvgl::glGenTextures(3, tex);
+  kvgl::glBindTexture(GL_TEXTURE_2D, tex[0]);
+  const u8 red[2 * 2 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+  kvgl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  // tex[1] is never uploaded: it has no record.
+  kvgl::glBindTexture(GL_TEXTURE_2D, tex[2]);
+  kvgl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  kvgl::glGenFramebuffers(1, &fbo);
+  kvgl::glGenRenderbuffers(1, &rbo);
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  kvgl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex[2], 0);
+  kvgl::glBindRenderbuffer(GL_RENDERBUFFER, rbo);
+  kvgl::glRenderbufferStorage(GL_RENDERBUFFER, 0x81A5 /* GL_DEPTH_COMPONENT16 */, 16, 16);
+  kvgl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbo);
+  kvgl::glBindTexture(GL_TEXTURE_2D, tex[0]);
+
+  const GLuint oldTexture = KvGLHandleName(textures, tex[0]), oldColour = KvGLHandleName(textures, tex[2]);
+  const GLuint oldFbo = KvGLHandleName(framebuffers, fbo), oldRbo = KvGLHandleName(renderbuffers, rbo);
+  KvGLFramebufferRelease();
+  KvGLTextureRelease();
+  g_report.Add("released=%d,%d,%d,%d\n", KvGLHandleName(textures, tex[0]) != 0, KvGLHandleName(textures, tex[1]) != 0,
+               KvGLHandleName(framebuffers, fbo) != 0, KvGLHandleName(renderbuffers, rbo) != 0);
+  ::glDeleteTextures(1, &oldTexture);
+  ::glDeleteTextures(1, &oldColour);
+  ::glDeleteFramebuffers(1, &oldFbo);
+  ::glDeleteRenderbuffers(1, &oldRbo);
+
+  KvGLTextureRebuild();
+  KvGLFramebufferRebuild();
+  const GLuint newTexture = KvGLHandleName(textures, tex[0]), newColour = KvGLHandleName(textures, tex[2]);
+  const GLuint newFbo = KvGLHandleName(framebuffers, fbo), newRbo = KvGLHandleName(renderbuffers, rbo);
+  g_report.Add("renamed=%d,%d,%d,%d\n", newTexture != 0 && ::glIsTexture(newTexture), newColour != 0,
+               newFbo != 0 && kvgl::glIsFramebuffer(fbo), newRbo != 0 && kvgl::glIsRenderbuffer(rbo));
+  GLint boundFbo = -1, boundTexture = -1, colourName = -1, depthName = -1, minFilter = -1;
+  ::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundFbo);
+  ::glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+  using AttachmentQuery = void (*)(GLenum, GLenum, GLenum, GLint*);
+  AttachmentQuery query = KvGLState().programmable
+                              ? &::glGetFramebufferAttachmentParameteriv
+                              : reinterpret_cast<AttachmentQuery>(
+                                    KvGLExtensionEntry("glGetFramebufferAttachmentParameterivOES"));
+  if (query != nullptr) {
+    query(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0x8CD1, &colourName);
+    query(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, 0x8CD1, &depthName);
+  }
+  g_report.Add("bound=%d,%d\n", boundFbo == GLint(newFbo), boundTexture == GLint(newTexture));
+  g_report.Add("attached=%d,%d\n", colourName == GLint(newColour), depthName == GLint(newRbo));
+  ::glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+  g_report.Add("texture=%08x,%x\n", TexturePixel(tex[0]), minFilter);
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -638,6 +806,8 @@ int main(int, char**) {
   else if (!std::strcmp(action, "handles")) Handles();
   else if (!std::strcmp(action, "textures")) Textures();
   else if (!std::strcmp(action, "framebuffers")) Framebuffers();
+  else if (!std::strcmp(action, "buffers")) Buffers();
+  else if (!std::strcmp(action, "rebuild")) Rebuild();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
