@@ -80,7 +80,13 @@ void Mutate(Bytes& file, std::mt19937& random) {
 }
 
 TEST_F(ImageFuzzTest, DamagedFilesNeverCrash) {
+#if defined(__SANITIZE_THREAD__)
+  // Single-threaded decoding gains nothing from the thread checker, whose
+  // slowdown would take the full count past the test timeout.
+  const int kRounds = 1000;
+#else
   const int kRounds = 6000;
+#endif
   std::mt19937 random(20261214);
   for (const auto& [name, seed] : SeedFiles()) {
     SCOPED_TRACE(name);

@@ -78,6 +78,11 @@ TEST_F(DeviceModuleTest, PauseHandshakeFromTheMessageThread) {
 }
 
 TEST_F(DeviceModuleTest, QuitAfterTimeEndsAYieldLoop) {
+#if defined(__SANITIZE_THREAD__)
+  // The deadline is armed before the application thread starts; the sanitizer
+  // slows that start by more than the 20 ms the lower bound allows.
+  GTEST_SKIP() << "ThreadSanitizer's slowdown exceeds the test's 20 ms timing margin";
+#endif
   const char kSettings[] = "[vkt]\nSysQuitAfterTime=500\n";
   ASSERT_EQ(ConfigParseText(kSettings, sizeof kSettings - 1), 0);
   DebugSettingsLoad();  // the run-time limit is the debug module's setting, read at start-up

@@ -324,7 +324,7 @@ TEST(MemoryFlags, ParserAcceptsListsAndNamesBadEntries) {
 namespace {
 
 TEST_F(MemoryHeaps, OsDirectOutOfMemoryIsShownAndMarked) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator aborts on impossible sizes instead of failing";
 #endif
   ConfigureHeap(5, 0, VKT_MEMORY_OS_DIRECT);

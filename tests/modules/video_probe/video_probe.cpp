@@ -10,6 +10,8 @@
 //   camera   streams from the camera: start(1, 43981), frames, start again, stop
 //   capture  captures twice with clicks made on another thread, then the refused formats
 //   nocamera asks for the camera and a capture where there is none
+#include <atomic>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -259,14 +261,14 @@ void Camera() {
 }
 
 // The clicker: a runtime thread that clicks the capture button every 200 ms.
-volatile bool g_clicking = true;
+std::atomic<bool> g_clicking{true};  // stopped from the application thread
 Fn g_thread[19];
 s32 Clicker(void*) {
   const s32 x = vktSurfaceGetInt(0) / 2, y = 15;
   const intptr_t point = static_cast<intptr_t>((static_cast<u32>(y) << 16) | static_cast<u16>(x));
   // A semaphore nobody posts is the thread's clock.
   s32 never = reinterpret_cast<s32 (*)(s32)>(g_thread[13])(0);
-  while (g_clicking) {
+  while (g_clicking.load(std::memory_order_acquire)) {
     reinterpret_cast<s32 (*)(s32, s32)>(g_thread[15])(never, 200);
     reinterpret_cast<WindowProcFn>(g_window[0])(nullptr, 0x0201, 1, point);
     reinterpret_cast<WindowProcFn>(g_window[0])(nullptr, 0x0202, 0, point);
@@ -286,7 +288,7 @@ void Capture() {
   Report("path0=%s", first);
   Report("capture1=%d", reinterpret_cast<CaptureFileFn>(g_capture[3])(second, 1, 1));
   Report("path1=%s", second);
-  g_clicking = false;
+  g_clicking.store(false, std::memory_order_release);
   if (clicker >= 0) reinterpret_cast<s32 (*)(s32, s32*)>(g_thread[7])(clicker, nullptr);
   char third[64] = "";
   s32 result = reinterpret_cast<CaptureFileFn>(g_capture[3])(third, 1, 2);
