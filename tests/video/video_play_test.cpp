@@ -50,11 +50,11 @@ void YieldUntil(const std::function<bool()>& done, int limitMs) {
 
 TEST_F(VideoPlayTest, ClipWithoutAHostPathPlaysFromMemoryAndNetworkNamesAreRefused) {
   Start("");
-  ClipSpec spec;
-  spec.milliseconds = 600;
-  spec.audio = false;
+  ClipSpec clipSpec;
+  clipSpec.milliseconds = 600;
+  clipSpec.audio = false;
   std::string error;
-  std::vector<uint8_t> clip = MakeClip(spec, &error);
+  std::vector<uint8_t> clip = MakeClip(clipSpec, &error);
   ASSERT_FALSE(clip.empty()) << error;
   MemoryFileSys::Files() = {{"clips/u.mp4", std::string(clip.begin(), clip.end())}};
   vktFileUserFileSys table = MemoryFileSys::Table();
@@ -78,10 +78,10 @@ TEST_F(VideoPlayTest, ClipWithoutAHostPathPlaysFromMemoryAndNetworkNamesAreRefus
 TEST_F(VideoPlayTest, DevicePauseHoldsThePlaybackUnlessBackgroundPlayIsAllowed) {
   for (bool background : {false, true}) {
     Start(background ? "VideoAllowBackground=1\n" : "");
-    ClipSpec spec;
-    spec.milliseconds = 3000;
-    spec.audio = false;
-    std::vector<uint8_t> clip = MakeClip(spec, nullptr);
+    ClipSpec clipSpec;
+    clipSpec.milliseconds = 3000;
+    clipSpec.audio = false;
+    std::vector<uint8_t> clip = MakeClip(clipSpec, nullptr);
     ASSERT_FALSE(clip.empty());
     RunApp([&] {
       ASSERT_EQ(Api(&vktVideoPlayFromBuffer)(clip.data(), static_cast<s32>(clip.size()), 0, 0, 0, 32, 24), 0);

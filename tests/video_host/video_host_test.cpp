@@ -84,9 +84,9 @@ class VideoHost : public ::testing::Test {
     return report;
   }
 
-  void Clip(const std::string& name, ClipSpec spec) {
+  void Clip(const std::string& name, ClipSpec clipSpec) {
     std::string error;
-    std::vector<uint8_t> bytes = MakeClip(spec, &error);
+    std::vector<uint8_t> bytes = MakeClip(clipSpec, &error);
     ASSERT_FALSE(bytes.empty()) << error;
     WriteBytes(data_.path / name, bytes);
   }
