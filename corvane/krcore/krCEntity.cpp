@@ -55,7 +55,11 @@ void krCEntity::componentRemove(const krCUniqueId& type) {
     mRemovalsDeferred.push_back(type.valueGet());
     return;
   }
-  auto found = mComponentsMap.find(type.valueGet());
+  componentRemoveNow(type.valueGet());
+}
+
+void krCEntity::componentRemoveNow(u32 type) {
+  auto found = mComponentsMap.find(type);
   if (found == mComponentsMap.end()) {
     krReport("krCEntity::componentRemove", "Component not found to remove.\n");
     return;
@@ -73,21 +77,7 @@ void krCEntity::componentRemove(const krCUniqueId& type) {
 void krCEntity::removalsApply() {
   std::vector<u32> removals;
   removals.swap(mRemovalsDeferred);
-  for (u32 value : removals) {
-    auto found = mComponentsMap.find(value);
-    if (found == mComponentsMap.end()) {
-      krReport("krCEntity::componentRemove", "Component not found to remove.\n");
-      continue;
-    }
-    krIComponent* component = found->second;
-    auto inVector = std::find(mComponentsVector.begin(), mComponentsVector.end(), component);
-    if (inVector == mComponentsVector.end())
-      krReport("krCEntity::componentRemove", "Failed to find the component in mComponentsVector.\n");
-    else
-      mComponentsVector.erase(inVector);
-    mComponentsMap.erase(found);
-    krCComponentFactory::componentDestroy(component);
-  }
+  for (u32 type : removals) componentRemoveNow(type);
 }
 
 void krCEntity::initialiseFromVariableTableDo(const krCVariableTable& table) {

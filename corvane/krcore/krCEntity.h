@@ -44,6 +44,8 @@ class krCEntity : public krINode {
   template <typename Visit>
   void componentsWalk(Visit visit);
   void removalsApply();
+  // Takes the component of that type out of the map and the vector and destroys it.
+  void componentRemoveNow(u32 type);
   // Components created during the last update join once it has ended; kept
   // out of line so the update pass itself stays small.
   [[gnu::noinline]] void pendingAdopt();
