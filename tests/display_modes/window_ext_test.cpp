@@ -234,7 +234,9 @@ TEST_F(WindowExtTest, LosingTheFocusInFullscreenReturnsToTheWindowThenDeactivate
   RunApp([&] {
     while (vktWindowFullscreenPending()) Swap();
     vktDisplayMode mode{1024, 768, 32, 0, 0};
-    if (!ext.isFullscreen()) ASSERT_EQ(ext.setFullscreen(&mode), 0);
+    if (!ext.isFullscreen()) {
+      ASSERT_EQ(ext.setFullscreen(&mode), 0);
+    }
     while (Swap() != -1) {
     }
     ASSERT_EQ(ext.isFullscreen(), 1);
@@ -261,7 +263,9 @@ TEST_F(WindowExtTest, AnErrorDialogLeavesFullscreenFirst) {
   RunApp([&] {
     while (vktWindowFullscreenPending()) Swap();
     vktDisplayMode mode{1024, 768, 32, 0, 0};
-    if (!ext.isFullscreen()) ASSERT_EQ(ext.setFullscreen(&mode), 0);
+    if (!ext.isFullscreen()) {
+      ASSERT_EQ(ext.setFullscreen(&mode), 0);
+    }
     while (Swap() != -1) {
     }
     ASSERT_EQ(ext.isFullscreen(), 1);
