@@ -83,7 +83,9 @@ TEST(DemogenProgram, RealRecipesGiveTheSameTreeTwiceWithTheBaseFiles) {
                             "common/notfoundmarker.png", "common/postmarker.png", "inventoryicons/color1c_hit.png",
                             "cursors/software/touchhitmask.png", "gui/maphud/mapstars/gold.png",
                             "gui/maphud/mapstars/silver.png", "gui/maphud/mapstars/bronze.png",
-                            "fonts/dejavusans.ttf", "fonts/clarendon.ttf"};
+                            "fonts/dejavusans.ttf", "fonts/clarendon.ttf", "gui/common/dialogpanel.png",
+                            "gui/common/button.png", "gui/notificationsgui/notificationbackground.png",
+                            "gui/misc/caret.png", "cursors/software/default.png", "gui/hoggui/topbar.png"};
   for (const char* path : expected) EXPECT_TRUE(treeA.count(path)) << path;
   EXPECT_EQ(treeA["fonts/clarendon.ttf"], ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
 
