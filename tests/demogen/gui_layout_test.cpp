@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "generator.h"
+#include "demogen_test_support.h"
 #include "gui_layout.h"
 #include "run_program.h"
 
@@ -21,7 +22,7 @@ using vkt_test::TempFolder;
 
 namespace {
 
-const fs::path kData = fs::path(VKT_SOURCE_DIR) / "data";
+using demogen_test::kData;
 
 GuiLayout Read(const std::string& text, std::map<std::string, std::string> files = {}) {
   return GuiLayoutRead(text, [files](const std::string& path) {
