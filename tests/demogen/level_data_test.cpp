@@ -305,3 +305,47 @@ TEST(DemogenChecks, ItemsNeedAPageACoordsFileAndRoom) {
     EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
   }
 }
+
+// A level's settings name files that exist (the default HUD included) and a
+// next level that has a folder.
+TEST(DemogenChecks, LevelSettingsNameWhatExists) {
+  struct Case {
+    const char* name;
+    const char* settings;  // data/scenes/one/one.txt
+    bool hud;              // data/gui/hoggui/hoggui.txt present
+    const char* error;
+  } cases[] = {
+      {"good", "-- a level\nmusic = \"a.wav\",\nACT1NextLev = \"map->two\",\n", true, ""},
+      {"own hud", "GUI = \"gui/other.txt\",\n", false, ""},
+      {"no music", "music = \"b.wav\",\n", true, "music names no file b.wav"},
+      {"no ambient", "ambient = \"b.wav\",\n", true, "ambient names no file"},
+      {"no default hud", "music = \"a.wav\",\n", false, "GUI names no file gui/hogGui/hogGui.txt"},
+      {"no next level", "ACT1NextLev = \"three\",\n", true, "ACT1NextLev names no level three"},
+      {"next level outside", "ACT1NextLev = \"../two\",\n", true, "ACT1NextLev names no level"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t("demogen-settings");
+    auto write = [&](const std::string& path, const std::string& text) {
+      fs::create_directories((t.path / path).parent_path());
+      std::ofstream(t.path / path) << text;
+    };
+    write("art/r.txt", "sound a.wav 8000 10\n");
+    write("data/scenes/one/one.txt", c.settings);
+    write("data/scenes/two/two.txt", "GUI = \"gui/other.txt\",\n");
+    write("data/gui/other.txt", "krCSpriteComponent { }\n");
+    if (c.hud) write("data/gui/hoggui/hoggui.txt", "krCSpriteComponent { }\n");
+    demogen::Generator generator(
+        demogen::GeneratorOptions{t.path / "art", t.path / "data", "/usr/share/fonts/truetype/dejavu", t.path / "out"});
+    std::string error;
+    try {
+      generator.run();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (!*c.error) {
+      EXPECT_EQ(error, "") << c.name;
+      continue;
+    }
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+  }
+}

@@ -65,11 +65,11 @@ std::vector<std::string> DataFiles(const fs::path& root, const std::string& sub,
   return files;
 }
 
-// The names of a file in the settings text form (name = "value", one a
-// line; "--" starts a comment line), folded to lower case as the game looks
-// them up.
-std::set<std::string> SettingNames(const std::string& text) {
-  std::set<std::string> names;
+// A file in the settings text form (name = "value", one a line; "--"
+// starts a comment line), by name folded to lower case as the game looks
+// names up.
+std::map<std::string, std::string> SettingsRead(const std::string& text) {
+  std::map<std::string, std::string> settings;
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
@@ -79,8 +79,19 @@ std::set<std::string> SettingNames(const std::string& text) {
     for (char c : line.substr(0, eq))
       if (c != ' ' && c != '\t') name += c;
     if (name.empty() || name.rfind("--", 0) == 0) continue;
-    names.insert(Lower(name));
+    std::string value = line.substr(eq + 1);
+    size_t open = value.find('"'), close = value.rfind("\",");
+    value = open != std::string::npos && close != std::string::npos && close > open
+                ? value.substr(open + 1, close - open - 1)
+                : "";
+    settings[Lower(name)] = value;
   }
+  return settings;
+}
+
+std::set<std::string> SettingNames(const std::string& text) {
+  std::set<std::string> names;
+  for (const auto& [name, value] : SettingsRead(text)) names.insert(name);
   return names;
 }
 
@@ -115,6 +126,7 @@ void Generator::run() {
   levelDataCheck();
   guiDataCheck();
   animationDataCheck();
+  levelSettingsCheck();
 
   for (const auto& [path, bytes] : outputs_) {
     fs::path target = options_.out / path;
@@ -535,6 +547,32 @@ void Generator::guiDataCheck() {
       }
     };
     for (const GuiElement& root : layout.roots) root.walk(check);
+  }
+}
+
+// Each level's settings file names files that exist and a next level whose
+// folder exists (after "map->", the map's pointer to it).
+void Generator::levelSettingsCheck() {
+  if (options_.data.empty() || !fs::is_directory(options_.data / "scenes")) return;
+  std::vector<std::string> levels;
+  for (const auto& entry : fs::directory_iterator(options_.data / "scenes"))
+    if (entry.is_directory()) levels.push_back(entry.path().filename().string());
+  std::sort(levels.begin(), levels.end());
+  for (const std::string& level : levels) {
+    const std::string rel = "scenes/" + level + "/" + level + ".txt";
+    if (!fs::is_regular_file(options_.data / rel)) continue;  // a level loads without one
+    std::map<std::string, std::string> settings = SettingsRead(FileRead(options_.data / rel));
+    if (!settings.count("gui")) settings["gui"] = "gui/hogGui/hogGui.txt";  // the level's default HUD
+    for (const char* key : {"music", "ambient", "GUI"}) {
+      const std::string& value = settings[Lower(key)];
+      if (!value.empty() && !fileMade(Lower(value)))
+        throw RecipeError("data/" + rel + ": " + key + " names no file " + value);
+    }
+    std::string next = settings["act1nextlev"];
+    if (next.rfind("map->", 0) == 0) next = next.substr(5);
+    if (!next.empty() && (!OutputPathProblem(next).empty() || next.find('/') != std::string::npos ||
+                          !fs::is_directory(options_.data / "scenes" / next)))
+      throw RecipeError("data/" + rel + ": ACT1NextLev names no level " + next);
   }
 }
 

@@ -60,6 +60,7 @@ class Generator {
   void fontsCopyAll(const RecipeLine& line);
   void levelDataCheck();
   void guiDataCheck();
+  void levelSettingsCheck();
   void animationDataCheck();
   bool fileMade(const std::string& path) const;
 
