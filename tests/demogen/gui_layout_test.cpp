@@ -275,3 +275,26 @@ TEST(DemogenChecks, LayoutsAndAnimationsNameOnlyWhatExists) {
     EXPECT_FALSE(fs::exists(f.root.path / "out")) << c.name;
   }
 }
+
+// Every layout under data/gui/ reads without a word the game would skip, and
+// every animation of the data has the timeline "main" that sprites start on.
+TEST(DemoGuiLayouts, EveryLayoutReadsAndEveryAnimationHasItsMainTimeline) {
+  int layouts = 0, animations = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kData)) {
+    if (!entry.is_regular_file()) continue;
+    std::string rel = fs::relative(entry.path(), kData).generic_string();
+    std::string text = ReadWholeFile(entry.path());
+    if (rel.rfind("gui/", 0) == 0 && entry.path().extension() == ".txt" && text.find('{') != std::string::npos) {
+      ++layouts;
+      GuiLayout layout;
+      EXPECT_NO_THROW(layout = ReadDataLayout(rel)) << rel;
+      EXPECT_TRUE(!layout.roots.empty() || !layout.styles.empty()) << rel;
+    }
+    if (entry.path().extension() == ".xml") {
+      ++animations;
+      EXPECT_NE(text.find("<timeline name=\"main\""), std::string::npos) << rel;
+    }
+  }
+  EXPECT_GE(layouts, 6);
+  EXPECT_GE(animations, 3);
+}

@@ -212,6 +212,7 @@ void Generator::itemsScatter(const RecipeLine& line) {
   int w = WordInt(line, 4), h = WordInt(line, 5);
   int left = WordInt(line, 6), top = WordInt(line, 7), right = WordInt(line, 8), bottom = WordInt(line, 9);
   if (count < 1 || count > 999) Fail(line, "count must be 1 to 999");
+  if (prefix.find_first_of(",\r\n") != std::string::npos) Fail(line, "a name holds no comma or line break");
   if (w < 56 || h < 56 || w % 2 || h % 2) Fail(line, "item size must be even and at least 56");
   int rows = (bottom - top) / h;
   if (rows < 1) Fail(line, "the box is lower than one item");
