@@ -11,56 +11,14 @@
 
 #include "generator.h"
 #include "platform/media.h"
+#include "demogen_test_support.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
+using namespace demogen_test;
 using vkt_test::ReadWholeFile;
 using vkt_test::TempFolder;
 
-namespace {
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  uint8_t alpha(int x, int y) const { return rgba[(size_t(y) * width + x) * 4 + 3]; }
-};
-
-// Decodes with libpng directly, independent of the writer.
-Image PngDecode(const std::string& bytes) {
-  Image img;
-  png_image pi;
-  std::memset(&pi, 0, sizeof pi);
-  pi.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&pi, bytes.data(), bytes.size())) return img;
-  pi.format = PNG_FORMAT_RGBA;
-  img.rgba.resize(PNG_IMAGE_SIZE(pi));
-  if (!png_image_finish_read(&pi, nullptr, img.rgba.data(), 0, nullptr)) return {};
-  img.width = static_cast<int>(pi.width);
-  img.height = static_cast<int>(pi.height);
-  return img;
-}
-
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).generic_string()] = ReadWholeFile(e.path());
-  return files;
-}
-
-uint32_t U32At(const std::string& s, size_t at) {
-  return uint8_t(s[at]) | uint8_t(s[at + 1]) << 8 | uint8_t(s[at + 2]) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
-}
-
-vkt_test::ProgramResult RunDemogen(const fs::path& art, const fs::path& data, const fs::path& out) {
-  return vkt_test::RunProgram({VKT_BIN_DIR "/demogen", "--art", art.string(), "--data", data.string(), "--out",
-                               out.string()},
-                              out.parent_path(), {});
-}
-
-const fs::path kArt = fs::path(VKT_SOURCE_DIR) / "tools/demogen/art";
-const fs::path kData = fs::path(VKT_SOURCE_DIR) / "data";
-
-}  // namespace
 
 // The real recipes, run twice into fresh folders: the same bytes, lower-case
 // paths only, and the base files with the shape the game expects.
@@ -83,7 +41,9 @@ TEST(DemogenProgram, RealRecipesGiveTheSameTreeTwiceWithTheBaseFiles) {
                             "common/notfoundmarker.png", "common/postmarker.png", "inventoryicons/color1c_hit.png",
                             "cursors/software/touchhitmask.png", "gui/maphud/mapstars/gold.png",
                             "gui/maphud/mapstars/silver.png", "gui/maphud/mapstars/bronze.png",
-                            "fonts/dejavusans.ttf", "fonts/clarendon.ttf"};
+                            "fonts/dejavusans.ttf", "fonts/clarendon.ttf", "gui/common/dialogpanel.png",
+                            "gui/common/button.png", "gui/notificationsgui/notificationbackground.png",
+                            "gui/misc/caret.png", "cursors/software/default.png", "gui/hoggui/topbar.png"};
   for (const char* path : expected) EXPECT_TRUE(treeA.count(path)) << path;
   EXPECT_EQ(treeA["fonts/clarendon.ttf"], ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
 

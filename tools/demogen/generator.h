@@ -51,11 +51,18 @@ class Generator {
   void pictureClose();
   void pageClose();
   void soundClose();
+  void coordsClose();
+  void brushPut(const RecipeLine& line, const std::string& name, int x, int y);
+  void itemsScatter(const RecipeLine& line);
   void output(const RecipeLine& line, const std::string& path, std::string bytes);
   Canvas& currentPicture(const RecipeLine& line);
   std::string fontSource(const RecipeLine& line, const std::string& outputPath);
   void fontsCopyAll(const RecipeLine& line);
   void levelDataCheck();
+  void guiDataCheck();
+  void levelSettingsCheck();
+  void animationDataCheck();
+  bool fileMade(const std::string& path) const;
 
   GeneratorOptions options_;
   std::map<std::string, std::string> outputs_;
@@ -66,6 +73,12 @@ class Generator {
   std::vector<Page> pageOpen_;  // zero or one
   struct OpenSound;
   std::shared_ptr<OpenSound> soundOpen_;
+  struct OpenCoords {
+    RecipeLine line;
+    std::string folder;
+    std::string text;
+  };
+  std::vector<OpenCoords> coordsOpen_;  // zero or one
 };
 
 }  // namespace demogen
