@@ -352,9 +352,12 @@ void CKvZrFont::Serialise() {
     const u32 bytesEach = v >= kV3_4_5 ? 8 : 7;
     if (reading) {
       glyphs.Resize(0);
-      if (KvSerialiseFailed() || count >= kKvZrNoGlyph || !KvSerialiseCountFits(count, bytesEach) ||
-          !glyphs.Resize(count))
-        return;
+      // Glyph indices are 16 bits and 0xFFFF means none.
+      if (!KvSerialiseFailed() && count >= kKvZrNoGlyph) {
+        KvErrorShow("Font %08x holds %u glyphs, more than a font can index", mNameHash, count);
+        KvSerialiseGet().failed = true;
+      }
+      if (KvSerialiseFailed() || !KvSerialiseCountFits(count, bytesEach) || !glyphs.Resize(count)) return;
       std::memset(static_cast<void*>(glyphs.Data()), 0, count * sizeof(KvZrFontGlyph));
     }
     for (u32 i = 0; i < count && !KvSerialiseFailed(); ++i) {
