@@ -328,3 +328,20 @@ TEST_F(LayoutTest, TrueTypeTextWrapsAtTheBlankAndStartsTheSecondLineAtZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, FirstLineThatOverflowsOnlyByTheOriginMovesDownWhole) {
+  state->originX = 30;
+  Lay("ab cd", 45);
+  // The first line is left empty; the text starts again at x 0 on the next.
+  ASSERT_EQ(layout.GetNumLines(), 3u);
+  EXPECT_EQ(layout.GetLineStart(1), 0u);
+  EXPECT_EQ(layout.characters[0].x, 0);
+  EXPECT_EQ(layout.characters[0].y, 20);
+  EXPECT_EQ(Lines()[1], (std::pair<u32, u32>{0, 2}));
+  EXPECT_EQ(Lines()[2], (std::pair<u32, u32>{3, 4}));
+  EXPECT_EQ(layout.characters[3].y, 40);
+}
+
+}  // namespace
