@@ -269,6 +269,11 @@ TEST_F(TrueTypeTest, CacheSizeIsTheNarrowestPowerOfTwoWhoseNeededHeightStaysBelo
     KvZrFontGlyphCacheDestroy(cache);
     EXPECT_EQ(KvZrFontGlyphCacheCount(), 0u);
   }
+  // Cells no 16-bit texture can hold give no cache.
+  CKvZrFont huge;
+  huge.lineHeight = 16;
+  EXPECT_EQ(KvZrFontGlyphCacheCreate(&huge, 40000, -1), nullptr);
+  EXPECT_EQ(KvZrFontGlyphCacheCount(), 0u);
   enginehost::ClearShown();
 }
 

@@ -283,9 +283,10 @@ void CKvZrFont::Serialise() {
     bool isTrueType = trueType != nullptr;
     KvSerialiseBool(&isTrueType, 1, 1, 1);
     if (isTrueType) {
-      CKvManaged* resource = trueType;
+      // The slot holds the resource's name hash until the font is resolved.
+      CKvManaged* resource = reinterpret_cast<CKvManaged*>(trueType);
       KvSerialiseManagedPtr(&resource);
-      trueType = static_cast<CKvZrFontTTFont*>(resource);
+      trueType = reinterpret_cast<CKvZrFontTTFont*>(resource);
       KvSerialiseInt32(&size, 1, 32, 4);
       KvSerialiseInt32(&cacheSlotRequest, 1, 32, 4);
       KvSerialiseInt8(&reserved, 1, 8, 1);
@@ -358,7 +359,7 @@ void CKvZrFont::Serialise() {
         KvSerialiseGet().failed = true;
       }
       if (KvSerialiseFailed() || !KvSerialiseCountFits(count, bytesEach) || !glyphs.Resize(count)) return;
-      std::memset(static_cast<void*>(glyphs.Data()), 0, count * sizeof(KvZrFontGlyph));
+      if (count) std::memset(static_cast<void*>(glyphs.Data()), 0, count * sizeof(KvZrFontGlyph));
     }
     for (u32 i = 0; i < count && !KvSerialiseFailed(); ++i) {
       KvZrFontGlyph& g = glyphs[i];

@@ -61,6 +61,10 @@ bool Build(KvZrFontGlyphCache* cache, u32 cellWidth, s32 request) {
                 edge, grown);
     edge = grown;
   }
+  if (edge > 32768) {
+    KvErrorShow("Font glyph cells of %u x %u are too large for a glyph cache", cellWidth, cellHeight);
+    return false;
+  }
   u32 width = edge, height = edge;
   if (request == -2) request = 192;
   if (request > 0) {
@@ -74,6 +78,7 @@ bool Build(KvZrFontGlyphCache* cache, u32 cellWidth, s32 request) {
     }
   }
   cache->cellWidth = static_cast<u16>(cellWidth);
+  cache->cellHeight = static_cast<u16>(cellHeight);
   cache->cellsPerRow = static_cast<u16>(width / cellWidth);
   cache->slotCount = static_cast<s32>((height / cellHeight) * cache->cellsPerRow);
   cache->cellWidthFx = static_cast<u16>(cellWidth * 4096 / width);
@@ -120,8 +125,7 @@ KvZrFontGlyphCache* NewCache(CKvZrFont* font) {
 void CopyFromAtlas(KvZrFontGlyphCache* cache, const KvZrFontGlyph& glyph, u32 x, u32 y) {
   CKvImage& image = cache->image;
   const KvZrFontAtlas* atlas = cache->atlas;
-  u32 lineHeight = cache->font->lineHeight;
-  for (u32 r = 0; r < lineHeight; ++r) {
+  for (u32 r = 0; r < cache->cellHeight; ++r) {
     u8* row = image.mTexels + static_cast<u64>(y + r) * image.mPitch;
     for (u32 c = 0; c < cache->cellWidth; ++c) {
       u32 px = glyph.word1 + c, py = glyph.word2 + r;
@@ -139,7 +143,7 @@ void CopyFromAtlas(KvZrFontGlyphCache* cache, const KvZrFontGlyph& glyph, u32 x,
 void DrawNewGlyphs(KvZrFontGlyphCache* cache) {
   CKvZrFont* font = cache->font;
   CKvImage& image = cache->image;
-  u32 cellHeight = font->lineHeight;
+  u32 cellHeight = cache->cellHeight;
   for (s32 s = 0; s < cache->slotCount; ++s) {
     KvZrFontGlyphSlot& slot = cache->slots[s];
     if (slot.age != 0) continue;

@@ -38,6 +38,7 @@ struct KvZrFontGlyphCache {
   s32 slotCount;  // the font's request until built
   KvZrFontGlyphSlot* slots;
   u16 cellWidth;  // pixels, even
+  u16 cellHeight;  // pixels: the font's line height
   u16 cellWidthFx;
   u16 cellHeightFx;
   u16 cellsPerRow;
