@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "font_fixture.h"
+#include "graphics/font/kv_zr_font_glyph_cache.h"
 #include "graphics/font/kv_zr_font_layout.h"
 
 namespace {
@@ -342,6 +343,56 @@ TEST_F(LayoutTest, FirstLineThatOverflowsOnlyByTheOriginMovesDownWhole) {
   EXPECT_EQ(Lines()[1], (std::pair<u32, u32>{0, 2}));
   EXPECT_EQ(Lines()[2], (std::pair<u32, u32>{3, 4}));
   EXPECT_EQ(layout.characters[3].y, 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, TextureCoordinatesOfAPageCoverItsGlyphsOnly) {
+  // Two pages: glyphs 0-9 ('a' to 'j') on the first, the rest on the second.
+  font->pages.Append({nullptr, nullptr, 10, 512});
+  font->pages.Append({nullptr, nullptr, u16(font->glyphs.Count()), 1024});
+  font->glyphs[1].word1 = 80;   // 'b' at u 80, v 100, 10 wide
+  font->glyphs[1].word2 = 100;
+  Lay("ak b\nab", 1000);
+  ASSERT_EQ(layout.GetNumLines(), 2u);
+  u32 size = KvZrFontLayoutSelectionSize(&layout, -1);
+  ASSERT_EQ(size, 7u);
+  std::vector<u16> pairs(size * 8);
+  std::vector<u32> indices(size);
+  ASSERT_EQ(KvZrFontLayoutTexCoords(&layout, -1, 0, pairs.data(), indices.data()), 4u);
+  EXPECT_EQ(std::vector<u32>(indices.begin(), indices.begin() + 4), (std::vector<u32>{0, 3, 5, 6}));
+  EXPECT_EQ(std::vector<u16>(pairs.begin() + 8, pairs.begin() + 16),
+            (std::vector<u16>{80, 100, 80, 612, 90, 612, 90, 100}));
+  // The second page holds 'k', the blanks and the newline's blank.
+  EXPECT_EQ(KvZrFontLayoutTexCoords(&layout, -1, 1, pairs.data(), indices.data()), 3u);
+  EXPECT_EQ(indices[0], 1u);
+  EXPECT_EQ(pairs[3], 1024);
+  // One line only, and pages or lines that do not exist.
+  EXPECT_EQ(KvZrFontLayoutSelectionSize(&layout, 1), 2u);
+  EXPECT_EQ(KvZrFontLayoutTexCoords(&layout, 1, 0, pairs.data(), indices.data()), 2u);
+  EXPECT_EQ(indices[0], 5u);
+  EXPECT_EQ(KvZrFontLayoutTexCoords(&layout, 2, 0, pairs.data(), indices.data()), 0u);
+  EXPECT_EQ(KvZrFontLayoutTexCoords(&layout, -1, 2, pairs.data(), indices.data()), 0u);
+}
+
+TEST_F(LayoutTest, TextureCoordinatesOfATrueTypeFontComeFromItsGlyphCache) {
+  std::unique_ptr<CKvZrFont> sans(KvZrFontCreateTTF("rom://DejaVuSans.ttf", 12, -1));
+  ASSERT_TRUE(sans);
+  state->font = sans.get();
+  Lay("A B", 1000);
+  std::vector<u16> pairs(3 * 8);
+  std::vector<u32> indices(3);
+  ASSERT_EQ(KvZrFontLayoutTexCoords(&layout, -1, 0, pairs.data(), indices.data()), 3u);
+  const KvZrFontGlyphCache* cache = sans->glyphCache;
+  const u16 w = u16(sans->Advance(sans->GlyphFor('A')) * cache->cellWidthFx / cache->cellWidth);
+  const u16 u = cache->cellWidthFx, h = cache->cellHeightFx;
+  EXPECT_EQ(std::vector<u16>(pairs.begin(), pairs.begin() + 8), (std::vector<u16>{u, 0, u, h, u16(u + w), h, u16(u + w), 0}));
+  EXPECT_EQ(pairs[8 + 4], 0);  // the blank has no cell: a zero-width quad
+  EXPECT_EQ(pairs[16], 2 * u);  // 'B' in the next cell
+  EXPECT_EQ(KvZrFontLayoutTexCoords(&layout, -1, 1, pairs.data(), indices.data()), 0u);
+  state->font = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "graphics/font/kv_zr_font.h"
+#include "graphics/font/kv_zr_font_glyph_cache.h"
 #include "graphics/gl/kv_gl_view.h"
 
 namespace {
@@ -465,4 +466,65 @@ void KvZrFontLayoutText(KvZrFontLayout* layout, const char* text, s32 length) {
     Align(layout, state, flags);
   }
   state.flags = savedFlags;
+}
+
+namespace {
+bool Selection(const KvZrFontLayout* layout, s32 line, u32* first, u32* last) {
+  u32 count = layout->characters.Count();
+  if (count == 0) return false;
+  if (line < 0) {
+    *first = 0;
+    *last = count - 1;
+    return true;
+  }
+  if (static_cast<u32>(line) >= layout->GetNumLines()) return false;
+  *first = layout->GetLineStart(static_cast<u32>(line));
+  *last = layout->GetLineEnd(static_cast<u32>(line));
+  return *last != 0xFFFFFFFFu && *last >= *first && *last < count;
+}
+}  // namespace
+
+u32 KvZrFontLayoutSelectionSize(const KvZrFontLayout* layout, s32 line) {
+  u32 first, last;
+  return layout && Selection(layout, line, &first, &last) ? last - first + 1 : 0;
+}
+
+u32 KvZrFontLayoutTexCoords(const KvZrFontLayout* layout, s32 line, u32 page, u16* pairs, u32* indices) {
+  u32 first, last;
+  if (!layout || !layout->font || !Selection(layout, line, &first, &last)) return 0;
+  CKvZrFont* font = layout->font;
+  KvZrFontGlyphCache* cache = font->glyphCache;
+  u32 begin = 0, end = font->glyphs.Count();
+  u32 height = 0;
+  if (cache) {
+    if (page != 0) return 0;
+    height = cache->cellHeightFx;
+  } else {
+    if (page >= font->pages.Count()) return 0;
+    begin = page ? font->pages[page - 1].endGlyph : 0;
+    end = font->pages[page].endGlyph;
+    height = font->pages[page].glyphHeight;
+  }
+  u32 taken = 0;
+  for (u32 k = first; k <= last; ++k) {
+    u16 glyph = layout->characters[k].glyph;
+    if (glyph < begin || glyph >= end || glyph >= font->glyphs.Count()) continue;
+    u32 w, u, v;
+    if (cache) {
+      const KvZrFontGlyphResult& r = KvZrFontGlyphCacheLookup(cache, glyph);
+      w = r.width;
+      u = r.u;
+      v = r.v;
+    } else {
+      const KvZrFontGlyph& g = font->glyphs[glyph];
+      w = g.word0;
+      u = g.word1;
+      v = g.word2;
+    }
+    u16* quad = pairs + taken * 8;
+    const u32 corners[8] = {u, v, u, v + height, u + w, v + height, u + w, v};
+    for (u32 i = 0; i < 8; ++i) quad[i] = static_cast<u16>(corners[i]);
+    indices[taken++] = k;
+  }
+  return taken;
 }

@@ -79,6 +79,17 @@ void KvZrFontStateReset();
 // Does nothing while the library is stopped or without a font.
 void KvZrFontLayoutText(KvZrFontLayout* layout, const char* text, s32 length);
 
+// The texture coordinates of a line's characters (line -1: all of them) whose
+// glyphs lie on the page: per character four (u, v) pairs in 1/4096 of the
+// page texture, corners in the order top-left, bottom-left, bottom-right,
+// top-right, into `pairs`, and its index in the layout into `indices`. Both
+// must hold the whole selection. A font with a glyph cache has one page, the
+// cache, and gives its glyphs cells as they are asked for. Returns how many
+// characters were taken. KvZrFontDrawLayout hands these to the renderer.
+u32 KvZrFontLayoutTexCoords(const KvZrFontLayout* layout, s32 line, u32 page, u16* pairs, u32* indices);
+// How many characters a selection of KvZrFontLayoutTexCoords holds at most.
+u32 KvZrFontLayoutSelectionSize(const KvZrFontLayout* layout, s32 line);
+
 // The library's layout globals, made and freed by its start-up and shutdown.
 bool KvZrFontLayoutGlobalsCreate();
 void KvZrFontLayoutGlobalsDestroy();
