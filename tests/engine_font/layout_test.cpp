@@ -23,6 +23,7 @@ std::unique_ptr<CKvZrFont> Synthetic() {
   for (const char* p = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ02345678 ,.-!?{}"; *p; ++p) add(u8(*p), 10);
   add('1', 4);
   for (u32 c : kCjk) add(c, 10);
+  add(0x121, 10);  // a Latin letter whose low byte is '!'
   font->charMap = map;
   font->glyphs.Append({0, 0, 0, 0, 0});
   font->blankGlyph = u16(font->glyphs.Count() - 1);
@@ -135,6 +136,11 @@ TEST_F(LayoutTest, WrappingRulesOnTheDocumentedCases) {
         EXPECT_EQ(layout.characters[k].width, 0) << k;
       }
   }
+}
+
+TEST_F(LayoutTest, ASpaceBeforeALetterBeyondAsciiIsABreak) {
+  Lay("ab " + Utf8(0x121) + Utf8(0x121) + Utf8(0x121), 45);
+  EXPECT_EQ(Lines(), (Span{{0, 2}, {3, 5}}));
 }
 
 TEST_F(LayoutTest, ClipLinesBlanksTheDroppedCharactersAndSingleLineClipCutsTheText) {

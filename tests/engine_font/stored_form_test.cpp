@@ -295,3 +295,33 @@ TEST_F(StoredFormTest, FontsWithTexturePagesWaitForTheRenderersTextures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StoredFormTest, TintedPalettesScaleEachByteByTheTintsOppositeByte) {
+  CKvImage page;
+  page.SetFormat(PALETTE4_RGBA_8888);
+  page.SetWidth(4);
+  page.SetHeight(2);
+  page.RecomputePitch();
+  ASSERT_TRUE(page.SetBuffers(nullptr, 0, nullptr));
+  for (u32 e = 0; e < 16; ++e) {
+    const u8 entry[4] = {200, 100, 50, u8(255 - e)};
+    std::memcpy(page.mPalette + e * 4, entry, 4);
+  }
+  const u8 tint[4] = {128, 64, 32, 255};
+  u8 tinted[16 * 4];
+  ASSERT_TRUE(KvZrFontTintPalette(page, tint, tinted));
+  const u8 first[4] = {199, 12, 12, 127};
+  EXPECT_EQ(0, std::memcmp(tinted, first, 4));
+  EXPECT_EQ(tinted[15 * 4 + 3], (255 - 15) * 128 / 256);
+  // A tint of white keeps the palette but for the truncation.
+  const u8 white[4] = {255, 255, 255, 255};
+  ASSERT_TRUE(KvZrFontTintPalette(page, white, tinted));
+  EXPECT_EQ(tinted[0], 199);
+  CKvImage direct;
+  direct.SetFormat(RGBA_8888);
+  EXPECT_FALSE(KvZrFontTintPalette(direct, tint, tinted));
+}
+
+}  // namespace

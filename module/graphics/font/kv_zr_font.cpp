@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/image/kv_image.h"
 #include "engine/util/kv_class_factory.h"
 #include "engine/util/kv_serialise.h"
 #include "graphics/font/kv_zr_font_glyph_cache.h"
@@ -259,6 +260,17 @@ void CKvZrFont::BuildFromParent() {
   if (pages.Resize(parent->pages.Count()))
     for (u32 i = 0; i < pages.Count(); ++i) pages[i] = {nullptr, nullptr, parent->pages[i].endGlyph, parent->pages[i].glyphHeight};
   glyphCache = parent->glyphCache;
+}
+
+bool KvZrFontTintPalette(const CKvImage& source, const u8 tint[4], u8* palette) {
+  u32 entries = CKvImage::FormatPaletteSize(source.mFormat);
+  u32 wide = entries == 16 ? PALETTE4_RGBA_8888 : entries == 256 ? PALETTE8_RGBA_8888 : FORMAT_UNDEFINED;
+  if (wide == FORMAT_UNDEFINED || !source.mPalette || !palette) return false;
+  u8 colours[256 * 4];
+  CKvImage::ConvertRawPalette(source.mPalette, colours, source.mFormat, wide);
+  for (u32 i = 0; i < entries * 4; ++i) colours[i] = static_cast<u8>(colours[i] * tint[3 - i % 4] / 256);
+  CKvImage::ConvertRawPalette(colours, palette, wide, source.mFormat);
+  return true;
 }
 
 void CKvZrFont::Resolve() {

@@ -10,6 +10,7 @@
 #include "graphics/font/kv_zr_font_charmap.h"
 #include "graphics/font/kv_zr_font_ttf.h"
 
+class CKvImage;
 class CKvTexture;
 class CKvMaterial;
 struct KvZrFontGlyphCache;
@@ -99,6 +100,12 @@ class CKvZrFont : public CKvResource {
   CKvZrFont* mParent = nullptr;
   void AppendBlankGlyph();
 };
+
+// The palette of a derived font's tinted page: each entry of the source
+// palette read as RGBA 8888 bytes, byte k scaled by byte 3 - k of the tint
+// (truncating), stored back in the source's format into `palette` (the
+// source's palette size). False for an image without a palette.
+bool KvZrFontTintPalette(const CKvImage& source, const u8 tint[4], u8* palette);
 
 // [ZrFont] settings, read once at start-up.
 struct KvZrFontSettings {

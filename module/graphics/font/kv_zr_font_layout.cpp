@@ -128,7 +128,8 @@ bool IsLineBreak(u32 c) { return c == '\n' || c == 0x2028 || c == 0x2029; }
 bool IsBlank(u32 c) { return c <= 32 || c == 0x3000; }
 
 bool IsBreakSpace(u32 c, u32 next) {
-  if (c == ' ') return !std::strchr("!?:;.%$-,", static_cast<int>(next)) || next == 0;
+  // A space does not break before punctuation that belongs to the word before it.
+  if (c == ' ') return next == 0 || next > 0x7F || !std::strchr("!?:;.%$-,", static_cast<int>(next));
   return c == '\n' || c == 0x3000;
 }
 bool IsBreakAfter(u32 c, u32 next) { return IsBreakSpace(c, next) || c == 0x30FB || c == 0x3001; }
