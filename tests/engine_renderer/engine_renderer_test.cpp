@@ -1,0 +1,290 @@
+// The KvZr renderer in the real host: the renderer probe module runs a
+// scenario ([probe] action) on Mesa headless (surfaceless EGL) under both
+// OpenGL ES back ends and reports what it saw in ram://report.txt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+using vkt_test::ProgramResult;
+using vkt_test::ReadWholeFile;
+using vkt_test::RunProgram;
+using vkt_test::TempFolder;
+
+namespace {
+
+const fs::path kBin = VKT_BIN_DIR;
+
+struct Report {
+  std::map<std::string, std::string> values;
+  std::string text;
+  std::string operator[](const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? "<none>" : it->second;
+  }
+  unsigned Hex(const std::string& key) const { return unsigned(std::stoul((*this)[key], nullptr, 16)); }
+  int Int(const std::string& key) const { return std::stoi((*this)[key]); }
+};
+
+Report Parse(const std::string& text) {
+  Report report;
+  report.text = text;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find('=');
+    if (at != std::string::npos) report.values[line.substr(0, at)] = line.substr(at + 1);
+  }
+  return report;
+}
+
+struct EngineRenderer : ::testing::Test {
+  TempFolder data{"zr-data"};
+  TempFolder work{"zr-work"};
+  ProgramResult last;
+
+  void SetUp() override {
+    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+    fs::copy_file(kBin / "renderer_probe.q86", data.path / "probe.q86");
+  }
+
+  // Runs one scenario headless; the [probe], [zr] and [gl] keys and extra [vkt] keys.
+  Report Run(int gles, const std::string& probeKeys, const std::string& zrKeys = "", const std::string& glKeys = "",
+             const std::string& vktKeys = "") {
+    data.Write("vkt.kcf", "[vkt]\nWinWidth = 128\nWinHeight = 64\nSysGlesVersion = " + std::to_string(gles) +
+                              "\nMemSize6 = 16777216\n" + vktKeys);
+    data.Write("app.kcf", "[probe]\n" + probeKeys + "[zr]\n" + zrKeys + "[gl]\n" + glKeys);
+    fs::remove(work.path / "report.txt");
+    last = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                      {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
+    EXPECT_FALSE(last.timedOut);
+    return Parse(ReadWholeFile(work.path / "report.txt"));
+  }
+};
+
+std::string Dump(const Report& report, const ProgramResult& run) { return report.text + "\n--- stderr\n" + run.err; }
+
+const char kUnsupported[] = "This build does not support SW rendering, and the device does not have HW support.";
+
+// ---- Start-up ----
+
+TEST_F(EngineRenderer, StartsWithNoConfigurationOnBothBackEnds) {
+  struct Case {
+    int gles;
+    const char* apiMode;
+    unsigned caps;
+  } cases[] = {{1, "1", 0x6FFF}, {2, "2", 0x6F7E}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GLES " + std::to_string(c.gles));
+    Report r = Run(c.gles, "action = start\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["slots"], "32,4");
+    EXPECT_EQ(r["datacache"], "16384");
+    EXPECT_EQ(r["depthfunc"], "203");
+    EXPECT_EQ(r["gldepthfunc"], "203");
+    EXPECT_EQ(r["brightness"], "10");
+    EXPECT_EQ(r["default"], "5,255,255,255,255;255,255,255,255;0");
+    EXPECT_EQ(r["apimode"], c.apiMode);
+    EXPECT_EQ(r.Hex("caps"), c.caps) << Dump(r, last);
+    EXPECT_EQ(r["unsupported"], "0");
+    EXPECT_EQ(r.Hex("renderflags"), 0x380000u);
+    EXPECT_EQ(r["clearcolour"], "128,128,255,255");
+    EXPECT_EQ(r["device"], "128,64,128,64");
+    EXPECT_EQ(r["clip"], "0,0,128,64");
+    EXPECT_EQ(r["ops"], "1,1,1");
+    EXPECT_EQ(r["virtualres"], "0,1");
+    // Mesa's 2.0 context reports 192 combined units: the count stops at 32.
+    const int stages = r.Int("stages");
+    EXPECT_GE(stages, 1);
+    EXPECT_LE(stages, 32);
+    if (c.gles == 2) {
+      EXPECT_EQ(stages, 32);
+    }
+    // Two starts and one stop leave it running; the second stop ends it and the GL layer.
+    EXPECT_EQ(r["init2"], "1");
+    EXPECT_EQ(r["afterfirststop"], "1,1");
+    EXPECT_EQ(r["afterlaststop"], "0,0");
+    EXPECT_EQ(r["count"], "0");
+    EXPECT_EQ(last.err.find(kUnsupported), std::string::npos);
+  }
+}
+
+TEST_F(EngineRenderer, DispBrightMapsToTheBrightnessLevel) {
+  const std::pair<const char*, const char*> cases[] = {{"20", "0"}, {"-3", "15"}, {"7", "10"}, {"8", "9"}, {"0", "15"}};
+  for (const auto& [setting, level] : cases) {
+    SCOPED_TRACE(setting);
+    Report r = Run(1, "action = start\n", "", "", std::string("DispBright = ") + setting + "\n");
+    EXPECT_EQ(r["brightness"], level) << Dump(r, last);
+  }
+}
+
+TEST_F(EngineRenderer, KeysSetSlotsDepthFunctionAndLegacyMaterial) {
+  Report r = Run(1, "action = start\n",
+                 "NumSlotsFront = 5\nNumSlotsBack = 2\nDrawPriorityFIFO = 1\nLegacyMaterialDefaults = 1\n"
+                 "DataCacheSize = 4096\nDisplayFramerate = 1\nDisableCustomShaders = 1\n");
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["slots"], "5,2");
+  EXPECT_EQ(r["datacache"], "4096");
+  EXPECT_EQ(r["depthfunc"], "201");
+  EXPECT_EQ(r["gldepthfunc"], "201");
+  EXPECT_EQ(r["default"], "5,128,128,128,255;128,128,128,255;0");
+  EXPECT_EQ(r.Hex("renderflags"), 0x3B80000u);
+  EXPECT_NE(r.Hex("options") & (1u << 14), 0u);
+}
+
+// Renderer strings Mesa never reports, answered through the shim.
+TEST_F(EngineRenderer, RendererQuirksAndOverrides) {
+  struct Case {
+    int gles;
+    std::string probe, zr;
+    unsigned caps;
+    bool unsupported;
+  } cases[] = {
+      {1, "renderer = PowerVR SGX 540\n", "", 0x7FFF, false},
+      {1, "renderer = Mali-400 MP\n", "", 0x7EFF, false},
+      {1, "renderer = Mali-400 MP\n", "TBDR = 0\n", 0x6EFF, false},
+      {1, "renderer = ANGLE (Intel, DX11)\n", "", 0x2FFF, false},
+      {1, "renderer = ANGLE (Intel, DX9)\n", "", 0x6FFF, false},
+      {1, "renderer = Adreno MSM7227\n", "", 0x6FFD, false},
+      {1, "renderer = Hybrid Rasteriser\n", "", 0x6FFF, true},
+      {1, "renderer = Android PixelFlinger 1.4\n", "", 0x6FFF, true},
+      {1, "renderer = Android PixelFlinger 1.4\n", "AllowAndroidPixelFlinger = 1\n", 0x6FFF, false},
+      {1, "renderer = Something\nvendor = Nokia\n", "", 0x6FFF, true},
+      {1, "renderer = GoForce Nokia\n", "", 0x6FFF, false},
+      {1, "", "DisableFBOSurface = 1\nDisableCTISurface = 1\nDisableEGLSurface = 1\n", 0x6FF8, false},
+      {1, "", "RGBAUpload = 0\nPersistentDepth = 0\nAllowCTISurfaces = 0\n", 0x4FDE, false},
+      {2, "", "AllowCTISurfaces = 1\nPower2Surfaces = 1\n", 0x6FFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.probe + c.zr);
+    Report r = Run(c.gles, "action = start\nshim = 1\n" + c.probe, c.zr);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r.Hex("caps"), c.caps) << Dump(r, last);
+    EXPECT_EQ(r["unsupported"], c.unsupported ? "1" : "0");
+    EXPECT_EQ(last.err.find(kUnsupported) != std::string::npos, c.unsupported) << last.err;
+  }
+}
+
+// A state that cannot be allocated leaves the renderer stopped and every entry harmless.
+TEST_F(EngineRenderer, AFailedStateAllocationStartsNothing) {
+  Report r = Run(1, "action = allocfail\n");
+  EXPECT_EQ(r["init"], "0") << Dump(r, last);
+  EXPECT_EQ(r["state"], "0");
+  EXPECT_EQ(r["count"], "0");
+  EXPECT_EQ(r["scratch"], "0");
+  EXPECT_EQ(r["alloc"], "0");
+  EXPECT_EQ(r["material"], "5");
+  EXPECT_EQ(r["after"], "0");
+  EXPECT_EQ(r["retry"], "1");
+}
+
+// Blocks are 8-byte aligned (16 for float data); past the end there is nothing.
+TEST_F(EngineRenderer, DataCacheAlignsAndStopsAtItsEnd) {
+  for (int size : {16384, 1000}) {
+    SCOPED_TRACE(size);
+    Report r = Run(1, "action = datacache\n", "DataCacheSize = " + std::to_string(size) + "\n");
+    ASSERT_EQ(r["size"], std::to_string(size)) << Dump(r, last);
+    EXPECT_EQ(r["aligned"], "1,1,1");
+    EXPECT_EQ(r["order"], "1,1");
+    std::istringstream scratch(r["scratch"]);
+    int count = 0, inside = 0;
+    char comma;
+    scratch >> count >> comma >> inside;
+    EXPECT_EQ(inside, 1);
+    const int materialSize = r.Int("materialsize");
+    const int aligned = (materialSize + 7) / 8 * 8;
+    // What is left after the three small blocks (at most 32 bytes) holds that many materials.
+    EXPECT_LE(count * aligned, size - 24);
+    EXPECT_GT((count + 1) * aligned, size - 48);
+    EXPECT_EQ(r["scratchcopy"], count > 0 ? "5,255" : "<none>");
+    EXPECT_EQ(r["full"], "1");
+    EXPECT_EQ(r["afterreset"], "1");
+  }
+}
+
+// ---- Upload ----
+
+TEST_F(EngineRenderer, Rgb888PadsToPowerOfTwoAsBgr888WithItsUVScale) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = upload\ncase = rgb888\n", "", "CacheTextures = 1\n");
+    ASSERT_EQ(r["read"], "1") << Dump(r, last);
+    EXPECT_EQ(r["glformat"], "10");
+    EXPECT_EQ(r["uvscale"], "3200,3840");
+    EXPECT_EQ(r["level0"], "128,64,1907,1401");
+    EXPECT_EQ(r["shifts"], "9,10");
+    EXPECT_EQ(r["alpha"], "0,1");
+    EXPECT_EQ(r["pixels"], "0,0,7,255;99,59,7,255;37,21,7,255;0,0,7,255;99,0,7,255") << Dump(r, last);
+  }
+}
+
+TEST_F(EngineRenderer, MagentaBecomesTransparentOnlyOnTexturesWithAlpha) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report keyed = Run(gles, "action = upload\ncase = key565\n");
+    ASSERT_EQ(keyed["read"], "1") << Dump(keyed, last);
+    EXPECT_EQ(keyed["glformat"], "5");
+    EXPECT_EQ(keyed["alpha"], "1,0");
+    // The magenta texels lose their alpha; the fill of transparent texels then
+    // gives them their opaque neighbours' colour.
+    EXPECT_EQ(keyed["pixels"], "255,255,255,255;255,255,255,0;255,255,255,0");
+
+    Report plain = Run(gles, "action = upload\ncase = key565off\n");
+    ASSERT_EQ(plain["read"], "1") << Dump(plain, last);
+    EXPECT_EQ(plain["glformat"], "3");
+    EXPECT_EQ(plain["alpha"], "0,1");
+    EXPECT_EQ(plain["pixels"], "255,255,255,255;255,0,255,255;255,0,255,255");
+  }
+}
+
+TEST_F(EngineRenderer, MipmapOffsetDropsTheTopLevel) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = upload\ncase = mipoffset\n", "GLMipmapOffset = 1\n", "CacheTextures = 1\n");
+    EXPECT_EQ(r["level0"].substr(0, 8), "128,128,") << Dump(r, last);
+    EXPECT_EQ(r["levels"], "8");
+    EXPECT_EQ(r["pixels"], "128,128,128,255");
+    Report flat = Run(gles, "action = upload\ncase = mipoffset_nomips\n", "GLMipmapOffset = 1\n", "CacheTextures = 1\n");
+    EXPECT_EQ(flat["level0"].substr(0, 8), "256,256,") << Dump(flat, last);
+    EXPECT_EQ(flat["levels"], "1");
+  }
+}
+
+// On 1.1 the paletted block goes to GL as it is; Mesa's 2.0 context has no
+// paletted formats, so the palette is expanded first. Same pixels either way.
+TEST_F(EngineRenderer, SixteenColourTexturesUploadPalettedOrExpanded) {
+  const std::string pixels = "0,0,0,255;255,0,0,255;255,255,0,255;0,255,255,255;0,255,0,255";
+  Report one = Run(1, "action = upload\ncase = palette4\nshim = 1\nwatch = glCompressedTexImage2D\n");
+  ASSERT_EQ(one["read"], "1") << Dump(one, last);
+  EXPECT_EQ(one["calls.glCompressedTexImage2D"].substr(0, 24), "1;3553,0,35730,8,8,0,64,") << Dump(one, last);
+  EXPECT_EQ(one["glformat"], "19");
+  EXPECT_EQ(one["pixels"], pixels) << Dump(one, last);
+
+  Report two = Run(2, "action = upload\ncase = palette4\nshim = 1\nwatch = glCompressedTexImage2D\n");
+  ASSERT_EQ(two["read"], "1") << Dump(two, last);
+  EXPECT_EQ(two["calls.glCompressedTexImage2D"], "0");
+  EXPECT_EQ(two["glformat"], "3");
+  EXPECT_EQ(two["pixels"], pixels) << Dump(two, last);
+}
+
+TEST_F(EngineRenderer, AlphaDetection) {
+  Report r = Run(1, "action = upload\ncase = alpha\n");
+  EXPECT_EQ(r["hasalpha"], "0,1,0") << Dump(r, last);
+  EXPECT_EQ(r["bits"], "01,01");
+}
+
+TEST_F(EngineRenderer, SwitchingMipmappingOffSendsLinearMinificationAtOnce) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = mipswitch\n");
+    EXPECT_EQ(r["minfilter"], "2701,2601") << Dump(r, last);
+    EXPECT_EQ(r["nofilter"], "2600");
+  }
+}
+
+}  // namespace

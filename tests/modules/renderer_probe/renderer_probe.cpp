@@ -1,0 +1,414 @@
+// A game module for the renderer tests: [probe] action picks a scenario, which
+// starts the KvZr renderer in the real host and writes what it saw to
+// ram://report.txt (one "key=value" a line). With [probe] shim = 1 the
+// graphics probe's recording shim is installed first; [probe] watch names the
+// graphics entries whose calls and last arguments close the report.
+//
+//   start      KvZrInit: the state, capability word and settings; a second
+//              start and two stops
+//   allocfail  KvZrInit while every allocation fails; the entries after it
+//   datacache  alignment and the end of the data cache; scratch materials
+//   upload     [probe] case names an image made here; it is uploaded through
+//              a CKvTexture and read back through a framebuffer (or drawn)
+//   mipswitch  mipmapping switched off on an uploaded texture (watch
+//              glTexParameteri)
+//   stored     materials and textures written and read in stored forms
+//   apply      a material applied to GL, read back through GL's queries
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/util/kv_mem_bucket.h"
+#include "engine/util/kv_serialise.h"
+#include "graphics/gl/kv_gl_handles.h"
+#include "graphics/gl/kv_gl_layer.h"
+#include "graphics/gl/kv_gl_wrap.h"
+#include "graphics/zr/kv_material.h"
+#include "graphics/zr/kv_texture.h"
+#include "graphics/zr/kv_zr.h"
+#include "graphics/zr/kv_zr_state.h"
+#include "graphics/zr/kv_zr_upload.h"
+#include "kvcrt/api/kv_api.h"
+#include "kvcrt/kv_malloc.h"
+#include "../graphics_probe/probe_shim.h"
+
+using namespace kvgl;
+
+namespace {
+
+struct Report {
+  char text[16384] = "";
+  size_t length = 0;
+  template <typename... Values>
+  void Add(const char* format, Values... values) {
+    int n = std::snprintf(text + length, sizeof text - length, format, values...);
+    if (n > 0) length = length + size_t(n) < sizeof text ? length + size_t(n) : sizeof text - 1;
+  }
+};
+Report g_report;
+
+void WriteReport() {
+  vktFile* file = vktFileOpen("ram://report.txt", "wb");
+  if (!file) return;
+  vktFileWrite(g_report.text, 1, g_report.length, file);
+  vktFileClose(file);
+}
+
+bool Setting(const char* key, char* out) {
+  out[0] = 0;
+  return vktConfigGetString("probe", key, out) == 0;
+}
+
+// ---- Start-up ----
+
+void ReportState() {
+  const KvZrState& s = *g_kvZr;
+  g_report.Add("slots=%u,%u\n", s.frontSlotCount, s.backSlotCount);
+  g_report.Add("datacache=%u\n", s.dataCacheSize);
+  g_report.Add("depthfunc=%x\n", s.depthFunction);
+  g_report.Add("brightness=%d\n", s.brightnessLevel);
+  const CKvMaterial* m = s.defaultMaterial;
+  g_report.Add("default=%u,%d,%d,%d,%d;%d,%d,%d,%d;%u\n", m->AlphaMode(), m->mAmbient[0], m->mAmbient[1],
+               m->mAmbient[2], m->mAmbient[3], m->mDiffuse[0], m->mDiffuse[1], m->mDiffuse[2], m->mDiffuse[3],
+               m->mFlags & 3);
+  g_report.Add("apimode=%u\n", s.apiMode);
+  g_report.Add("caps=%x\n", s.capabilities);
+  g_report.Add("unsupported=%d\n", s.unsupported);
+  g_report.Add("stages=%u\n", s.textureStages);
+  g_report.Add("renderflags=%x\n", s.renderFlags);
+  g_report.Add("options=%x\n", s.optionFlags);
+  g_report.Add("clearcolour=%d,%d,%d,%d\n", s.clearColour[0], s.clearColour[1], s.clearColour[2], s.clearColour[3]);
+  g_report.Add("device=%u,%u,%u,%u\n", s.deviceWidth, s.deviceHeight, s.logicalWidth, s.logicalHeight);
+  g_report.Add("clip=%u,%u,%u,%u\n", s.clip[0], s.clip[1], s.clip[2], s.clip[3]);
+  g_report.Add("ops=%d,%d,%d\n", g_kvZrOps.applyMaterial != nullptr, g_kvZrOps.clear != nullptr,
+               g_kvZrOps.releaseMaterial != nullptr);
+  GLint depthFunc = 0;
+  ::glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+  g_report.Add("gldepthfunc=%x\n", depthFunc);
+  g_report.Add("virtualres=%d,%d\n", KvGLGetInt(KVGL_VIRTUAL_RESOLUTION), KvGLGetInt(KVGL_CACHE_VBO_POINTERS));
+}
+
+void Start() {
+  const bool started = KvZrInit();
+  g_report.Add("init=%d\n", started);
+  if (!started) return;
+  ReportState();
+  g_report.Add("init2=%d\n", KvZrInit());
+  KvZrTerminate();
+  g_report.Add("afterfirststop=%d,%d\n", g_kvZr != nullptr, KvGLIsInitialised());
+  KvZrTerminate();
+  g_report.Add("afterlaststop=%d,%d\n", g_kvZr != nullptr, KvGLIsInitialised());
+  KvZrTerminate();  // one too many does nothing
+  g_report.Add("count=%d\n", KvZrInitCount());
+}
+
+void* FailMalloc(size_t) { return nullptr; }
+void* FailRealloc(void*, size_t) { return nullptr; }
+void KeepFree(void* block) {
+  if (block != nullptr) vktFree(block);
+}
+
+void AllocFail() {
+  // The utility library replaces the thread's allocation table when it
+  // starts: start it first, so that the failing table below stays in force.
+  KvUtilInit();
+  KvMallocTable saved;
+  KvMallocTableGet(&saved);
+  const KvMallocTable failing = {&FailMalloc, &FailRealloc, &KeepFree};
+  KvMallocTableSet(&failing);
+  const bool started = KvZrInit();
+  KvMallocTableSet(&saved);
+  g_report.Add("init=%d\nstate=%d\ncount=%d\n", started, g_kvZr != nullptr, KvZrInitCount());
+  // Every entry returns at once.
+  KvZrClear(3);
+  KvZrSetClearColour(1, 2, 3, 4);
+  KvZrReset();
+  g_report.Add("scratch=%d\nalloc=%d\n", KvZrScratchMaterialNew() != nullptr, KvZrDataCacheAlloc(16) != nullptr);
+  CKvMaterial material;
+  g_report.Add("material=%u\n", material.AlphaMode());
+  KvZrTerminate();
+  g_report.Add("after=%d\n", KvZrInitCount());
+  // A start after the failed one works.
+  g_report.Add("retry=%d\n", KvZrInit());
+  KvZrTerminate();
+  KvUtilTerminate();
+}
+
+// ---- Data cache ----
+
+void DataCache() {
+  if (!KvZrInit()) return;
+  const KvZrState& s = *g_kvZr;
+  g_report.Add("size=%u\n", s.dataCacheSize);
+  u8* a = static_cast<u8*>(KvZrDataCacheAlloc(3));
+  u8* b = static_cast<u8*>(KvZrDataCacheAlloc(5));
+  u8* c = static_cast<u8*>(KvZrDataCacheAlloc(4, true));
+  g_report.Add("aligned=%d,%d,%d\n", (uintptr_t(a) & 7) == 0, (uintptr_t(b) & 7) == 0, (uintptr_t(c) & 15) == 0);
+  g_report.Add("order=%d,%d\n", b >= a + 3, c >= b + 5);
+  // Scratch materials until the block is used up; none reaches past it.
+  s32 scratch = 0;
+  bool inside = true;
+  while (CKvMaterial* m = KvZrScratchMaterialNew()) {
+    ++scratch;
+    inside &= reinterpret_cast<u8*>(m) + sizeof(CKvMaterial) <= s.dataCacheBase + s.dataCacheSize;
+    if (scratch > 100000) break;
+    if (scratch == 1) g_report.Add("scratchcopy=%u,%d\n", m->AlphaMode(), m->mAmbient[0]);
+  }
+  g_report.Add("scratch=%d,%d\n", scratch, inside);
+  g_report.Add("full=%d\n", KvZrDataCacheAlloc(s.dataCacheSize) == nullptr);
+  KvZrDataCacheReset();
+  g_report.Add("afterreset=%d\n", KvZrDataCacheAlloc(8) == s.dataCacheBase);
+  g_report.Add("materialsize=%zu\n", sizeof(CKvMaterial));
+  KvZrTerminate();
+}
+
+// ---- Upload ----
+
+// Reads one texel of a texture's level 0 through a framebuffer.
+bool TexturePixels(GLuint texture, s32 width, s32 height, u8* out) {
+  GLuint fbo = 0;
+  kvgl::glGenFramebuffers(1, &fbo);
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  kvgl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const bool complete = kvgl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == 0x8CD5;
+  if (complete) ::glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  kvgl::glDeleteFramebuffers(1, &fbo);
+  return complete;
+}
+
+// Draws a texture 1:1 at the window's bottom left with fixed-function GL and
+// reads the window back (for formats a framebuffer cannot hold).
+bool DrawnPixels(GLuint texture, s32 width, s32 height, u8* out) {
+  if (g_kvZr->apiMode != KVZR_API_FIXED) return false;
+  GLint viewport[4];
+  ::glGetIntegerv(GL_VIEWPORT, viewport);
+  kvgl::glViewport(0, 0, viewport[2], viewport[3]);
+  kvgl::glDisable(GL_DEPTH_TEST);
+  kvgl::glDisable(GL_BLEND);
+  kvgl::glDisable(GL_ALPHA_TEST);
+  kvgl::glDisable(GL_LIGHTING);
+  kvgl::glDisable(GL_CULL_FACE);
+  kvgl::glMatrixMode(GL_PROJECTION);
+  kvgl::glLoadIdentity();
+  kvgl::glOrthox(0, viewport[2] << 16, 0, viewport[3] << 16, -KVGL_FIXED_ONE, KVGL_FIXED_ONE);
+  kvgl::glMatrixMode(GL_MODELVIEW);
+  kvgl::glLoadIdentity();
+  kvgl::glMatrixMode(GL_TEXTURE);
+  kvgl::glLoadIdentity();
+  kvgl::glMatrixMode(GL_MODELVIEW);
+  kvgl::glActiveTexture(GL_TEXTURE0);
+  kvgl::glEnable(GL_TEXTURE_2D);
+  kvgl::glBindTexture(GL_TEXTURE_2D, texture);
+  kvgl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  kvgl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  kvgl::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const GLfloat w = GLfloat(width), h = GLfloat(height);
+  const GLfloat positions[] = {0, 0, w, 0, w, h, 0, h};
+  const GLfloat uvs[] = {0, 0, 1, 0, 1, 1, 0, 1};
+  kvgl::glEnableClientState(GL_VERTEX_ARRAY);
+  kvgl::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  kvgl::glDisableClientState(GL_COLOR_ARRAY);
+  kvgl::glVertexPointer(2, GL_FLOAT, 0, positions);
+  kvgl::glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+  kvgl::glClearColor(0, 0, 0, 0);
+  kvgl::glClear(GL_COLOR_BUFFER_BIT);
+  kvgl::glDrawArrays(0x0006 /* GL_TRIANGLE_FAN */, 0, 4);
+  ::glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  return true;
+}
+
+void ReportPixels(const char* key, const u8* pixels, s32 width, const s32 (*points)[2], s32 count) {
+  g_report.Add("%s=", key);
+  for (s32 i = 0; i < count; ++i) {
+    const u8* p = pixels + (size_t(points[i][1]) * width + points[i][0]) * 4;
+    g_report.Add(i ? ";%d,%d,%d,%d" : "%d,%d,%d,%d", p[0], p[1], p[2], p[3]);
+  }
+  g_report.Add("\n");
+}
+
+void ReportTexture(CKvTexture& texture) {
+  g_report.Add("glformat=%u\n", texture.mGLFormat);
+  g_report.Add("uvscale=%g,%g\n", texture.mUVScale[0], texture.mUVScale[1]);
+  g_report.Add("flags=%x\n", texture.mFlags);
+  g_report.Add("alpha=%d,%d\n", (texture.mFlags & KV_TEX_HAS_ALPHA) != 0, (texture.mFlags & KV_TEX_OPAQUE) != 0);
+  g_report.Add("shifts=%u,%u\n", texture.mSizeShift[0], texture.mSizeShift[1]);
+  g_report.Add("named=%d\n", texture.mGLName != kKvTextureNoName);
+  if (const KvGLTextureRecord* record = KvGLTextureRecordOf(texture.mGLName, false)) {
+    g_report.Add("level0=%d,%d,%x,%x\n", record->width, record->height, record->format, record->type);
+    s32 levels = 0;
+    for (s32 i = 0; i < kKvGLLevels; ++i) levels += record->levels != nullptr && record->levels[i].data != nullptr;
+    g_report.Add("levels=%d\n", levels);
+  }
+}
+
+void Fill(CKvImage& image, u32 format, u16 width, u16 height) {
+  image.SetFormat(format);
+  image.SetWidth(width);
+  image.SetHeight(height);
+  image.RecomputePitch();
+  image.SetBuffers(nullptr, 0, nullptr);
+}
+
+void Put565(CKvImage& image, u32 x, u32 y, u32 r, u32 g, u32 b) {
+  const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+  std::memcpy(image.mTexels + y * image.mPitch + x * 2, &v, 2);
+}
+
+void Upload() {
+  char name[64];
+  Setting("case", name);
+  if (!KvZrInit()) return;
+  g_report.Add("apimode=%u\n", g_kvZr->apiMode);
+  CKvTexture texture;
+  static u8 pixels[256 * 256 * 4];
+  std::memset(pixels, 0, sizeof pixels);
+  s32 readWidth = 0, readHeight = 0;
+
+  if (!std::strcmp(name, "rgb888")) {
+    // 100 x 60 RGB_888 (memory blue, green, red); the texel (x, y) has red x, green y, blue 7.
+    Fill(texture.mImage, RGB_888, 100, 60);
+    for (u32 y = 0; y < 60; ++y)
+      for (u32 x = 0; x < 100; ++x) {
+        u8* t = texture.mImage.mTexels + y * texture.mImage.mPitch + x * 3;
+        t[0] = 7;
+        t[1] = u8(y);
+        t[2] = u8(x);
+      }
+    texture.SetMipmapping(false);
+    texture.Upload();
+    readWidth = 128;
+    readHeight = 64;
+  } else if (!std::strcmp(name, "key565") || !std::strcmp(name, "key565off")) {
+    // 4 x 4 RGB_565: white, with magenta at (1, 0) and (2, 3).
+    Fill(texture.mImage, RGB_565, 4, 4);
+    for (u32 y = 0; y < 4; ++y)
+      for (u32 x = 0; x < 4; ++x) Put565(texture.mImage, x, y, 255, 255, 255);
+    Put565(texture.mImage, 1, 0, 255, 0, 255);
+    Put565(texture.mImage, 2, 3, 255, 0, 255);
+    if (!std::strcmp(name, "key565off")) texture.mImage.mFlags |= KV_IMAGE_NO_COLOUR_KEY;
+    texture.SetMipmapping(false);
+    texture.Upload();
+    readWidth = readHeight = 4;
+  } else if (!std::strcmp(name, "mipoffset") || !std::strcmp(name, "mipoffset_nomips")) {
+    Fill(texture.mImage, ABGR_8888, 256, 256);
+    std::memset(texture.mImage.mTexels, 0x80, texture.mImage.GetTexelsSize());
+    for (u32 i = 3; i < texture.mImage.GetTexelsSize(); i += 4) texture.mImage.mTexels[i] = 255;
+    if (!std::strcmp(name, "mipoffset_nomips")) texture.SetMipmapping(false);
+    texture.Upload();
+    readWidth = readHeight = 1;
+  } else if (!std::strcmp(name, "palette4")) {
+    // 8 x 8 of 16 colours (PALETTE4_RGB_565, no magenta among them): texel
+    // (x, y) takes entry (x + y) % 8, the first texel of a byte in its low nibble.
+    static const u16 kEntries[16] = {0x0000, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0xFFE0, 0x07FF, 0x07E0};
+    Fill(texture.mImage, PALETTE4_RGB_565, 8, 8);
+    std::memcpy(texture.mImage.mPalette, kEntries, sizeof kEntries);
+    for (u32 y = 0; y < 8; ++y)
+      for (u32 x = 0; x < 8; x += 2)
+        texture.mImage.mTexels[y * texture.mImage.mPitch + x / 2] = u8(((x + y) % 8) | (((x + 1 + y) % 8) << 4));
+    texture.mHardwareFormat = PALETTE4_RGB_565;
+    texture.Upload();
+    readWidth = readHeight = 8;
+  } else if (!std::strcmp(name, "alpha")) {
+    // The alpha test of un-uploaded textures.
+    CKvTexture opaque565, rgba4444, abgr1555;
+    Fill(opaque565.mImage, RGB_565, 2, 2);
+    std::memset(opaque565.mImage.mTexels, 0x00, opaque565.mImage.GetTexelsSize());
+    rgba4444.mImage.SetFormat(RGBA_4444);
+    rgba4444.mImage.SetWidth(2);
+    rgba4444.mImage.SetHeight(2);  // no texels: the format alone answers
+    Fill(abgr1555.mImage, ABGR_1555, 2, 2);
+    const u16 opaqueRed = 0x8000 | 0x001F;
+    for (u32 i = 0; i < 4; ++i) std::memcpy(abgr1555.mImage.mTexels + i * 2, &opaqueRed, 2);
+    g_report.Add("hasalpha=%d,%d,%d\n", opaque565.HasAlpha(), rgba4444.HasAlpha(), abgr1555.HasAlpha());
+    opaque565.SetMipmapping(false);
+    abgr1555.SetMipmapping(false);
+    opaque565.Upload();
+    abgr1555.Upload();
+    g_report.Add("bits=%d%d,%d%d\n", (opaque565.mFlags >> 3) & 1, (opaque565.mFlags >> 4) & 1,
+                 (abgr1555.mFlags >> 3) & 1, (abgr1555.mFlags >> 4) & 1);
+  }
+  ReportTexture(texture);
+  if (readWidth > 0) {
+    bool read = TexturePixels(texture.mGLName, readWidth, readHeight, pixels);
+    if (!read) read = DrawnPixels(texture.mGLName, readWidth, readHeight, pixels);
+    g_report.Add("read=%d\n", read);
+    if (!std::strcmp(name, "rgb888")) {
+      const s32 points[][2] = {{0, 0}, {99, 59}, {37, 21}, {100, 0}, {127, 0}};
+      ReportPixels("pixels", pixels, readWidth, points, 5);
+    } else if (!std::strncmp(name, "key565", 6)) {
+      const s32 points[][2] = {{0, 0}, {1, 0}, {2, 3}};
+      ReportPixels("pixels", pixels, readWidth, points, 3);
+    } else if (!std::strcmp(name, "palette4")) {
+      const s32 points[][2] = {{0, 0}, {1, 0}, {3, 2}, {7, 7}, {6, 1}};
+      ReportPixels("pixels", pixels, readWidth, points, 5);
+    } else {
+      const s32 points[][2] = {{0, 0}};
+      ReportPixels("pixels", pixels, readWidth, points, 1);
+    }
+  }
+  KvZrTerminate();
+}
+
+void MipSwitch() {
+  if (!KvZrInit()) return;
+  CKvTexture texture;
+  Fill(texture.mImage, ABGR_8888, 4, 4);
+  std::memset(texture.mImage.mTexels, 0xFF, texture.mImage.GetTexelsSize());
+  texture.Upload();
+  GLint before = 0, after = 0;
+  kvgl::glBindTexture(GL_TEXTURE_2D, texture.mGLName);
+  ::glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &before);
+  probeshim::Reset();
+  texture.SetMipmapping(false);
+  ::glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &after);
+  g_report.Add("minfilter=%x,%x\n", before, after);
+  texture.SetFiltering(false);
+  ::glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &after);
+  g_report.Add("nofilter=%x\n", after);
+  KvZrTerminate();
+}
+
+}  // namespace
+
+void ReportWatched() {
+  char watch[256];
+  if (!Setting("watch", watch)) return;
+  for (char* name = watch; *name;) {
+    char* end = std::strchr(name, ',');
+    if (end) *end = 0;
+    double values[12];
+    const s32 n = probeshim::Arguments(name, values, 12);
+    g_report.Add("calls.%s=%d", name, probeshim::Calls(name));
+    for (s32 i = 0; i < n; ++i) g_report.Add(i ? ",%g" : ";%g", values[i]);
+    g_report.Add("\n");
+    if (!end) break;
+    name = end + 1;
+  }
+}
+
+void Stored();
+void Apply();
+
+int main(int, char**) {
+  s32 shim = 0;
+  vktConfigGetInt("probe", "shim", &shim);
+  if (shim != 0) probeshim::Install();
+  char action[256];
+  Setting("action", action);
+  if (!std::strcmp(action, "start")) Start();
+  else if (!std::strcmp(action, "allocfail")) AllocFail();
+  else if (!std::strcmp(action, "datacache")) DataCache();
+  else if (!std::strcmp(action, "upload")) Upload();
+  else if (!std::strcmp(action, "mipswitch")) MipSwitch();
+  else if (!std::strcmp(action, "stored")) Stored();
+  else if (!std::strcmp(action, "apply")) Apply();
+  else g_report.Add("unknown action %s\n", action);
+  ReportWatched();
+  WriteReport();
+  return 0;
+}
+
+// Stored forms and materials applied: later in this file.
+void Stored() {}
+void Apply() {}
