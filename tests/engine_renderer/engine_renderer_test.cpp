@@ -287,4 +287,59 @@ TEST_F(EngineRenderer, SwitchingMipmappingOffSendsLinearMinificationAtOnce) {
   }
 }
 
+// A mip chain that does not fit the data cache is built on the heap: every level still arrives.
+TEST_F(EngineRenderer, MipChainsTakeTheHeapWhenTheDataCacheIsTooSmall) {
+  Report r = Run(1, "action = upload\ncase = mipoffset\n", "DataCacheSize = 64\n", "CacheTextures = 1\n");
+  EXPECT_EQ(r["level0"].substr(0, 8), "256,256,") << Dump(r, last);
+  EXPECT_EQ(r["levels"], "9");
+}
+
+// ---- Stored forms ----
+
+TEST_F(EngineRenderer, StoredFormsOfMaterialsAndTextures) {
+  Report r = Run(1, "action = stored\n");
+  // Equal to a fresh material but for stage 0: 1 + 4 + 4 bytes after the hash.
+  EXPECT_EQ(r["short"], "9") << Dump(r, last);
+  EXPECT_EQ(r["shortback"], "abcd,50008,4660,0,0");
+  EXPECT_EQ(r["full"], "51,-300,7,33,99,4660,0,0");
+  // 3.4.8 with alpha mode 0 reads DEFAULT.
+  EXPECT_EQ(r["v348"], "5,8,0,0");
+  // 3.5.0: two stages, no specular (the default power 10 stays), no technique;
+  // preset 1 without a stage-1 texture resolves to 0.
+  EXPECT_EQ(r["v350"], "6,4,9,10,77,1,0,0");
+  EXPECT_EQ(r["v350resolved"], "0,2,1");
+  // More than four stored stages: four kept; a count past the file fails the read.
+  EXPECT_EQ(r["stages6"], "256,259,5,0,0");
+  EXPECT_EQ(r["stages0"].substr(r["stages0"].size() - 2), ",1");
+  // A 3.5.0 texture keeps the UV scale and reads no extra block; bits 13 and 14
+  // keep what the texture had, bit 9 is set and bit 0 cleared.
+  EXPECT_EQ(r["tex350"], "4096,4096,0,1,1,1,0,1,0,0");
+  EXPECT_EQ(r["mipcount"], "0,1");
+  EXPECT_EQ(r["names"], "159,20");
+  EXPECT_EQ(r["animated"], "0,1,1,1,3");
+}
+
+// ---- Materials applied ----
+
+TEST_F(EngineRenderer, MaterialsApplyBlendingAlphaTestCullingAndDepthWrites) {
+  // key=blend on, source, destination; alpha test on, function, reference; cull on, face; depth writes
+  const std::map<std::string, std::string> fixed = {
+      {"half", "1,302,303;0,207,0.000;1,405;0"},     {"add", "1,302,1;0,207,0.000;1,404;0"},
+      {"sub", "1,0,301;0,207,0.000;0,404;0"},        {"textured", "0,0,301;1,204,0.750;1,405;1"},
+      {"tested", "0,0,301;1,204,0.502;1,405;0"},     {"multiply", "1,0,300;0,204,0.502;1,405;1"},
+      {"plain", "0,0,300;1,207,0.000;1,405;1"},
+  };
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = apply\nshim = 1\n");
+    for (const auto& [key, expected] : fixed) {
+      std::string want = expected;
+      if (gles == 2) want = want.substr(0, want.find(';')) + ";-1,ffffffff,-1.000" + want.substr(want.find(';', want.find(';') + 1));
+      EXPECT_EQ(r[key], want) << key << "\n" << Dump(r, last);
+    }
+    EXPECT_EQ(r["bound"], "1");
+    EXPECT_EQ(r["rebind"], "0");
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/util/kv_mem_bucket.h"
 #include "engine/util/kv_serialise.h"
@@ -409,6 +410,253 @@ int main(int, char**) {
   return 0;
 }
 
-// Stored forms and materials applied: later in this file.
-void Stored() {}
-void Apply() {}
+// ---- Stored forms ----
+
+namespace {
+
+void WriteBytes(const char* path, u32 version, const u8* bytes, size_t count) {
+  vktFile* file = vktFileOpen(path, "wb");
+  if (file == nullptr) return;
+  u8 header[6] = {'=', u8(version >> 16), u8(version >> 8), u8(version), 0, 0};
+  vktFileWrite(header, 1, version >= 0x030102 ? 6 : 4, file);
+  vktFileWrite(bytes, 1, count, file);
+  vktFileClose(file);
+}
+
+s64 FileSize(const char* path) {
+  vktFile* file = vktFileOpen(path, "rb");
+  if (file == nullptr) return -1;
+  const s64 size = vktFileGetSize(file);
+  vktFileClose(file);
+  return size;
+}
+
+template <typename T>
+void Write(const char* path, T& object) {
+  KvSerialiseOpen(path, 0);
+  KvSerialiseFileHeader();
+  object.Serialise();
+  KvSerialiseClose();
+}
+
+// Reads one object; the bytes the record left unread and whether the stream failed.
+template <typename T>
+void Read(const char* path, T& object, s64* left, bool* failed) {
+  KvSerialiseOpen(path, 1);
+  KvSerialiseFileHeader();
+  object.Serialise();
+  *failed = KvSerialiseFailed();
+  *left = s64(KvSerialiseBytesLeft());
+  KvSerialiseClose();
+}
+
+struct Bytes {
+  u8 data[512];
+  size_t n = 0;
+  Bytes& U8(u32 v) {
+    data[n++] = u8(v);
+    return *this;
+  }
+  Bytes& U16(u32 v) { return U8(v).U8(v >> 8); }
+  Bytes& U32(u32 v) { return U16(v).U16(v >> 16); }
+};
+
+class NamedMaterial : public CKvMaterial {
+ public:
+  explicit NamedMaterial(size_t length) {
+    mNameString = new char[length + 1];
+    std::memset(mNameString, 'n', length);
+    mNameString[length] = 0;
+  }
+};
+
+}  // namespace
+
+void Stored() {
+  if (!KvZrInit()) return;
+  CKvTexture named;
+  named.NameHashSet(0x1234);
+  s64 left = 0;
+  bool failed = false;
+
+  // Equal to a fresh material but for stage 0 (and the flags): the short form.
+  CKvMaterial shortOne;
+  shortOne.mStages[0] = &named;
+  shortOne.mFlags |= KV_MAT_TWO_SIDED_F;
+  shortOne.NameHashSet(0xABCD);
+  Write("ram://short.bin", shortOne);
+  g_report.Add("short=%lld\n", (long long)(FileSize("ram://short.bin") - 6 - 4));
+  CKvMaterial shortBack;
+  Read("ram://short.bin", shortBack, &left, &failed);
+  g_report.Add("shortback=%x,%x,%u,%lld,%d\n", shortBack.NameHash(), shortBack.mFlags,
+               KvManagedPtrHash(reinterpret_cast<CKvManaged**>(&shortBack.mStages[0])), (long long)left, failed);
+
+  // Anything else: the full form, every field back.
+  CKvMaterial full;
+  full.mDepthOffset = -300;
+  full.mAmbient[1] = 7;
+  full.mSpecular[3] = 33;
+  full.mAlphaRef = 99;
+  full.mStages[2] = &named;
+  Write("ram://full.bin", full);
+  CKvMaterial fullBack;
+  Read("ram://full.bin", fullBack, &left, &failed);
+  g_report.Add("full=%lld,%d,%d,%d,%d,%u,%lld,%d\n", (long long)(FileSize("ram://full.bin") - 6 - 4),
+               fullBack.mDepthOffset, fullBack.mAmbient[1], fullBack.mSpecular[3], fullBack.mAlphaRef,
+               KvManagedPtrHash(reinterpret_cast<CKvManaged**>(&fullBack.mStages[2])), (long long)left, failed);
+
+  // 3.4.8, short form, alpha mode 0: read as DEFAULT.
+  Bytes old;
+  old.U32(0x51).U8(1).U32(KV_MAT_TWO_SIDED_F).U32(0);
+  WriteBytes("ram://old348.bin", 0x030408, old.data, old.n);
+  CKvMaterial oldBack;
+  Read("ram://old348.bin", oldBack, &left, &failed);
+  g_report.Add("v348=%u,%x,%lld,%d\n", oldBack.AlphaMode(), oldBack.mFlags & 0xFFFF, (long long)left, failed);
+
+  // 3.5.0, full form: two stages, no specular, no technique; preset 1 without
+  // a stage-1 texture is set back to 0 when resolved.
+  Bytes v350;
+  v350.U32(0x52).U8(0).U32((2u << 16) | (1u << 22)).U16(5).U16(6);
+  v350.U32(0x01020304).U32(0x05060708).U32(0x090A0B0C);
+  v350.U32(0).U32(0).U32(0xDEAD).U8(1).U8(0).U8(77);
+  WriteBytes("ram://v350.bin", 0x030500, v350.data, v350.n);
+  CKvMaterial v350Back;
+  Read("ram://v350.bin", v350Back, &left, &failed);
+  g_report.Add("v350=%d,%d,%d,%d,%d,%u,%lld,%d\n", v350Back.mDepthOffset, v350Back.mEmissive[0], v350Back.mDiffuse[3],
+               v350Back.mSpecular[3], v350Back.mAlphaRef, v350Back.EffectPreset(), (long long)left, failed);
+  v350Back.Resolve();
+  g_report.Add("v350resolved=%u,%u,%d\n", v350Back.EffectPreset(), v350Back.AlphaMode(), v350Back.mTechnique == nullptr);
+
+  // 3.6.3 with six stages: the first four are kept, the rest read and dropped;
+  // a count the file cannot hold fails the stream instead of reading on.
+  for (u32 count : {6u, 0x7FFFFFFFu}) {
+    Bytes many;
+    many.U32(0x53).U8(0).U32(0).U16(0).U16(0).U32(0).U32(0).U32(0).U32(0).U32(count);
+    for (u32 i = 0; i < 6; ++i) many.U32(0x100 + i);
+    many.U8(0).U8(5).U32(0);
+    WriteBytes("ram://many.bin", 0x030603, many.data, many.n);
+    CKvMaterial manyBack;
+    Read("ram://many.bin", manyBack, &left, &failed);
+    g_report.Add("stages%u=%u,%u,%d,%lld,%d\n", count == 6 ? 6 : 0,
+                 KvManagedPtrHash(reinterpret_cast<CKvManaged**>(&manyBack.mStages[0])),
+                 KvManagedPtrHash(reinterpret_cast<CKvManaged**>(&manyBack.mStages[3])), manyBack.mAlphaRef,
+                 (long long)left, failed);
+    for (CKvTexture*& stage : manyBack.mStages) stage = nullptr;
+  }
+
+  // Textures: a 3.5.0 record keeps the UV scale and reads no extra block; bits
+  // 13 and 14 keep what the texture had.
+  Bytes texture350;
+  texture350.U32(0x61).U32(KV_TEX_EXTRA_BLOCK | KV_TEX_NO_IMAGE_STORED | KV_TEX_UPLOADED | KV_TEX_LEGACY_BIT1)
+      .U8(0).U8(0).U8(0);
+  WriteBytes("ram://tex350.bin", 0x030500, texture350.data, texture350.n);
+  CKvTexture loaded;
+  loaded.mFlags |= KV_TEX_KEPT13;
+  Read("ram://tex350.bin", loaded, &left, &failed);
+  g_report.Add("tex350=%g,%g,%d,%d,%d,%d,%d,%d,%lld,%d\n", loaded.mUVScale[0], loaded.mUVScale[1], loaded.mExtra != nullptr,
+               (loaded.mFlags >> 13) & 1, (loaded.mFlags >> 14) & 1, (loaded.mFlags >> 9) & 1, loaded.mFlags & 1,
+               (loaded.mFlags >> 1) & 1, (long long)left, failed);
+  // A mip-level count far beyond the file is bounded by what is left.
+  Bytes mips;
+  mips.U32(0x62).U32(KV_TEX_NO_IMAGE_STORED).U8(0).U8(0).U32(0x45800000).U32(0x45800000).U8(1).U32(0x7FFFFFFF).U8(0);
+  WriteBytes("ram://mips.bin", 0x030700, mips.data, mips.n);
+  CKvTexture mipsBack;
+  Read("ram://mips.bin", mipsBack, &left, &failed);
+  g_report.Add("mipcount=%d,%d\n", mipsBack.mMipLevelCount, failed);
+
+  // Names longer than the 159 bytes the copy holds are cut.
+  NamedMaterial longName(300), shortName(20);
+  CKvMaterial copy;
+  copy.CopyFrom(longName);
+  const size_t longLength = std::strlen(copy.NameString());
+  copy.CopyFrom(shortName);
+  g_report.Add("names=%zu,%zu\n", longLength, std::strlen(copy.NameString()));
+
+  // An animated material copied: heap copies join the animating array, scratch
+  // copies take their record from the data cache and do not.
+  CKvMaterial animated;
+  animated.mAnimation = new KvMaterialAnimation{3, 0, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  const u32 before = g_kvZr->animatingMaterials.Count();
+  CKvMaterial heapCopy;
+  heapCopy.CopyFrom(animated);
+  const u32 afterHeap = g_kvZr->animatingMaterials.Count();
+  CKvMaterial* scratch = KvZrScratchMaterialNew();
+  scratch->CopyFrom(animated);
+  const u8* base = g_kvZr->dataCacheBase;
+  const u8* record = reinterpret_cast<const u8*>(scratch->mAnimation);
+  g_report.Add("animated=%u,%u,%u,%d,%d\n", before, afterHeap, g_kvZr->animatingMaterials.Count(),
+               record >= base && record < base + g_kvZr->dataCacheSize, scratch->mAnimation->kind);
+  KvZrDataCacheReset();
+  delete animated.mAnimation;  // never listed: freed by hand
+  animated.mAnimation = nullptr;
+  KvZrTerminate();
+}
+
+// ---- Materials applied ----
+
+namespace {
+
+GLint Integer(GLenum name) {
+  GLint value = -1;
+  ::glGetIntegerv(name, &value);
+  return value;
+}
+
+void ReportApplied(const char* key) {
+  const bool fixed = g_kvZr->apiMode == KVZR_API_FIXED;
+  GLfloat ref = -1;
+  if (fixed) ::glGetFloatv(0x0BC2, &ref);
+  GLboolean depthMask = 2;
+  ::glGetBooleanv(0x0B72, &depthMask);
+  g_report.Add("%s=%d,%x,%x;%d,%x,%.3f;%d,%x;%d\n", key, ::glIsEnabled(GL_BLEND), Integer(fixed ? 0x0BE1 : 0x80C9),
+               Integer(fixed ? 0x0BE0 : 0x80C8), fixed ? ::glIsEnabled(GL_ALPHA_TEST) : -1,
+               fixed ? Integer(0x0BC1) : -1, ref, ::glIsEnabled(GL_CULL_FACE), Integer(0x0B45), depthMask);
+}
+
+}  // namespace
+
+void Apply() {
+  if (!KvZrInit()) return;
+  CKvTexture withAlpha;
+  Fill(withAlpha.mImage, RGBA_4444, 4, 4);
+  std::memset(withAlpha.mImage.mTexels, 0x0F, withAlpha.mImage.GetTexelsSize());
+  withAlpha.SetMipmapping(false);
+  withAlpha.Upload();
+
+  struct Case {
+    const char* key;
+    u32 alphaMode, flags, preset, test, ref;
+    CKvTexture* texture;
+  } cases[] = {
+      {"half", KV_ALPHA_HALF, 0, 0, 0, 0, nullptr},
+      {"add", KV_ALPHA_ADD, KV_MAT_CULL_FRONT_F, 0, 0, 0, nullptr},
+      {"sub", KV_ALPHA_SUB, KV_MAT_TWO_SIDED_F, 0, 0, 0, nullptr},
+      {"textured", KV_ALPHA_DEFAULT, 0, 0, 0, 0, &withAlpha},
+      {"tested", KV_ALPHA_NONE, KV_MAT_NO_DEPTH_WRITE, 0, 5, 128, nullptr},
+      {"multiply", KV_ALPHA_NONE, 0, 5, 0, 0, nullptr},
+      {"plain", KV_ALPHA_DEFAULT, 0, 0, 8, 200, nullptr},
+  };
+  for (const Case& c : cases) {
+    CKvMaterial material;
+    material.SetAlphaMode(c.alphaMode);
+    material.mFlags |= c.flags;
+    material.SetEffectPreset(c.preset);
+    material.SetAlphaTest(c.test);
+    material.mAlphaRef = u8(c.ref);
+    material.mStages[0] = c.texture;
+    KvZrForgetBindings();
+    KvZrSetDepthWritePermission(true);
+    KvZrApplyMaterial(&material);
+    ReportApplied(c.key);
+    if (c.texture != nullptr) {
+      GLint bound = -1;
+      kvgl::glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+      g_report.Add("bound=%d\n", bound == GLint(c.texture->mGLName));
+      // The same texture again: the unit's cache keeps GL untouched.
+      probeshim::Reset();
+      KvZrApplyMaterial(&material);
+      g_report.Add("rebind=%d\n", probeshim::Calls("glBindTexture"));
+    }
+  }
+  KvZrTerminate();
+}
