@@ -294,6 +294,22 @@ TEST_F(EngineRenderer, MipChainsTakeTheHeapWhenTheDataCacheIsTooSmall) {
   EXPECT_EQ(r["levels"], "9");
 }
 
+// Texels and palettes changed after the upload reach GL; a kept palette comes
+// back as 1555 entries; NoTextureUpload sends one placeholder texel instead.
+TEST_F(EngineRenderer, TexelAndPaletteChangesReachGL) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report texels = Run(gles, "action = upload\ncase = texels\nshim = 1\n");
+    EXPECT_EQ(texels["fastpath"], "1,0") << Dump(texels, last);
+    EXPECT_EQ(texels["pixels"], "255,0,0,255");
+    Report palette = Run(gles, "action = upload\ncase = palette\n");
+    EXPECT_EQ(palette["palette16"], "1,ffff") << Dump(palette, last);
+    EXPECT_EQ(palette["pixels"], "0,255,0,255");
+    Report placeholder = Run(gles, "action = upload\ncase = texels\n", "NoTextureUpload = 1\n");
+    EXPECT_EQ(placeholder["pixels"].substr(0, 10), "0,255,0,25") << Dump(placeholder, last);
+  }
+}
+
 // ---- Stored forms ----
 
 TEST_F(EngineRenderer, StoredFormsOfMaterialsAndTextures) {

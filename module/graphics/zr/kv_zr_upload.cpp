@@ -366,6 +366,7 @@ void KvZrTextureReupload(CKvTexture* texture) {
 
 void KvZrTextureUpdateTexels(CKvTexture* texture, const void* texels, GLenum format) {
   if (g_kvZr == nullptr || !(texture->mFlags & KV_TEX_UPLOADED)) return;
+  if (g_kvZr->noTextureUpload) return;  // texel data never reaches GL then
   const CKvImage& image = texture->mImage;
   GLenum glFormat, glType;
   bool paletted;

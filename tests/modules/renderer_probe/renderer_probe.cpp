@@ -310,6 +310,41 @@ void Upload() {
     texture.mHardwareFormat = PALETTE4_RGB_565;
     texture.Upload();
     readWidth = readHeight = 8;
+  } else if (!std::strcmp(name, "texels")) {
+    // A kept, unmipmapped 4 x 4 ABGR_8888 texture whose texels change after the upload.
+    Fill(texture.mImage, ABGR_8888, 4, 4);
+    std::memset(texture.mImage.mTexels, 0xFF, texture.mImage.GetTexelsSize());
+    texture.SetMipmapping(false);
+    texture.KeepImage(true);
+    texture.Upload();
+    static u8 red[4 * 4 * 4];
+    for (u32 i = 0; i < 16; ++i) {
+      red[i * 4] = 255;
+      red[i * 4 + 3] = 255;
+    }
+    probeshim::Reset();
+    texture.ChangeTexels(red, ABGR_8888);
+    g_report.Add("fastpath=%d,%d\n", probeshim::Calls("glTexImage2D"), probeshim::Calls("glGenTextures"));
+    readWidth = readHeight = 4;
+  } else if (!std::strcmp(name, "palette")) {
+    // A kept 256-colour texture whose palette changes after the upload.
+    Fill(texture.mImage, PALETTE8_RGBA_8888, 4, 4);
+    std::memset(texture.mImage.mTexels, 3, texture.mImage.GetTexelsSize());
+    std::memset(texture.mImage.mPalette, 0xFF, 256 * 4);
+    texture.SetMipmapping(false);
+    texture.KeepImage(true);
+    texture.Upload();
+    u8* palette16 = nullptr;
+    KvZrTexturePalette16(&texture, &palette16);
+    g_report.Add("palette16=%d,%x\n", palette16 != nullptr, palette16 ? palette16[6] | palette16[7] << 8 : 0);
+    kvcrt::free(palette16);
+    static u8 entries[256 * 4];
+    for (u32 i = 0; i < 256; ++i) {
+      entries[i * 4 + 1] = 255;  // green, opaque (memory order red, green, blue, alpha)
+      entries[i * 4 + 3] = 255;
+    }
+    texture.ChangePalette(entries, PALETTE8_ABGR_8888);
+    readWidth = readHeight = 4;
   } else if (!std::strcmp(name, "alpha")) {
     // The alpha test of un-uploaded textures.
     CKvTexture opaque565, rgba4444, abgr1555;
