@@ -358,4 +358,55 @@ TEST_F(EngineRenderer, MaterialsApplyBlendingAlphaTestCullingAndDepthWrites) {
   }
 }
 
+// ---- Frames (fixed-function path) ----
+
+const char kRgba8888[] = "EGL_ALPHA_SIZE = 8\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n";
+
+// One frame, read back at chosen pixels (window 128 x 64, clear colour (0, 0, 64)).
+TEST_F(EngineRenderer, AFrameOfSpritesQuadsPolygonsBlendsAndSlots) {
+  Report r = Run(1, "action = frame\n", "", kRgba8888);
+  ASSERT_EQ(r["apimode"], "1") << Dump(r, last);
+  EXPECT_EQ(r["singlesprite"], "1");
+  EXPECT_EQ(r["sprite"], "200,100,50,255") << Dump(r, last);
+  EXPECT_EQ(r["quad"], "0,255,0,255");
+  EXPECT_EQ(r["hexagon"], "0,0,255,255");
+  EXPECT_EQ(r["hexagonlow"], "0,0,255,255");
+  EXPECT_EQ(r["notch"], "0,0,64,255");
+  // HALF: white at alpha 128 over (0, 0, 64): 255 x 128/255 and 255 x 128/255 + 64 x 127/255.
+  EXPECT_EQ(r["half"], "128,128,160,191");
+  // UNMODULATE_F + HALF: flat (1, 1, 1, 0.5) although the colours are red.
+  EXPECT_EQ(r["unmodulated"], "128,128,160,191");
+  EXPECT_EQ(r["add"], "0,100,64,255");
+  // The front slot (red) draws after the back slot (green) queued later.
+  EXPECT_EQ(r["slots"], "255,0,0,255");
+  EXPECT_EQ(r["dropped"], "0,0,64,255");
+  EXPECT_EQ(r["clipped"], "255,255,255,255");
+  EXPECT_EQ(r["outside"], "0,0,64,255");
+  EXPECT_EQ(r["background"], "0,0,64,255");
+  EXPECT_EQ(r["bright"], "0,0,64,255");
+}
+
+// DispBright 0 darkens by black at alpha 21 (level 15); 15 adds (64, 64, 64) (level 0).
+TEST_F(EngineRenderer, BrightnessOverlayAtTheSwap) {
+  Report dark = Run(1, "action = frame\n", "", kRgba8888, "DispBright = 0\n");
+  // 64 x (255 - 21) / 255 = 58.7.
+  EXPECT_EQ(dark["bright"], "0,0,59,236") << Dump(dark, last);
+  Report light = Run(1, "action = frame\n", "", kRgba8888, "DispBright = 15\n");
+  EXPECT_EQ(light["bright"], "64,64,128,255") << Dump(light, last);
+}
+
+TEST_F(EngineRenderer, FlushMergingMaterialOrderDepthClearsAndFrameTime) {
+  Report r = Run(1, "action = frameshim\nshim = 1\n", "PersistentDepth = 0\n", kRgba8888);
+  // M1, M2, M1 grouped: M1 applied, then M2, once each.
+  EXPECT_EQ(r["applied"], "2,1,1") << Dump(r, last);
+  // Two compatible triangle lists: one glDrawElements of both lists in order.
+  EXPECT_EQ(r["merged"], "1,6;0,1,2,0,2,3");
+  EXPECT_EQ(r["empty"], "0,1");
+  // The depth clear right after a swap is skipped; once something drew it is made.
+  EXPECT_EQ(r["depthclear"], "0,1");
+  EXPECT_EQ(r["frame9"], "9,4096000");
+  EXPECT_EQ(r["frame10"], "10,1");
+  EXPECT_EQ(r["depthranges"], "2");
+}
+
 }  // namespace

@@ -141,4 +141,22 @@ TEST(RendererTables, StripsFansAndQuadsBecomeTriangleLists) {
   }
 }
 
+TEST(RendererTables, DepthRangesOfOffsetsAndForcedDepths) {
+  float range[2] = {-9, -9};
+  ASSERT_TRUE(KvZrBatchDepthRange(-1, 16, 32, 12288, range));
+  EXPECT_FLOAT_EQ(range[0], 64.0f / 12256);
+  EXPECT_NEAR(range[0], 0.0052, 0.00005);
+  EXPECT_EQ(range[1], 1.0f);
+  ASSERT_TRUE(KvZrBatchDepthRange(-1, -16, 32, 12288, range));
+  EXPECT_EQ(range[0], 0.0f);
+  EXPECT_FLOAT_EQ(range[1], 1 - 64.0f / 12256);
+  EXPECT_FALSE(KvZrBatchDepthRange(-1, 0, 32, 12288, range));
+  ASSERT_TRUE(KvZrBatchDepthRange(0, 5, 32, 12288, range));
+  EXPECT_EQ(range[0], 0.0f);
+  EXPECT_EQ(range[1], 0.0f);
+  // A forced depth at the far plane lands on 1.
+  ASSERT_TRUE(KvZrBatchDepthRange(12288, 0, 32, 12288, range));
+  EXPECT_FLOAT_EQ(range[0], 1.0f);
+}
+
 }  // namespace

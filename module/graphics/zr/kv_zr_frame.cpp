@@ -111,11 +111,7 @@ void KvZrClear(u32 flags) {
 void KvZrDiscard() {
   if (g_kvZr == nullptr) return;
   KvZrState& s = *g_kvZr;
-  for (CKvMaterial* material : s.materialsUsed) {
-    material->mFlags &= ~KV_MAT_USED;
-    material->mLastBatch[0] = material->mLastBatch[1] = material->mLastBatch[2] = nullptr;
-  }
-  s.materialsUsed.Resize(0);
+  KvZrReleaseUsedMaterials();
   s.listA = s.listB = s.listC = KvZrPrimList{};
   // The slot arrays exist once GL is set up.
   for (u32 i = 0; s.frontSlots != nullptr && i < s.frontSlotCount; ++i) s.frontSlots[i] = KvZrPrimList{};

@@ -15,6 +15,8 @@
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr.h"
+#include "graphics/zr/kv_zr_batch.h"
+#include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_internal.h"
 #include "graphics/zr/kv_zr_state.h"
@@ -241,6 +243,9 @@ void Install(const KvZrModule& own) {
 void ReleaseMaterialNothing(CKvMaterial*) {}
 
 void SetUpModules() {
+  g_primitiveModule.operations.drawPrims = &KvZrDrawPrims;
+  g_fixedModule.operations.flushLists = &KvZrFlushFixed;
+  g_fixedModule.operations.swap = &KvZrSwap;
   g_fixedModule.operations.clear = &KvZrClear;
   g_fixedModule.operations.applyMaterial = &KvZrApplyMaterial;
   g_fixedModule.operations.releaseMaterial = &ReleaseMaterialNothing;
@@ -278,7 +283,9 @@ bool KvZrInit() {
   ConstructState(s);
   g_initCount = 1;
   g_glStartedOnce = false;
-  s.unIndexedStreamMax = u32(ZrInt("UnIndexedStreamMax", 2048));
+  const s32 unIndexed = ZrInt("UnIndexedStreamMax", 2048);
+  s.unIndexedStreamMax = unIndexed > 0 ? u32(unIndexed) : 0;
+  KvZrUnIndexedStreamInit(s.unIndexedStreamMax);
 
   const s32 front = ZrInt("NumSlotsFront", 32), back = ZrInt("NumSlotsBack", 4);
   s.frontSlotCount = front > 0 ? u32(front) : 0;
@@ -358,6 +365,7 @@ void KvZrTerminate() {
   s.glStarted = false;
   g_glStartedOnce = false;
   KvZrDataCacheDestroy();
+  KvZrUnIndexedStreamTerminate();
   DestroyState(&s);
 
   g_kvZrOps = KvZrOperations{};

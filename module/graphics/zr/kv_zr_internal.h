@@ -22,8 +22,16 @@ bool KvZrDataCacheOwns(const void* pointer);
 // cleared, data cache empty.
 void KvZrDiscard();
 
+// The swap of operation slot 11.
+void KvZrSwap();
+
+// Clears the used-this-frame marks of the materials that queued batches.
+void KvZrReleaseUsedMaterials();
+
 // Display geometry.
 void KvZrApplySurface(u32 width, u32 height, void* pixels);
 void KvZrSetViewport(s32 x, s32 y, u32 width, u32 height);
 void KvZrRequestRotation(u32 rotation);
 void KvZrClipReset();
+// The per-frame display check of every swap.
+void KvZrDisplayCheck();

@@ -174,3 +174,22 @@ u32 KvZrTriangleListIndices(u32 type, const u16* p, u32 count, u16* out) {
   }
   return written;
 }
+
+bool KvZrBatchDepthRange(float forcedDepth, s16 depthOffset, float nearPlane, float farPlane, float range[2]) {
+  const float span = farPlane - nearPlane;
+  if (forcedDepth > 0) {
+    const float d = (((farPlane + nearPlane) / span - (2 * farPlane * nearPlane / span) / forcedDepth) + 1) * 0.5f;
+    if (d <= -1) return false;
+    range[0] = range[1] = d;
+    return true;
+  }
+  if (forcedDepth == 0) {
+    range[0] = range[1] = 0;
+    return true;
+  }
+  if (depthOffset == 0) return false;
+  const float d = 4.0f * depthOffset / span;
+  range[0] = d <= 0 ? 0 : d;
+  range[1] = d <= 0 ? d + 1 : 1;
+  return true;
+}

@@ -50,3 +50,7 @@ u32 KvZrTriangleListIndices(u32 type, const u16* in, u32 count, u16* out);
 inline u32 KvZrTriangleListMax(u32 type, u32 count) {
   return type == KVZR_PRIM_QUADS ? count / 4 * 6 : type == KVZR_PRIM_QUAD_STRIP ? count / 2 * 6 : count * 3;
 }
+
+// The depth range of a 3D batch from its forced depth (-1: none) or depth
+// offset; false when the batch keeps the full range.
+bool KvZrBatchDepthRange(float forcedDepth, s16 depthOffset, float nearPlane, float farPlane, float range[2]);

@@ -98,7 +98,7 @@ struct KvZrOperations {
   void (*adjustColours)(CKvMaterial* material);
   void (*setUpLighting)(KvZrPrimBatch* batch);
   void (*clear)(u32 flags);
-  void (*drawPrims)(s32 type, const u16* indices, s32 count);
+  void (*drawPrims)(u32 type, const u16* indices, s32 count);
   void (*flushLists)();
   void (*swap)();
   void (*applyMaterial)(CKvMaterial* material);
@@ -183,6 +183,9 @@ struct KvZrState {
   const void* uvStreams[2];
   const u8* colours;
   s32 positionCount, colourCount;
+  const u8* halfColours;    // the colour stream with alpha 128, made for HALF materials
+  const u8* halfColoursOf;  // the colour stream it was made from
+  bool lastRectSingle;      // the last screen rectangle took the single-sprite path
   // Lists.
   u32 sortMode, sortOpaque, sortBlended, sortScreen;
   u32 slotIndex;
@@ -202,6 +205,12 @@ struct KvZrState {
   u8 uploadStreams;
   u8 freeStreamData;
   u32 unIndexedStreamMax;
+  // Frame state of the list flush.
+  bool depthFresh;
+  bool viewportMoved;
+  bool depthWrites;
+  u32 frameCounterAtFlush;
+  float textureMatrixOffset[2][2];
 };
 
 // The state while the renderer runs; null before KvZrInit and after the last

@@ -27,6 +27,8 @@
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr.h"
+#include "graphics/zr/kv_zr_draw.h"
+#include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "graphics/zr/kv_zr_upload.h"
 #include "kvcrt/api/kv_api.h"
@@ -425,6 +427,8 @@ void ReportWatched() {
 
 void Stored();
 void Apply();
+void Frame();
+void FrameShim();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -439,6 +443,8 @@ int main(int, char**) {
   else if (!std::strcmp(action, "mipswitch")) MipSwitch();
   else if (!std::strcmp(action, "stored")) Stored();
   else if (!std::strcmp(action, "apply")) Apply();
+  else if (!std::strcmp(action, "frame")) Frame();
+  else if (!std::strcmp(action, "frameshim")) FrameShim();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
@@ -693,5 +699,242 @@ void Apply() {
       g_report.Add("rebind=%d\n", probeshim::Calls("glBindTexture"));
     }
   }
+  KvZrTerminate();
+}
+
+// ---- Frames ----
+
+namespace {
+
+// A window pixel at (x, y) counted from the top.
+void ReportWindowPixel(const char* key, s32 x, s32 y) {
+  u8 p[4] = {0, 0, 0, 0};
+  ::glReadPixels(x, s32(g_kvZr->deviceHeight) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  g_report.Add("%s=%d,%d,%d,%d\n", key, p[0], p[1], p[2], p[3]);
+}
+
+// A rectangle of one colour through the quad list (colour stream, no texture).
+void Rect(s16 x, s16 y, s16 w, s16 h, const u8* rgba) {
+  static s16 positions[64][8];
+  static u8 colours[64][16];
+  static s32 next = 0;
+  s16* p = positions[next % 64];
+  u8* c = colours[next % 64];
+  ++next;
+  const s16 corners[8] = {x, y, x, s16(y + h), s16(x + w), s16(y + h), s16(x + w), y};
+  std::memcpy(p, corners, sizeof corners);
+  for (u32 i = 0; i < 4; ++i) std::memcpy(c + i * 4, rgba, 4);
+  KvZrSetVertStreamScreenSpace(p, 4, 3);
+  KvZrSetColourStream(c, 4);
+  KvZrSetAttribStream(nullptr, 0);
+  KvZrDrawPrims(KVZR_PRIM_QUADS, nullptr, 4);
+}
+
+CKvMaterial* Material(u32 alphaMode, u32 flags) {
+  CKvMaterial* m = new CKvMaterial();
+  m->SetAlphaMode(alphaMode);
+  m->mFlags |= flags;
+  return m;
+}
+
+}  // namespace
+
+void Frame() {
+  if (!KvZrInit()) return;
+  KvZrState& s = *g_kvZr;
+  g_report.Add("apimode=%u\n", s.apiMode);
+  KvZrSetClearColour(0, 0, 64, 255);
+  KvZrClear(3);
+
+  // A textured sprite at 1:1: a 4 x 4 texture, unmodulated and flat.
+  CKvTexture texture;
+  Fill(texture.mImage, ABGR_8888, 4, 4);
+  for (u32 i = 0; i < 16; ++i) {
+    const u8 texel[4] = {200, 100, 50, 255};
+    std::memcpy(texture.mImage.mTexels + i * 4, texel, 4);
+  }
+  texture.SetMipmapping(false);
+  texture.Upload();
+  CKvMaterial* sprite = Material(KV_ALPHA_NONE, KV_MAT_UNMODULATE_F | KV_MAT_FLAT_F);
+  sprite->mStages[0] = &texture;
+  KvZrSetMaterial(sprite);
+  KvZrScreenRectDrawFull(10, 10, 4, 4, nullptr);
+  g_report.Add("singlesprite=%d\n", s.lastRectSingle);
+
+  // A quad list in opaque green.
+  CKvMaterial* opaque = Material(KV_ALPHA_NONE, 0);
+  KvZrSetMaterial(opaque);
+  const u8 green[4] = {0, 255, 0, 255};
+  Rect(30, 10, 10, 10, green);
+
+  // An L-shaped hexagon in blue: (50, 10) to (70, 30) without its lower right quarter.
+  static const s16 hexagon[12] = {50, 10, 70, 10, 70, 20, 60, 20, 60, 30, 50, 30};
+  static u8 blue[6][4];
+  for (auto& c : blue) {
+    c[0] = 0;
+    c[1] = 0;
+    c[2] = 255;
+    c[3] = 255;
+  }
+  static const u16 polygon[6] = {0, 1, 2, 3, 4, 5};
+  KvZrSetMaterial(Material(KV_ALPHA_NONE, KV_MAT_TWO_SIDED_F));
+  KvZrSetVertStreamScreenSpace(hexagon, 6, 3);
+  KvZrSetColourStream(&blue[0][0], 6);
+  KvZrDrawPrims(KVZR_PRIM_POLYGONS, polygon, 6);
+
+  // HALF over opaque white: alpha 128.
+  const u8 white[4] = {255, 255, 255, 255};
+  KvZrSetMaterial(Material(KV_ALPHA_HALF, 0));
+  Rect(80, 10, 10, 10, white);
+  // UNMODULATE + HALF: flat (1, 1, 1, 0.5) whatever the colours.
+  const u8 red[4] = {255, 0, 0, 255};
+  KvZrSetMaterial(Material(KV_ALPHA_HALF, KV_MAT_UNMODULATE_F));
+  Rect(95, 10, 10, 10, red);
+  // ADD.
+  const u8 dimGreen[4] = {0, 100, 0, 255};
+  KvZrSetMaterial(Material(KV_ALPHA_ADD, 0));
+  Rect(110, 10, 10, 10, dimGreen);
+
+  // A front-slot red rectangle queued before a back-slot green one over the
+  // same place: back slots draw before front slots.
+  KvZrSetMaterial(opaque);
+  KvZrSetSlotIndex(0);
+  Rect(10, 30, 10, 10, red);
+  KvZrSetSlotIndex(-1);
+  Rect(10, 30, 10, 10, green);
+  KvZrSetSlotIndex(0);
+  // Slots outside the arrays drop their batches.
+  KvZrSetSlotIndex(40);
+  Rect(30, 30, 10, 10, red);
+  KvZrSetSlotIndex(-9);
+  Rect(30, 30, 10, 10, red);
+  KvZrSetSlotIndex(0);
+
+  // A clip rectangle smaller than the surface scissors its batch.
+  s.clip[0] = 0;
+  s.clip[1] = 44;
+  s.clip[2] = 20;
+  s.clip[3] = 20;
+  Rect(0, 44, 128, 20, white);
+  s.clip[0] = s.clip[1] = 0;
+  s.clip[2] = u16(s.deviceWidth);
+  s.clip[3] = u16(s.deviceHeight);
+
+  KvZrFlush();
+  ReportWindowPixel("sprite", 11, 11);
+  ReportWindowPixel("quad", 35, 15);
+  ReportWindowPixel("hexagon", 52, 12);
+  ReportWindowPixel("hexagonlow", 55, 28);
+  ReportWindowPixel("notch", 65, 25);
+  ReportWindowPixel("half", 85, 15);
+  ReportWindowPixel("unmodulated", 100, 15);
+  ReportWindowPixel("add", 115, 15);
+  ReportWindowPixel("slots", 15, 35);
+  ReportWindowPixel("dropped", 35, 35);
+  ReportWindowPixel("clipped", 10, 50);
+  ReportWindowPixel("outside", 30, 50);
+  ReportWindowPixel("background", 125, 40);
+
+  // The brightness overlay at the swap.
+  KvZrClear(3);
+  KvZrFlush();
+  KvZrSwapBuffers();
+  ReportWindowPixel("bright", 125, 40);
+  KvZrTerminate();
+}
+
+namespace {
+
+CKvMaterial* g_applied[16];
+s32 g_appliedCount = 0;
+void (*g_apply)(CKvMaterial*) = nullptr;
+void CountingApply(CKvMaterial* m) {
+  if (g_appliedCount < 16) g_applied[g_appliedCount] = m;
+  ++g_appliedCount;
+  g_apply(m);
+}
+
+s32 CallsOf(std::initializer_list<const char*> names) {
+  s32 total = 0;
+  for (const char* name : names) total += probeshim::Calls(name);
+  return total;
+}
+
+}  // namespace
+
+void FrameShim() {
+  if (!KvZrInit()) return;
+  KvZrState& s = *g_kvZr;
+  g_apply = g_kvZrOps.applyMaterial;
+  g_kvZrOps.applyMaterial = &CountingApply;
+  static const float triangle[9] = {0, 0, 0, 10, 0, 0, 0, 10, 0};
+  static const s16 screen[8] = {0, 0, 0, 10, 10, 10, 10, 0};
+  static const u8 colours[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  CKvMaterial* m1 = Material(KV_ALPHA_NONE, 0);
+  CKvMaterial* m2 = Material(KV_ALPHA_NONE, 0);
+
+  // Opaque draws with M1, M2, M1: grouped by material, each applied once.
+  KvZrSetVertStreamScreenSpace(screen, 4, 3);
+  KvZrSetColourStream(colours, 4);
+  s.sortScreen = 1;
+  static const u16 first[3] = {0, 1, 2}, second[3] = {0, 2, 3};
+  for (CKvMaterial* m : {m1, m2, m1}) {
+    KvZrSetMaterial(m);
+    KvZrDrawPrims(KVZR_PRIM_TRIANGLES, first, 3);
+  }
+  KvZrFlush();
+  g_report.Add("applied=%d,%d,%d\n", g_appliedCount, g_applied[0] == m1, g_applied[1] == m2);
+  s.sortScreen = 0;
+
+  // Two compatible triangle lists: one glDrawElements with both lists in order.
+  probeshim::Reset();
+  KvZrSetMaterial(m1);
+  KvZrDrawPrims(KVZR_PRIM_TRIANGLES, first, 3);
+  KvZrDrawPrims(KVZR_PRIM_TRIANGLES, second, 3);
+  KvZrFlush();
+  double args[4] = {0, 0, 0, 0};
+  probeshim::Arguments("glDrawElements", args, 4);
+  const u16* merged = reinterpret_cast<const u16*>(uintptr_t(args[3]));
+  g_report.Add("merged=%d,%g;%d,%d,%d,%d,%d,%d\n", probeshim::Calls("glDrawElements"), args[1], merged[0], merged[1],
+               merged[2], merged[3], merged[4], merged[5]);
+
+  // A flush with nothing queued makes no GL call and still counts.
+  probeshim::Reset();
+  const u16 before = s.flushCounter;
+  KvZrFlush();
+  g_report.Add("empty=%d,%d\n", CallsOf({"glClear", "glViewport", "glDrawElements", "glDrawArrays", "glEnable",
+                                          "glDisable", "glMatrixMode"}),
+               s.flushCounter - before);
+
+  // A depth clear in the first flush after a swap is skipped (PersistentDepth 0).
+  KvZrSwapBuffers();
+  probeshim::Reset();
+  KvZrClear(2);
+  KvZrFlush();
+  const s32 afterSwap = probeshim::Calls("glClear");
+  KvZrSetVertStreamScreenSpace(screen, 4, 3);
+  KvZrDrawPrims(KVZR_PRIM_TRIANGLES, first, 3);
+  KvZrFlush();  // something drawn: the depth buffer is no longer fresh
+  KvZrClear(2);
+  KvZrFlush();
+  g_report.Add("depthclear=%d,%d\n", afterSwap, probeshim::Calls("glClear"));
+
+  // Frame time: the start value through frame 9, the average at frame 10.
+  for (s32 i = s32(s.frameCounter); i < 9; ++i) KvZrSwapBuffers();
+  g_report.Add("frame9=%u,%u\n", s.frameCounter, s.frameTime);
+  const u64 mark = s.frameMark;
+  KvZrSwapBuffers();
+  g_report.Add("frame10=%u,%d\n", s.frameCounter, s.frameTime == u32((s.frameMark - mark) * 4096 / 10));
+
+  // A 3D batch with a depth offset of +16: depth range (64 / 12256, 1).
+  CKvMaterial* offset = Material(KV_ALPHA_NONE, 0);
+  offset->mDepthOffset = 16;
+  KvZrSetMaterial(offset);
+  KvZrSetVertStreamViewSpace(triangle, 3);
+  probeshim::Reset();
+  KvZrDrawPrims(KVZR_PRIM_TRIANGLES, first, 3);
+  KvZrFlush();
+  // Set for the batch, back to (0, 1) after it and at the end of the flush.
+  g_report.Add("depthranges=%d\n", probeshim::Calls("glDepthRangex"));
   KvZrTerminate();
 }
