@@ -429,6 +429,7 @@ void Stored();
 void Apply();
 void Frame();
 void FrameShim();
+void Sprites();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -445,6 +446,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "apply")) Apply();
   else if (!std::strcmp(action, "frame")) Frame();
   else if (!std::strcmp(action, "frameshim")) FrameShim();
+  else if (!std::strcmp(action, "sprites")) Sprites();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
@@ -936,5 +938,96 @@ void FrameShim() {
   KvZrFlush();
   // Set for the batch, back to (0, 1) after it and at the end of the flush.
   g_report.Add("depthranges=%d\n", probeshim::Calls("glDepthRangex"));
+  KvZrTerminate();
+}
+
+// ---- The sprite benchmark's engine side (tools/spritebench) ----
+
+namespace {
+using HighResTimerFn = u64 (*)();
+}
+
+// [probe] sprites (default 2000) moving 32 x 32 alpha-blended sprites of one
+// texture, all vertices in one stream set, a quad list per 100 sprites;
+// clear, draw, flush and swap for [probe] frames frames. Writes
+// ram://sprites.txt with the nanoseconds of the frames.
+void Sprites() {
+  s32 count = 2000, frames = 300;
+  vktConfigGetInt("probe", "sprites", &count);
+  vktConfigGetInt("probe", "frames", &frames);
+  HighResTimerFn timer[1] = {nullptr};
+  if (vktExtGet("vktHighResTimer", timer, s32(sizeof timer)) != 0 || count <= 0 || count > 16000) return;
+  if (!KvZrInit()) return;
+  KvZrState& s = *g_kvZr;
+  CKvTexture texture;
+  Fill(texture.mImage, ABGR_8888, 32, 32);
+  for (u32 y = 0; y < 32; ++y)
+    for (u32 x = 0; x < 32; ++x) {
+      u8* t = texture.mImage.mTexels + y * texture.mImage.mPitch + x * 4;
+      t[0] = u8(x * 8);
+      t[1] = u8(y * 8);
+      t[2] = 128;
+      t[3] = u8((x + y) * 4);
+    }
+  texture.SetMipmapping(false);
+  texture.Upload();
+  CKvMaterial* material = new CKvMaterial();
+  material->SetAlphaMode(KV_ALPHA_BLEND);
+  material->mFlags |= KV_MAT_UNMODULATE_F | KV_MAT_TWO_SIDED_F;
+  material->mStages[0] = &texture;
+
+  s16* positions = new s16[size_t(count) * 8];
+  float* uvs = new float[size_t(count) * 8];
+  u16* indices = new u16[size_t(count) * 4];
+  const float corners[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+  for (s32 i = 0; i < count; ++i) {
+    std::memcpy(uvs + i * 8, corners, sizeof corners);
+    for (u16 k = 0; k < 4; ++k) indices[i * 4 + k] = u16(i * 4 + k);
+  }
+  const s32 width = s32(s.logicalWidth) - 32, height = s32(s.logicalHeight) - 32;
+  auto place = [&](s32 frame) {
+    for (s32 i = 0; i < count; ++i) {
+      const s16 x = s16((i * 37 + frame * 3) % width), y = s16((i * 53 + frame * 2) % height);
+      const s16 quad[8] = {x, y, x, s16(y + 32), s16(x + 32), s16(y + 32), s16(x + 32), y};
+      std::memcpy(positions + i * 8, quad, sizeof quad);
+    }
+  };
+  u64 flushTime = 0, swapTime = 0;
+  auto frame = [&](s32 n) {
+    place(n);
+    KvZrClear(1);
+    KvZrSetMaterial(material);
+    KvZrSetVertStreamScreenSpace(positions, count * 4, 3);
+    KvZrSetAttribStream(uvs, 0);
+    KvZrSetColourStream(nullptr, 0);
+    for (s32 first = 0; first < count; first += 100) {
+      const s32 n100 = count - first < 100 ? count - first : 100;
+      KvZrDrawPrims(KVZR_PRIM_QUADS, indices + first * 4, n100 * 4);
+    }
+    const u64 t0 = timer[0]();
+    KvZrFlush();
+    const u64 t1 = timer[0]();
+    KvZrSwapBuffers();
+    flushTime += t1 - t0;
+    swapTime += timer[0]() - t1;
+  };
+  frame(0);  // one frame outside the timing
+  const u64 start = timer[0]();
+  for (s32 n = 1; n <= frames; ++n) frame(n);
+  const u64 elapsed = timer[0]() - start;
+  u8 pixel[4] = {0, 0, 0, 0};
+  ::glReadPixels(s32(s.deviceWidth) / 2, s32(s.deviceHeight) / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  char text[256];
+  const s32 length = std::snprintf(text, sizeof text, "frames=%d\nsprites=%d\nnanoseconds=%llu\nflush=%llu\nswap=%llu\npixel=%d,%d,%d,%d\n",
+                                   frames, count, (unsigned long long)elapsed, (unsigned long long)flushTime,
+                                   (unsigned long long)swapTime, pixel[0], pixel[1], pixel[2], pixel[3]);
+  if (vktFile* file = vktFileOpen("ram://sprites.txt", "wb")) {
+    vktFileWrite(text, 1, size_t(length), file);
+    vktFileClose(file);
+  }
+  delete[] positions;
+  delete[] uvs;
+  delete[] indices;
+  delete material;
   KvZrTerminate();
 }
