@@ -1,0 +1,52 @@
+// The renderer's frame calls: materials, streams, lights, projection, draws,
+// flush and swap.
+#pragma once
+
+#include "vkt/vkt_types.h"
+
+class CKvMaterial;
+
+void KvZrSetMaterial(CKvMaterial* material);
+void KvZrSetOverrideMaterial(CKvMaterial* material);
+
+// Position streams (formats 0, 1, 2, 3 and 5); the screen-space shift s makes
+// a unit 1 / 2^(3 - s) pixel.
+void KvZrSetVertStreamModelSpace(const float* positions, s32 count);
+void KvZrSetVertStreamWorldSpace(const float* positions, s32 count);
+void KvZrSetVertStreamViewSpace(const float* positions, s32 count);
+void KvZrSetVertStreamScreenSpace(const s16* positions, s32 count, s32 shift);
+void KvZrSetVertStreamScreenSpaceFloat(const float* positions, s32 count);
+// Colours as R, G, B, A bytes (count 0: the position count); UV streams 0 and 1.
+void KvZrSetColourStream(const u8* colours, s32 count);
+void KvZrSetAttribStream(const float* uvs, s32 index);
+void KvZrSetUVStreamFixed(const s16* uvs, s32 index, s32 count);
+void KvZrSetNormStream(const float* normals, s32 count);
+
+void KvZrLightSetColour(s32 light, const u8 rgba[4]);
+void KvZrLightSetColourRGB(s32 light, u8 r, u8 g, u8 b);
+void KvZrLightSetDirection(s32 light, float x, float y, float z);
+void KvZrSetProjectionMatrix(const float* matrix);
+
+// Draws `count` indices (sprite lists: sprites) of a primitive type; a null
+// index stream draws the vertices in order. Queued until the flush.
+void KvZrDrawPrims(u32 type, const u16* indices, s32 count);
+// A textured screen rectangle of the current material's first texture.
+void KvZrScreenRectDraw(s16 x, s16 y, s16 w, s16 h, const float uvOrigin[2], const float uvSize[2],
+                        const u8* cornerColours);
+void KvZrScreenRectDrawFull(s16 x, s16 y, s16 w, s16 h, const u8* cornerColours);
+
+// The slot of the screen-space draws that follow: 0 or more a front slot,
+// negative a back slot counted from the last.
+void KvZrSetSlotIndex(s32 slot);
+
+void KvZrFlush();
+void KvZrSwapBuffers();
+// Flush callbacks: id 1 at the start of every flush with work, id 2 after the
+// display geometry changed.
+void KvZrFlushCallbackAdd(u32 id, void (*function)());
+void KvZrFlushCallbackRemove(u32 id, void (*function)());
+
+// The default index stream 0, 1, 2, ... (its length in *count).
+const u16* KvZrUnIndexedStream(u32* count);
+void KvZrUnIndexedStreamInit(u32 count);
+void KvZrUnIndexedStreamTerminate();

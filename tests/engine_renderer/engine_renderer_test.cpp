@@ -1,0 +1,412 @@
+// The KvZr renderer in the real host: the renderer probe module runs a
+// scenario ([probe] action) on Mesa headless (surfaceless EGL) under both
+// OpenGL ES back ends and reports what it saw in ram://report.txt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+using vkt_test::ProgramResult;
+using vkt_test::ReadWholeFile;
+using vkt_test::RunProgram;
+using vkt_test::TempFolder;
+
+namespace {
+
+const fs::path kBin = VKT_BIN_DIR;
+
+struct Report {
+  std::map<std::string, std::string> values;
+  std::string text;
+  std::string operator[](const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? "<none>" : it->second;
+  }
+  unsigned Hex(const std::string& key) const { return unsigned(std::stoul((*this)[key], nullptr, 16)); }
+  int Int(const std::string& key) const { return std::stoi((*this)[key]); }
+};
+
+Report Parse(const std::string& text) {
+  Report report;
+  report.text = text;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find('=');
+    if (at != std::string::npos) report.values[line.substr(0, at)] = line.substr(at + 1);
+  }
+  return report;
+}
+
+struct EngineRenderer : ::testing::Test {
+  TempFolder data{"zr-data"};
+  TempFolder work{"zr-work"};
+  ProgramResult last;
+
+  void SetUp() override {
+    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+    fs::copy_file(kBin / "renderer_probe.q86", data.path / "probe.q86");
+  }
+
+  // Runs one scenario headless; the [probe], [zr] and [gl] keys and extra [vkt] keys.
+  Report Run(int gles, const std::string& probeKeys, const std::string& zrKeys = "", const std::string& glKeys = "",
+             const std::string& vktKeys = "") {
+    data.Write("vkt.kcf", "[vkt]\nWinWidth = 128\nWinHeight = 64\nSysGlesVersion = " + std::to_string(gles) +
+                              "\nMemSize6 = 16777216\n" + vktKeys);
+    data.Write("app.kcf", "[probe]\n" + probeKeys + "[zr]\n" + zrKeys + "[gl]\n" + glKeys);
+    fs::remove(work.path / "report.txt");
+    last = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                      {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
+    EXPECT_FALSE(last.timedOut);
+    return Parse(ReadWholeFile(work.path / "report.txt"));
+  }
+};
+
+std::string Dump(const Report& report, const ProgramResult& run) { return report.text + "\n--- stderr\n" + run.err; }
+
+const char kUnsupported[] = "This build does not support SW rendering, and the device does not have HW support.";
+
+// ---- Start-up ----
+
+TEST_F(EngineRenderer, StartsWithNoConfigurationOnBothBackEnds) {
+  struct Case {
+    int gles;
+    const char* apiMode;
+    unsigned caps;
+  } cases[] = {{1, "1", 0x6FFF}, {2, "2", 0x6F7E}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GLES " + std::to_string(c.gles));
+    Report r = Run(c.gles, "action = start\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["slots"], "32,4");
+    EXPECT_EQ(r["datacache"], "16384");
+    EXPECT_EQ(r["depthfunc"], "203");
+    EXPECT_EQ(r["gldepthfunc"], "203");
+    EXPECT_EQ(r["brightness"], "10");
+    EXPECT_EQ(r["default"], "5,255,255,255,255;255,255,255,255;0");
+    EXPECT_EQ(r["apimode"], c.apiMode);
+    EXPECT_EQ(r.Hex("caps"), c.caps) << Dump(r, last);
+    EXPECT_EQ(r["unsupported"], "0");
+    EXPECT_EQ(r.Hex("renderflags"), 0x380000u);
+    EXPECT_EQ(r["clearcolour"], "128,128,255,255");
+    EXPECT_EQ(r["device"], "128,64,128,64");
+    EXPECT_EQ(r["clip"], "0,0,128,64");
+    EXPECT_EQ(r["ops"], "1,1,1");
+    EXPECT_EQ(r["virtualres"], "0,1");
+    // Mesa's 2.0 context reports 192 combined units: the count stops at 32.
+    const int stages = r.Int("stages");
+    EXPECT_GE(stages, 1);
+    EXPECT_LE(stages, 32);
+    if (c.gles == 2) {
+      EXPECT_EQ(stages, 32);
+    }
+    // Two starts and one stop leave it running; the second stop ends it and the GL layer.
+    EXPECT_EQ(r["init2"], "1");
+    EXPECT_EQ(r["afterfirststop"], "1,1");
+    EXPECT_EQ(r["afterlaststop"], "0,0");
+    EXPECT_EQ(r["count"], "0");
+    EXPECT_EQ(last.err.find(kUnsupported), std::string::npos);
+  }
+}
+
+TEST_F(EngineRenderer, DispBrightMapsToTheBrightnessLevel) {
+  const std::pair<const char*, const char*> cases[] = {{"20", "0"}, {"-3", "15"}, {"7", "10"}, {"8", "9"}, {"0", "15"}};
+  for (const auto& [setting, level] : cases) {
+    SCOPED_TRACE(setting);
+    Report r = Run(1, "action = start\n", "", "", std::string("DispBright = ") + setting + "\n");
+    EXPECT_EQ(r["brightness"], level) << Dump(r, last);
+  }
+}
+
+TEST_F(EngineRenderer, KeysSetSlotsDepthFunctionAndLegacyMaterial) {
+  Report r = Run(1, "action = start\n",
+                 "NumSlotsFront = 5\nNumSlotsBack = 2\nDrawPriorityFIFO = 1\nLegacyMaterialDefaults = 1\n"
+                 "DataCacheSize = 4096\nDisplayFramerate = 1\nDisableCustomShaders = 1\n");
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["slots"], "5,2");
+  EXPECT_EQ(r["datacache"], "4096");
+  EXPECT_EQ(r["depthfunc"], "201");
+  EXPECT_EQ(r["gldepthfunc"], "201");
+  EXPECT_EQ(r["default"], "5,128,128,128,255;128,128,128,255;0");
+  EXPECT_EQ(r.Hex("renderflags"), 0x3B80000u);
+  EXPECT_NE(r.Hex("options") & (1u << 14), 0u);
+}
+
+// Renderer strings Mesa never reports, answered through the shim.
+TEST_F(EngineRenderer, RendererQuirksAndOverrides) {
+  struct Case {
+    int gles;
+    std::string probe, zr;
+    unsigned caps;
+    bool unsupported;
+  } cases[] = {
+      {1, "renderer = PowerVR SGX 540\n", "", 0x7FFF, false},
+      {1, "renderer = Mali-400 MP\n", "", 0x7EFF, false},
+      {1, "renderer = Mali-400 MP\n", "TBDR = 0\n", 0x6EFF, false},
+      {1, "renderer = ANGLE (Intel, DX11)\n", "", 0x2FFF, false},
+      {1, "renderer = ANGLE (Intel, DX9)\n", "", 0x6FFF, false},
+      {1, "renderer = Adreno MSM7227\n", "", 0x6FFD, false},
+      {1, "renderer = Hybrid Rasteriser\n", "", 0x6FFF, true},
+      {1, "renderer = Android PixelFlinger 1.4\n", "", 0x6FFF, true},
+      {1, "renderer = Android PixelFlinger 1.4\n", "AllowAndroidPixelFlinger = 1\n", 0x6FFF, false},
+      {1, "renderer = Something\nvendor = Nokia\n", "", 0x6FFF, true},
+      {1, "renderer = GoForce Nokia\n", "", 0x6FFF, false},
+      {1, "", "DisableFBOSurface = 1\nDisableCTISurface = 1\nDisableEGLSurface = 1\n", 0x6FF8, false},
+      {1, "", "RGBAUpload = 0\nPersistentDepth = 0\nAllowCTISurfaces = 0\n", 0x4FDE, false},
+      {2, "", "AllowCTISurfaces = 1\nPower2Surfaces = 1\n", 0x6FFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.probe + c.zr);
+    Report r = Run(c.gles, "action = start\nshim = 1\n" + c.probe, c.zr);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r.Hex("caps"), c.caps) << Dump(r, last);
+    EXPECT_EQ(r["unsupported"], c.unsupported ? "1" : "0");
+    EXPECT_EQ(last.err.find(kUnsupported) != std::string::npos, c.unsupported) << last.err;
+  }
+}
+
+// A state that cannot be allocated leaves the renderer stopped and every entry harmless.
+TEST_F(EngineRenderer, AFailedStateAllocationStartsNothing) {
+  Report r = Run(1, "action = allocfail\n");
+  EXPECT_EQ(r["init"], "0") << Dump(r, last);
+  EXPECT_EQ(r["state"], "0");
+  EXPECT_EQ(r["count"], "0");
+  EXPECT_EQ(r["scratch"], "0");
+  EXPECT_EQ(r["alloc"], "0");
+  EXPECT_EQ(r["material"], "5");
+  EXPECT_EQ(r["after"], "0");
+  EXPECT_EQ(r["retry"], "1");
+}
+
+// Blocks are 8-byte aligned (16 for float data); past the end there is nothing.
+TEST_F(EngineRenderer, DataCacheAlignsAndStopsAtItsEnd) {
+  for (int size : {16384, 1000}) {
+    SCOPED_TRACE(size);
+    Report r = Run(1, "action = datacache\n", "DataCacheSize = " + std::to_string(size) + "\n");
+    ASSERT_EQ(r["size"], std::to_string(size)) << Dump(r, last);
+    EXPECT_EQ(r["aligned"], "1,1,1");
+    EXPECT_EQ(r["order"], "1,1");
+    std::istringstream scratch(r["scratch"]);
+    int count = 0, inside = 0;
+    char comma;
+    scratch >> count >> comma >> inside;
+    EXPECT_EQ(inside, 1);
+    const int materialSize = r.Int("materialsize");
+    const int aligned = (materialSize + 7) / 8 * 8;
+    // What is left after the three small blocks (at most 32 bytes) holds that many materials.
+    EXPECT_LE(count * aligned, size - 24);
+    EXPECT_GT((count + 1) * aligned, size - 48);
+    EXPECT_EQ(r["scratchcopy"], count > 0 ? "5,255" : "<none>");
+    EXPECT_EQ(r["full"], "1");
+    EXPECT_EQ(r["afterreset"], "1");
+  }
+}
+
+// ---- Upload ----
+
+TEST_F(EngineRenderer, Rgb888PadsToPowerOfTwoAsBgr888WithItsUVScale) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = upload\ncase = rgb888\n", "", "CacheTextures = 1\n");
+    ASSERT_EQ(r["read"], "1") << Dump(r, last);
+    EXPECT_EQ(r["glformat"], "10");
+    EXPECT_EQ(r["uvscale"], "3200,3840");
+    EXPECT_EQ(r["level0"], "128,64,1907,1401");
+    EXPECT_EQ(r["shifts"], "9,10");
+    EXPECT_EQ(r["alpha"], "0,1");
+    EXPECT_EQ(r["pixels"], "0,0,7,255;99,59,7,255;37,21,7,255;0,0,7,255;99,0,7,255") << Dump(r, last);
+  }
+}
+
+TEST_F(EngineRenderer, MagentaBecomesTransparentOnlyOnTexturesWithAlpha) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report keyed = Run(gles, "action = upload\ncase = key565\n");
+    ASSERT_EQ(keyed["read"], "1") << Dump(keyed, last);
+    EXPECT_EQ(keyed["glformat"], "5");
+    EXPECT_EQ(keyed["alpha"], "1,0");
+    // The magenta texels lose their alpha; the fill of transparent texels then
+    // gives them their opaque neighbours' colour.
+    EXPECT_EQ(keyed["pixels"], "255,255,255,255;255,255,255,0;255,255,255,0");
+
+    Report plain = Run(gles, "action = upload\ncase = key565off\n");
+    ASSERT_EQ(plain["read"], "1") << Dump(plain, last);
+    EXPECT_EQ(plain["glformat"], "3");
+    EXPECT_EQ(plain["alpha"], "0,1");
+    EXPECT_EQ(plain["pixels"], "255,255,255,255;255,0,255,255;255,0,255,255");
+  }
+}
+
+TEST_F(EngineRenderer, MipmapOffsetDropsTheTopLevel) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = upload\ncase = mipoffset\n", "GLMipmapOffset = 1\n", "CacheTextures = 1\n");
+    EXPECT_EQ(r["level0"].substr(0, 8), "128,128,") << Dump(r, last);
+    EXPECT_EQ(r["levels"], "8");
+    EXPECT_EQ(r["pixels"], "128,128,128,255");
+    Report flat = Run(gles, "action = upload\ncase = mipoffset_nomips\n", "GLMipmapOffset = 1\n", "CacheTextures = 1\n");
+    EXPECT_EQ(flat["level0"].substr(0, 8), "256,256,") << Dump(flat, last);
+    EXPECT_EQ(flat["levels"], "1");
+  }
+}
+
+// On 1.1 the paletted block goes to GL as it is; Mesa's 2.0 context has no
+// paletted formats, so the palette is expanded first. Same pixels either way.
+TEST_F(EngineRenderer, SixteenColourTexturesUploadPalettedOrExpanded) {
+  const std::string pixels = "0,0,0,255;255,0,0,255;255,255,0,255;0,255,255,255;0,255,0,255";
+  Report one = Run(1, "action = upload\ncase = palette4\nshim = 1\nwatch = glCompressedTexImage2D\n");
+  ASSERT_EQ(one["read"], "1") << Dump(one, last);
+  EXPECT_EQ(one["calls.glCompressedTexImage2D"].substr(0, 24), "1;3553,0,35730,8,8,0,64,") << Dump(one, last);
+  EXPECT_EQ(one["glformat"], "19");
+  EXPECT_EQ(one["pixels"], pixels) << Dump(one, last);
+
+  Report two = Run(2, "action = upload\ncase = palette4\nshim = 1\nwatch = glCompressedTexImage2D\n");
+  ASSERT_EQ(two["read"], "1") << Dump(two, last);
+  EXPECT_EQ(two["calls.glCompressedTexImage2D"], "0");
+  EXPECT_EQ(two["glformat"], "3");
+  EXPECT_EQ(two["pixels"], pixels) << Dump(two, last);
+}
+
+TEST_F(EngineRenderer, AlphaDetection) {
+  Report r = Run(1, "action = upload\ncase = alpha\n");
+  EXPECT_EQ(r["hasalpha"], "0,1,0") << Dump(r, last);
+  EXPECT_EQ(r["bits"], "01,01");
+}
+
+TEST_F(EngineRenderer, SwitchingMipmappingOffSendsLinearMinificationAtOnce) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = mipswitch\n");
+    EXPECT_EQ(r["minfilter"], "2701,2601") << Dump(r, last);
+    EXPECT_EQ(r["nofilter"], "2600");
+  }
+}
+
+// A mip chain that does not fit the data cache is built on the heap: every level still arrives.
+TEST_F(EngineRenderer, MipChainsTakeTheHeapWhenTheDataCacheIsTooSmall) {
+  Report r = Run(1, "action = upload\ncase = mipoffset\n", "DataCacheSize = 64\n", "CacheTextures = 1\n");
+  EXPECT_EQ(r["level0"].substr(0, 8), "256,256,") << Dump(r, last);
+  EXPECT_EQ(r["levels"], "9");
+}
+
+// Texels and palettes changed after the upload reach GL; a kept palette comes
+// back as 1555 entries; NoTextureUpload sends one placeholder texel instead.
+TEST_F(EngineRenderer, TexelAndPaletteChangesReachGL) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report texels = Run(gles, "action = upload\ncase = texels\nshim = 1\n");
+    EXPECT_EQ(texels["fastpath"], "1,0") << Dump(texels, last);
+    EXPECT_EQ(texels["pixels"], "255,0,0,255");
+    Report palette = Run(gles, "action = upload\ncase = palette\n");
+    EXPECT_EQ(palette["palette16"], "1,ffff") << Dump(palette, last);
+    EXPECT_EQ(palette["pixels"], "0,255,0,255");
+    Report placeholder = Run(gles, "action = upload\ncase = texels\n", "NoTextureUpload = 1\n");
+    EXPECT_EQ(placeholder["pixels"].substr(0, 10), "0,255,0,25") << Dump(placeholder, last);
+  }
+}
+
+// ---- Stored forms ----
+
+TEST_F(EngineRenderer, StoredFormsOfMaterialsAndTextures) {
+  Report r = Run(1, "action = stored\n");
+  // Equal to a fresh material but for stage 0: 1 + 4 + 4 bytes after the hash.
+  EXPECT_EQ(r["short"], "9") << Dump(r, last);
+  EXPECT_EQ(r["shortback"], "abcd,50008,4660,0,0");
+  EXPECT_EQ(r["full"], "51,-300,7,33,99,4660,0,0");
+  // 3.4.8 with alpha mode 0 reads DEFAULT.
+  EXPECT_EQ(r["v348"], "5,8,0,0");
+  // 3.5.0: two stages, no specular (the default power 10 stays), no technique;
+  // preset 1 without a stage-1 texture resolves to 0.
+  EXPECT_EQ(r["v350"], "6,4,9,10,77,1,0,0");
+  EXPECT_EQ(r["v350resolved"], "0,2,1");
+  // More than four stored stages: four kept; a count past the file fails the read.
+  EXPECT_EQ(r["stages6"], "256,259,5,0,0");
+  EXPECT_EQ(r["stages0"].substr(r["stages0"].size() - 2), ",1");
+  // A 3.5.0 texture keeps the UV scale and reads no extra block; bits 13 and 14
+  // keep what the texture had, bit 9 is set and bit 0 cleared.
+  EXPECT_EQ(r["tex350"], "4096,4096,0,1,1,1,0,1,0,0");
+  EXPECT_EQ(r["mipcount"], "0,1");
+  EXPECT_EQ(r["names"], "159,20");
+  EXPECT_EQ(r["animated"], "0,1,1,1,3");
+}
+
+// ---- Materials applied ----
+
+TEST_F(EngineRenderer, MaterialsApplyBlendingAlphaTestCullingAndDepthWrites) {
+  // key=blend on, source, destination; alpha test on, function, reference; cull on, face; depth writes
+  const std::map<std::string, std::string> fixed = {
+      {"half", "1,302,303;0,207,0.000;1,405;0"},     {"add", "1,302,1;0,207,0.000;1,404;0"},
+      {"sub", "1,0,301;0,207,0.000;0,404;0"},        {"textured", "0,0,301;1,204,0.750;1,405;1"},
+      {"tested", "0,0,301;1,204,0.502;1,405;0"},     {"multiply", "1,0,300;0,204,0.502;1,405;1"},
+      {"plain", "0,0,300;1,207,0.000;1,405;1"},
+  };
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = apply\nshim = 1\n");
+    for (const auto& [key, expected] : fixed) {
+      std::string want = expected;
+      if (gles == 2) want = want.substr(0, want.find(';')) + ";-1,ffffffff,-1.000" + want.substr(want.find(';', want.find(';') + 1));
+      EXPECT_EQ(r[key], want) << key << "\n" << Dump(r, last);
+    }
+    EXPECT_EQ(r["bound"], "1");
+    EXPECT_EQ(r["rebind"], "0");
+  }
+}
+
+// ---- Frames (fixed-function path) ----
+
+const char kRgba8888[] = "EGL_ALPHA_SIZE = 8\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n";
+
+// One frame, read back at chosen pixels (window 128 x 64, clear colour (0, 0, 64)).
+TEST_F(EngineRenderer, AFrameOfSpritesQuadsPolygonsBlendsAndSlots) {
+  Report r = Run(1, "action = frame\n", "", kRgba8888);
+  ASSERT_EQ(r["apimode"], "1") << Dump(r, last);
+  EXPECT_EQ(r["singlesprite"], "1");
+  EXPECT_EQ(r["sprite"], "200,100,50,255") << Dump(r, last);
+  EXPECT_EQ(r["quad"], "0,255,0,255");
+  EXPECT_EQ(r["hexagon"], "0,0,255,255");
+  EXPECT_EQ(r["hexagonlow"], "0,0,255,255");
+  EXPECT_EQ(r["notch"], "0,0,64,255");
+  // HALF: white at alpha 128 over (0, 0, 64): 255 x 128/255 and 255 x 128/255 + 64 x 127/255.
+  EXPECT_EQ(r["half"], "128,128,160,191");
+  // UNMODULATE_F + HALF: flat (1, 1, 1, 0.5) although the colours are red.
+  EXPECT_EQ(r["unmodulated"], "128,128,160,191");
+  EXPECT_EQ(r["add"], "0,100,64,255");
+  // The front slot (red) draws after the back slot (green) queued later.
+  EXPECT_EQ(r["slots"], "255,0,0,255");
+  EXPECT_EQ(r["dropped"], "0,0,64,255");
+  EXPECT_EQ(r["clipped"], "255,255,255,255");
+  EXPECT_EQ(r["outside"], "0,0,64,255");
+  EXPECT_EQ(r["background"], "0,0,64,255");
+  EXPECT_EQ(r["bright"], "0,0,64,255");
+}
+
+// DispBright 0 darkens by black at alpha 21 (level 15); 15 adds (64, 64, 64) (level 0).
+TEST_F(EngineRenderer, BrightnessOverlayAtTheSwap) {
+  Report dark = Run(1, "action = frame\n", "", kRgba8888, "DispBright = 0\n");
+  // 64 x (255 - 21) / 255 = 58.7.
+  EXPECT_EQ(dark["bright"], "0,0,59,236") << Dump(dark, last);
+  Report light = Run(1, "action = frame\n", "", kRgba8888, "DispBright = 15\n");
+  EXPECT_EQ(light["bright"], "64,64,128,255") << Dump(light, last);
+}
+
+TEST_F(EngineRenderer, FlushMergingMaterialOrderDepthClearsAndFrameTime) {
+  Report r = Run(1, "action = frameshim\nshim = 1\n", "PersistentDepth = 0\n", kRgba8888);
+  // M1, M2, M1 grouped: M1 applied, then M2, once each.
+  EXPECT_EQ(r["applied"], "2,1,1") << Dump(r, last);
+  // Two compatible triangle lists: one glDrawElements of both lists in order.
+  EXPECT_EQ(r["merged"], "1,6;0,1,2,0,2,3");
+  EXPECT_EQ(r["empty"], "0,1");
+  // The depth clear right after a swap is skipped; once something drew it is made.
+  EXPECT_EQ(r["depthclear"], "0,1");
+  EXPECT_EQ(r["frame9"], "9,4096000");
+  EXPECT_EQ(r["frame10"], "10,1");
+  EXPECT_EQ(r["depthranges"], "2");
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The renderer's index conversions as tables: quad lists, sprites, polygons
+// and strips, fans and quads turned into triangle lists.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "graphics/zr/kv_zr_prims.h"
+
+namespace {
+
+using Indices = std::vector<u16>;
+
+TEST(RendererTables, QuadListsBecomeTwoTrianglesAQuadAndDropAPartialOne) {
+  const Indices in = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  Indices out(32, 0xFFFF);
+  EXPECT_EQ(KvZrQuadListIndices(in.data(), 8, out.data()), 12u);
+  EXPECT_EQ(Indices(out.begin(), out.begin() + 12), (Indices{0, 1, 3, 3, 1, 2, 4, 5, 7, 7, 5, 6}));
+  // The trailing two indices make no quad.
+  EXPECT_EQ(KvZrQuadListIndices(in.data(), 10, out.data()), 12u);
+  EXPECT_EQ(out[12], 0xFFFF);
+}
+
+TEST(RendererTables, SpriteCornersFollowTheUVRectangleOnTheTexture) {
+  const float uv[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  s16 positions[8];
+  float uvs[8];
+  KvZrSpriteCorners(10, 20, uv, 64, 32, positions, uvs);
+  EXPECT_EQ(std::vector<s16>(positions, positions + 8), (std::vector<s16>{10, 20, 10, 36, 42, 36, 42, 20}));
+  EXPECT_EQ(std::vector<float>(uvs, uvs + 8), (std::vector<float>{0.25f, 0.5f, 0.25f, 1.0f, 0.75f, 1.0f, 0.75f, 0.5f}));
+}
+
+struct Points {
+  std::vector<float> xy;
+};
+void PointOf(const void* context, u16 index, float* x, float* y) {
+  const Points* p = static_cast<const Points*>(context);
+  *x = p->xy[index * 2];
+  *y = p->xy[index * 2 + 1];
+}
+
+double Area(const Points& p, u16 a, u16 b, u16 c) {
+  const double ax = p.xy[a * 2], ay = p.xy[a * 2 + 1], bx = p.xy[b * 2], by = p.xy[b * 2 + 1];
+  const double cx = p.xy[c * 2], cy = p.xy[c * 2 + 1];
+  return ((bx - ax) * (cy - ay) - (by - ay) * (cx - ax)) / 2;
+}
+
+TEST(RendererTables, SquaresAreFansUnclosedAndTwoTrianglesClosed) {
+  Points square{{0, 0, 10, 0, 10, 10, 0, 10}};
+  Indices out(64);
+  bool fan = false;
+  const Indices open = {0, 1, 2, 3};
+  EXPECT_EQ(KvZrTriangulatePolygons(open.data(), 4, &PointOf, &square, out.data(), &fan), 0u);
+  EXPECT_TRUE(fan);
+  const Indices closed = {0, 1, 2, 3, 0};
+  const u32 n = KvZrTriangulatePolygons(closed.data(), 5, &PointOf, &square, out.data(), &fan);
+  EXPECT_FALSE(fan);
+  ASSERT_EQ(n, 6u);
+  EXPECT_EQ(Indices(out.begin(), out.begin() + 6), (Indices{0, 1, 2, 0, 2, 3}));
+}
+
+// An L-shaped hexagon: 4 triangles of the shape's winding that cover exactly its area.
+TEST(RendererTables, AnLShapedHexagonBecomesFourTrianglesInsideIt) {
+  Points l{{0, 0, 20, 0, 20, 10, 10, 10, 10, 20, 0, 20}};
+  for (const Indices& polygon : {Indices{0, 1, 2, 3, 4, 5}, Indices{3, 4, 5, 0, 1, 2}, Indices{5, 4, 3, 2, 1, 0}}) {
+    Indices out(64);
+    bool fan = true;
+    u32 n = KvZrTriangulatePolygons(polygon.data(), u32(polygon.size()), &PointOf, &l, out.data(), &fan);
+    // Ears that all come in walking order leave the polygon as a fan of its
+    // own indices (the L seen from its corner 0 is one); else a list.
+    if (fan) {
+      n = 0;
+      for (u32 k = 2; k < 6; ++k) {
+        out[n++] = polygon[0];
+        out[n++] = polygon[k - 1];
+        out[n++] = polygon[k];
+      }
+    }
+    ASSERT_EQ(n, 12u);
+    const double shapeSign = polygon[0] == 5 ? -1 : 1;
+    double sum = 0;
+    for (u32 t = 0; t < 4; ++t) {
+      const double area = Area(l, out[t * 3], out[t * 3 + 1], out[t * 3 + 2]) * shapeSign;
+      EXPECT_GT(area, 0) << "triangle " << t;
+      sum += area;
+      // The triangle's centre lies inside the L.
+      const double cx = (l.xy[out[t * 3] * 2] + l.xy[out[t * 3 + 1] * 2] + l.xy[out[t * 3 + 2] * 2]) / 3;
+      const double cy = (l.xy[out[t * 3] * 2 + 1] + l.xy[out[t * 3 + 1] * 2 + 1] + l.xy[out[t * 3 + 2] * 2 + 1]) / 3;
+      EXPECT_FALSE(cx > 10 && cy > 10) << "triangle " << t << " leaves the shape";
+    }
+    EXPECT_DOUBLE_EQ(sum, 300.0);
+  }
+}
+
+TEST(RendererTables, PolygonListsDegenerateAndLargePolygons) {
+  // Two closed triangles and a trailing unclosed one; a two-point "polygon" is skipped.
+  Points p{{0, 0, 1, 0, 0, 1, 5, 5, 6, 5, 5, 6}};
+  Indices out(64);
+  bool fan = true;
+  const Indices list = {0, 1, 2, 0, 3, 4, 5, 3, 1, 2};
+  EXPECT_EQ(KvZrTriangulatePolygons(list.data(), u32(list.size()), &PointOf, &p, out.data(), &fan), 6u);
+  EXPECT_FALSE(fan);
+  // A polygon of zero area is a fan of its own.
+  Points line{{0, 0, 1, 0, 2, 0, 3, 0}};
+  const Indices flat = {0, 1, 2, 3, 0};
+  EXPECT_EQ(KvZrTriangulatePolygons(flat.data(), 5, &PointOf, &line, out.data(), &fan), 6u);
+  EXPECT_EQ(Indices(out.begin(), out.begin() + 6), (Indices{0, 1, 2, 0, 2, 3}));
+  // More than 64 vertices: drawn as a fan, not clipped.
+  Points circle;
+  Indices ring;
+  for (u16 i = 0; i < 70; ++i) {
+    circle.xy.push_back(float(std::cos(i * 2 * 3.14159265358979 / 70)));
+    circle.xy.push_back(float(std::sin(i * 2 * 3.14159265358979 / 70)));
+    ring.push_back(i);
+  }
+  ring.push_back(0);
+  Indices big(KvZrPolygonOutputMax(u32(ring.size())));
+  EXPECT_EQ(KvZrTriangulatePolygons(ring.data(), u32(ring.size()), &PointOf, &circle, big.data(), &fan), 68u * 3);
+  EXPECT_EQ(Indices(big.begin(), big.begin() + 6), (Indices{0, 1, 2, 0, 2, 3}));
+}
+
+TEST(RendererTables, StripsFansAndQuadsBecomeTriangleLists) {
+  struct Case {
+    u32 type;
+    Indices in, out;
+  } cases[] = {
+      // A strip with a repeated index: the degenerate windows drop, the winding alternates.
+      {KVZR_PRIM_TRIANGLE_STRIP, {0, 1, 2, 2, 3}, {0, 1, 2}},
+      {KVZR_PRIM_TRIANGLE_STRIP, {0, 1, 2, 3, 4}, {0, 1, 2, 2, 1, 3, 2, 3, 4}},
+      {KVZR_PRIM_TRIANGLE_FAN, {0, 1, 2, 3}, {0, 1, 2, 0, 2, 3}},
+      {KVZR_PRIM_QUADS, {0, 1, 2, 3, 4, 5, 4, 6}, {0, 1, 2, 0, 2, 3}},
+      {KVZR_PRIM_QUAD_STRIP, {0, 1, 2, 3, 4, 5}, {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4}},
+      {KVZR_PRIM_LINES, {0, 1}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Indices out(KvZrTriangleListMax(c.type, u32(c.in.size())) + 1);
+    const u32 n = KvZrTriangleListIndices(c.type, c.in.data(), u32(c.in.size()), out.data());
+    EXPECT_EQ(Indices(out.begin(), out.begin() + n), c.out);
+  }
+}
+
+TEST(RendererTables, DepthRangesOfOffsetsAndForcedDepths) {
+  float range[2] = {-9, -9};
+  ASSERT_TRUE(KvZrBatchDepthRange(-1, 16, 32, 12288, range));
+  EXPECT_FLOAT_EQ(range[0], 64.0f / 12256);
+  EXPECT_NEAR(range[0], 0.0052, 0.00005);
+  EXPECT_EQ(range[1], 1.0f);
+  ASSERT_TRUE(KvZrBatchDepthRange(-1, -16, 32, 12288, range));
+  EXPECT_EQ(range[0], 0.0f);
+  EXPECT_FLOAT_EQ(range[1], 1 - 64.0f / 12256);
+  EXPECT_FALSE(KvZrBatchDepthRange(-1, 0, 32, 12288, range));
+  ASSERT_TRUE(KvZrBatchDepthRange(0, 5, 32, 12288, range));
+  EXPECT_EQ(range[0], 0.0f);
+  EXPECT_EQ(range[1], 0.0f);
+  // A forced depth at the far plane lands on 1.
+  ASSERT_TRUE(KvZrBatchDepthRange(12288, 0, 32, 12288, range));
+  EXPECT_FLOAT_EQ(range[0], 1.0f);
+}
+
+}  // namespace
