@@ -595,7 +595,8 @@ TEST_F(EngineGraphics, TextureRecordsKeepEveryUploadedLevel) {
 // and storage, and a texture drawn into drops its recorded levels. With
 // AlphaInFrameBuffer the colour mask follows the binding: alpha is written on
 // a framebuffer object, not on the frame. GlesFinishOnFboBind finishes before
-// binding away from a framebuffer object.
+// binding away from a framebuffer object. Under 1.x the extension's entries of
+// the scan are replaced by the layer's, so a caller fetching them is tracked.
 TEST_F(EngineGraphics, FramebufferHandlesRecordsAndBinding) {
   for (int gles : {1, 2}) {
     SCOPED_TRACE("GLES " + std::to_string(gles));
@@ -609,6 +610,11 @@ TEST_F(EngineGraphics, FramebufferHandlesRecordsAndBinding) {
     EXPECT_EQ(r["records"], "de1:1,8d41:1,16x16");
     EXPECT_EQ(r["complete"], "1");
     EXPECT_EQ(r["reused"], "1");
+    if (gles == 1) {
+      // The extension's entries fetched from the scan are the layer's tracked ones.
+      EXPECT_EQ(r["oesentries"], "11111");
+      EXPECT_EQ(r["oescalls"], "3,3,1");
+    }
     if (gles == 2) {
       EXPECT_EQ(r["maskbound"], "1,1,1,1");
       EXPECT_EQ(r["maskframe"], "1,1,1,0");

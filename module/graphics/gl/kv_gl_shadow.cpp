@@ -199,9 +199,6 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
 void glRotatex(GLfixed angle, GLfixed x, GLfixed y, GLfixed z) { ::glRotatex(angle, x, y, z); }
 void glScalex(GLfixed x, GLfixed y, GLfixed z) { ::glScalex(x, y, z); }
 void glTranslatex(GLfixed x, GLfixed y, GLfixed z) { ::glTranslatex(x, y, z); }
-void glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params) {
-  ::glGetRenderbufferParameteriv(target, pname, params);
-}
 
 // ---- Shadowed state ----
 

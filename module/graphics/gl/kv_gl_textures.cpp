@@ -403,8 +403,7 @@ void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, G
 void glGenerateMipmap(GLenum target) {
   ::glGetError();
   if (KvGLState().programmable) ::glGenerateMipmap(target);
-  else if (auto generate = reinterpret_cast<void (*)(GLenum)>(KvGLExtensionEntry("glGenerateMipmapOES")))
-    generate(target);
+  else KvGLGenerateMipmapUntracked(target);
   const GLenum error = KvGLErrorFetch();
   if (KvGLTextureRecord* record = KvGLTextureRecordOf(KvGLTextureBound(target), true))
     record->mipmapsGenerated = error == GL_NO_ERROR ? 1 : 0;

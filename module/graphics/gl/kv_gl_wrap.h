@@ -20,7 +20,6 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
 void glRotatex(GLfixed angle, GLfixed x, GLfixed y, GLfixed z);
 void glScalex(GLfixed x, GLfixed y, GLfixed z);
 void glTranslatex(GLfixed x, GLfixed y, GLfixed z);
-void glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params);
 
 // ---- Shadowed state ----
 void glAlphaFunc(GLenum func, GLclampf ref);
@@ -134,7 +133,8 @@ GLboolean glIsBuffer(GLuint buffer);
 void glUseProgram(GLuint program);
 
 // Framebuffer and renderbuffer handles, mapped like texture handles; binding
-// a framebuffer re-sends the colour mask so the alpha write follows it.
+// a framebuffer re-sends the colour mask so the alpha write follows it. Under
+// 1.x these also stand in the extension's entries (glBindFramebufferOES…).
 void glBindFramebuffer(GLenum target, GLuint framebuffer);
 void glBindRenderbuffer(GLenum target, GLuint renderbuffer);
 void glGenFramebuffers(GLsizei n, GLuint* framebuffers);
@@ -148,6 +148,8 @@ void glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, 
 GLboolean glIsFramebuffer(GLuint framebuffer);
 GLboolean glIsRenderbuffer(GLuint renderbuffer);
 GLenum glCheckFramebufferStatus(GLenum target);
+void glGetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum pname, GLint* params);
+void glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params);
 
 // ---- View: virtual resolution and rotation ----
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height);

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <utility>
 
 #include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
@@ -602,6 +603,29 @@ void Framebuffers() {
   GLuint again = 0;
   kvgl::glGenFramebuffers(1, &again);
   g_report.Add("reused=%u\n", again);
+
+  if (!KvGLState().programmable) {
+    // Under 1.x the extension's entries are the layer's: what a caller fetches is tracked.
+    const std::pair<const char*, EGLProcAddress> own[] = {
+        {"glGenFramebuffersOES", reinterpret_cast<EGLProcAddress>(&kvgl::glGenFramebuffers)},
+        {"glBindFramebufferOES", reinterpret_cast<EGLProcAddress>(&kvgl::glBindFramebuffer)},
+        {"glFramebufferTexture2DOES", reinterpret_cast<EGLProcAddress>(&kvgl::glFramebufferTexture2D)},
+        {"glGenerateMipmapOES", reinterpret_cast<EGLProcAddress>(&kvgl::glGenerateMipmap)},
+        {"glGetFramebufferAttachmentParameterivOES",
+         reinterpret_cast<EGLProcAddress>(&kvgl::glGetFramebufferAttachmentParameteriv)}};
+    g_report.Add("oesentries=");
+    for (const auto& [name, wrapper] : own) g_report.Add("%d", KvGLExtensionEntry(name) == wrapper);
+    auto gen = reinterpret_cast<void (*)(GLsizei, GLuint*)>(KvGLExtensionEntry("glGenFramebuffersOES"));
+    auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(KvGLExtensionEntry("glBindFramebufferOES"));
+    GLuint viaEntry = 0;
+    gen(1, &viaEntry);
+    bind(GL_FRAMEBUFFER, viaEntry);
+    GLint raw = -1;
+    ::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &raw);
+    g_report.Add("\noescalls=%u,%u,%d\n", viaEntry, KvGLFramebufferBound(),
+                 raw == GLint(KvGLHandleName(table, viaEntry)) && raw != 0);
+    bind(GL_FRAMEBUFFER, 0);
+  }
   KvGLTerminate();
 }
 
