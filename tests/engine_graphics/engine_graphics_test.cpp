@@ -683,3 +683,80 @@ TEST_F(EngineGraphics, TexturesAndFramebuffersRebuildUnderTheirHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shaders and programs on 2.0, only through the layer's entries. With
+// CacheShaders on: a program draws its uniform tint; a deleted shader's handle
+// goes to the next shader made; a shader on two programs lives in GL until the
+// second program goes, and a second detach gives back nothing; a uniform at
+// -1 reaches GL unrecorded; a smaller count keeps a value's buffer, another
+// kind replaces it, a link drops every value; glUseProgram(0) twice reaches GL
+// once; the layer answers GL_CURRENT_PROGRAM with its handle. At suspend
+// recorded objects keep their names; after their GL objects are gone, resume
+// makes them again under the same handles, linked, with the last uniform
+// values, and the draw gives the same pixel. MergeShaderStringArrays sends
+// the vertex shader's three strings as one.
+TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
+  Report r = Run(Screen::Headless, 2, "action = shaders\nshim = 1\n", "CacheShaders = 1\nMergeShaderStringArrays = 1\n");
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["made"], "1,2,1,1");
+  EXPECT_EQ(r["names"], "1");
+  EXPECT_EQ(r["vertexsource"], "1,74");
+  EXPECT_EQ(r["draw"], "0,255,0,255");
+  EXPECT_EQ(r["current"], "1");
+  EXPECT_EQ(r["compiler"], "1");
+  EXPECT_EQ(r["usezero"], "1");
+  EXPECT_EQ(r["table"].substr(0, 4), "1,1,") << r["table"];
+  EXPECT_EQ(r["minusone"], "1,1");
+  EXPECT_EQ(r["uniform2x4"], "9,4,8");
+  EXPECT_EQ(r["uniform2x2"], "9,2,1,9");
+  EXPECT_EQ(r["uniform3"], "13,1");
+  EXPECT_EQ(r["tintvalue"], "17,1");
+  EXPECT_EQ(r["afterrelink"], "0");
+  EXPECT_EQ(r["reuse"], "1,1");
+  EXPECT_EQ(r["shared"], "1,1,0,0");
+  EXPECT_EQ(r["detachtwice"], "1");
+  EXPECT_EQ(r["beforesuspend"], "255,0,255,255");
+  EXPECT_EQ(r["released"], "1,1,1");
+  EXPECT_EQ(r["rebuilt"], "1,1,0");
+  EXPECT_EQ(r["relinked"], "1");
+  EXPECT_EQ(r["afterresume"], "255,0,255,255");
+  EXPECT_EQ(r["terminated"], "1");
+
+  // Without CacheShaders the handles stay but only sources are kept: an
+  // object without a record loses its GL name at suspend; strings pass as given.
+  Report plain = Run(Screen::Headless, 2, "action = shaders\nshim = 1\n", "CacheShaders = 0\n");
+  ASSERT_EQ(plain["init"], "1") << Dump(plain, last);
+  EXPECT_EQ(plain["vertexsource"], "3,74");
+  EXPECT_EQ(plain["draw"], "0,255,0,255");
+  EXPECT_EQ(plain["table"].substr(0, 2), "0,");
+  EXPECT_EQ(plain["reuse"], "1,1");
+  EXPECT_EQ(plain["released"], "0,1,0");
+
+  // With ConsistentHandles off GL's names pass through and no table is
+  // consulted; merging still works from the sources kept under GL's names.
+  Report off = Run(Screen::Headless, 2, "action = shaders\nshim = 1\nglint = \"2:0\"\n",
+                   "ConsistentHandles = 0\nMergeShaderStringArrays = 1\n");
+  ASSERT_EQ(off["init"], "1") << Dump(off, last);
+  EXPECT_EQ(off["made"], "5,6,7,1");  // GL names shaders and programs from one count
+  EXPECT_EQ(off["vertexsource"], "1,74");
+  EXPECT_EQ(off["draw"], "0,255,0,255");
+  EXPECT_EQ(off["current"], "7");
+}
+
+// GL_SHADER_COMPILER: 0 with SimulateNoShaderCompiler, even with
+// LoadPreCompiledShaderBinaries; 1 with the latter alone; GL's answer otherwise.
+TEST_F(EngineGraphics, ShaderCompilerQueryFollowsTheSettings) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"SimulateNoShaderCompiler = 1\nLoadPreCompiledShaderBinaries = 1\n", "0,0"},
+      {"LoadPreCompiledShaderBinaries = 1\n", "1,1"},
+      {"", "1,1"},
+  };
+  for (const auto& [keys, expected] : cases) {
+    Report r = Run(Screen::Headless, 2, "action = compiler\n", keys);
+    EXPECT_EQ(r["compiler"], expected) << keys << Dump(r, last);
+  }
+}
+
+}  // namespace

@@ -873,12 +873,4 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
   AfterDraw();
 }
 
-// ---- Bindings kept in the record ----
-
-void glUseProgram(GLuint program) {
-  if (KvGLStateRecord* r = Shadow())
-    if (!UpdatePlain(r->currentProgram, program)) return;
-  ::glUseProgram(program);
-}
-
 }  // namespace kvgl
