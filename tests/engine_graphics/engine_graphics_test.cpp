@@ -4,6 +4,7 @@
 // and reports what it saw in ram://report.txt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -757,6 +758,106 @@ TEST_F(EngineGraphics, ShaderCompilerQueryFollowsTheSettings) {
     Report r = Run(Screen::Headless, 2, "action = compiler\n", keys);
     EXPECT_EQ(r["compiler"], expected) << keys << Dump(r, last);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The layer cache's file name: the folded djb2 hash of the merged source.
+std::string CacheName(const std::string& merged) {
+  uint32_t h = 5381;
+  for (unsigned char c : merged) h = h * 33 + (c >= 'A' && c <= 'Z' ? c + 32 : c);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.bin", h);
+  return name;
+}
+
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("source_", 0) == 0 || name.rfind("binary_", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+std::string Bytes(const std::string& text) { return text; }
+
+struct ShaderFiles : EngineGraphics {
+  TempFolder tools{"gfx tools"};  // a blank in the tool's path
+  fs::path script = tools.path / "tool dir" / "compile.sh";
+  fs::path runs = tools.path / "runs.txt";
+
+  void SetUp() override {
+    EngineGraphics::SetUp();
+    // Stands in for a vendor's compiler: its arguments go to runs.txt, it
+    // writes "BIN:" and the source, or nothing for a source saying EMPTY.
+    tools.Write("tool dir/compile.sh", "#!/bin/sh\necho \"$@\" >> '" + runs.string() +
+                                           "'\ncase \"$(cat \"$1\")\" in *EMPTY*) exit 3;; esac\n"
+                                           "printf 'BIN:' > \"$2\"\ncat \"$1\" >> \"$2\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+
+  std::string WriterKeys(bool withFormat) {
+    return "PreCompileShaderBinaries = 1\nPreCompileShaderBinariesToolPath = \"" + script.string() +
+           "\"\nPreCompileShaderBinariesVertexArgs = \"<sourceFile> <outputFile> <sourceFile>\"\n"
+           "PreCompileShaderBinariesPixelArgs = \"-p <sourceFile> <outputFile>\"\n"
+           "PreCompileShaderBinariesArgs = --extra\nPreCompileShaderBinariesOutputDir = \"ram://cache\"\n" +
+           (withFormat ? "PreCompileShaderBinariesFormat = 0x1234\n" : "");
+  }
+};
+
+// With PreCompileShaderBinaries the tool runs on each compiled shader, its
+// host paths quoted so that a blank does not split them and only the first
+// "<sourceFile>" replaced; the cache file is named by the merged source
+// ("A" + "b" like "ab") and holds the format word and the tool's output. No
+// temporary file is left. An output that is missing latches 1466 (the tool's
+// exit code does not reach the layer); so does a missing format, and then
+// nothing runs.
+TEST_F(ShaderFiles, TheWriterRunsTheToolAndStoresItsOutput) {
+  Report r = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = \"A+b,EMPTY\"\n", WriterKeys(true));
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["errors"], "0:0:1:0:0;5ba:0:1:0:0");
+  const std::string cached = ReadWholeFile(work.path / "cache" / CacheName("ab"));
+  EXPECT_EQ(cached, Bytes(std::string("\x34\x12\0\0", 4) + "BIN:Ab"));
+  EXPECT_TRUE(Leftovers(work.path).empty());
+  const std::string ran = ReadWholeFile(runs);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 2) << ran;
+  const std::string firstLine = ran.substr(0, ran.find('\n'));
+  EXPECT_NE(firstLine.find("/source_"), std::string::npos) << firstLine;
+  EXPECT_NE(firstLine.find("/binary_"), std::string::npos) << firstLine;
+  EXPECT_NE(firstLine.find(" <sourceFile> --extra"), std::string::npos) << firstLine;
+
+  Report unformatted = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = ab\n", WriterKeys(false));
+  ASSERT_EQ(unformatted["init"], "1") << Dump(unformatted, last);
+  EXPECT_EQ(unformatted["errors"], "5ba:0:1:0:0");
+  EXPECT_EQ(ReadWholeFile(runs), ran);
+  EXPECT_TRUE(Leftovers(work.path).empty());
+}
+
+// With LoadPreCompiledShaderBinaries the compile loads the cache file instead:
+// its bytes after the format word go to glShaderBinary (Mesa has no binary
+// formats and refuses them with GL_INVALID_ENUM); a file of 4 bytes, or a
+// missing one, gives nothing. The renderer's files are read through the
+// serialisation stream, whose state is given back; a count past the file's
+// end, a cut header or a missing file fail.
+TEST_F(ShaderFiles, TheCacheAndTheRendererFilesAreRead) {
+  work.Write("cache/" + CacheName("good"), std::string("\x42\0\0\0", 4) + "XYZW12");
+  work.Write("cache/" + CacheName("four"), std::string("\x42\0\0\0", 4));
+  const std::string header("=\x03\x07\x00\x00\x00", 6);
+  data.Write("shader_bin/0000abcd.bin", header + std::string("\x21\0\0\0\x05\0\0\0", 8) + "HELLO");
+  data.Write("shader_bin/0000bad0.bin", header + std::string("\x21\0\0\0\x64\0\0\0", 8) + "HEL");
+  data.Write("shader_bin/0000cut0.bin", std::string("=\x03", 2));
+  Report r = Run(Screen::Headless, 2,
+                 "action = shaderfiles\nshim = 1\nsources = \"good,four,none\"\n"
+                 "renderer = \"shader_bin/0000abcd.bin,shader_bin/0000bad0.bin,shader_bin/0000cut0.bin,"
+                 "shader_bin/00000000.bin\"\n",
+                 "LoadPreCompiledShaderBinaries = 1\nPreCompileShaderBinariesOutputDir = \"ram://cache\"\n");
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["errors"], "500:1:0:42:6;0:0:0:0:0;0:0:0:0:0");
+  EXPECT_EQ(r["renderer"], "1:21:5:HELLO;0:0:0:;0:0:0:;0:0:0:");
+  EXPECT_EQ(r["stream"], "10203,outer,1");
 }
 
 }  // namespace

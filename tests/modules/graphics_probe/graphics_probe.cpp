@@ -26,12 +26,15 @@
 //             handle reuse, shared shaders, uniform recording, the suspend
 //             and resume walks (2.0)
 //   compiler  the GL_SHADER_COMPILER answer
+//   shaderfiles  shaders compiled with the binary-cache settings ([probe]
+//             sources), and the renderer's binary files read ([probe] renderer)
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
 #include <utility>
 
+#include "engine/util/kv_serialise.h"
 #include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
 #include "graphics/gl/kv_gl_shaders.h"
@@ -1008,6 +1011,76 @@ void Compiler() {
   KvGLTerminate();
 }
 
+// ---- Shader-binary files ----
+
+GLuint CompileThroughLayer(GLenum type, GLsizei count, const char* const* strings) {
+  const GLuint shader = kvgl::glCreateShader(type);
+  kvgl::glShaderSource(shader, count, strings, nullptr);
+  kvgl::glCompileShader(shader);
+  return shader;
+}
+
+// The writer runs the configured tool on each shader compiled ([probe]
+// sources: "vertex|fragment" texts, strings split at "+"); each compile's
+// latched error follows. Then the cache is read back for [probe] loads.
+void ShaderFiles() {
+  g_report.Add("init=%d\n", KvGLInit());
+  if (!KvGLState().programmable) {
+    KvGLTerminate();
+    return;
+  }
+  while (::glGetError() != 0) {
+  }
+  char sources[256];
+  Setting("sources", sources);
+  g_report.Add("errors=");
+  for (char* text = sources; *text;) {
+    char* end = std::strchr(text, ',');
+    if (end) *end = 0;
+    const char* strings[8];
+    GLsizei count = 0;
+    for (char* part = text; part && count < 8;) {
+      char* plus = std::strchr(part, '+');
+      if (plus) *plus = 0;
+      strings[count++] = part;
+      part = plus ? plus + 1 : nullptr;
+    }
+    probeshim::Reset();
+    CompileThroughLayer(GL_VERTEX_SHADER, count, strings);
+    double binary[5] = {0, 0, 0, 0, 0};
+    probeshim::Arguments("glShaderBinary", binary, 5);
+    g_report.Add("%s%x:%d:%d:%x:%g", text == sources ? "" : ";", kvgl::glGetError(),
+                 probeshim::Calls("glShaderBinary"), probeshim::Calls("glCompileShader"), u32(binary[2]), binary[4]);
+    if (!end) break;
+    text = end + 1;
+  }
+  g_report.Add("\n");
+
+  // The renderer's files, with the stream's state kept around the read.
+  char names[256];
+  if (Setting("renderer", names)) {
+    KvSerialiseStream& stream = KvSerialiseGet();
+    stream.version = 0x010203;
+    std::snprintf(stream.name, sizeof stream.name, "outer");
+    g_report.Add("renderer=");
+    for (char* name = names; *name;) {
+      char* end = std::strchr(name, ',');
+      if (end) *end = 0;
+      u32 format = 0, length = 0;
+      u8* bytes = nullptr;
+      const bool ok = KvGLShaderBinaryFileRead(name, &format, &bytes, &length);
+      g_report.Add("%s%d:%x:%u:%.*s", name == names ? "" : ";", ok, format, length, int(length),
+                   bytes ? reinterpret_cast<const char*>(bytes) : "");
+      KvGLShaderTextFree(reinterpret_cast<char*>(bytes));
+      if (!end) break;
+      name = end + 1;
+    }
+    g_report.Add("\nstream=%x,%s,%d\n", KvSerialiseGet().version, KvSerialiseGet().name,
+                 KvSerialiseGet().file == nullptr);
+  }
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -1045,6 +1118,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "rebuild")) Rebuild();
   else if (!std::strcmp(action, "shaders")) Shaders();
   else if (!std::strcmp(action, "compiler")) Compiler();
+  else if (!std::strcmp(action, "shaderfiles")) ShaderFiles();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
