@@ -697,7 +697,8 @@ namespace {
 // recorded objects keep their names; after their GL objects are gone, resume
 // makes them again under the same handles, linked, with the last uniform
 // values, and the draw gives the same pixel. MergeShaderStringArrays sends
-// the vertex shader's three strings as one.
+// the vertex shader's three strings as one. Where Mesa has a program-binary
+// format, a program loaded from another's binary draws, and is rebuilt from it.
 TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
   Report r = Run(Screen::Headless, 2, "action = shaders\nshim = 1\n", "CacheShaders = 1\nMergeShaderStringArrays = 1\n");
   ASSERT_EQ(r["init"], "1") << Dump(r, last);
@@ -718,6 +719,14 @@ TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
   EXPECT_EQ(r["reuse"], "1,1");
   EXPECT_EQ(r["shared"], "1,1,0,0");
   EXPECT_EQ(r["detachtwice"], "1");
+  EXPECT_EQ(r["deletedcurrent"], "1,0");
+  EXPECT_EQ(r["shaderbinary"], "42,6,1,1");
+  EXPECT_EQ(r["binaryentries"], "1,1");
+  if (r["programbinaryformats"] != "0") {
+    EXPECT_EQ(r["frombinary"], "1,1,1");
+    EXPECT_EQ(r["binarydraw"], "0,0,255,255");
+    EXPECT_EQ(r["binaryafterresume"], "0,0,255,255");
+  }
   EXPECT_EQ(r["beforesuspend"], "255,0,255,255");
   EXPECT_EQ(r["released"], "1,1,1");
   EXPECT_EQ(r["rebuilt"], "1,1,0");
@@ -794,7 +803,7 @@ struct ShaderFiles : EngineGraphics {
     // Stands in for a vendor's compiler: its arguments go to runs.txt, it
     // writes "BIN:" and the source, or nothing for a source saying EMPTY.
     tools.Write("tool dir/compile.sh", "#!/bin/sh\necho \"$@\" >> '" + runs.string() +
-                                           "'\ncase \"$(cat \"$1\")\" in *EMPTY*) exit 3;; esac\n"
+                                           "'\ncase \"$(cat \"$1\")\" in *EMPTY*) exit 3;; *ZERO*) : > \"$2\"; exit 0;; esac\n"
                                            "printf 'BIN:' > \"$2\"\ncat \"$1\" >> \"$2\"\n");
     fs::permissions(script, fs::perms::owner_all);
   }
@@ -813,17 +822,17 @@ struct ShaderFiles : EngineGraphics {
 // "<sourceFile>" replaced; the cache file is named by the merged source
 // ("A" + "b" like "ab") and holds the format word and the tool's output. No
 // temporary file is left. An output that is missing latches 1466 (the tool's
-// exit code does not reach the layer); so does a missing format, and then
+// exit code does not reach the layer) or empty; so does a missing format, and then
 // nothing runs.
 TEST_F(ShaderFiles, TheWriterRunsTheToolAndStoresItsOutput) {
-  Report r = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = \"A+b,EMPTY\"\n", WriterKeys(true));
+  Report r = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = \"A+b,EMPTY,ZERO\"\n", WriterKeys(true));
   ASSERT_EQ(r["init"], "1") << Dump(r, last);
-  EXPECT_EQ(r["errors"], "0:0:1:0:0;5ba:0:1:0:0");
+  EXPECT_EQ(r["errors"], "0:0:1:0:0;5ba:0:1:0:0;5ba:0:1:0:0");
   const std::string cached = ReadWholeFile(work.path / "cache" / CacheName("ab"));
   EXPECT_EQ(cached, Bytes(std::string("\x34\x12\0\0", 4) + "BIN:Ab"));
   EXPECT_TRUE(Leftovers(work.path).empty());
   const std::string ran = ReadWholeFile(runs);
-  EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 2) << ran;
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 3) << ran;
   const std::string firstLine = ran.substr(0, ran.find('\n'));
   EXPECT_NE(firstLine.find("/source_"), std::string::npos) << firstLine;
   EXPECT_NE(firstLine.find("/binary_"), std::string::npos) << firstLine;

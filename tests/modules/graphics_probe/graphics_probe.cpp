@@ -967,6 +967,71 @@ void Shaders() {
     kvgl::glDeleteProgram(c);
   }
 
+  // A deleted current program takes its record out of the uniform path.
+  if (handles) {
+    GLuint v = 0, f = 0;
+    const GLuint doomed = MakeProgram(&v, &f);
+    kvgl::glUseProgram(doomed);
+    kvgl::glDeleteProgram(doomed);
+    kvgl::glUniform4f(0, 1, 1, 1, 1);
+    ::glGetError();
+    g_report.Add("deletedcurrent=%d,%u\n", KvGLCurrentProgramRecord() == nullptr, KvGLCurrentProgram());
+    kvgl::glDeleteShader(v);
+    kvgl::glDeleteShader(f);
+    kvgl::glUseProgram(program);
+  }
+
+  // A binary given through the layer replaces the sources in the record; GL
+  // gets the name behind the handle.
+  if (handles) {
+    const GLuint binary = kvgl::glCreateShader(GL_FRAGMENT_SHADER);
+    const u8 bytes[6] = {1, 2, 3, 4, 5, 6};
+    kvgl::glShaderSource(binary, 1, &kFragment, nullptr);
+    kvgl::glShaderBinary(1, &binary, 0x42, bytes, 6);
+    ::glGetError();
+    const KvGLShaderRecord* record = KvGLShaderRecordOf(binary, false);
+    if (record != nullptr)
+      g_report.Add("shaderbinary=%x,%u,%d,%d\n", record->binaryFormat, record->binaryLength,
+                   record->sources == nullptr, record->binary != nullptr && static_cast<const u8*>(record->binary)[5] == 6);
+    else
+      g_report.Add("shaderbinary=none\n");
+    kvgl::glDeleteShader(binary);
+  }
+
+  // The program-binary entries come back as the layer's.
+  g_report.Add("binaryentries=%d,%d\n",
+               KvGLGetProcAddress("glProgramBinaryOES") == reinterpret_cast<EGLProcAddress>(&kvgl::glProgramBinaryOES),
+               KvGLGetProcAddress("glGetProgramBinaryOES") ==
+                   reinterpret_cast<EGLProcAddress>(&kvgl::glGetProgramBinaryOES));
+  GLint binaryFormats = 0;
+  ::glGetIntegerv(0x87FE /* GL_NUM_PROGRAM_BINARY_FORMATS_OES */, &binaryFormats);
+  ::glGetError();
+  g_report.Add("programbinaryformats=%d\n", binaryFormats);
+  // Where GL has a program-binary format: a program made from another's
+  // binary through the layer's entries draws with its own uniform.
+  GLuint fromBinary = 0;
+  if (handles && binaryFormats > 0) {
+    GLint length = 0;
+    kvgl::glGetProgramiv(program, 0x8741 /* GL_PROGRAM_BINARY_LENGTH_OES */, &length);
+    void* data = length > 0 ? kvcrt::malloc(size_t(length)) : nullptr;
+    GLenum format = 0;
+    GLsizei written = 0;
+    if (data != nullptr) kvgl::glGetProgramBinaryOES(program, length, &written, &format, data);
+    fromBinary = kvgl::glCreateProgram();
+    auto load = reinterpret_cast<void (*)(GLuint, GLenum, const void*, GLint)>(KvGLGetProcAddress("glProgramBinaryOES"));
+    if (data != nullptr && written > 0) load(fromBinary, format, data, written);
+    kvcrt::free(data);
+    GLint linkedBinary = 0;
+    kvgl::glGetProgramiv(fromBinary, GL_LINK_STATUS, &linkedBinary);
+    const KvGLProgramRecord* binaryRecord = KvGLProgramRecordOf(fromBinary, false);
+    kvgl::glUseProgram(fromBinary);
+    kvgl::glUniform4f(kvgl::glGetUniformLocation(fromBinary, "tint"), 0, 0, 1, 1);
+    g_report.Add("frombinary=%d,%d,%d\n", written > 0, linkedBinary,
+                 binaryRecord != nullptr && binaryRecord->binaryLength == u32(written) && binaryRecord->uniforms != nullptr);
+    DrawAndReport("binarydraw");
+    kvgl::glUseProgram(program);
+  }
+
   // Suspend and resume: unrecorded objects lose their names; recorded ones
   // are made again under their handles (the old names deleted as a lost
   // context would drop them) and draw the same.
@@ -982,11 +1047,19 @@ void Shaders() {
                  KvGLHandleName(programs, program) != 0);
     const bool recorded = KvGLProgramRecordOf(program, false) != nullptr;
     if (recorded) {
+      const GLuint oldBinaryProgram = KvGLHandleName(programs, fromBinary);
       ::glUseProgram(0);
+      if (oldBinaryProgram != 0) ::glDeleteProgram(oldBinaryProgram);
       ::glDeleteProgram(oldProgram);
       ::glDeleteShader(oldVertex);
       ::glDeleteShader(oldFragment);
       KvGLShaderRebuild();
+      // The rebuild leaves its last program in use; the state record applied
+      // after it binds the one current at suspend, as here.
+      const bool inForce = KvGLShadowInForce();
+      KvGLShadowSetInForce(false);
+      kvgl::glUseProgram(program);
+      KvGLShadowSetInForce(inForce);
       const GLuint newProgram = KvGLHandleName(programs, program);
       g_report.Add("rebuilt=%d,%d,%d\n", newProgram != 0 && newProgram != oldProgram && ::glIsProgram(newProgram),
                    KvGLHandleName(shaders, vertex) != 0 && ::glIsShader(KvGLHandleName(shaders, vertex)),
@@ -995,6 +1068,10 @@ void Shaders() {
       ::glGetProgramiv(newProgram, GL_LINK_STATUS, &linkedAgain);
       g_report.Add("relinked=%d\n", linkedAgain);
       DrawAndReport("afterresume");
+      if (fromBinary != 0) {
+        kvgl::glUseProgram(fromBinary);
+        DrawAndReport("binaryafterresume");
+      }
     }
   }
   KvGLTerminate();
