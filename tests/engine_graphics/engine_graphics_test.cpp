@@ -722,6 +722,7 @@ TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
   EXPECT_EQ(r["deletedcurrent"], "1,0");
   EXPECT_EQ(r["shaderbinary"], "42,6,1,1");
   EXPECT_EQ(r["binaryentries"], "1,1");
+  EXPECT_EQ(r["lengths"], "void main() {}");
   if (r["programbinaryformats"] != "0") {
     EXPECT_EQ(r["frombinary"], "1,1,1");
     EXPECT_EQ(r["binarydraw"], "0,0,255,255");
@@ -753,6 +754,7 @@ TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
   EXPECT_EQ(off["vertexsource"], "1,74");
   EXPECT_EQ(off["draw"], "0,255,0,255");
   EXPECT_EQ(off["current"], "7");
+  EXPECT_EQ(off["lengths"], "void main() {}");
 }
 
 // GL_SHADER_COMPILER: 0 with SimulateNoShaderCompiler, even with

@@ -155,22 +155,22 @@ bool KvGLShaderRecordSources(KvGLShaderRecord* record, GLsizei count, const GLch
                              const GLint* lengths) {
   FreeShaderContents(record);
   if (count <= 0 || strings == nullptr) return true;
+  // GL's rule: a length array entry counts unless negative; without one the
+  // string runs to its NUL. A missing string counts as empty.
+  auto lengthOf = [&](GLsizei i) -> size_t {
+    if (strings[i] == nullptr) return 0;
+    return lengths != nullptr && lengths[i] >= 0 ? size_t(lengths[i]) : std::strlen(strings[i]);
+  };
+  // One pointer-sized entry per string, then the strings.
   size_t total = size_t(count) * sizeof(char*);
-  for (GLsizei i = 0; i < count; ++i) {
-    const size_t length = lengths != nullptr && lengths[i] >= 0 ? size_t(lengths[i])
-                          : strings[i] != nullptr            ? std::strlen(strings[i])
-                                                              : 0;
-    total += length + 1;
-  }
+  for (GLsizei i = 0; i < count; ++i) total += lengthOf(i) + 1;
   KvGLHeapScope heap;
   char* block = static_cast<char*>(kvcrt::malloc(total));
   if (block == nullptr) return false;
   char** table = reinterpret_cast<char**>(block);
   char* text = block + size_t(count) * sizeof(char*);
   for (GLsizei i = 0; i < count; ++i) {
-    const size_t length = lengths != nullptr && lengths[i] >= 0 ? size_t(lengths[i])
-                          : strings[i] != nullptr            ? std::strlen(strings[i])
-                                                              : 0;
+    const size_t length = lengthOf(i);
     table[i] = text;
     if (length != 0) std::memcpy(text, strings[i], length);
     text[length] = 0;

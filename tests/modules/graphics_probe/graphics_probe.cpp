@@ -998,6 +998,18 @@ void Shaders() {
     kvgl::glDeleteShader(binary);
   }
 
+  // Lengths follow GL's rule: an entry counts unless negative.
+  {
+    const GLuint cut = kvgl::glCreateShader(GL_FRAGMENT_SHADER);
+    const char* parts[3] = {"voidXXXX", " main", "() {}"};
+    const GLint lengths[3] = {4, -1, 5};
+    kvgl::glShaderSource(cut, 3, parts, lengths);
+    char* merged = KvGLShaderMergedSource(cut);
+    g_report.Add("lengths=%s\n", merged ? merged : "<null>");
+    KvGLShaderTextFree(merged);
+    kvgl::glDeleteShader(cut);
+  }
+
   // The program-binary entries come back as the layer's.
   g_report.Add("binaryentries=%d,%d\n",
                KvGLGetProcAddress("glProgramBinaryOES") == reinterpret_cast<EGLProcAddress>(&kvgl::glProgramBinaryOES),
