@@ -759,6 +759,7 @@ TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
 
 // GL_SHADER_COMPILER: 0 with SimulateNoShaderCompiler, even with
 // LoadPreCompiledShaderBinaries; 1 with the latter alone; GL's answer otherwise.
+// On a GPU of another kind than 0 an invalid-enum error after glShaderSource is dropped.
 TEST_F(EngineGraphics, ShaderCompilerQueryFollowsTheSettings) {
   const std::pair<std::string, std::string> cases[] = {
       {"SimulateNoShaderCompiler = 1\nLoadPreCompiledShaderBinaries = 1\n", "0,0"},
@@ -768,7 +769,10 @@ TEST_F(EngineGraphics, ShaderCompilerQueryFollowsTheSettings) {
   for (const auto& [keys, expected] : cases) {
     Report r = Run(Screen::Headless, 2, "action = compiler\n", keys);
     EXPECT_EQ(r["compiler"], expected) << keys << Dump(r, last);
+    EXPECT_EQ(r["aftersource"], "0,500");
   }
+  Report emulator = Run(Screen::Headless, 2, "action = compiler\nshim = 1\nrenderer = \"PVRVFrame\"\n");
+  EXPECT_EQ(emulator["aftersource"], "1,0") << Dump(emulator, last);
 }
 
 }  // namespace

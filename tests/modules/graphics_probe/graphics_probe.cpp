@@ -1097,6 +1097,15 @@ void Compiler() {
   GLboolean asBoolean = 2;
   kvgl::glGetBooleanv(GL_SHADER_COMPILER, &asBoolean);
   g_report.Add("compiler=%d,%d\n", compiler, asBoolean);
+  // An invalid-enum error right after glShaderSource is the layer's to drop
+  // on the GPUs that raise it there (a GPU kind other than 0).
+  if (KvGLState().programmable) {
+    const GLuint shader = kvgl::glCreateShader(GL_FRAGMENT_SHADER);
+    ::glEnable(0x1234);
+    kvgl::glShaderSource(shader, 1, &kFragment, nullptr);
+    g_report.Add("aftersource=%d,%x\n", KvGLState().gpuKind, kvgl::glGetError());
+    kvgl::glDeleteShader(shader);
+  }
   KvGLTerminate();
 }
 
