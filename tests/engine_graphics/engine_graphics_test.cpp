@@ -726,6 +726,7 @@ TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
   if (r["programbinaryformats"] != "0") {
     EXPECT_EQ(r["frombinary"], "1,1,1");
     EXPECT_EQ(r["binarydraw"], "0,0,255,255");
+    EXPECT_EQ(r["callthrough"], "1,1");
     EXPECT_EQ(r["binaryafterresume"], "0,0,255,255");
   }
   EXPECT_EQ(r["beforesuspend"], "255,0,255,255");
@@ -873,6 +874,13 @@ TEST_F(ShaderFiles, TheCacheAndTheRendererFilesAreRead) {
   EXPECT_EQ(r["errors"], "500:1:0:42:6;0:0:0:0:0;0:0:0:0:0");
   EXPECT_EQ(r["renderer"], "1:21:5:HELLO;0:0:0:;0:0:0:;0:0:0:");
   EXPECT_EQ(r["stream"], "10203,outer,1");
+
+  // Recorded shaders rebuilt: the one with a cache file from it, the others compiled.
+  Report rebuilt = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = \"good,four,none\"\nrebuild = 1\n",
+                       "CacheShaders = 1\nLoadPreCompiledShaderBinaries = 1\n"
+                       "PreCompileShaderBinariesOutputDir = \"ram://cache\"\n");
+  ASSERT_EQ(rebuilt["init"], "1") << Dump(rebuilt, last);
+  EXPECT_EQ(rebuilt["rebuildcalls"], "1,2");
 }
 
 }  // namespace

@@ -1041,6 +1041,16 @@ void Shaders() {
     g_report.Add("frombinary=%d,%d,%d\n", written > 0, linkedBinary,
                  binaryRecord != nullptr && binaryRecord->binaryLength == u32(written) && binaryRecord->uniforms != nullptr);
     DrawAndReport("binarydraw");
+    // The call-through reaches the entry the scan stored, which is the layer's.
+    if (KvGLExtensionEntry("glProgramBinaryOES") != nullptr && binaryRecord != nullptr) {
+      const GLuint through = kvgl::glCreateProgram();
+      KvGLProgramBinaryCallThrough(through, format, binaryRecord->binary, GLint(binaryRecord->binaryLength));
+      GLint linkedThrough = 0;
+      kvgl::glGetProgramiv(through, GL_LINK_STATUS, &linkedThrough);
+      const KvGLProgramRecord* throughRecord = KvGLProgramRecordOf(through, false);
+      g_report.Add("callthrough=%d,%d\n", linkedThrough, throughRecord != nullptr && throughRecord->binary != nullptr);
+      kvgl::glDeleteProgram(through);
+    }
     kvgl::glUseProgram(program);
   }
 
@@ -1153,6 +1163,15 @@ void ShaderFiles() {
     text = end + 1;
   }
   g_report.Add("\n");
+
+  // A rebuild offers each shader compiled to the cache first; only those it
+  // has no file for are compiled.
+  if (SettingInt("rebuild", 0) != 0) {
+    probeshim::Reset();
+    KvGLShaderRelease();
+    KvGLShaderRebuild();
+    g_report.Add("rebuildcalls=%d,%d\n", probeshim::Calls("glShaderBinary"), probeshim::Calls("glCompileShader"));
+  }
 
   // The renderer's files, with the stream's state kept around the read.
   char names[256];
