@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -802,11 +803,14 @@ std::string Bytes(const std::string& text) { return text; }
 
 struct ShaderFiles : EngineGraphics {
   TempFolder tools{"gfx tools"};  // a blank in the tool's path
+  TempFolder blankWork{"gfx work"};
   fs::path script = tools.path / "tool dir" / "compile.sh";
   fs::path runs = tools.path / "runs.txt";
 
   void SetUp() override {
     EngineGraphics::SetUp();
+    // The host runs in a folder with a blank, so the temporary files' host paths have one too.
+    std::swap(work.path, blankWork.path);
     // Stands in for a vendor's compiler: its arguments go to runs.txt, it
     // writes "BIN:" and the source, or nothing for a source saying EMPTY.
     tools.Write("tool dir/compile.sh", "#!/bin/sh\necho \"$@\" >> '" + runs.string() +
@@ -841,6 +845,7 @@ TEST_F(ShaderFiles, TheWriterRunsTheToolAndStoresItsOutput) {
   const std::string ran = ReadWholeFile(runs);
   EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 3) << ran;
   const std::string firstLine = ran.substr(0, ran.find('\n'));
+  EXPECT_NE(firstLine.find("gfx work"), std::string::npos) << firstLine;
   EXPECT_NE(firstLine.find("/source_"), std::string::npos) << firstLine;
   EXPECT_NE(firstLine.find("/binary_"), std::string::npos) << firstLine;
   EXPECT_NE(firstLine.find(" <sourceFile> --extra"), std::string::npos) << firstLine;
