@@ -4,11 +4,13 @@
 // and reports what it saw in ram://report.txt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -595,7 +597,8 @@ TEST_F(EngineGraphics, TextureRecordsKeepEveryUploadedLevel) {
 // and storage, and a texture drawn into drops its recorded levels. With
 // AlphaInFrameBuffer the colour mask follows the binding: alpha is written on
 // a framebuffer object, not on the frame. GlesFinishOnFboBind finishes before
-// binding away from a framebuffer object.
+// binding away from a framebuffer object. Under 1.x the extension's entries of
+// the scan are replaced by the layer's, so a caller fetching them is tracked.
 TEST_F(EngineGraphics, FramebufferHandlesRecordsAndBinding) {
   for (int gles : {1, 2}) {
     SCOPED_TRACE("GLES " + std::to_string(gles));
@@ -609,6 +612,11 @@ TEST_F(EngineGraphics, FramebufferHandlesRecordsAndBinding) {
     EXPECT_EQ(r["records"], "de1:1,8d41:1,16x16");
     EXPECT_EQ(r["complete"], "1");
     EXPECT_EQ(r["reused"], "1");
+    if (gles == 1) {
+      // The extension's entries fetched from the scan are the layer's tracked ones.
+      EXPECT_EQ(r["oesentries"], "11111");
+      EXPECT_EQ(r["oescalls"], "3,3,1");
+    }
     if (gles == 2) {
       EXPECT_EQ(r["maskbound"], "1,1,1,1");
       EXPECT_EQ(r["maskframe"], "1,1,1,0");
@@ -674,6 +682,210 @@ TEST_F(EngineGraphics, TexturesAndFramebuffersRebuildUnderTheirHandles) {
     EXPECT_EQ(r["attached"], "1,1");
     EXPECT_EQ(r["texture"], "ff0000ff,2600");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Shaders and programs on 2.0, only through the layer's entries. With
+// CacheShaders on: a program draws its uniform tint; a deleted shader's handle
+// goes to the next shader made; a shader on two programs lives in GL until the
+// second program goes, and a second detach gives back nothing; a uniform at
+// -1 reaches GL unrecorded; a smaller count keeps a value's buffer, another
+// kind replaces it, a link drops every value; glUseProgram(0) twice reaches GL
+// once; the layer answers GL_CURRENT_PROGRAM with its handle. At suspend
+// recorded objects keep their names; after their GL objects are gone, resume
+// makes them again under the same handles, linked, with the last uniform
+// values, and the draw gives the same pixel. MergeShaderStringArrays sends
+// the vertex shader's three strings as one. Where Mesa has a program-binary
+// format, a program loaded from another's binary draws, and is rebuilt from it.
+TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
+  Report r = Run(Screen::Headless, 2, "action = shaders\nshim = 1\n", "CacheShaders = 1\nMergeShaderStringArrays = 1\n");
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["made"], "1,2,1,1");
+  EXPECT_EQ(r["names"], "1");
+  EXPECT_EQ(r["vertexsource"], "1,74");
+  EXPECT_EQ(r["draw"], "0,255,0,255");
+  EXPECT_EQ(r["current"], "1");
+  EXPECT_EQ(r["compiler"], "1");
+  EXPECT_EQ(r["usezero"], "1");
+  EXPECT_EQ(r["table"].substr(0, 4), "1,1,") << r["table"];
+  EXPECT_EQ(r["minusone"], "1,1");
+  EXPECT_EQ(r["uniform2x4"], "9,4,8");
+  EXPECT_EQ(r["uniform2x2"], "9,2,1,9");
+  EXPECT_EQ(r["uniform3"], "13,1");
+  EXPECT_EQ(r["tintvalue"], "17,1");
+  EXPECT_EQ(r["afterrelink"], "0");
+  EXPECT_EQ(r["reuse"], "1,1");
+  EXPECT_EQ(r["shared"], "1,1,0,0");
+  EXPECT_EQ(r["detachtwice"], "1");
+  EXPECT_EQ(r["deletedcurrent"], "1,0");
+  EXPECT_EQ(r["shaderbinary"], "42,6,1,1");
+  EXPECT_EQ(r["binaryentries"], "1,1");
+  EXPECT_EQ(r["lengths"], "void main() {}");
+  if (r["programbinaryformats"] != "0") {
+    EXPECT_EQ(r["frombinary"], "1,1,1");
+    EXPECT_EQ(r["binarydraw"], "0,0,255,255");
+    EXPECT_EQ(r["callthrough"], "1,1");
+    EXPECT_EQ(r["binaryafterresume"], "0,0,255,255");
+  }
+  EXPECT_EQ(r["beforesuspend"], "255,0,255,255");
+  EXPECT_EQ(r["released"], "1,1,1");
+  EXPECT_EQ(r["rebuilt"], "1,1,0");
+  EXPECT_EQ(r["relinked"], "1");
+  EXPECT_EQ(r["afterresume"], "255,0,255,255");
+  EXPECT_EQ(r["terminated"], "1");
+
+  // Without CacheShaders the handles stay but only sources are kept: an
+  // object without a record loses its GL name at suspend; strings pass as given.
+  Report plain = Run(Screen::Headless, 2, "action = shaders\nshim = 1\n", "CacheShaders = 0\n");
+  ASSERT_EQ(plain["init"], "1") << Dump(plain, last);
+  EXPECT_EQ(plain["vertexsource"], "3,74");
+  EXPECT_EQ(plain["draw"], "0,255,0,255");
+  EXPECT_EQ(plain["table"].substr(0, 2), "0,");
+  EXPECT_EQ(plain["reuse"], "1,1");
+  EXPECT_EQ(plain["released"], "0,1,0");
+
+  // With ConsistentHandles off GL's names pass through and no table is
+  // consulted; merging still works from the sources kept under GL's names.
+  Report off = Run(Screen::Headless, 2, "action = shaders\nshim = 1\nglint = \"2:0\"\n",
+                   "ConsistentHandles = 0\nMergeShaderStringArrays = 1\n");
+  ASSERT_EQ(off["init"], "1") << Dump(off, last);
+  EXPECT_EQ(off["made"], "5,6,7,1");  // GL names shaders and programs from one count
+  EXPECT_EQ(off["vertexsource"], "1,74");
+  EXPECT_EQ(off["draw"], "0,255,0,255");
+  EXPECT_EQ(off["current"], "7");
+  EXPECT_EQ(off["lengths"], "void main() {}");
+}
+
+// GL_SHADER_COMPILER: 0 with SimulateNoShaderCompiler, even with
+// LoadPreCompiledShaderBinaries; 1 with the latter alone; GL's answer otherwise.
+// On a GPU of another kind than 0 an invalid-enum error after glShaderSource is dropped.
+TEST_F(EngineGraphics, ShaderCompilerQueryFollowsTheSettings) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"SimulateNoShaderCompiler = 1\nLoadPreCompiledShaderBinaries = 1\n", "0,0"},
+      {"LoadPreCompiledShaderBinaries = 1\n", "1,1"},
+      {"", "1,1"},
+  };
+  for (const auto& [keys, expected] : cases) {
+    Report r = Run(Screen::Headless, 2, "action = compiler\n", keys);
+    EXPECT_EQ(r["compiler"], expected) << keys << Dump(r, last);
+    EXPECT_EQ(r["aftersource"], "0,500");
+  }
+  Report emulator = Run(Screen::Headless, 2, "action = compiler\nshim = 1\nrenderer = \"PVRVFrame\"\n");
+  EXPECT_EQ(emulator["aftersource"], "1,0") << Dump(emulator, last);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer cache's file name: the folded djb2 hash of the merged source.
+std::string CacheName(const std::string& merged) {
+  uint32_t h = 5381;
+  for (unsigned char c : merged) h = h * 33 + (c >= 'A' && c <= 'Z' ? c + 32 : c);
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.bin", h);
+  return name;
+}
+
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("source_", 0) == 0 || name.rfind("binary_", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+std::string Bytes(const std::string& text) { return text; }
+
+struct ShaderFiles : EngineGraphics {
+  TempFolder tools{"gfx tools"};  // a blank in the tool's path
+  TempFolder blankWork{"gfx work"};
+  fs::path script = tools.path / "tool dir" / "compile.sh";
+  fs::path runs = tools.path / "runs.txt";
+
+  void SetUp() override {
+    EngineGraphics::SetUp();
+    // The host runs in a folder with a blank, so the temporary files' host paths have one too.
+    std::swap(work.path, blankWork.path);
+    // Stands in for a vendor's compiler: its arguments go to runs.txt, it
+    // writes "BIN:" and the source, or nothing for a source saying EMPTY.
+    tools.Write("tool dir/compile.sh", "#!/bin/sh\necho \"$@\" >> '" + runs.string() +
+                                           "'\ncase \"$(cat \"$1\")\" in *EMPTY*) exit 3;; *ZERO*) : > \"$2\"; exit 0;; esac\n"
+                                           "printf 'BIN:' > \"$2\"\ncat \"$1\" >> \"$2\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+
+  std::string WriterKeys(bool withFormat) {
+    return "PreCompileShaderBinaries = 1\nPreCompileShaderBinariesToolPath = \"" + script.string() +
+           "\"\nPreCompileShaderBinariesVertexArgs = \"<sourceFile> <outputFile> <sourceFile>\"\n"
+           "PreCompileShaderBinariesPixelArgs = \"-p <sourceFile> <outputFile>\"\n"
+           "PreCompileShaderBinariesArgs = --extra\nPreCompileShaderBinariesOutputDir = \"ram://cache\"\n" +
+           (withFormat ? "PreCompileShaderBinariesFormat = 0x1234\n" : "");
+  }
+};
+
+// With PreCompileShaderBinaries the tool runs on each compiled shader, its
+// host paths quoted so that a blank does not split them and only the first
+// "<sourceFile>" replaced; the cache file is named by the merged source
+// ("A" + "b" like "ab") and holds the format word and the tool's output. No
+// temporary file is left. An output that is missing latches 1466 (the tool's
+// exit code does not reach the layer) or empty; so does a missing format, and then
+// nothing runs.
+TEST_F(ShaderFiles, TheWriterRunsTheToolAndStoresItsOutput) {
+  Report r = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = \"A+b,EMPTY,ZERO\"\n", WriterKeys(true));
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["errors"], "0:0:1:0:0;5ba:0:1:0:0;5ba:0:1:0:0");
+  const std::string cached = ReadWholeFile(work.path / "cache" / CacheName("ab"));
+  EXPECT_EQ(cached, Bytes(std::string("\x34\x12\0\0", 4) + "BIN:Ab"));
+  EXPECT_TRUE(Leftovers(work.path).empty());
+  const std::string ran = ReadWholeFile(runs);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 3) << ran;
+  const std::string firstLine = ran.substr(0, ran.find('\n'));
+  EXPECT_NE(firstLine.find("gfx work"), std::string::npos) << firstLine;
+  EXPECT_NE(firstLine.find("/source_"), std::string::npos) << firstLine;
+  EXPECT_NE(firstLine.find("/binary_"), std::string::npos) << firstLine;
+  EXPECT_NE(firstLine.find(" <sourceFile> --extra"), std::string::npos) << firstLine;
+
+  Report unformatted = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = ab\n", WriterKeys(false));
+  ASSERT_EQ(unformatted["init"], "1") << Dump(unformatted, last);
+  EXPECT_EQ(unformatted["errors"], "5ba:0:1:0:0");
+  EXPECT_EQ(ReadWholeFile(runs), ran);
+  EXPECT_TRUE(Leftovers(work.path).empty());
+}
+
+// With LoadPreCompiledShaderBinaries the compile loads the cache file instead:
+// its bytes after the format word go to glShaderBinary (Mesa has no binary
+// formats and refuses them with GL_INVALID_ENUM); a file of 4 bytes, or a
+// missing one, gives nothing. The renderer's files are read through the
+// serialisation stream, whose state is given back; a count past the file's
+// end, a cut header or a missing file fail.
+TEST_F(ShaderFiles, TheCacheAndTheRendererFilesAreRead) {
+  work.Write("cache/" + CacheName("good"), std::string("\x42\0\0\0", 4) + "XYZW12");
+  work.Write("cache/" + CacheName("four"), std::string("\x42\0\0\0", 4));
+  const std::string header("=\x03\x07\x00\x00\x00", 6);
+  data.Write("shader_bin/0000abcd.bin", header + std::string("\x21\0\0\0\x05\0\0\0", 8) + "HELLO");
+  data.Write("shader_bin/0000bad0.bin", header + std::string("\x21\0\0\0\x64\0\0\0", 8) + "HEL");
+  data.Write("shader_bin/0000cut0.bin", std::string("=\x03", 2));
+  Report r = Run(Screen::Headless, 2,
+                 "action = shaderfiles\nshim = 1\nsources = \"good,four,none\"\n"
+                 "renderer = \"shader_bin/0000abcd.bin,shader_bin/0000bad0.bin,shader_bin/0000cut0.bin,"
+                 "shader_bin/00000000.bin\"\n",
+                 "LoadPreCompiledShaderBinaries = 1\nPreCompileShaderBinariesOutputDir = \"ram://cache\"\n");
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["errors"], "500:1:0:42:6;0:0:0:0:0;0:0:0:0:0");
+  EXPECT_EQ(r["renderer"], "1:21:5:HELLO;0:0:0:;0:0:0:;0:0:0:");
+  EXPECT_EQ(r["stream"], "10203,outer,1");
+
+  // Recorded shaders rebuilt: the one with a cache file from it, the others compiled.
+  Report rebuilt = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = \"good,four,none\"\nrebuild = 1\n",
+                       "CacheShaders = 1\nLoadPreCompiledShaderBinaries = 1\n"
+                       "PreCompileShaderBinariesOutputDir = \"ram://cache\"\n");
+  ASSERT_EQ(rebuilt["init"], "1") << Dump(rebuilt, last);
+  EXPECT_EQ(rebuilt["rebuildcalls"], "1,2");
 }
 
 }  // namespace

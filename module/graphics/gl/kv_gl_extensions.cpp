@@ -283,6 +283,12 @@ EGLProcAddress KvGLExtensionEntry(const char* name) {
   return nullptr;
 }
 
+void KvGLExtensionEntryReplace(const char* name, EGLProcAddress entry) {
+  for (s32 i = 0; i < kKvGLExtEntryCount; ++i)
+    if (std::strcmp(kEntryNames[i].name, name) == 0 && KvGLState().extensions.entries[i] != nullptr)
+      KvGLState().extensions.entries[i] = entry;
+}
+
 void KvGLExtensionScan() {
   KvGLExtensionState& state = KvGLState().extensions;
 

@@ -40,28 +40,50 @@ constinit KvGLHandleTable* g_renderbuffers = nullptr;
 constinit u32 g_boundFramebuffer = 0;
 constinit u32 g_boundRenderbuffer = 0;
 
+// Under 1.x the scan's extension entries are GL's own at first; once taken
+// into the table they are replaced by the layer's wrappers, so that a caller
+// fetching the extension function gets the tracked one. A scan run again
+// stores GL's entries anew; a table filled while the wrapper still stands
+// there asks EGL for GL's entry itself.
 template <typename F>
-void Entry(F& slot, F core, const char* extensionName) {
-  slot = KvGLState().programmable ? core : reinterpret_cast<F>(KvGLExtensionEntry(extensionName));
+void Entry(F& slot, F core, F wrapper, const char* extensionName) {
+  if (KvGLState().programmable) {
+    slot = core;
+    return;
+  }
+  EGLProcAddress stored = KvGLExtensionEntry(extensionName);
+  if (stored == nullptr) {
+    slot = nullptr;
+    return;
+  }
+  if (stored == reinterpret_cast<EGLProcAddress>(wrapper)) stored = KvGLGetProcAddress(extensionName);
+  slot = reinterpret_cast<F>(stored);
+  if (slot != nullptr) KvGLExtensionEntryReplace(extensionName, reinterpret_cast<EGLProcAddress>(wrapper));
 }
 
 void FillEntries() {
-  Entry(g_gl.isRenderbuffer, &::glIsRenderbuffer, "glIsRenderbufferOES");
-  Entry(g_gl.bindRenderbuffer, &::glBindRenderbuffer, "glBindRenderbufferOES");
-  Entry(g_gl.deleteRenderbuffers, &::glDeleteRenderbuffers, "glDeleteRenderbuffersOES");
-  Entry(g_gl.genRenderbuffers, &::glGenRenderbuffers, "glGenRenderbuffersOES");
-  Entry(g_gl.renderbufferStorage, &::glRenderbufferStorage, "glRenderbufferStorageOES");
-  Entry(g_gl.getRenderbufferParameteriv, &::glGetRenderbufferParameteriv, "glGetRenderbufferParameterivOES");
-  Entry(g_gl.isFramebuffer, &::glIsFramebuffer, "glIsFramebufferOES");
-  Entry(g_gl.bindFramebuffer, &::glBindFramebuffer, "glBindFramebufferOES");
-  Entry(g_gl.deleteFramebuffers, &::glDeleteFramebuffers, "glDeleteFramebuffersOES");
-  Entry(g_gl.genFramebuffers, &::glGenFramebuffers, "glGenFramebuffersOES");
-  Entry(g_gl.checkFramebufferStatus, &::glCheckFramebufferStatus, "glCheckFramebufferStatusOES");
-  Entry(g_gl.framebufferTexture2D, &::glFramebufferTexture2D, "glFramebufferTexture2DOES");
-  Entry(g_gl.framebufferRenderbuffer, &::glFramebufferRenderbuffer, "glFramebufferRenderbufferOES");
+  Entry(g_gl.isRenderbuffer, &::glIsRenderbuffer, &kvgl::glIsRenderbuffer, "glIsRenderbufferOES");
+  Entry(g_gl.bindRenderbuffer, &::glBindRenderbuffer, &kvgl::glBindRenderbuffer, "glBindRenderbufferOES");
+  Entry(g_gl.deleteRenderbuffers, &::glDeleteRenderbuffers, &kvgl::glDeleteRenderbuffers,
+        "glDeleteRenderbuffersOES");
+  Entry(g_gl.genRenderbuffers, &::glGenRenderbuffers, &kvgl::glGenRenderbuffers, "glGenRenderbuffersOES");
+  Entry(g_gl.renderbufferStorage, &::glRenderbufferStorage, &kvgl::glRenderbufferStorage,
+        "glRenderbufferStorageOES");
+  Entry(g_gl.getRenderbufferParameteriv, &::glGetRenderbufferParameteriv, &kvgl::glGetRenderbufferParameteriv,
+        "glGetRenderbufferParameterivOES");
+  Entry(g_gl.isFramebuffer, &::glIsFramebuffer, &kvgl::glIsFramebuffer, "glIsFramebufferOES");
+  Entry(g_gl.bindFramebuffer, &::glBindFramebuffer, &kvgl::glBindFramebuffer, "glBindFramebufferOES");
+  Entry(g_gl.deleteFramebuffers, &::glDeleteFramebuffers, &kvgl::glDeleteFramebuffers, "glDeleteFramebuffersOES");
+  Entry(g_gl.genFramebuffers, &::glGenFramebuffers, &kvgl::glGenFramebuffers, "glGenFramebuffersOES");
+  Entry(g_gl.checkFramebufferStatus, &::glCheckFramebufferStatus, &kvgl::glCheckFramebufferStatus,
+        "glCheckFramebufferStatusOES");
+  Entry(g_gl.framebufferTexture2D, &::glFramebufferTexture2D, &kvgl::glFramebufferTexture2D,
+        "glFramebufferTexture2DOES");
+  Entry(g_gl.framebufferRenderbuffer, &::glFramebufferRenderbuffer, &kvgl::glFramebufferRenderbuffer,
+        "glFramebufferRenderbufferOES");
   Entry(g_gl.getFramebufferAttachmentParameteriv, &::glGetFramebufferAttachmentParameteriv,
-        "glGetFramebufferAttachmentParameterivOES");
-  Entry(g_gl.generateMipmap, &::glGenerateMipmap, "glGenerateMipmapOES");
+        &kvgl::glGetFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameterivOES");
+  Entry(g_gl.generateMipmap, &::glGenerateMipmap, &kvgl::glGenerateMipmap, "glGenerateMipmapOES");
 }
 
 bool Available() { return g_gl.genFramebuffers != nullptr && g_gl.bindFramebuffer != nullptr; }
@@ -149,6 +171,12 @@ void RecordAttachment(GLenum attachment, GLenum target, u32 handle) {
 }  // namespace
 
 KvGLHandleTable* KvGLFramebufferHandles() { return g_framebuffers; }
+
+bool KvGLGenerateMipmapUntracked(GLenum target) {
+  if (g_gl.generateMipmap == nullptr) return false;
+  g_gl.generateMipmap(target);
+  return true;
+}
 KvGLHandleTable* KvGLRenderbufferHandles() { return g_renderbuffers; }
 u32 KvGLFramebufferBound() { return g_boundFramebuffer; }
 u32 KvGLRenderbufferBound() { return g_boundRenderbuffer; }
@@ -313,6 +341,15 @@ GLboolean glIsFramebuffer(GLuint framebuffer) {
 
 GLboolean glIsRenderbuffer(GLuint renderbuffer) {
   return g_gl.isRenderbuffer != nullptr ? g_gl.isRenderbuffer(Mapped(g_renderbuffers, renderbuffer)) : GLboolean(0);
+}
+
+void glGetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum pname, GLint* params) {
+  if (g_gl.getFramebufferAttachmentParameteriv != nullptr)
+    g_gl.getFramebufferAttachmentParameteriv(target, attachment, pname, params);
+}
+
+void glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params) {
+  if (g_gl.getRenderbufferParameteriv != nullptr) g_gl.getRenderbufferParameteriv(target, pname, params);
 }
 
 GLenum glCheckFramebufferStatus(GLenum target) {

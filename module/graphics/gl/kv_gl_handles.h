@@ -87,6 +87,9 @@ KvGLHandleTable* KvGLRenderbufferHandles();
 u32 KvGLFramebufferBound();
 u32 KvGLRenderbufferBound();
 void KvGLFramebufferTrackingSetUp();
+// GL's mipmap generation through the framebuffer entry table (core, or the
+// extension's own entry under 1.x); false when there is none.
+bool KvGLGenerateMipmapUntracked(GLenum target);
 void KvGLFramebufferTrackingRelease();
 // Suspend: framebuffers, then renderbuffers, without a record lose their GL name.
 void KvGLFramebufferRelease();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/gl/kv_gl_handles.h"
+#include "graphics/gl/kv_gl_shaders.h"
 #include "graphics/gl/kv_gl_state_record.h"
 #include "graphics/gl/kv_gl_view.h"
 #include "kvcrt/api/kv_api.h"
@@ -250,6 +251,7 @@ bool KvGLInit() {
   KvGLTextureTrackingSetUp();
   KvGLBufferTrackingSetUp();
   if (layer.programmable || KvGLExtAvailable(KVGL_EXT_FRAMEBUFFER_OBJECT)) KvGLFramebufferTrackingSetUp();
+  KvGLShaderEntriesSetUp();
   KvGLStateRecordSetUp();
   layer.suspended = false;
   return true;
@@ -264,6 +266,7 @@ void KvGLTerminate() {
     vktGLUnRegister(1, &OnResume);
   }
   KvGLFramebufferTrackingRelease();
+  KvGLShaderEntriesRelease();
   KvGLStateRecordRelease();
   KvGLTextureTrackingRelease();
   KvGLBufferTrackingRelease();
@@ -298,7 +301,14 @@ void KvGLSetInt(s32 id, s32 value) {
   if (id >= KVGL_VIRTUAL_WIDTH && id <= KVGL_VIRTUAL_RESOLUTION && Layer().initialised) KvGLViewRecompute();
 }
 
-EGLProcAddress KvGLGetProcAddress(const char* name) { return eglGetProcAddress(name); }
+// The program-binary entries come back as the layer's wrappers, which
+// translate the program handle and record the binary.
+EGLProcAddress KvGLGetProcAddress(const char* name) {
+  EGLProcAddress entry = eglGetProcAddress(name);
+  if (entry == nullptr || name == nullptr) return entry;
+  EGLProcAddress own = KvGLProgramBinaryWrapper(name);
+  return own != nullptr ? own : entry;
+}
 
 s32 KvGLRegister(s32 callbackId, KvGLCallbackFn function, void* userData) {
   KvGLLayer& layer = Layer();

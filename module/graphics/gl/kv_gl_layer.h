@@ -76,6 +76,9 @@ const char* KvGLExtensionName(s32 index);
 // The entry point the scan stored for a name of its table (null when not found
 // or not looked up).
 EGLProcAddress KvGLExtensionEntry(const char* name);
+// Puts another function in the place of a stored entry point (nothing when the
+// scan did not store one).
+void KvGLExtensionEntryReplace(const char* name, EGLProcAddress entry);
 
 // The config whose EGL_CONFIG_ID is `id`: a config ID is no handle, so it is
 // looked up through eglChooseConfig. False when the display has none.

@@ -199,9 +199,6 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
 void glRotatex(GLfixed angle, GLfixed x, GLfixed y, GLfixed z) { ::glRotatex(angle, x, y, z); }
 void glScalex(GLfixed x, GLfixed y, GLfixed z) { ::glScalex(x, y, z); }
 void glTranslatex(GLfixed x, GLfixed y, GLfixed z) { ::glTranslatex(x, y, z); }
-void glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params) {
-  ::glGetRenderbufferParameteriv(target, pname, params);
-}
 
 // ---- Shadowed state ----
 
@@ -874,14 +871,6 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
 void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
   ::glDrawElements(mode, count, type, indices);
   AfterDraw();
-}
-
-// ---- Bindings kept in the record ----
-
-void glUseProgram(GLuint program) {
-  if (KvGLStateRecord* r = Shadow())
-    if (!UpdatePlain(r->currentProgram, program)) return;
-  ::glUseProgram(program);
 }
 
 }  // namespace kvgl

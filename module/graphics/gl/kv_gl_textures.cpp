@@ -5,6 +5,7 @@
 
 #include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
+#include "graphics/gl/kv_gl_shaders.h"
 #include "graphics/gl/kv_gl_state_record.h"
 #include "graphics/gl/kv_gl_view.h"
 #include "graphics/gl/kv_gl_wrap.h"
@@ -403,8 +404,7 @@ void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, G
 void glGenerateMipmap(GLenum target) {
   ::glGetError();
   if (KvGLState().programmable) ::glGenerateMipmap(target);
-  else if (auto generate = reinterpret_cast<void (*)(GLenum)>(KvGLExtensionEntry("glGenerateMipmapOES")))
-    generate(target);
+  else KvGLGenerateMipmapUntracked(target);
   const GLenum error = KvGLErrorFetch();
   if (KvGLTextureRecord* record = KvGLTextureRecordOf(KvGLTextureBound(target), true))
     record->mipmapsGenerated = error == GL_NO_ERROR ? 1 : 0;
@@ -415,6 +415,7 @@ namespace {
 // The names the layer answers itself, in integers; the count written, 0 for
 // names GL answers.
 s32 LayerAnswer(GLenum pname, GLint* values) {
+  if (const s32 count = KvGLShaderQueryAnswer(pname, values)) return count;
   switch (pname) {
     case GL_VIEWPORT:
       for (s32 i = 0; i < 4; ++i) values[i] = KvGLViewState().viewport[i];

@@ -20,7 +20,6 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
 void glRotatex(GLfixed angle, GLfixed x, GLfixed y, GLfixed z);
 void glScalex(GLfixed x, GLfixed y, GLfixed z);
 void glTranslatex(GLfixed x, GLfixed y, GLfixed z);
-void glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params);
 
 // ---- Shadowed state ----
 void glAlphaFunc(GLenum func, GLclampf ref);
@@ -130,11 +129,49 @@ void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage
 void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data);
 GLboolean glIsBuffer(GLuint buffer);
 
-// Bindings the record keeps; the layer's object handles take these over.
+// Shaders and programs (programmable contexts): the layer's handles with
+// ConsistentHandles on; with CacheShaders on every object and the current
+// program's uniform values are recorded for a rebuild. glUseProgram is
+// shadowed; uniform locations are GL's own and pass unchanged.
+GLuint glCreateShader(GLenum type);
+GLuint glCreateProgram();
+void glDeleteShader(GLuint shader);
+void glDeleteProgram(GLuint program);
+void glAttachShader(GLuint program, GLuint shader);
+void glDetachShader(GLuint program, GLuint shader);
+void glBindAttribLocation(GLuint program, GLuint index, const GLchar* name);
+void glShaderSource(GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length);
+void glShaderBinary(GLsizei n, const GLuint* shaders, GLenum binaryformat, const void* binary, GLsizei length);
+void glCompileShader(GLuint shader);
+void glLinkProgram(GLuint program);
 void glUseProgram(GLuint program);
+GLint glGetAttribLocation(GLuint program, const GLchar* name);
+GLint glGetUniformLocation(GLuint program, const GLchar* name);
+void glGetProgramiv(GLuint program, GLenum pname, GLint* params);
+void glGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length, GLchar* infoLog);
+void glGetShaderiv(GLuint shader, GLenum pname, GLint* params);
+void glGetShaderInfoLog(GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* infoLog);
+void glUniform1f(GLint location, GLfloat x);
+void glUniform1fv(GLint location, GLsizei count, const GLfloat* v);
+void glUniform1i(GLint location, GLint x);
+void glUniform1iv(GLint location, GLsizei count, const GLint* v);
+void glUniform2fv(GLint location, GLsizei count, const GLfloat* v);
+void glUniform2iv(GLint location, GLsizei count, const GLint* v);
+void glUniform3fv(GLint location, GLsizei count, const GLfloat* v);
+void glUniform3iv(GLint location, GLsizei count, const GLint* v);
+void glUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w);
+void glUniform4fv(GLint location, GLsizei count, const GLfloat* v);
+void glUniform4iv(GLint location, GLsizei count, const GLint* v);
+void glUniformMatrix2fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
+void glUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
+void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);
+// Through the entries eglGetProcAddress gives; KvGLGetProcAddress hands out these.
+void glGetProgramBinaryOES(GLuint program, GLsizei bufSize, GLsizei* length, GLenum* binaryFormat, void* binary);
+void glProgramBinaryOES(GLuint program, GLenum binaryFormat, const void* binary, GLint length);
 
 // Framebuffer and renderbuffer handles, mapped like texture handles; binding
-// a framebuffer re-sends the colour mask so the alpha write follows it.
+// a framebuffer re-sends the colour mask so the alpha write follows it. Under
+// 1.x these also stand in the extension's entries (glBindFramebufferOES…).
 void glBindFramebuffer(GLenum target, GLuint framebuffer);
 void glBindRenderbuffer(GLenum target, GLuint renderbuffer);
 void glGenFramebuffers(GLsizei n, GLuint* framebuffers);
@@ -148,6 +185,8 @@ void glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, 
 GLboolean glIsFramebuffer(GLuint framebuffer);
 GLboolean glIsRenderbuffer(GLuint renderbuffer);
 GLenum glCheckFramebufferStatus(GLenum target);
+void glGetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum pname, GLint* params);
+void glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params);
 
 // ---- View: virtual resolution and rotation ----
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height);

@@ -22,13 +22,22 @@
 //             the unpack stride, levels and pairs not recorded, the binding query
 //   record    a state record with changed values applied, then a reset one,
 //             each read back through GL's own queries
+//   shaders   a program made only through the layer draws a tinted triangle;
+//             handle reuse, shared shaders, uniform recording, the suspend
+//             and resume walks (2.0)
+//   compiler  the GL_SHADER_COMPILER answer
+//   shaderfiles  shaders compiled with the binary-cache settings ([probe]
+//             sources), and the renderer's binary files read ([probe] renderer)
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <utility>
 
+#include "engine/util/kv_serialise.h"
 #include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
+#include "graphics/gl/kv_gl_shaders.h"
 #include "graphics/gl/kv_gl_state_record.h"
 #include "graphics/gl/kv_gl_view.h"
 #include "graphics/gl/kv_gl_wrap.h"
@@ -602,6 +611,29 @@ void Framebuffers() {
   GLuint again = 0;
   kvgl::glGenFramebuffers(1, &again);
   g_report.Add("reused=%u\n", again);
+
+  if (!KvGLState().programmable) {
+    // Under 1.x the extension's entries are the layer's: what a caller fetches is tracked.
+    const std::pair<const char*, EGLProcAddress> own[] = {
+        {"glGenFramebuffersOES", reinterpret_cast<EGLProcAddress>(&kvgl::glGenFramebuffers)},
+        {"glBindFramebufferOES", reinterpret_cast<EGLProcAddress>(&kvgl::glBindFramebuffer)},
+        {"glFramebufferTexture2DOES", reinterpret_cast<EGLProcAddress>(&kvgl::glFramebufferTexture2D)},
+        {"glGenerateMipmapOES", reinterpret_cast<EGLProcAddress>(&kvgl::glGenerateMipmap)},
+        {"glGetFramebufferAttachmentParameterivOES",
+         reinterpret_cast<EGLProcAddress>(&kvgl::glGetFramebufferAttachmentParameteriv)}};
+    g_report.Add("oesentries=");
+    for (const auto& [name, wrapper] : own) g_report.Add("%d", KvGLExtensionEntry(name) == wrapper);
+    auto gen = reinterpret_cast<void (*)(GLsizei, GLuint*)>(KvGLExtensionEntry("glGenFramebuffersOES"));
+    auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(KvGLExtensionEntry("glBindFramebufferOES"));
+    GLuint viaEntry = 0;
+    gen(1, &viaEntry);
+    bind(GL_FRAMEBUFFER, viaEntry);
+    GLint raw = -1;
+    ::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &raw);
+    g_report.Add("\noescalls=%u,%u,%d\n", viaEntry, KvGLFramebufferBound(),
+                 raw == GLint(KvGLHandleName(table, viaEntry)) && raw != 0);
+    bind(GL_FRAMEBUFFER, 0);
+  }
   KvGLTerminate();
 }
 
@@ -773,6 +805,399 @@ void Rebuild() {
   KvGLTerminate();
 }
 
+// ---- Shaders and programs (2.0) ----
+
+constexpr const char* kVertexParts[3] = {"attribute vec2 pos;\n", "void main() {\n",
+                                         "  gl_Position = vec4(pos, 0.0, 1.0);\n}\n"};
+constexpr const char* kFragment =
+    "precision mediump float;\nuniform vec4 tint;\nuniform vec2 offs[4];\n"
+    "void main() { gl_FragColor = tint + vec4(offs[0], offs[3]); }\n";
+
+// The string count GL got for the last vertex shader's source (with the shim).
+double g_vertexSourceCount = -1;
+
+GLuint MakeShader(GLenum type, GLsizei count, const char* const* strings) {
+  const GLuint shader = kvgl::glCreateShader(type);
+  kvgl::glShaderSource(shader, count, strings, nullptr);
+  double arguments[2] = {-1, -1};
+  if (type == GL_VERTEX_SHADER && probeshim::Arguments("glShaderSource", arguments, 2) == 2)
+    g_vertexSourceCount = arguments[1];
+  kvgl::glCompileShader(shader);
+  return shader;
+}
+
+// A program made only through the layer's entries: the vertex shader in three strings.
+GLuint MakeProgram(GLuint* vertex, GLuint* fragment) {
+  *vertex = MakeShader(GL_VERTEX_SHADER, 3, kVertexParts);
+  *fragment = MakeShader(GL_FRAGMENT_SHADER, 1, &kFragment);
+  const GLuint program = kvgl::glCreateProgram();
+  kvgl::glAttachShader(program, *vertex);
+  kvgl::glAttachShader(program, *fragment);
+  kvgl::glBindAttribLocation(program, 0, "pos");
+  kvgl::glLinkProgram(program);
+  return program;
+}
+
+// One triangle over the whole surface; the centre pixel as "r,g,b,a".
+void DrawAndReport(const char* key) {
+  static const GLfloat kCover[] = {-1, -1, 3, -1, -1, 3};
+  kvgl::glClearColor(0, 0, 0, 1);
+  kvgl::glClear(GL_COLOR_BUFFER_BIT);
+  kvgl::glEnableVertexAttribArray(0);
+  kvgl::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kCover);
+  kvgl::glDrawArrays(GL_TRIANGLES, 0, 3);
+  ReportPixel(key, KvGLViewState().surfaceWidth / 2, KvGLViewState().surfaceHeight / 2);
+}
+
+const KvGLUniformValue* Uniform(GLuint program, u32 location) {
+  const KvGLProgramRecord* record = KvGLProgramRecordOf(program, false);
+  if (record == nullptr || record->uniforms == nullptr || location >= record->uniformLength) return nullptr;
+  return &record->uniforms[location];
+}
+
+void Shaders() {
+  g_report.Add("init=%d\n", KvGLInit());
+  if (!KvGLState().programmable) {
+    KvGLTerminate();
+    return;
+  }
+  // GL's first names go elsewhere, so that handles and GL's names differ.
+  ::glCreateShader(GL_VERTEX_SHADER);
+  ::glCreateShader(GL_VERTEX_SHADER);
+  ::glCreateProgram();
+  ::glCreateProgram();
+  const bool handles = KvGLShaderHandles() != nullptr && KvGLGetInt(KVGL_CONSISTENT_HANDLES) != 0;
+
+  probeshim::Reset();
+  GLuint vertex = 0, fragment = 0;
+  const GLuint program = MakeProgram(&vertex, &fragment);
+  GLint sourceLength = 0, linked = 0;
+  kvgl::glGetShaderiv(vertex, 0x8B88 /* GL_SHADER_SOURCE_LENGTH */, &sourceLength);
+  kvgl::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  g_report.Add("made=%u,%u,%u,%d\n", vertex, fragment, program, linked);
+  g_report.Add("vertexsource=%g,%d\n", g_vertexSourceCount, sourceLength);
+  if (handles)
+    g_report.Add("names=%d\n", KvGLHandleName(KvGLShaderHandles(), vertex) != vertex &&
+                                   KvGLHandleName(KvGLProgramHandles(), program) != program);
+
+  kvgl::glUseProgram(program);
+  const GLint tint = kvgl::glGetUniformLocation(program, "tint");
+  const GLint offs = kvgl::glGetUniformLocation(program, "offs");
+  kvgl::glUniform4f(tint, 0, 1, 0, 1);
+  DrawAndReport("draw");
+  GLint current = -1;
+  kvgl::glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  GLint compiler = -1;
+  kvgl::glGetIntegerv(GL_SHADER_COMPILER, &compiler);
+  g_report.Add("current=%d\ncompiler=%d\n", current, compiler);
+
+  // glUseProgram(0) twice reaches GL once.
+  probeshim::Reset();
+  kvgl::glUseProgram(0);
+  kvgl::glUseProgram(0);
+  g_report.Add("usezero=%d\n", probeshim::Calls("glUseProgram"));
+  kvgl::glUseProgram(program);
+
+  // Uniforms: -1 records nothing but reaches GL; a smaller count keeps the
+  // buffer, another kind replaces it; a link drops every value.
+  const KvGLProgramRecord* record = KvGLProgramRecordOf(program, false);
+  g_report.Add("table=%d,%d,%u\n", record != nullptr && record->uniforms != nullptr, tint >= 0 && offs >= 0,
+               record ? record->uniformLength : 0);
+  if (record != nullptr && record->uniforms != nullptr && record->uniformLength > 3) {
+    probeshim::Reset();
+    const GLfloat four[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    kvgl::glUniform4fv(-1, 1, four);
+    u32 kinds = 0;
+    for (u32 i = 0; i < record->uniformLength; ++i) kinds += record->uniforms[i].kind != 0;
+    g_report.Add("minusone=%d,%u\n", probeshim::Calls("glUniform4fv"), kinds);
+    kvgl::glUniform2fv(3, 4, four);
+    const KvGLUniformValue* three = Uniform(program, 3);
+    const void* first = three->data;
+    g_report.Add("uniform2x4=%u,%u,%g\n", three->kind, three->count, static_cast<const GLfloat*>(three->data)[7]);
+    kvgl::glUniform2fv(3, 2, four + 8);
+    g_report.Add("uniform2x2=%u,%u,%d,%g\n", three->kind, three->count, three->data == first,
+                 static_cast<const GLfloat*>(three->data)[0]);
+    kvgl::glUniform3fv(3, 1, four);
+    g_report.Add("uniform3=%u,%u\n", three->kind, three->count);
+    kvgl::glUniform2fv(GLint(record->uniformLength), 1, four);  // past the table: not recorded
+    ::glGetError();
+    const KvGLUniformValue* tintValue = Uniform(program, u32(tint));
+    g_report.Add("tintvalue=%u,%u\n", tintValue->kind, tintValue->count);
+    kvgl::glLinkProgram(program);
+    kinds = 0;
+    for (u32 i = 0; i < record->uniformLength; ++i) kinds += record->uniforms[i].kind != 0;
+    g_report.Add("afterrelink=%u\n", kinds);
+    kvgl::glUseProgram(program);
+    kvgl::glUniform4f(tint, 1, 0, 1, 1);
+  }
+
+  // Two shaders, the first deleted: a third takes its handle.
+  const GLuint first = kvgl::glCreateShader(GL_VERTEX_SHADER);
+  const GLuint second = kvgl::glCreateShader(GL_VERTEX_SHADER);
+  kvgl::glDeleteShader(first);
+  const GLuint third = kvgl::glCreateShader(GL_VERTEX_SHADER);
+  g_report.Add("reuse=%d,%d\n", third == first, second != first);
+  kvgl::glDeleteShader(second);
+  kvgl::glDeleteShader(third);
+
+  // A shader on two programs lives in GL until both are gone.
+  if (handles) {
+    const GLuint shared = kvgl::glCreateShader(GL_FRAGMENT_SHADER);
+    const GLuint sharedName = KvGLHandleName(KvGLShaderHandles(), shared);
+    const GLuint a = kvgl::glCreateProgram(), b = kvgl::glCreateProgram();
+    kvgl::glAttachShader(a, shared);
+    kvgl::glAttachShader(b, shared);
+    kvgl::glDeleteShader(shared);
+    const bool afterOwner = ::glIsShader(sharedName);
+    kvgl::glDeleteProgram(a);
+    const bool afterFirst = ::glIsShader(sharedName);
+    kvgl::glDeleteProgram(b);
+    g_report.Add("shared=%d,%d,%d,%d\n", afterOwner, afterFirst, ::glIsShader(sharedName) == GL_TRUE,
+                 KvGLHandleName(KvGLShaderHandles(), shared) != 0);
+    // Detached twice: the second detach gives back nothing it did not count.
+    const GLuint again = kvgl::glCreateShader(GL_FRAGMENT_SHADER);
+    const GLuint againName = KvGLHandleName(KvGLShaderHandles(), again);
+    const GLuint c = kvgl::glCreateProgram();
+    kvgl::glAttachShader(c, again);
+    kvgl::glDetachShader(c, again);
+    kvgl::glDetachShader(c, again);
+    ::glGetError();
+    g_report.Add("detachtwice=%d\n", ::glIsShader(againName) == GL_TRUE);
+    kvgl::glDeleteShader(again);
+    kvgl::glDeleteProgram(c);
+  }
+
+  // A deleted current program takes its record out of the uniform path.
+  if (handles) {
+    GLuint v = 0, f = 0;
+    const GLuint doomed = MakeProgram(&v, &f);
+    kvgl::glUseProgram(doomed);
+    kvgl::glDeleteProgram(doomed);
+    kvgl::glUniform4f(0, 1, 1, 1, 1);
+    ::glGetError();
+    g_report.Add("deletedcurrent=%d,%u\n", KvGLCurrentProgramRecord() == nullptr, KvGLCurrentProgram());
+    kvgl::glDeleteShader(v);
+    kvgl::glDeleteShader(f);
+    kvgl::glUseProgram(program);
+  }
+
+  // A binary given through the layer replaces the sources in the record; GL
+  // gets the name behind the handle.
+  if (handles) {
+    const GLuint binary = kvgl::glCreateShader(GL_FRAGMENT_SHADER);
+    const u8 bytes[6] = {1, 2, 3, 4, 5, 6};
+    kvgl::glShaderSource(binary, 1, &kFragment, nullptr);
+    kvgl::glShaderBinary(1, &binary, 0x42, bytes, 6);
+    ::glGetError();
+    const KvGLShaderRecord* record = KvGLShaderRecordOf(binary, false);
+    if (record != nullptr)
+      g_report.Add("shaderbinary=%x,%u,%d,%d\n", record->binaryFormat, record->binaryLength,
+                   record->sources == nullptr, record->binary != nullptr && static_cast<const u8*>(record->binary)[5] == 6);
+    else
+      g_report.Add("shaderbinary=none\n");
+    kvgl::glDeleteShader(binary);
+  }
+
+  // Lengths follow GL's rule: an entry counts unless negative.
+  {
+    const GLuint cut = kvgl::glCreateShader(GL_FRAGMENT_SHADER);
+    const char* parts[3] = {"voidXXXX", " main", "() {}"};
+    const GLint lengths[3] = {4, -1, 5};
+    kvgl::glShaderSource(cut, 3, parts, lengths);
+    char* merged = KvGLShaderMergedSource(cut);
+    g_report.Add("lengths=%s\n", merged ? merged : "<null>");
+    KvGLShaderTextFree(merged);
+    kvgl::glDeleteShader(cut);
+  }
+
+  // The program-binary entries come back as the layer's.
+  g_report.Add("binaryentries=%d,%d\n",
+               KvGLGetProcAddress("glProgramBinaryOES") == reinterpret_cast<EGLProcAddress>(&kvgl::glProgramBinaryOES),
+               KvGLGetProcAddress("glGetProgramBinaryOES") ==
+                   reinterpret_cast<EGLProcAddress>(&kvgl::glGetProgramBinaryOES));
+  GLint binaryFormats = 0;
+  ::glGetIntegerv(0x87FE /* GL_NUM_PROGRAM_BINARY_FORMATS_OES */, &binaryFormats);
+  ::glGetError();
+  g_report.Add("programbinaryformats=%d\n", binaryFormats);
+  // Where GL has a program-binary format: a program made from another's
+  // binary through the layer's entries draws with its own uniform.
+  GLuint fromBinary = 0;
+  if (handles && binaryFormats > 0) {
+    GLint length = 0;
+    kvgl::glGetProgramiv(program, 0x8741 /* GL_PROGRAM_BINARY_LENGTH_OES */, &length);
+    void* data = length > 0 ? kvcrt::malloc(size_t(length)) : nullptr;
+    GLenum format = 0;
+    GLsizei written = 0;
+    if (data != nullptr) kvgl::glGetProgramBinaryOES(program, length, &written, &format, data);
+    fromBinary = kvgl::glCreateProgram();
+    auto load = reinterpret_cast<void (*)(GLuint, GLenum, const void*, GLint)>(KvGLGetProcAddress("glProgramBinaryOES"));
+    if (data != nullptr && written > 0) load(fromBinary, format, data, written);
+    kvcrt::free(data);
+    GLint linkedBinary = 0;
+    kvgl::glGetProgramiv(fromBinary, GL_LINK_STATUS, &linkedBinary);
+    const KvGLProgramRecord* binaryRecord = KvGLProgramRecordOf(fromBinary, false);
+    kvgl::glUseProgram(fromBinary);
+    kvgl::glUniform4f(kvgl::glGetUniformLocation(fromBinary, "tint"), 0, 0, 1, 1);
+    g_report.Add("frombinary=%d,%d,%d\n", written > 0, linkedBinary,
+                 binaryRecord != nullptr && binaryRecord->binaryLength == u32(written) && binaryRecord->uniforms != nullptr);
+    DrawAndReport("binarydraw");
+    // The call-through reaches the entry the scan stored, which is the layer's.
+    if (KvGLExtensionEntry("glProgramBinaryOES") != nullptr && binaryRecord != nullptr) {
+      const GLuint through = kvgl::glCreateProgram();
+      KvGLProgramBinaryCallThrough(through, format, binaryRecord->binary, GLint(binaryRecord->binaryLength));
+      GLint linkedThrough = 0;
+      kvgl::glGetProgramiv(through, GL_LINK_STATUS, &linkedThrough);
+      const KvGLProgramRecord* throughRecord = KvGLProgramRecordOf(through, false);
+      g_report.Add("callthrough=%d,%d\n", linkedThrough, throughRecord != nullptr && throughRecord->binary != nullptr);
+      kvgl::glDeleteProgram(through);
+    }
+    kvgl::glUseProgram(program);
+  }
+
+  // Suspend and resume: unrecorded objects lose their names; recorded ones
+  // are made again under their handles (the old names deleted as a lost
+  // context would drop them) and draw the same.
+  if (handles) {
+    KvGLHandleTable* shaders = KvGLShaderHandles();
+    KvGLHandleTable* programs = KvGLProgramHandles();
+    const GLuint bare = kvgl::glCreateShader(GL_VERTEX_SHADER);  // no sources: no record without CacheShaders
+    const GLuint oldVertex = KvGLHandleName(shaders, vertex), oldFragment = KvGLHandleName(shaders, fragment);
+    const GLuint oldProgram = KvGLHandleName(programs, program);
+    DrawAndReport("beforesuspend");
+    KvGLShaderRelease();
+    g_report.Add("released=%d,%d,%d\n", KvGLHandleName(shaders, bare) != 0, KvGLHandleName(shaders, vertex) != 0,
+                 KvGLHandleName(programs, program) != 0);
+    const bool recorded = KvGLProgramRecordOf(program, false) != nullptr;
+    if (recorded) {
+      const GLuint oldBinaryProgram = KvGLHandleName(programs, fromBinary);
+      ::glUseProgram(0);
+      if (oldBinaryProgram != 0) ::glDeleteProgram(oldBinaryProgram);
+      ::glDeleteProgram(oldProgram);
+      ::glDeleteShader(oldVertex);
+      ::glDeleteShader(oldFragment);
+      KvGLShaderRebuild();
+      // The rebuild leaves its last program in use; the state record applied
+      // after it binds the one current at suspend, as here.
+      const bool inForce = KvGLShadowInForce();
+      KvGLShadowSetInForce(false);
+      kvgl::glUseProgram(program);
+      KvGLShadowSetInForce(inForce);
+      const GLuint newProgram = KvGLHandleName(programs, program);
+      g_report.Add("rebuilt=%d,%d,%d\n", newProgram != 0 && newProgram != oldProgram && ::glIsProgram(newProgram),
+                   KvGLHandleName(shaders, vertex) != 0 && ::glIsShader(KvGLHandleName(shaders, vertex)),
+                   KvGLHandleName(shaders, bare) == 0);
+      GLint linkedAgain = 0;
+      ::glGetProgramiv(newProgram, GL_LINK_STATUS, &linkedAgain);
+      g_report.Add("relinked=%d\n", linkedAgain);
+      DrawAndReport("afterresume");
+      if (fromBinary != 0) {
+        kvgl::glUseProgram(fromBinary);
+        DrawAndReport("binaryafterresume");
+      }
+    }
+  }
+  KvGLTerminate();
+  g_report.Add("terminated=%d\n", KvGLShaderHandles() == nullptr);
+}
+
+void Compiler() {
+  g_report.Add("init=%d\n", KvGLInit());
+  GLint compiler = -1;
+  kvgl::glGetIntegerv(GL_SHADER_COMPILER, &compiler);
+  GLboolean asBoolean = 2;
+  kvgl::glGetBooleanv(GL_SHADER_COMPILER, &asBoolean);
+  g_report.Add("compiler=%d,%d\n", compiler, asBoolean);
+  // An invalid-enum error right after glShaderSource is the layer's to drop
+  // on the GPUs that raise it there (a GPU kind other than 0).
+  if (KvGLState().programmable) {
+    const GLuint shader = kvgl::glCreateShader(GL_FRAGMENT_SHADER);
+    ::glEnable(0x1234);
+    kvgl::glShaderSource(shader, 1, &kFragment, nullptr);
+    g_report.Add("aftersource=%d,%x\n", KvGLState().gpuKind, kvgl::glGetError());
+    kvgl::glDeleteShader(shader);
+  }
+  KvGLTerminate();
+}
+
+// ---- Shader-binary files ----
+
+GLuint CompileThroughLayer(GLenum type, GLsizei count, const char* const* strings) {
+  const GLuint shader = kvgl::glCreateShader(type);
+  kvgl::glShaderSource(shader, count, strings, nullptr);
+  kvgl::glCompileShader(shader);
+  return shader;
+}
+
+// The writer runs the configured tool on each shader compiled ([probe]
+// sources: "vertex|fragment" texts, strings split at "+"); each compile's
+// latched error follows. Then the cache is read back for [probe] loads.
+void ShaderFiles() {
+  g_report.Add("init=%d\n", KvGLInit());
+  if (!KvGLState().programmable) {
+    KvGLTerminate();
+    return;
+  }
+  while (::glGetError() != 0) {
+  }
+  char sources[256];
+  Setting("sources", sources);
+  g_report.Add("errors=");
+  for (char* text = sources; *text;) {
+    char* end = std::strchr(text, ',');
+    if (end) *end = 0;
+    const char* strings[8];
+    GLsizei count = 0;
+    for (char* part = text; part && count < 8;) {
+      char* plus = std::strchr(part, '+');
+      if (plus) *plus = 0;
+      strings[count++] = part;
+      part = plus ? plus + 1 : nullptr;
+    }
+    probeshim::Reset();
+    CompileThroughLayer(GL_VERTEX_SHADER, count, strings);
+    double binary[5] = {0, 0, 0, 0, 0};
+    probeshim::Arguments("glShaderBinary", binary, 5);
+    g_report.Add("%s%x:%d:%d:%x:%g", text == sources ? "" : ";", kvgl::glGetError(),
+                 probeshim::Calls("glShaderBinary"), probeshim::Calls("glCompileShader"), u32(binary[2]), binary[4]);
+    if (!end) break;
+    text = end + 1;
+  }
+  g_report.Add("\n");
+
+  // A rebuild offers each shader compiled to the cache first; only those it
+  // has no file for are compiled.
+  if (SettingInt("rebuild", 0) != 0) {
+    probeshim::Reset();
+    KvGLShaderRelease();
+    KvGLShaderRebuild();
+    g_report.Add("rebuildcalls=%d,%d\n", probeshim::Calls("glShaderBinary"), probeshim::Calls("glCompileShader"));
+  }
+
+  // The renderer's files, with the stream's state kept around the read.
+  char names[256];
+  if (Setting("renderer", names)) {
+    KvSerialiseStream& stream = KvSerialiseGet();
+    stream.version = 0x010203;
+    std::snprintf(stream.name, sizeof stream.name, "outer");
+    g_report.Add("renderer=");
+    for (char* name = names; *name;) {
+      char* end = std::strchr(name, ',');
+      if (end) *end = 0;
+      u32 format = 0, length = 0;
+      u8* bytes = nullptr;
+      const bool ok = KvGLShaderBinaryFileRead(name, &format, &bytes, &length);
+      g_report.Add("%s%d:%x:%u:%.*s", name == names ? "" : ";", ok, format, length, int(length),
+                   bytes ? reinterpret_cast<const char*>(bytes) : "");
+      KvGLShaderTextFree(reinterpret_cast<char*>(bytes));
+      if (!end) break;
+      name = end + 1;
+    }
+    g_report.Add("\nstream=%x,%s,%d\n", KvSerialiseGet().version, KvSerialiseGet().name,
+                 KvSerialiseGet().file == nullptr);
+  }
+  KvGLTerminate();
+}
+
 void ReportWatched() {
   char watch[256];
   if (!Setting("watch", watch)) return;
@@ -808,6 +1233,9 @@ int main(int, char**) {
   else if (!std::strcmp(action, "framebuffers")) Framebuffers();
   else if (!std::strcmp(action, "buffers")) Buffers();
   else if (!std::strcmp(action, "rebuild")) Rebuild();
+  else if (!std::strcmp(action, "shaders")) Shaders();
+  else if (!std::strcmp(action, "compiler")) Compiler();
+  else if (!std::strcmp(action, "shaderfiles")) ShaderFiles();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
