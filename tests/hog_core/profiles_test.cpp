@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "hog_fixture.h"
@@ -242,6 +243,66 @@ TEST_F(Profiles, TheManagerIsOneSingleton) {
   EXPECT_EQ(Global()->numProfilesGet(), 1);
   Stop();
   EXPECT_NE(RamText("global.txt").find("gil"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// "user", decimal digits, ".txt".
+bool IsUserFile(const std::string& name) {
+  if (name.size() < 9 || name.compare(0, 4, "user") != 0 || name.compare(name.size() - 4, 4, ".txt") != 0)
+    return false;
+  return name.find_first_not_of("0123456789", 4) == name.size() - 4;
+}
+
+// Damaged and hostile profile lists, then random play: whatever the file held,
+// the list written back is whole, names only user files, and no other file of
+// the folder is touched.
+TEST_F(Profiles, AnyGlobalFileLeavesAWholeListAndOtherFilesAlone) {
+  std::mt19937 random(47);
+  const char* fileNames[] = {"user0.txt", "user1.txt", "user7.txt", "../x.txt", "/etc/passwd", "keep.txt",
+                             "user.txt",  "USER2.TXT", "user-1.txt", "user1.txt/..", "", "user99999999999.txt"};
+  const char* numbers[] = {"0", "1", "2", "3", "-1", "-7", "2147483647", "99", "x", ""};
+  for (int round = 0; round < 150; ++round) {
+    enginehost::WriteFile(Ram("keep.txt"), "precious");
+    std::string text = "numprofiles = \"" + std::string(numbers[random() % 10]) + "\",\r\ncurrprofile = \"" +
+                       numbers[random() % 10] + "\",\r\n";
+    for (int i = 0; i < static_cast<int>(random() % 5); ++i)
+      text += "profilename" + std::to_string(random() % 4) + " = \"p" + std::to_string(i) + "\",\r\nprofilefilename" +
+              std::to_string(random() % 4) + " = \"" + fileNames[random() % 12] + "\",\r\n";
+    // Cut short, or a byte changed, now and then.
+    if (random() % 4 == 0) text.resize(random() % (text.size() + 1));
+    if (random() % 4 == 0 && !text.empty()) text[random() % text.size()] = static_cast<char>(random() % 256);
+    enginehost::WriteFile(Ram("global.txt"), text);
+
+    Start();
+    for (int step = 0; step < 4; ++step) {
+      const s32 index = static_cast<s32>(random() % 5) - 1;
+      switch (random() % 3) {
+        case 0: Manager()->profileCreate("n" + std::to_string(step)); break;
+        case 1: Manager()->profileSelect(index); break;
+        default: Manager()->profileDelete(index); break;
+      }
+    }
+    Stop();
+
+    krCVariableTable global = RamTable("global.txt");
+    const s32 count = global.s32Get("numprofiles");
+    const s32 current = global.s32Get("currprofile");
+    ASSERT_GE(count, 0) << text;
+    ASSERT_LE(count, 9) << text;
+    EXPECT_TRUE(current == -1 || (current >= 0 && current < count)) << text;
+    for (s32 i = 0; i < count; ++i) {
+      const std::string name = global.strGet("profilefilename" + std::to_string(i));
+      EXPECT_TRUE(IsUserFile(name)) << name << " in " << text;
+    }
+    EXPECT_EQ(RamText("keep.txt"), "precious") << text;
+    for (const auto& entry : fs::directory_iterator(enginehost::RamFolder())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(IsUserFile(name) || name == "global.txt" || name == "keep.txt") << name << " after " << text;
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -62,12 +61,20 @@ TEST_F(HogRun, WithoutSavedDataTheEmptyProfileListIsWrittenAndItemsAreBuiltByNam
   EXPECT_NE(dump.find("PCK-teddy_bear-m2.png PCK-teddy_bear|teddy_bear|teddy bear\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("HDN-clock.png HDN-clock|clock|Grandfather clock\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("REQ-BSL-a+old_key REQ-BSL-a+old_key|old_key|old key\n"), std::string::npos) << dump;
-  // Only the item classes still to come are missing: sprites and taps.
+  // Only the item classes still to come are missing: each item's sprite and tap.
   const std::string log = Work("log.txt");
-  EXPECT_TRUE(std::regex_match(log, std::regex("((ERROR\\(krCComponentFactory::componentCreate\\) ASSERT failure "
-                                               "[^\n]*\n\r\n)(ERROR\\(krCComponentFactory::componentCreate\\) No "
-                                               "such component\\.\n\r\n))+")))
-      << log;
+  size_t reports = 0, missing = 0;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << log;
+    const std::string report = log.substr(at, end - at);
+    EXPECT_EQ(report.rfind("ERROR(krCComponentFactory::componentCreate) ", 0), 0u) << report;
+    ++reports;
+    if (report.find(") No such component.\n") != std::string::npos) ++missing;
+    at = end + 2;
+  }
+  EXPECT_EQ(missing, 6u) << log;
+  EXPECT_EQ(reports, 12u) << log;
 }
 
 TEST_F(HogRun, ProfilesLiveInTheirFilesAcrossRuns) {
