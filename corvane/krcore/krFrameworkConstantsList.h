@@ -115,6 +115,8 @@
   X(pointerMove, "pointerMove", Input, Pointer)                                 \
   X(pointerUp, "pointerUp", Input, Pointer)                                     \
   X(typedChar, "typedChar", Input, S32)                                         \
+  X(keyDown, "keyDown", Input, S32)                                             \
+  X(keyUp, "keyUp", Input, S32)                                                 \
   X(pointerDownSteal, "pointerDownSteal", Input, Pointer)                       \
   X(enterClient, "enterClient", Input, Empty)                                   \
   X(leaveClient, "leaveClient", Input, Empty)                                   \

@@ -63,6 +63,7 @@ TEST_F(MessagesTest, EveryNameIsListedOnceWithItsIdentifierRouteAndPayload) {
       {"SliderMoved", Route::Gui, Payload::SliderState},
       {"pointerDownSteal", Route::Input, Payload::Pointer},
       {"typedChar", Route::Input, Payload::S32},
+      {"keyUp", Route::Input, Payload::S32},
   };
   for (const Expected& row : table) {
     const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(row.name);
