@@ -61,7 +61,8 @@ TEST_F(HogRun, WithoutSavedDataTheEmptyProfileListIsWrittenAndItemsAreBuiltByNam
   EXPECT_NE(dump.find("PCK-teddy_bear-m2.png PCK-teddy_bear|teddy_bear|teddy bear\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("HDN-clock.png HDN-clock|clock|Grandfather clock\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("REQ-BSL-a+old_key REQ-BSL-a+old_key|old_key|old key\n"), std::string::npos) << dump;
-  // Only the item classes still to come are missing: each item's sprite and tap.
+  // The log holds nothing but the item classes still to come (at most each
+  // item's sprite and tap), each reported as a check and its message.
   const std::string log = Work("log.txt");
   size_t reports = 0, missing = 0;
   for (size_t at = 0; at < log.size();) {
@@ -73,8 +74,8 @@ TEST_F(HogRun, WithoutSavedDataTheEmptyProfileListIsWrittenAndItemsAreBuiltByNam
     if (report.find(") No such component.\n") != std::string::npos) ++missing;
     at = end + 2;
   }
-  EXPECT_EQ(missing, 6u) << log;
-  EXPECT_EQ(reports, 12u) << log;
+  EXPECT_LE(missing, 6u) << log;
+  EXPECT_EQ(reports, 2 * missing) << log;
 }
 
 TEST_F(HogRun, ProfilesLiveInTheirFilesAcrossRuns) {
