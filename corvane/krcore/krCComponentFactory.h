@@ -34,6 +34,8 @@ class krCComponentFactory {
   static krIComponent* creatorOf(krCEntity* owner) {
     return new Component(owner);
   }
+  // A derived factory's create reports its own replacement before install.
+  static bool instanceExists() { return sInstance != nullptr; }
   // Replaces any existing instance (reported) and runs the registration.
   static void install(krCComponentFactory* factory);
 

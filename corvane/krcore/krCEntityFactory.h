@@ -24,6 +24,10 @@ class krCEntityFactory {
   // Derived factories register their plans here and call the base version.
   virtual void constructionPlansRegisterDo();
   void planRegister(const krStr& prefix, const std::vector<krCUniqueId>& types);
+  // Ascending by prefix, in byte order.
+  const std::map<krStr, std::vector<krCUniqueId>>& plansGet() const { return mPlans; }
+  // A derived factory's create reports its own replacement before install.
+  static bool instanceExists() { return sInstance != nullptr; }
   static void install(krCEntityFactory* factory);
 
  private:

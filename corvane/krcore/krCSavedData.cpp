@@ -23,6 +23,8 @@ bool IsUserFileName(const krStr& stored) {
 
 }  // namespace
 
+bool krCGlobalSavedData::instanceExists() { return g_global != nullptr; }
+
 void krCGlobalSavedData::instanceReplace(krCGlobalSavedData* created) {
   if (g_global) {
     krReport("krCGlobalSavedData::create", "Already created krCGlobalSavedData.\n");
@@ -74,6 +76,8 @@ krCResourceName krCGlobalSavedData::profileFileNameGet(s32 index) const {
   }
   return krCResourceName(stored, kWritableKind);
 }
+
+bool krCUserSavedData::instanceExists() { return g_user != nullptr; }
 
 void krCUserSavedData::instanceReplace(krCUserSavedData* created) {
   if (g_user) {

@@ -24,6 +24,7 @@ class krCGlobalSavedData : public krISavedData {
   krCResourceName profileFileNameGet(s32 index) const;
 
  protected:
+  static bool instanceExists();
   static void instanceReplace(krCGlobalSavedData* created);
 };
 
@@ -38,5 +39,6 @@ class krCUserSavedData : public krISavedData {
   virtual void progressResetDo() {}
 
  protected:
+  static bool instanceExists();
   static void instanceReplace(krCUserSavedData* created);
 };

@@ -49,6 +49,8 @@ class krCVariableTable {
 
   void entriesCopyFrom(const krCVariableTable& other);
   void entriesContainingErase(const krStr& text);
+  // Removes the one entry of that name, when there is one.
+  void entryErase(const krStr& name) { mEntries.erase(nameFold(name)); }
   std::vector<krStr> namesWithPrefixGet(const krStr& prefix) const;
   void entriesClear() { mEntries.clear(); }
   size_t entryCountGet() const { return mEntries.size(); }

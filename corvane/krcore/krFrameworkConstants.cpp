@@ -5,7 +5,7 @@
 #include "kvcrt/kv_static_init.h"
 
 namespace krNIds {
-#define KR_DEFINE_ID(variable, name) krCUniqueId variable;
+#define KR_DEFINE_ID(variable, name, ...) krCUniqueId variable;
 KR_IDENTIFIERS(KR_DEFINE_ID)
 #undef KR_DEFINE_ID
 }  // namespace krNIds
@@ -24,7 +24,7 @@ krCColour flipsawSelectedTint(0.8f, 0.0f, 0.8f, 1.0f);
 
 namespace {
 
-#define KR_ID_ENTRY(variable, name) {name, &krNIds::variable},
+#define KR_ID_ENTRY(variable, name, ...) {name, &krNIds::variable},
 const krCIdentifierEntry kIdentifiers[] = {KR_IDENTIFIERS(KR_ID_ENTRY)};
 #undef KR_ID_ENTRY
 

@@ -10,7 +10,7 @@
 #include "krcore/krValueTypes.h"
 
 namespace krNIds {
-#define KR_DECLARE_ID(variable, name) extern krCUniqueId variable;
+#define KR_DECLARE_ID(variable, name, ...) extern krCUniqueId variable;
 KR_IDENTIFIERS(KR_DECLARE_ID)
 #undef KR_DECLARE_ID
 }  // namespace krNIds

@@ -1,6 +1,7 @@
 // Every process-wide identifier and fixed text of the framework and the game,
-// written once. X(variable, "name") for identifiers, X(variable, "text") for
-// texts. Expanded by krFrameworkConstants.h/.cpp; nothing else lists them.
+// written once. X(variable, "name", ...) for identifiers (messages add their
+// route), X(variable, "text") for texts. Expanded by krFrameworkConstants.h/.cpp
+// and the hidden-object message catalogue; nothing else lists them.
 #pragma once
 
 // Component types registered by the framework's component factory.
@@ -91,8 +92,8 @@
   X(krCTutorialGui, "krCTutorialGui")                                                      \
   X(krCTutorialSequencerComponent, "krCTutorialSequencerComponent")
 
-// The game's own types, the automatic tests' types, the render jobs and the
-// unset button action.
+// The game's own types, the automatic tests' types, the render jobs, the
+// unset button action and the software cursor's default animation key.
 #define KR_OTHER_TYPES(X)                                                 \
   X(krCAchievementsScreen, "krCAchievementsScreen")                       \
   X(krCBonusCollectionScreen, "krCBonusCollectionScreen")                 \
@@ -102,73 +103,79 @@
   X(krCAutoTestLevelPlayComponent, "krCAutoTestLevelPlayComponent")       \
   X(krCRenderJobSprites, "krCRenderJobSprites")                           \
   X(krCRenderJobText, "krCRenderJobText")                                 \
-  X(krCButtonComponent_UnsetAction, "krCButtonComponent_UnsetAction")
-
-#define KR_MESSAGES(X)                                                \
-  X(pointerDown, "pointerDown")                                       \
-  X(pointerMove, "pointerMove")                                       \
-  X(pointerUp, "pointerUp")                                           \
-  X(typedChar, "typedChar")                                           \
-  X(pointerDownSteal, "pointerDownSteal")                             \
-  X(enterClient, "enterClient")                                       \
-  X(leaveClient, "leaveClient")                                       \
-  X(CheckBoxToggled, "CheckBoxToggled")                               \
-  X(SliderMoved, "SliderMoved")                                       \
-  X(SliderReleased, "SliderReleased")                                 \
-  X(DragDropCompDragEnd, "DragDropCompDragEnd")                       \
-  X(confirmGuiYesResponse, "confirmGuiYesResponse")                   \
-  X(confirmGuiNoResponse, "confirmGuiNoResponse")                     \
-  X(itemPurchased, "itemPurchased")                                   \
-  X(closeRollOver, "closeRollOver")                                   \
-  X(FadeOutComplete, "FadeOutComplete")                               \
-  X(FadeInComplete, "FadeInComplete")                                 \
-  X(FullScreenToggle, "FullScreenToggle")                             \
-  X(loadGui, "loadGui")                                               \
-  X(loadGuiTut, "loadGuiTut")                                         \
-  X(closeGui, "closeGui")                                             \
-  X(launchBrowser, "launchBrowser")                                   \
-  X(tutorialButtonPressed, "tutorialButtonPressed")                   \
-  X(ProfileChanged, "ProfileChanged")                                 \
-  X(PlayerSlotSelected, "PlayerSlotSelected")                         \
-  X(ProfileSlotsHaveChanged, "ProfileSlotsHaveChanged")               \
-  X(ProfileCreationComplete, "ProfileCreationComplete")               \
-  X(levelLoadComp, "levelLoadComp")                                   \
-  X(resetLevel, "resetLevel")                                         \
-  X(postResetLevel, "postResetLevel")                                 \
-  X(LevelComplete, "LevelComplete")                                   \
-  X(LevelCompleteWaiting, "LevelCompleteWaiting")                     \
-  X(LevelCompleteCongrats, "LevelCompleteCongrats")                   \
-  X(LevelCompleteWaitingCongrats, "LevelCompleteWaitingCongrats")     \
-  X(CompletionRequirementAdd, "CompletionRequirementAdd")             \
-  X(CompletionRequirementMet, "CompletionRequirementMet")             \
-  X(CompletionRequirementClear, "CompletionRequirementClear")         \
-  X(continueGame, "continueGame")                                     \
-  X(replayLevel, "replayLevel")                                       \
-  X(conversationComplete, "conversationComplete")                     \
-  X(TaskComplete, "TaskComplete")                                     \
-  X(navigateTap, "navigateTap")                                       \
-  X(AddedEntry, "AddedEntry")                                         \
-  X(CollectableEntityCollected, "CollectableEntityCollected")         \
-  X(CollectionEffectComplete, "CollectionEffectComplete")             \
-  X(scoreCollectionEffectComplete, "scoreCollectionEffectComplete")   \
-  X(HintButtonPressed, "HintButtonPressed")                           \
-  X(ghostHintButtonPressed, "ghostHintButtonPressed")                 \
-  X(SubExitButtonShow, "SubExitButtonShow")                           \
-  X(OpenSubScene, "OpenSubScene")                                     \
-  X(CloseTopSubScene, "CloseTopSubScene")                             \
-  X(ActivateSubScene, "ActivateSubScene")                             \
-  X(DeactivateSubScene, "DeactivateSubScene")                         \
-  X(DualTouch, "DualTouch")                                           \
-  X(TripleTouch, "TripleTouch")                                       \
-  X(FlipsawPieceSelected, "FlipsawPieceSelected")                     \
-  X(JTDFreezeInput, "JTDFreezeInput")                                 \
-  X(JTDRestoreInput, "JTDRestoreInput")                               \
-  X(JTDResetState, "JTDResetState")                                   \
-  X(PairsEntitySelected, "PairsEntitySelected")                       \
-  X(PairsFreezeInput, "PairsFreezeInput")                             \
-  X(PairsRestoreInput, "PairsRestoreInput")                           \
-  X(STDDifferenceFound, "STDDifferenceFound")                         \
+  X(krCButtonComponent_UnsetAction, "krCButtonComponent_UnsetAction")     \
   X(CursorDefault, "CursorDefault")
+
+// Messages: name, the dispatcher that carries it (Input: the input manager,
+// Gui: the GUI dispatcher, Hog: the hidden-object dispatcher) and the kind of
+// its payload. Expanded into the identifiers here and into the message
+// catalogue of the hidden-object core.
+#define KR_MESSAGES(X)                                                          \
+  X(pointerDown, "pointerDown", Input, Pointer)                                 \
+  X(pointerMove, "pointerMove", Input, Pointer)                                 \
+  X(pointerUp, "pointerUp", Input, Pointer)                                     \
+  X(typedChar, "typedChar", Input, S32)                                         \
+  X(keyDown, "keyDown", Input, S32)                                             \
+  X(keyUp, "keyUp", Input, S32)                                                 \
+  X(pointerDownSteal, "pointerDownSteal", Input, Pointer)                       \
+  X(enterClient, "enterClient", Input, Empty)                                   \
+  X(leaveClient, "leaveClient", Input, Empty)                                   \
+  X(CheckBoxToggled, "CheckBoxToggled", Gui, CheckBoxState)                     \
+  X(SliderMoved, "SliderMoved", Gui, SliderState)                               \
+  X(SliderReleased, "SliderReleased", Gui, SliderState)                         \
+  X(DragDropCompDragEnd, "DragDropCompDragEnd", Gui, Empty)                     \
+  X(confirmGuiYesResponse, "confirmGuiYesResponse", Gui, Empty)                 \
+  X(confirmGuiNoResponse, "confirmGuiNoResponse", Gui, Empty)                   \
+  X(itemPurchased, "itemPurchased", Gui, Empty)                                 \
+  X(closeRollOver, "closeRollOver", Gui, Empty)                                 \
+  X(FadeOutComplete, "FadeOutComplete", Gui, Empty)                             \
+  X(FadeInComplete, "FadeInComplete", Gui, Empty)                               \
+  X(FullScreenToggle, "FullScreenToggle", Gui, Empty)                           \
+  X(loadGui, "loadGui", Gui, Empty)                                             \
+  X(loadGuiTut, "loadGuiTut", Gui, Empty)                                       \
+  X(closeGui, "closeGui", Gui, Empty)                                           \
+  X(launchBrowser, "launchBrowser", Gui, Empty)                                 \
+  X(tutorialButtonPressed, "tutorialButtonPressed", Gui, Text)                  \
+  X(ProfileChanged, "ProfileChanged", Gui, Empty)                               \
+  X(PlayerSlotSelected, "PlayerSlotSelected", Gui, S32)                         \
+  X(ProfileSlotsHaveChanged, "ProfileSlotsHaveChanged", Gui, Empty)             \
+  X(ProfileCreationComplete, "ProfileCreationComplete", Gui, Empty)             \
+  X(levelLoadComp, "levelLoadComp", Hog, Empty)                                 \
+  X(resetLevel, "resetLevel", Hog, Empty)                                       \
+  X(postResetLevel, "postResetLevel", Hog, Empty)                               \
+  X(LevelComplete, "LevelComplete", Hog, Empty)                                 \
+  X(LevelCompleteWaiting, "LevelCompleteWaiting", Hog, Empty)                   \
+  X(LevelCompleteCongrats, "LevelCompleteCongrats", Hog, Empty)                 \
+  X(LevelCompleteWaitingCongrats, "LevelCompleteWaitingCongrats", Hog, Empty)   \
+  X(CompletionRequirementAdd, "CompletionRequirementAdd", Hog, Text)            \
+  X(CompletionRequirementMet, "CompletionRequirementMet", Hog, Text)            \
+  X(CompletionRequirementClear, "CompletionRequirementClear", Hog, Text)        \
+  X(continueGame, "continueGame", Hog, Empty)                                   \
+  X(replayLevel, "replayLevel", Hog, Empty)                                     \
+  X(conversationComplete, "conversationComplete", Hog, Text)                    \
+  X(TaskComplete, "TaskComplete", Hog, Text)                                    \
+  X(navigateTap, "navigateTap", Hog, Text)                                      \
+  X(AddedEntry, "AddedEntry", Hog, Empty)                                       \
+  X(CollectableEntityCollected, "CollectableEntityCollected", Hog, Entity)      \
+  X(CollectionEffectComplete, "CollectionEffectComplete", Hog, Text)            \
+  X(scoreCollectionEffectComplete, "scoreCollectionEffectComplete", Hog, Score) \
+  X(HintButtonPressed, "HintButtonPressed", Hog, Empty)                         \
+  X(ghostHintButtonPressed, "ghostHintButtonPressed", Hog, Empty)               \
+  X(SubExitButtonShow, "SubExitButtonShow", Hog, Empty)                         \
+  X(OpenSubScene, "OpenSubScene", Hog, S32)                                     \
+  X(CloseTopSubScene, "CloseTopSubScene", Hog, Empty)                           \
+  X(ActivateSubScene, "ActivateSubScene", Hog, S32)                             \
+  X(DeactivateSubScene, "DeactivateSubScene", Hog, S32)                         \
+  X(DualTouch, "DualTouch", Hog, Empty)                                         \
+  X(TripleTouch, "TripleTouch", Hog, Empty)                                     \
+  X(FlipsawPieceSelected, "FlipsawPieceSelected", Hog, Sender)                  \
+  X(JTDFreezeInput, "JTDFreezeInput", Hog, Empty)                               \
+  X(JTDRestoreInput, "JTDRestoreInput", Hog, Empty)                             \
+  X(JTDResetState, "JTDResetState", Hog, Empty)                                 \
+  X(PairsEntitySelected, "PairsEntitySelected", Hog, Sender)                    \
+  X(PairsFreezeInput, "PairsFreezeInput", Hog, Empty)                           \
+  X(PairsRestoreInput, "PairsRestoreInput", Hog, Empty)                         \
+  X(STDDifferenceFound, "STDDifferenceFound", Hog, S32)
 
 #define KR_IDENTIFIERS(X)            \
   KR_FRAMEWORK_COMPONENT_TYPES(X)    \

@@ -1,0 +1,241 @@
+#include "krappcore/src/krCProfileManager.h"
+
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCAppSettings.h"
+#include "krcore/krCSavedData.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krcore/krIFile.h"
+
+namespace {
+
+krCProfileManager* g_manager = nullptr;
+
+constexpr u32 kWritableKind = 1;
+// The profile name that turns the developer's cheat keys on; a setting so
+// that a release can change or clear it.
+constexpr char kCheatNameSetting[] = "cheatProfileName";
+constexpr char kCheatNameDefault[] = "4mvhzdk4";
+
+krStr ProfileNameKey(s32 index) { return krNText::ProfileName + krStr::s32ToStr(index); }
+krStr ProfileFileKey(s32 index) { return krNText::ProfileFileName + krStr::s32ToStr(index); }
+
+// Exactly "user", decimal digits, ".txt": the stored name is read, written and
+// deleted, so nothing else (a path, another folder's file) may pass.
+bool IsUserFileName(const krStr& name) {
+  if (name.size() < 9 || name.compare(0, 4, "user") != 0 || name.compare(name.size() - 4, 4, ".txt") != 0)
+    return false;
+  for (size_t i = 4; i < name.size() - 4; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// A quote would end the name's quoted value early in global.txt, and control
+// characters have no place in a name shown on screen.
+bool IsStorableName(const krStr& name) {
+  for (unsigned char byte : name)
+    if (byte == '"' || byte < 0x20 || byte == 0x7f) return false;
+  return true;
+}
+
+krCGlobalSavedData* Global() { return krCGlobalSavedData::instanceGet(); }
+krCUserSavedData* User() { return krCUserSavedData::instanceGet(); }
+
+}  // namespace
+
+void krCProfileManager::create() {
+  if (g_manager) {
+    krReport("krCProfileManager::create", "Already created krCProfileManager.\n");
+    // Replaced, not shut down: the saved data stays for the new manager.
+    delete g_manager;
+  }
+  g_manager = new krCProfileManager();
+}
+
+krCProfileManager* krCProfileManager::instanceGet() {
+  if (!g_manager) krReport("krCProfileManager::instanceGet", "Not created.\n");
+  return g_manager;
+}
+
+void krCProfileManager::destroy() {
+  if (!g_manager) {
+    krReport("krCProfileManager::destroy", "Not created.\n");
+    return;
+  }
+  g_manager->dataSave();
+  delete g_manager;
+  g_manager = nullptr;
+  // The saved data lives as long as the manager that reads and writes it.
+  krCGlobalSavedData::destroy();
+  krCUserSavedData::destroy();
+}
+
+krCProfileManager::krCProfileManager() : mGlobalFile("global.txt", kWritableKind) {
+  krCGlobalSavedData* global = Global();
+  if (!global || !User()) return;
+  global->fileLoad(mGlobalFile);
+  profileListRepair();
+  const s32 current = global->currentProfileGet();
+  if (current == -1) {
+    optionsApply();
+    return;
+  }
+  // Not current while it is selected, so nothing is saved over its file.
+  global->currentProfileSet(-1);
+  profileSelect(current);
+}
+
+krCProfileManager::~krCProfileManager() = default;
+
+void krCProfileManager::profileListRepair() {
+  krCGlobalSavedData* global = Global();
+  s32 count = global->numProfilesGet();
+  // Each profile has two entries, so more profiles than entries is damage;
+  // the list then ends at the first profile without a name.
+  if (count < 0 || static_cast<size_t>(count) > global->entryCountGet()) {
+    s32 named = 0;
+    while (global->exists(ProfileNameKey(named))) ++named;
+    krReport("krCProfileManager::profileListRepair", "NumProfiles %d is impossible; %d profiles kept.\n", count,
+             named);
+    count = named;
+    global->numProfilesSet(count);
+  }
+  for (s32 i = 0; i < count; ++i) {
+    const krStr stored = global->strGet(ProfileFileKey(i));
+    if (IsUserFileName(stored)) continue;
+    // Free among the names checked so far and the ones still to come.
+    global->strSet(ProfileFileKey(i), krStr());
+    const krStr replacement = userFileNameFreeGet();
+    krReport("krCProfileManager::profileListRepair", "Profile %d names no user file (%s); it uses %s.\n", i,
+             stored.c_str(), replacement.c_str());
+    global->strSet(ProfileFileKey(i), replacement);
+  }
+  const s32 current = global->currentProfileGet();
+  if (current != -1 && !indexValid(current)) {
+    krReport("krCProfileManager::profileListRepair", "CurrProfile %d is not a profile.\n", current);
+    global->currentProfileSet(-1);
+  }
+}
+
+bool krCProfileManager::indexValid(s32 index) const { return index >= 0 && index < Global()->numProfilesGet(); }
+
+void krCProfileManager::dataSave() {
+  krCGlobalSavedData* global = Global();
+  if (!global) return;
+  global->fileSave(mGlobalFile);
+  const s32 current = global->currentProfileGet();
+  if (current != -1 && User()) User()->fileSave(global->profileFileNameGet(current));
+}
+
+void krCProfileManager::profileSelect(s32 index) {
+  krCGlobalSavedData* global = Global();
+  if (!indexValid(index)) {
+    krReport("krCProfileManager::profileSelect", "No profile %d to select.\n", index);
+    return;
+  }
+  const s32 current = global->currentProfileGet();
+  if (current != -1) User()->fileSave(global->profileFileNameGet(current));
+  global->currentProfileSet(index);
+  // Exactly the file: a missing file leaves the table empty, not defaulted.
+  User()->entriesClear();
+  User()->fileLoad(global->profileFileNameGet(index));
+  global->fileSave(mGlobalFile);
+  optionsApply();
+}
+
+void krCProfileManager::profileCreate(const krStr& name) {
+  if (!IsStorableName(name)) {
+    krReport("krCProfileManager::profileCreate", "A profile name may not hold a quote or a control character.\n");
+    return;
+  }
+  krCGlobalSavedData* global = Global();
+  const s32 current = global->currentProfileGet();
+  if (current != -1) User()->fileSave(global->profileFileNameGet(current));
+  optionsRemember();
+
+  const s32 index = global->numProfilesGet();
+  global->strSet(ProfileNameKey(index), name);
+  global->strSet(ProfileFileKey(index), userFileNameFreeGet());
+  newProfileDataInitialise();
+  global->currentProfileSet(index);
+  global->numProfilesSet(index + 1);
+
+  const krCAppSettings* settings = krCAppSettings::instanceGet();
+  const krStr cheatName =
+      settings ? settings->strGetOrDefault(kCheatNameSetting, kCheatNameDefault) : krStr(kCheatNameDefault);
+  if (!cheatName.empty() && name == cheatName) User()->boolSet(krNText::cheat, true);
+
+  User()->fileSave(global->profileFileNameGet(index));
+  global->fileSave(mGlobalFile);
+  optionsRemember();
+}
+
+void krCProfileManager::profileDelete(s32 index) {
+  krCGlobalSavedData* global = Global();
+  if (!indexValid(index)) {
+    krReport("krCProfileManager::profileDelete", "No profile %d to delete.\n", index);
+    return;
+  }
+  optionsRemember();
+  krIFile::deleteFile(global->profileFileNameGet(index));
+
+  const s32 current = global->currentProfileGet();
+  if (index == current) {
+    global->currentProfileSet(-1);
+    User()->reset();
+  } else if (index < current) {
+    global->currentProfileSet(current - 1);
+  }
+  const s32 count = global->numProfilesGet() - 1;
+  global->numProfilesSet(count);
+  for (s32 i = index; i < count; ++i) {
+    global->strSet(ProfileNameKey(i), global->strGet(ProfileNameKey(i + 1)));
+    global->strSet(ProfileFileKey(i), global->strGet(ProfileFileKey(i + 1)));
+  }
+  // The last entry moved down; left behind, a later profile would find it.
+  global->entryErase(ProfileNameKey(count));
+  global->entryErase(ProfileFileKey(count));
+  global->fileSave(mGlobalFile);
+}
+
+bool krCProfileManager::profileNameIsFree(const krStr& name) const {
+  krCGlobalSavedData* global = Global();
+  for (s32 i = 0; i < global->numProfilesGet(); ++i)
+    if (global->strGet(ProfileNameKey(i)) == name) return false;
+  return true;
+}
+
+void krCProfileManager::optionsRemember() {
+  if (Global()->numProfilesGet() <= 0) return;
+  krCUserSavedData* user = User();
+  mMusicVolume = user->floatGet(krNText::MusicVolume);
+  mEffectsVolume = user->floatGet(krNText::EffectsVolume);
+  mMuteAll = user->boolGet(krNText::MuteAll);
+  mCustomCursors = user->boolGet(krNText::CustomCursors);
+  mFullScreen = user->boolGet(krNText::FullScreen);
+}
+
+void krCProfileManager::newProfileDataInitialise() {
+  krCUserSavedData* user = User();
+  user->resetAllDo();
+  if (mMusicVolume == 0.0f) return;
+  user->floatSet(krNText::MusicVolume, mMusicVolume);
+  user->floatSet(krNText::EffectsVolume, mEffectsVolume);
+  user->boolSet(krNText::MuteAll, mMuteAll);
+  user->boolSet(krNText::CustomCursors, mCustomCursors);
+  user->boolSet(krNText::FullScreen, mFullScreen);
+}
+
+// The audio manager, the software cursor and the display take the current
+// player's options here as each of them joins the module.
+void krCProfileManager::optionsApply() {}
+
+krStr krCProfileManager::userFileNameFreeGet() const {
+  krCGlobalSavedData* global = Global();
+  const s32 count = global->numProfilesGet();
+  for (s32 n = 0;; ++n) {
+    const krStr candidate = "user" + krStr::s32ToStr(n) + ".txt";
+    bool used = false;
+    for (s32 i = 0; i < count && !used; ++i) used = global->strGet(ProfileFileKey(i)) == candidate;
+    if (!used) return candidate;
+  }
+}

@@ -1,0 +1,49 @@
+// The player profiles: their list in the global saved data (global.txt), one
+// user file per profile (user<N>.txt) loaded into the user saved data while
+// the profile is current, and the sound, cursor and display options carried
+// from the profile in use to a newly created one.
+#pragma once
+
+#include "krcore/krCResourceName.h"
+#include "krcore/krStr.h"
+
+class krCProfileManager {
+ public:
+  // Loads global.txt and selects the profile it names as current.
+  static void create();
+  static krCProfileManager* instanceGet();
+  // Saves, then deletes the manager and both saved-data singletons. A second
+  // create replaces the manager (reported) and keeps the saved data.
+  static void destroy();
+  virtual ~krCProfileManager();
+
+  // global.txt, and the current profile's user file when there is one.
+  void dataSave();
+  // A new profile with that display name becomes current; a name holding a
+  // quote or a control character is refused (reported, nothing changes).
+  void profileCreate(const krStr& name);
+  // Out-of-range indices are refused (reported).
+  void profileSelect(s32 index);
+  void profileDelete(s32 index);
+  bool profileNameIsFree(const krStr& name) const;
+
+ private:
+  krCProfileManager();
+  // Makes a damaged profile list safe to use: a count that cannot be true,
+  // user file names that are not user<digits>.txt, a current profile outside
+  // the list.
+  void profileListRepair();
+  void optionsRemember();
+  void newProfileDataInitialise();
+  void optionsApply();
+  krStr userFileNameFreeGet() const;
+  bool indexValid(s32 index) const;
+
+  krCResourceName mGlobalFile;
+  // The options of the last profile in use; a music volume of 0.0 means none.
+  float mMusicVolume = 0.0f;
+  float mEffectsVolume = 0.0f;
+  bool mMuteAll = false;
+  bool mCustomCursors = true;
+  bool mFullScreen = true;
+};

@@ -1,0 +1,34 @@
+#include "krhogcore/src/krCHogComponentFactory.h"
+
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/krCBonusEntityCountComponent.h"
+#include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/krPickableMarkers.h"
+
+void krCHogComponentFactory::create() {
+  if (instanceExists()) {
+    krReport("krCHogComponentFactory::create", "Already created krCHogComponentFactory.\n");
+    krCComponentFactory::destroy();
+  }
+  install(new krCHogComponentFactory());
+}
+
+// The framework's types first, so a game type of the same name never shadows
+// one (the first creator of a type stays). Then the game's, in the order of
+// its screens, mini-games and level components; each class joins this list
+// where it stands in that order as it is written.
+void krCHogComponentFactory::componentCreatorsRegister() {
+  krCComponentFactory::componentCreatorsRegister();
+
+  // Level components.
+  creatorRegister(krNIds::krCBonusComponent, creatorOf<krCBonusComponent>);
+  creatorRegister(krNIds::krCBonusListComponent, creatorOf<krCBonusListComponent>);
+  creatorRegister(krNIds::krCBonusSilhouetteComponent, creatorOf<krCBonusSilhouetteComponent>);
+  creatorRegister(krNIds::krCHiddenPickableComponent, creatorOf<krCHiddenPickableComponent>);
+  creatorRegister(krNIds::krCHotComponent, creatorOf<krCHotComponent>);
+  creatorRegister(krNIds::krCNameComponent, creatorOf<krCNameComponent>);
+  creatorRegister(krNIds::krCRandomPickableComponent, creatorOf<krCRandomPickableComponent>);
+  creatorRegister(krNIds::krCRequiredPickableComponent, creatorOf<krCRequiredPickableComponent>);
+  creatorRegister(krNIds::krCBonusEntityCountComponent, creatorOf<krCBonusEntityCountComponent>);
+}

@@ -1,0 +1,94 @@
+#include "krhogcore/src/krCHogSavedData.h"
+
+#include <algorithm>
+
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCAppSettings.h"
+#include "krcore/krFrameworkConstants.h"
+
+void krCHogGlobalSavedData::create() {
+  if (krCGlobalSavedData::instanceExists()) {
+    krReport("krCHogGlobalSavedData::create", "Already created krCHogGlobalSavedData.\n");
+    krCGlobalSavedData::destroy();
+  }
+  instanceReplace(new krCHogGlobalSavedData());
+}
+
+krCHogGlobalSavedData* krCHogGlobalSavedData::instanceGet() {
+  auto* data = dynamic_cast<krCHogGlobalSavedData*>(
+      krCGlobalSavedData::instanceExists() ? krCGlobalSavedData::instanceGet() : nullptr);
+  if (!data) krReport("krCHogGlobalSavedData::instanceGet", "Not created.\n");
+  return data;
+}
+
+void krCHogGlobalSavedData::defaultsSet() {
+  krCGlobalSavedData::defaultsSet();
+  highScoresInitialise();
+}
+
+s32 krCHogGlobalSavedData::highScoreGet(s32 index) const {
+  return index >= 0 && index < highScoreCountGet() ? mHighScores[static_cast<size_t>(index)].score : 0;
+}
+
+krStr krCHogGlobalSavedData::highScoreNameGet(s32 index) const {
+  return index >= 0 && index < highScoreCountGet() ? mHighScores[static_cast<size_t>(index)].name : krStr();
+}
+
+void krCHogGlobalSavedData::highScoresInitialise() {
+  mHighScores.clear();
+  const krCAppSettings* settings = krCAppSettings::instanceGet();
+  if (!settings) return;
+  for (s32 n = 0;; ++n) {
+    const krStr nameKey = krNText::highName + krStr::s32ToStr(n);
+    if (!settings->exists(nameKey)) break;
+    const s32 score = settings->s32GetOrDefault(krNText::highScore + krStr::s32ToStr(n), -1);
+    if (score < 0) krReport("krCHogGlobalSavedData::highScoresInitialise", "Expected a highScore%d value in appSettings.txt\n", n);
+    mHighScores.push_back({score, settings->strGet(nameKey)});
+  }
+  std::stable_sort(mHighScores.begin(), mHighScores.end(),
+                   [](const HighScore& a, const HighScore& b) { return a.score > b.score; });
+}
+
+void krCHogUserSavedData::create() {
+  if (krCUserSavedData::instanceExists()) {
+    krReport("krCHogUserSavedData::create", "Already created krCHogUserSavedData.\n");
+    krCUserSavedData::destroy();
+  }
+  instanceReplace(new krCHogUserSavedData());
+}
+
+krCHogUserSavedData* krCHogUserSavedData::instanceGet() {
+  auto* data =
+      dynamic_cast<krCHogUserSavedData*>(krCUserSavedData::instanceExists() ? krCUserSavedData::instanceGet() : nullptr);
+  if (!data) krReport("krCHogUserSavedData::instanceGet", "Not created.\n");
+  return data;
+}
+
+void krCHogUserSavedData::defaultsSet() {
+  krCUserSavedData::defaultsSet();
+  boolSet(krNText::Male, false);
+  boolSet(krNText::Casual, true);
+  s32Set(krNText::lostAndFoundCount, 0);
+  s32Set(krNText::trashCount, 0);
+  s32Set(krNText::succesiveHintFreeLevel, 0);
+  s32Set(krNText::miniGameCount, 0);
+  s32Set(krNText::time, 0);
+}
+
+void krCHogUserSavedData::resetAllDo() {
+  reset();
+  progressResetDo();
+}
+
+// Options, currency, counters, purchases and achievements survive.
+void krCHogUserSavedData::progressResetDo() {
+  entriesContainingErase(krNText::LevDat);
+  strSet(krNText::mapLev, krStr());
+  strSet(krNText::CurrLev, krStr());
+}
+
+bool krCHogUserSavedData::currentLevelExists() const { return !strGet(krNText::CurrLev).empty(); }
+
+bool krCHogUserSavedData::levelDataExists(const krStr& level) const { return exists(krNText::LevDat + level); }
+
+void krCHogUserSavedData::s32Increment(const krStr& key) { s32Set(key, s32Get(key) + 1); }
