@@ -367,6 +367,7 @@ TEST_F(EngineRenderer, AFrameOfSpritesQuadsPolygonsBlendsAndSlots) {
   Report r = Run(1, "action = frame\n", "", kRgba8888);
   ASSERT_EQ(r["apimode"], "1") << Dump(r, last);
   EXPECT_EQ(r["singlesprite"], "1");
+  EXPECT_EQ(r["twotriangles"], "0,0");
   EXPECT_EQ(r["sprite"], "200,100,50,255") << Dump(r, last);
   EXPECT_EQ(r["quad"], "0,255,0,255");
   EXPECT_EQ(r["hexagon"], "0,0,255,255");

@@ -185,7 +185,7 @@ void KvZrFlush() {
 
 void KvZrSwap() {
   KvZrState& s = *g_kvZr;
-  vktDeviceYield(0);  // a negative time: events are delivered, nothing waits
+  vktDeviceYield(-1);  // a negative time: events are delivered, nothing waits
   if (KvGLGetEGLDisplay() != nullptr) {
     BrightnessOverlay();
     KvGLSwapBuffers();

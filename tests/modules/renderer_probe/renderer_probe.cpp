@@ -762,6 +762,12 @@ void Frame() {
   KvZrSetMaterial(sprite);
   KvZrScreenRectDrawFull(10, 10, 4, 4, nullptr);
   g_report.Add("singlesprite=%d\n", s.lastRectSingle);
+  // One pixel wider, or with corner colours: two triangles (drawn under the sprite's own pixels).
+  const u8 corners[16] = {200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255};
+  KvZrScreenRectDrawFull(10, 10, 5, 4, nullptr);
+  const bool wider = s.lastRectSingle;
+  KvZrScreenRectDrawFull(10, 10, 4, 4, corners);
+  g_report.Add("twotriangles=%d,%d\n", wider, s.lastRectSingle);
 
   // A quad list in opaque green.
   CKvMaterial* opaque = Material(KV_ALPHA_NONE, 0);
