@@ -1,6 +1,7 @@
 // The built-in extension "windowsMouseExt": the framework asks it whether the
-// window is up, whether the pointer is over the client area, to show or hide
-// the system pointer, for a text, and registers for its message callbacks.
+// start must be refused, whether the pointer is over the client area, to show
+// or hide the system pointer, for a text, and registers for its message
+// callbacks.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,7 +41,9 @@ const vktWChar* TextGet() {
 }
 
 s32 Reserved() { return 0; }
-vktBool StartUpCheck() { return WindowMainExists() ? 1 : 0; }
+// True would make the framework abandon its start; this host has nothing
+// (a second instance, a missing device) that should stop a game.
+vktBool StartUpRefused() { return 0; }
 vktBool PointerInClientArea() { return WindowPointerInClient() ? 1 : 0; }
 
 u64 CursorOnWindowThread(u64 show) {
@@ -65,7 +68,7 @@ s32 UnRegister(s32 type, vktCallbackFn callback) {
 
 void* const kTable[9] = {
     reinterpret_cast<void*>(&TextGet),      reinterpret_cast<void*>(&Reserved),
-    reinterpret_cast<void*>(&StartUpCheck), reinterpret_cast<void*>(&PointerInClientArea),
+    reinterpret_cast<void*>(&StartUpRefused), reinterpret_cast<void*>(&PointerInClientArea),
     reinterpret_cast<void*>(&Reserved),     reinterpret_cast<void*>(&CursorShow),
     reinterpret_cast<void*>(&MessageRelease), reinterpret_cast<void*>(&Register),
     reinterpret_cast<void*>(&UnRegister),
