@@ -8,6 +8,9 @@
 #include "kvcrt/kv_ext_clients.h"
 
 void krCDisplay::updateDo(s32 elapsedMs) {
+  if (mWindowSizePending && vktWindowIsFullscreen() != 1 &&
+      vktWindowSetSize(mPendingWindowSize.x, mPendingWindowSize.y) == 0)
+    mWindowSizePending = false;
   if (krIHardware* hardware = krIHardware::instanceGet()) hardware->clientAreaPointerCheck(elapsedMs);
 }
 
@@ -40,6 +43,10 @@ void krCDisplay::screenModesFindDo() {
   mRuntimeModes.assign(static_cast<size_t>(count), RuntimeMode{});
   if (vktWindowGetDisplayModes(mRuntimeModes.data(), &count) != 0) count = 0;
   mRuntimeModes.resize(static_cast<size_t>(std::clamp<s32>(count, 0, static_cast<s32>(mRuntimeModes.size()))));
+  runtimeModesAdd();
+}
+
+void krCDisplay::runtimeModesAdd() {
   for (const RuntimeMode& record : mRuntimeModes)
     if (record.bitsPerPixel >= 24 || record.bitsPerPixel == 0)
       screenModeAdd(record.width, record.height, record.bitsPerPixel);
@@ -58,7 +65,10 @@ s32 krCDisplay::runtimeModeIndexFind(const krCDisplayMode& mode) const {
 
 bool krCDisplay::desktopScreenModeSetDo(const krCDisplayMode& mode, bool fullScreen) {
   vktWindowSetFullscreen(nullptr);
-  vktWindowSetSize(mode.widthGet(), mode.heightGet());
+  // The runtime leaves full screen at the next frame it presents and refuses a
+  // window size until then: the size waits for the first update after it.
+  mWindowSizePending = vktWindowSetSize(mode.widthGet(), mode.heightGet()) != 0;
+  mPendingWindowSize = mode.sizeGet();
   if (!fullScreen) return true;
   if (mFullScreenModeIndex < 0) mFullScreenModeIndex = runtimeModeIndexFind(mode);
   if (mFullScreenModeIndex < 0 || static_cast<size_t>(mFullScreenModeIndex) >= mRuntimeModes.size()) {

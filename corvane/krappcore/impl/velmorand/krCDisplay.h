@@ -29,9 +29,14 @@ class krCDisplay : public krIDisplay {
   void screenModesFindDo() override;
   bool desktopScreenModeSetDo(const krCDisplayMode& mode, bool fullScreen) override;
 
+  // Offers the runtime's records of 24 bits or more (or of no stated depth) as screen modes.
+  void runtimeModesAdd();
   // The index of the runtime record of the mode's size (0, 24 or 32 bits), or -1.
   s32 runtimeModeIndexFind(const krCDisplayMode& mode) const;
 
   std::vector<RuntimeMode> mRuntimeModes;
   s32 mFullScreenModeIndex = -1;
+  // A window size asked for while the window was still full screen.
+  bool mWindowSizePending = false;
+  krPoint mPendingWindowSize{0, 0};
 };
