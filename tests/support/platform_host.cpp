@@ -79,6 +79,7 @@ bool Start(const std::string& config, std::string* why) {
 }
 
 void Stop() {
+  if (!SubsystemIsOn(SUBSYS_CALLBACKS)) return;
   CallbackFreeAll();
   SubsystemsTerminate(kModules | SUBSYS_CORE);
   enginehost::Stop();
