@@ -1,6 +1,7 @@
 #include "platform_host.h"
 
 #include "core/callback/callback.h"
+#include "core/debug/debug.h"
 #include "core/device/device.h"
 #include "core/device/device_state.h"
 #include "core/error/error_store.h"
@@ -21,7 +22,7 @@ namespace plat = vkt::platform;
 namespace platformhost {
 namespace {
 
-constexpr u32 kModules = SUBSYS_CALLBACKS | SUBSYS_FIBRE | SUBSYS_THREADCORE | SUBSYS_TIMER | SUBSYS_EXT |
+constexpr u32 kModules = SUBSYS_DEBUG | SUBSYS_CALLBACKS | SUBSYS_FIBRE | SUBSYS_THREADCORE | SUBSYS_TIMER | SUBSYS_EXT |
                          SUBSYS_KEYBOARD | SUBSYS_POINTER | SUBSYS_SOUND | SUBSYS_AUDIO;
 
 const std::function<void()>* g_body = nullptr;
@@ -55,7 +56,14 @@ bool Start(const std::string& config, std::string* why) {
     if (why) *why = "SubsystemsInit";
     return false;
   }
-  StackSwitchApply(StackSwitchSettings{});
+  // The dialogs' headless answers and the other debug settings, as the loader
+  // applies them after reading the configuration.
+  DebugSettingsLoad();
+  // The module's table holds the plain entries (no thunks), so callbacks run
+  // on the stack they are delivered on.
+  StackSwitchSettings direct;
+  direct.stackSwitch = false;
+  StackSwitchApply(direct);
   static bool windowUp = false;
   if (!windowUp) {
     vktOSThreadStart();
