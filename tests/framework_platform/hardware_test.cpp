@@ -81,6 +81,10 @@ TEST_F(Hardware, WithoutTheMouseExtensionThePointerCountsAsInsideAndTheWindowHid
 }
 
 TEST_F(Hardware, TheMouseExtensionHidesAndShowsTheSystemPointer) {
+  // The debug service asks to show it too: shows do not pile up against a hide.
+  windowsMouseExtCursorShow(1);
+  windowsMouseExtCursorShow(1);
+  EXPECT_EQ(platformhost::CursorCounter(), 0);
   krIHardware::instanceGet()->systemCursorShow(false);
   EXPECT_LT(platformhost::CursorCounter(), 0);
   krIHardware::instanceGet()->systemCursorShow(true);

@@ -46,8 +46,14 @@ s32 Reserved() { return 0; }
 vktBool StartUpRefused() { return 0; }
 vktBool PointerInClientArea() { return WindowPointerInClient() ? 1 : 0; }
 
+// Shows or hides the system pointer, whatever was asked before: the
+// framework and its debug service each ask for the state they want, so the
+// window's display counter is moved only as far as that state needs.
 u64 CursorOnWindowThread(u64 show) {
-  WindowCursorShow(show != 0);
+  WindowCursorShow(true);
+  int counter = WindowCursorShow(false);
+  while (show != 0 && counter < 0) counter = WindowCursorShow(true);
+  while (show == 0 && counter >= 0) counter = WindowCursorShow(false);
   return 1;
 }
 vktBool CursorShow(vktBool show) {

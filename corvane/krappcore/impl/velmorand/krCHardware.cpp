@@ -38,6 +38,10 @@ s32 krCHardware::urlOpen(const krStr& address) {
 
 void krCHardware::systemCursorShow(bool visible) {
   if (windowsMouseExtCursorShow(visible ? 1 : 0)) return;
+  // The window's pointer property counts shows against hides: only a change
+  // of the wanted state is passed on, so one show always undoes one hide.
+  if (visible == mSystemCursorShown) return;
+  mSystemCursorShown = visible;
   vktWindowSetInt(kWindowPropertyCursor, visible ? 1 : 0);
 }
 

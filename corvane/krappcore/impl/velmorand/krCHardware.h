@@ -15,4 +15,5 @@ class krCHardware : public krIHardware {
 
  private:
   bool mPointerInClientArea = true;
+  bool mSystemCursorShown = true;  // what the window was last asked for (shown at start)
 };
