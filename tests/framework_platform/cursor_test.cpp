@@ -28,6 +28,7 @@ TEST_F(Cursor, FollowsThePointerHidesOutsideAndReplacesTheSystemPointer) {
 
   krCSoftwareCursor::customCursorsEnabledSet(true);
   EXPECT_LT(platformhost::CursorCounter(), 0);
+  EXPECT_EQ(vktPointerGetInt(1), 0);  // the runtime's own answer: the system pointer is hidden
   MessageRecorder moves(krIInputManager::instanceGet(), {"pointerMove"});
   bool hiddenOutside = true, shownInside = false;
   platformhost::RunApp([&] {
@@ -48,6 +49,7 @@ TEST_F(Cursor, FollowsThePointerHidesOutsideAndReplacesTheSystemPointer) {
 
   krCSoftwareCursor::customCursorsEnabledSet(false);
   EXPECT_EQ(platformhost::CursorCounter(), 0);
+  EXPECT_EQ(vktPointerGetInt(1), 1);
   krCSoftwareCursor::customCursorsEnabledSet(false);  // the same value: nothing
   EXPECT_EQ(platformhost::CursorCounter(), 0);
   EXPECT_EQ(Made()->animationComponentGet()->animationDataGet(), nullptr);
