@@ -253,3 +253,17 @@ TEST_F(Display, AFixedDisplayScalesTheCanvasToItsOneMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Display, ASecondCreateReportsAndReplacesTheDisplay) {
+  Services(1366, 768, false);
+  krIDisplay::create();
+  krIDisplay::create();
+  EXPECT_EQ(OutputCount("Already created krIDisplay."), 1) << Output();
+  ASSERT_NE(krIDisplay::instanceGet(), nullptr);
+  EXPECT_EQ(krIDisplay::instanceGet()->visibleCanvasWidthGet(), 1366);
+  platformhost::PresentFrame();
+}
+
+}  // namespace
