@@ -159,6 +159,7 @@ TEST_F(Input, AltAndReturnToggleFullScreenReturnAloneDoesNot) {
   EXPECT_TRUE(afterAltReturn);
   EXPECT_EQ(toggles.seen, std::vector<std::string>{"FullScreenToggle"});
   platformhost::PresentFrame();
+  toggles.messagesDeregister();
   krIDisplay::destroy();
   krCGuiMessageDispatcher::destroy();
   krIHardware::destroy();
