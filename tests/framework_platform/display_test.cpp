@@ -202,7 +202,10 @@ TEST_F(Display, NoModeNoRecordAndNoCanvasAreReportedAndKeepAWindow) {
   platformhost::PresentFrame();
 }
 
-TEST(DisplayMode, WideScreenAndFourByThree) {
+// A fixture for the report a mode without a height makes.
+using DisplayMode = AppFramework;
+
+TEST_F(DisplayMode, WideScreenAndFourByThree) {
   const struct {
     s32 width, height;
     bool wide;
