@@ -84,7 +84,7 @@ void krCSoftwareCursor::messagesRegister() {
 void krCSoftwareCursor::messagesDeregister() {
   if (!mRegistered) return;
   mRegistered = false;
-  if (krIInputManager* input = krIInputManager::instanceGet()) {
+  if (krIInputManager* input = krIInputManager::instanceFind()) {
     input->listenerDeregister(krNIds::pointerMove, this);
     input->listenerDeregister(krNIds::enterClient, this);
     input->listenerDeregister(krNIds::leaveClient, this);

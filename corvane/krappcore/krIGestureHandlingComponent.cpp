@@ -30,7 +30,7 @@ krIGestureHandlingComponent::krIGestureHandlingComponent(krCEntity* owner, bool 
 }
 
 krIGestureHandlingComponent::~krIGestureHandlingComponent() {
-  if (krIInputManager* input = krIInputManager::instanceGet())
+  if (krIInputManager* input = krIInputManager::instanceFind())
     if (input->priorityListenerGet() == this) input->priorityListenerDeregister(this);
 }
 
@@ -64,7 +64,7 @@ void krIGestureHandlingComponent::messagesRegister() {
 void krIGestureHandlingComponent::messagesDeregister() {
   if (!mRegistered) return;
   mRegistered = false;
-  if (krIInputManager* input = krIInputManager::instanceGet()) {
+  if (krIInputManager* input = krIInputManager::instanceFind()) {
     input->listenerDeregister(krNIds::pointerDown, this);
     input->listenerDeregister(krNIds::pointerMove, this);
     input->listenerDeregister(krNIds::pointerUp, this);
@@ -103,7 +103,7 @@ void krIGestureHandlingComponent::priorityTake() {
 }
 
 void krIGestureHandlingComponent::priorityRelease() {
-  krIInputManager* input = krIInputManager::instanceGet();
+  krIInputManager* input = krIInputManager::instanceFind();
   if (input && input->priorityListenerGet() == this) input->priorityListenerDeregister(this);
 }
 

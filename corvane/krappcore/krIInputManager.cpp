@@ -40,6 +40,8 @@ krIInputManager* krIInputManager::instanceGet() {
   return g_input;
 }
 
+krIInputManager* krIInputManager::instanceFind() { return g_input; }
+
 void krIInputManager::destroy() {
   if (!g_input) {
     krReport("krIInputManager::destroy", "Not created.\n");

@@ -58,6 +58,8 @@ class krIInputManager : public krIMessageDispatcher {
   static void create();
   static krIInputManager* instanceGet();
   static void destroy();
+  // The manager without a report when there is none (listeners letting go at shut-down).
+  static krIInputManager* instanceFind();
 
   // The per-frame step: pointer messages, then typed characters.
   void update();

@@ -187,3 +187,23 @@ TEST_F(Gesture, WithoutASpriteNothingStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Gesture, ComponentsOutlivingTheInputManagerLetGoQuietly) {
+  Make("Button", kHover);
+  platformhost::RunApp([&] {
+    Frame();
+    platformhost::PointerMove(160, 120);
+    Frame();
+  });
+  ASSERT_NE(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+  OutputClear();
+  // Shut-down order: the input manager goes before the scene graph.
+  krIInputManager::destroy();
+  krIDisplay::destroy();
+  EXPECT_EQ(Output(), "");
+  krIInputManager::create();
+}
+
+}  // namespace
