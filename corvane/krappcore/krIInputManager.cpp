@@ -25,13 +25,15 @@ void krCInputPoint::pressUpdate(const krPoint& point, bool pressed) {
   mDown = pressed;
 }
 
-void krIInputManager::create() {
+void krIInputManager::create() { install(new krCInputManager()); }
+
+void krIInputManager::install(krIInputManager* manager) {
   if (g_input) {
     krReport("krIInputManager::create", "Already created krIInputManager.\n");
     Release(g_input);
     g_input = nullptr;
   }
-  g_input = new krCInputManager();
+  g_input = manager;
   g_input->initialise();
 }
 

@@ -76,6 +76,9 @@ class krIInputManager : public krIMessageDispatcher {
   krIInputManager() = default;
   virtual void callbacksRegister() = 0;
   virtual void callbacksUnregister() = 0;
+  // Makes the manager the instance (releasing one that exists, reported) and
+  // initialises it; create() installs the runtime's, a derived manager its own.
+  static void install(krIInputManager* manager);
 
   // Null outside 0 .. mMaxInputPoints - 1.
   krCInputPoint* inputPointGet(s32 index);
