@@ -125,3 +125,69 @@ TEST_F(TouchGesture, WithOneInputPointThereIsNoPinch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A touch screen's input points as its callbacks would fill them.
+struct FedTouchInput : TouchInput {
+  FedTouchInput() : TouchInput(10) {}
+  static FedTouchInput* install() {
+    auto* made = new FedTouchInput();
+    krIInputManager::install(made);
+    return made;
+  }
+  // False when the index has no input point (the event is dropped).
+  bool touch(s32 index, s32 x, s32 y, bool down) {
+    krCInputPoint* point = inputPointGet(index);
+    if (!point) return false;
+    point->pressUpdate(krPoint(x, y), down);
+    return true;
+  }
+  bool move(s32 index, s32 x, s32 y) {
+    krCInputPoint* point = inputPointGet(index);
+    if (!point) return false;
+    point->posUpdate(krPoint(x, y));
+    return true;
+  }
+};
+
+struct PointerLog : krIMessageListener {
+  PointerLog() {
+    for (const krCUniqueId* id : {&krNIds::pointerDown, &krNIds::pointerMove, &krNIds::pointerUp})
+      krIInputManager::instanceGet()->listenerRegister(*id, this);
+  }
+  ~PointerLog() override {
+    for (const krCUniqueId* id : {&krNIds::pointerDown, &krNIds::pointerMove, &krNIds::pointerUp})
+      krIInputManager::instanceGet()->listenerDeregister(*id, this);
+  }
+  void messagesRegister() override {}
+  void messagesDeregister() override {}
+  bool messageProcess(const krCUniqueId& type, void* payload) override {
+    const auto* data = static_cast<krPointerMessageData*>(payload);
+    lines.push_back(std::string(type == krNIds::pointerDown ? "down " : type == krNIds::pointerUp ? "up " : "move ") +
+                    std::to_string(data->index) + " " + Probe::P(data->pos));
+    return false;
+  }
+  std::vector<std::string> lines;
+};
+
+using TouchInputPoints = SceneFramework;
+
+TEST_F(TouchInputPoints, TouchesMoveOnlyWhileDownAndIdTenHasNoPoint) {
+  FedTouchInput* input = FedTouchInput::install();
+  EXPECT_EQ(input->maxInputPointsGet(), 10);
+  PointerLog log;
+  EXPECT_TRUE(input->move(3, 5, 5));  // hovering: touch screens have none
+  input->update();
+  EXPECT_TRUE(input->touch(3, 6, 6, true));
+  input->update();
+  EXPECT_TRUE(input->move(3, 9, 9));
+  input->update();
+  EXPECT_TRUE(input->touch(3, 9, 9, false));
+  EXPECT_FALSE(input->touch(10, 1, 1, true));
+  EXPECT_FALSE(input->move(-1, 1, 1));
+  input->update();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"down 3 6,6", "move 3 9,9", "up 3 9,9"}));
+}
+
+}  // namespace
