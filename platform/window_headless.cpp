@@ -358,6 +358,14 @@ class HeadlessWindowSystem final : public WindowSystem {
   void MovePointer(int x, int y) {
     pointerX_ = x;
     pointerY_ = y;
+    // A position beyond the client area takes the pointer out of the window:
+    // the window hears that it left, as from a display, and no motion.
+    if (x >= width_ || y >= height_) {
+      if (pointerInside_) Queue(views_.InputView(), kMsgMouseLeave);
+      pointerInside_ = false;
+      return;
+    }
+    pointerInside_ = true;
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.x = x;
@@ -385,6 +393,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   std::set<int> keysDown_;
   uint64_t buttons_ = 0;
   int pointerX_ = 0, pointerY_ = 0;
+  bool pointerInside_ = false;
   WindowProcedure procedure_ = nullptr;
   void* user_ = nullptr;
   std::string error_;

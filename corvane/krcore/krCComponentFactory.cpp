@@ -1,5 +1,9 @@
 #include "krcore/krCComponentFactory.h"
 
+#include "krappcore/components/krCAnimatingSpriteComponent.h"
+#include "krappcore/components/krCSpriteComponent.h"
+#include "krcore/krFrameworkConstants.h"
+
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krIMessageListener.h"
 
@@ -28,7 +32,10 @@ void krCComponentFactory::destroy() {
 
 // The framework's own component types join this list as their classes are
 // built (sprites, text, trails, emitters, the GUI components).
-void krCComponentFactory::componentCreatorsRegister() {}
+void krCComponentFactory::componentCreatorsRegister() {
+  creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
+  creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
+}
 
 void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {
   mCreators.emplace(type.valueGet(), creator);

@@ -23,6 +23,9 @@ class krCEntity : public krINode {
   void componentRemove(const krCUniqueId& type);
   size_t componentCountGet() const { return mComponentsVector.size() + mComponentsPending.size(); }
   const std::vector<krIComponent*>& componentsGet() const { return mComponentsVector; }
+  // Whether a component of the entity is a GUI (krIGuiComponent); defined with
+  // the GUI base, so only code linked with it may ask.
+  bool guiComponentExists() const;
 
   // Searches below and including this entity by the exact class of a
   // component (a derived class does not match); plain nodes end a branch.

@@ -4,6 +4,12 @@
 
 #include "krcore/debug/krDebugReport.h"
 
+void* krIMessageDispatcher::emptyPayloadGet() {
+  static struct EmptyPayload {
+  } payload;
+  return &payload;
+}
+
 bool krIMessageDispatcher::messageDispatch(const krCUniqueId& type, void* payload) {
   auto entry = mListeners.find(type.valueGet());
   if (entry == mListeners.end()) return false;

@@ -23,6 +23,9 @@ class krIMessageDispatcher {
   void priorityListenerDeregister(krIMessageListener* listener);
 
   krIMessageListener* priorityListenerGet() const { return mPriority; }
+  // The payload of messages that carry nothing: one shared object, never null,
+  // so a listener may read the pointer without a check.
+  static void* emptyPayloadGet();
   size_t listenerCountGet(const krCUniqueId& type) const;
 
  private:

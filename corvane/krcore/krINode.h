@@ -32,6 +32,7 @@ class krINode {
   void scaleSet(float scale);
   void scaleXYSet(float scaleX, float scaleY);
   float scaleGet() const;
+  float scaleXGet() const { return mScaleX; }
   float scaleYGet() const { return mScaleY; }
   void angleSet(float radians);
   float angleGet() const { return mAngle; }

@@ -1,6 +1,7 @@
 // The built-in extension "windowsMouseExt": the framework asks it whether the
-// window is up, whether the pointer is over the client area, to show or hide
-// the system pointer, for a text, and registers for its message callbacks.
+// start must be refused, whether the pointer is over the client area, to show
+// or hide the system pointer, for a text, and registers for its message
+// callbacks.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,11 +41,19 @@ const vktWChar* TextGet() {
 }
 
 s32 Reserved() { return 0; }
-vktBool StartUpCheck() { return WindowMainExists() ? 1 : 0; }
+// True would make the framework abandon its start; this host has nothing
+// (a second instance, a missing device) that should stop a game.
+vktBool StartUpRefused() { return 0; }
 vktBool PointerInClientArea() { return WindowPointerInClient() ? 1 : 0; }
 
+// Shows or hides the system pointer, whatever was asked before: the
+// framework and its debug service each ask for the state they want, so the
+// window's display counter is moved only as far as that state needs.
 u64 CursorOnWindowThread(u64 show) {
-  WindowCursorShow(show != 0);
+  WindowCursorShow(true);
+  int counter = WindowCursorShow(false);
+  while (show != 0 && counter < 0) counter = WindowCursorShow(true);
+  while (show == 0 && counter >= 0) counter = WindowCursorShow(false);
   return 1;
 }
 vktBool CursorShow(vktBool show) {
@@ -65,7 +74,7 @@ s32 UnRegister(s32 type, vktCallbackFn callback) {
 
 void* const kTable[9] = {
     reinterpret_cast<void*>(&TextGet),      reinterpret_cast<void*>(&Reserved),
-    reinterpret_cast<void*>(&StartUpCheck), reinterpret_cast<void*>(&PointerInClientArea),
+    reinterpret_cast<void*>(&StartUpRefused), reinterpret_cast<void*>(&PointerInClientArea),
     reinterpret_cast<void*>(&Reserved),     reinterpret_cast<void*>(&CursorShow),
     reinterpret_cast<void*>(&MessageRelease), reinterpret_cast<void*>(&Register),
     reinterpret_cast<void*>(&UnRegister),

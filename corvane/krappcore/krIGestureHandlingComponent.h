@@ -1,0 +1,88 @@
+// The base of every component that reacts to the pointer on its entity's
+// sprite (buttons, check boxes, sliders, drag and drop, the mini-games). It
+// listens to the input manager's pointer messages, hit-tests them against the
+// sprite and runs a small gesture state machine per component: taps, drags
+// (a move of more than 16 pixels along an axis from the press), two-pointer
+// pinches and, with a mouse, hovering. While it tracks a pointer it holds the
+// input manager's priority listener.
+#pragma once
+
+#include <vector>
+
+#include "krappcore/krIInputManager.h"
+#include "krcore/krIMessageListenerComponent.h"
+
+class krIGestureHandlingComponent : public krIMessageListenerComponent {
+ public:
+  enum GestureState : s32 {
+    kIdle = 0,
+    kHovering = 1,
+    kPressed = 2,
+    kTapping = 3,
+    kDragging = 4,
+    kPinching = 5,
+    kFinishing = 6,
+  };
+  static constexpr s32 kDragDistance = 16;
+
+  struct PointerRecord {
+    krPoint pos{0, 0};
+    bool down = false;
+  };
+
+  krIGestureHandlingComponent(krCEntity* owner, bool tap, bool drag, bool pinch);
+  ~krIGestureHandlingComponent() override;
+
+  void gestureTypesSet(bool tap, bool drag, bool pinch);
+  bool hitTest(const krPoint& point);
+
+  void messagesRegister() override;
+  void messagesDeregister() override;
+  bool messageProcess(const krCUniqueId& type, void* payload) override;
+
+  s32 gestureStateGet() const { return mGestureState; }
+  s32 pointersDownGet() const { return mPointersDown; }
+  bool pressedGet() const { return mPressed; }
+
+  virtual void gestureReset();
+  virtual bool inputEnabledGet() = 0;
+  virtual bool pressedVisualUpdate() { return false; }
+  virtual void onTap() {}
+  virtual void onDragStart(const PointerRecord&) {}
+  virtual void onDragMove(const krPoint&) {}
+  virtual void onDragEnd(const krPoint&) {}
+  virtual void onPinchStart(const PointerRecord&, const PointerRecord&) {}
+  virtual void onPinchMove(const krPoint&, const krPoint&, u32) {}
+  virtual void onPinchEnd(const krPoint&, const krPoint&, u32) {}
+
+ private:
+  bool pointerDownProcess(const krPointerMessageData& data);
+  bool gestureStartProcess(const krPointerMessageData& data, bool hitTested);
+  void tapStartProcess(const krPointerMessageData& data, u32 index);
+  void dragStartProcess(const krPointerMessageData& data, u32 index);
+  void pinchStartProcess(const krPointerMessageData& data, u32 index);
+  bool pointerMoveProcess(const krPointerMessageData& data, u32 index, bool down);
+  bool hoverProcess(const krPointerMessageData& data);
+  bool pointerUpProcess(const krPointerMessageData& data, u32 index);
+  void tapEndProcess(const krPointerMessageData& data);
+  void dragEndProcess(const krPointerMessageData& data, u32 index);
+  void pinchEndProcess(const krPointerMessageData& data, u32 index);
+  bool pointerDownStealProcess(const krPointerMessageData& data);
+
+  // Null for an index outside the input points, whoever sent it.
+  PointerRecord* record(u32 index);
+  void lookOn();
+  void lookOff();
+  void priorityTake();
+  void priorityRelease();
+
+  std::vector<PointerRecord> mPointers;
+  s32 mGestureState = kIdle;
+  s32 mPointersDown = 0;
+  bool mPressed = false;
+  bool mMousePointer = false;
+  bool mTapEnabled;
+  bool mDragEnabled;
+  bool mPinchEnabled;
+  bool mRegistered = false;
+};

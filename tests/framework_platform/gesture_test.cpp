@@ -1,0 +1,209 @@
+// The gesture base on a 64x32 sprite at the centre of a 320x240 window:
+// taps, the pressed look, drags past 16 pixels, hovering with the priority
+// listener, and a stolen press that its release ends.
+#include "krappcore/krIGestureHandlingComponent.h"
+#include "scene_fixture.h"
+
+using apptest::SceneFramework;
+
+namespace {
+
+const krCUniqueId kTapOnly{krStr("TestTapOnly")};
+const krCUniqueId kTapDrag{krStr("TestTapDrag")};
+const krCUniqueId kHover{krStr("TestHover")};
+
+struct Probe : krIGestureHandlingComponent {
+  Probe(krCEntity* owner, bool tap, bool drag, bool look) : krIGestureHandlingComponent(owner, tap, drag, false), mLook(look) {}
+  bool inputEnabledGet() override { return true; }
+  bool pressedVisualUpdate() override {
+    events.push_back(pressedGet() ? "look on" : "look off");
+    return mLook;
+  }
+  void onTap() override { events.push_back("tap"); }
+  void onDragStart(const PointerRecord& record) override {
+    events.push_back("drag start " + std::to_string(record.pos.x) + "," + std::to_string(record.pos.y));
+  }
+  void onDragMove(const krPoint& point) override {
+    events.push_back("drag move " + std::to_string(point.x) + "," + std::to_string(point.y));
+  }
+  void onDragEnd(const krPoint&) override { events.push_back("drag end"); }
+  std::vector<std::string> Take() {
+    std::vector<std::string> taken;
+    taken.swap(events);
+    return taken;
+  }
+  std::vector<std::string> events;
+  bool mLook;
+};
+struct TapOnly : Probe {
+  explicit TapOnly(krCEntity* owner) : Probe(owner, true, false, false) {}
+};
+struct TapDrag : Probe {
+  explicit TapDrag(krCEntity* owner) : Probe(owner, true, true, false) {}
+};
+struct Hover : Probe {
+  explicit Hover(krCEntity* owner) : Probe(owner, true, false, true) {}
+};
+
+struct GestureFactory : krCComponentFactory {
+  static void create() { install(new GestureFactory()); }
+  void componentCreatorsRegister() override {
+    krCComponentFactory::componentCreatorsRegister();
+    creatorRegister(kTapOnly, creatorOf<TapOnly>);
+    creatorRegister(kTapDrag, creatorOf<TapDrag>);
+    creatorRegister(kHover, creatorOf<Hover>);
+  }
+};
+
+using Events = std::vector<std::string>;
+
+class Gesture : public SceneFramework {
+ protected:
+  void factoryCreate() override { GestureFactory::create(); }
+  Probe* Make(const char* name, const krCUniqueId& type, s32 x = 0, s32 y = 0) {
+    return static_cast<Probe*>(Entity(name, x, y, 64, 32, &type)->componentGet(type));
+  }
+};
+
+TEST_F(Gesture, AClickOnTheSpriteTapsOnceAndAReleaseOutsideDoesNot) {
+  Probe* button = Make("Button", kTapOnly);
+  Events click, away, back;
+  platformhost::RunApp([&] {
+    Frame();
+    Click(160, 120);
+    click = button->Take();
+    // Pressed, moved off and back, released over it: the look follows, one tap.
+    platformhost::PointerButton(0, true, 170, 125);
+    Frame();
+    platformhost::PointerMove(300, 200);
+    Frame();
+    platformhost::PointerMove(150, 110);
+    Frame();
+    platformhost::PointerButton(0, false, 150, 110);
+    Frame();
+    back = button->Take();
+    // Released outside: no tap.
+    platformhost::PointerButton(0, true, 160, 120);
+    Frame();
+    platformhost::PointerMove(10, 10);
+    Frame();
+    platformhost::PointerButton(0, false, 10, 10);
+    Frame();
+    away = button->Take();
+  });
+  EXPECT_EQ(click, (Events{"look on", "look off", "tap"}));
+  EXPECT_EQ(back, (Events{"look on", "look off", "look on", "look off", "tap"}));
+  EXPECT_EQ(away, (Events{"look on", "look off"}));
+  EXPECT_EQ(button->gestureStateGet(), krIGestureHandlingComponent::kIdle);
+  EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+}
+
+TEST_F(Gesture, SixteenPixelsStayATapSeventeenStartADrag) {
+  Probe* slider = Make("Slider", kTapDrag);
+  Events tap, drag;
+  platformhost::RunApp([&] {
+    Frame();
+    platformhost::PointerButton(0, true, 160, 120);
+    Frame();
+    platformhost::PointerMove(176, 104);  // 16 right and 16 up, still on the sprite
+    Frame();
+    platformhost::PointerButton(0, false, 176, 104);
+    Frame();
+    tap = slider->Take();
+    platformhost::PointerButton(0, true, 160, 120);
+    Frame();
+    platformhost::PointerMove(177, 120);
+    Frame();
+    platformhost::PointerMove(180, 121);
+    Frame();
+    platformhost::PointerButton(0, false, 180, 121);
+    Frame();
+    drag = slider->Take();
+  });
+  EXPECT_EQ(tap, (Events{"look on", "look off", "tap"}));
+  EXPECT_EQ(drag, (Events{"look on", "drag start 177,120", "drag move 177,120", "look off", "drag move 180,121",
+                          "drag move 180,121", "drag end"}));
+  EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+}
+
+TEST_F(Gesture, AHoverWithAPressedLookHoldsThePriorityListenerUntilItLeaves) {
+  Probe* button = Make("Hover", kHover);
+  krIMessageListener* whileOver = nullptr;
+  platformhost::RunApp([&] {
+    Frame();
+    platformhost::PointerMove(160, 120);
+    Frame();
+    whileOver = krIInputManager::instanceGet()->priorityListenerGet();
+    platformhost::PointerMove(20, 20);
+    Frame();
+  });
+  EXPECT_EQ(whileOver, button);
+  EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+  EXPECT_EQ(button->events, (Events{"look on", "look off"}));
+}
+
+TEST_F(Gesture, AStolenPressEndsWithItsReleaseAndLeavesOtherButtonsAlone) {
+  Probe* stealer = Make("Stealer", kTapOnly);
+  Probe* other = Make("Other", kTapOnly, 100, 0);
+  platformhost::RunApp([&] {
+    Frame();
+    // A press on nothing, handed over to the first button as another control would.
+    platformhost::PointerButton(0, true, 20, 20);
+    Frame();
+    krPointerMessageData steal{krPoint(20, 20), 0, true, nullptr};
+    EXPECT_TRUE(stealer->messageProcess(krNIds::pointerDownSteal, &steal));
+    platformhost::PointerButton(0, false, 20, 20);
+    Frame();
+    EXPECT_EQ(stealer->gestureStateGet(), krIGestureHandlingComponent::kIdle);
+    EXPECT_EQ(stealer->pointersDownGet(), 0);
+    Click(160, 120);
+    Click(260, 120);
+  });
+  EXPECT_EQ(stealer->events, (Events{"look on", "look off", "look on", "look off", "tap"}));
+  EXPECT_EQ(other->events, (Events{"look on", "look off", "tap"}));
+  EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+}
+
+TEST_F(Gesture, PointerIndicesBeyondTheInputPointsAreIgnored) {
+  Probe* button = Make("Button", kTapDrag);
+  platformhost::RunApp([&] { Frame(); });
+  for (u32 index : {2u, 5u, 1000u}) {
+    krPointerMessageData data{krPoint(160, 120), index, true, nullptr};
+    EXPECT_FALSE(button->messageProcess(krNIds::pointerDown, &data));
+    EXPECT_FALSE(button->messageProcess(krNIds::pointerMove, &data));
+    EXPECT_FALSE(button->messageProcess(krNIds::pointerUp, &data));
+  }
+  EXPECT_EQ(button->gestureStateGet(), krIGestureHandlingComponent::kIdle);
+  EXPECT_EQ(button->pointersDownGet(), 0);
+}
+
+TEST_F(Gesture, WithoutASpriteNothingStarts) {
+  auto* entity = new krCEntity(krStr("Bare"));
+  auto* bare = static_cast<Probe*>(entity->componentAdd(kTapOnly));
+  appDisplay->childAdd(entity);
+  platformhost::RunApp([&] { Click(160, 120); });
+  EXPECT_TRUE(bare->events.empty());
+  EXPECT_GE(OutputCount("Expected a sprite component on entities with a GestureHandlingComponent."), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Gesture, ComponentsOutlivingTheInputManagerLetGoQuietly) {
+  Make("Button", kHover);
+  platformhost::RunApp([&] {
+    Frame();
+    platformhost::PointerMove(160, 120);
+    Frame();
+  });
+  ASSERT_NE(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+  OutputClear();
+  // Shut-down order: the input manager goes before the scene graph.
+  krIInputManager::destroy();
+  krIDisplay::destroy();
+  EXPECT_EQ(Output(), "");
+  krIInputManager::create();
+}
+
+}  // namespace
