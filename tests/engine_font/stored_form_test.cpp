@@ -410,6 +410,34 @@ TEST_F(PagedFontTest, DerivedFontsShareWhitePagesAndTintOthersFromTheSourceTexel
   EXPECT_EQ(parent->pages[0].texture, source);
 }
 
+TEST_F(PagedFontTest, OldPageTextureTakesItsTexelsFromTheSamePageOfTheFontItNames) {
+  auto parentFont = ReadFont(BitmapFont320(KvNameHash("parent"), texture, map), k320);
+  CKvZrFont* parent = Keep("CKvZrFont", parentFont.release());
+  // A page stored with only its image header and palette, naming the parent.
+  std::unique_ptr<CKvTexture> borrowing(PageTexture());
+  borrowing->mFlags |= KV_TEX_SHARED_TEXELS;
+  borrowing->mSharedImageValue = KvNameHash("parent");
+  borrowing->mImage.mPalette[0] = 99;
+  borrowing->mImage.mFlags |= KV_IMAGE_NO_COLOUR_KEY;
+  std::vector<u8> borrowed = WriteAt(k320, borrowing.get());
+  ASSERT_LT(borrowed.size(), texture.size());
+
+  KvTextureHooks saved = KvTextureHooksGet();
+  static CKvImage seen;
+  KvTextureHooksGet().upload = [](CKvTexture* t, CKvImage*, CKvImage*) { seen.CopyFrom(t->mImage); seen.MakeDataOwned(3); };
+  parent->pages[0].texture->mImage.mFlags |= KV_IMAGE_NO_COLOUR_KEY;
+  bool ok = false;
+  auto font = ReadFont(BitmapFont320(KvNameHash("copy"), borrowed, map), k320, &ok);
+  KvTextureHooksGet().upload = saved.upload;
+  ASSERT_TRUE(ok) << Shown();
+  ASSERT_EQ(font->pages.Count(), 1u);
+  ASSERT_NE(seen.mTexels, nullptr);
+  const CKvImage& lender = parent->pages[0].texture->mImage;
+  EXPECT_EQ(0, std::memcmp(seen.mTexels, lender.mTexels, lender.GetTexelsSize()));
+  EXPECT_EQ(seen.mPalette[0], 99);  // its own palette
+  seen.Release();
+}
+
 TEST_F(PagedFontTest, TintedPageTakesItsTexelsFromTheSourceAndKeepsItsOwnPalette) {
   auto parentFont = ReadFont(BitmapFont320(KvNameHash("parent"), texture, map), k320);
   CKvZrFont* parent = Keep("CKvZrFont", parentFont.release());
