@@ -133,6 +133,7 @@ TEST_F(FontRun, DrawnLayoutPutsInkInBothLinesGlyphsAndNowhereElse) {
       1);
   ASSERT_EQ(report["lines"], "2");
   EXPECT_EQ(report["drawn"], "5");
+  EXPECT_EQ(report["secondline"], "3,4");
   for (int k : {0, 1, 3, 4}) EXPECT_GT(std::stoi(report["ink" + std::to_string(k)]), 10) << "character " << k;
   EXPECT_EQ(report["ink2"], "0");  // the blank
   EXPECT_EQ(report["inkoutside"], "0");

@@ -11,6 +11,7 @@
 // drawn at (4, 4) through KvZrFontDrawLayout with the font's page material,
 // white on black; the cells are then drawn by the flush, not by hand, and the
 // report adds drawn=<characters taken> and, from the pixels read back,
+//   secondline=<the layout indices KvZrFontDrawLayout gives for line 1>
 //   ink<k>=<pixels with ink inside character k's rectangle>
 //   inkoutside=<pixels with ink outside every character's rectangle>
 #include <cstdio>
@@ -67,6 +68,13 @@ void Draw(CKvZrFont* font, const KvZrFontLayout& layout, std::string& report) {
   u32* indices = nullptr;
   u32 taken = KvZrFontDrawLayout(&layout, -1, 0, &indices);
   Append(report, "drawn=%ld\n", taken);
+  // The second line alone, queued nowhere: its indices only.
+  u32* secondLine = nullptr;
+  const u32 second = KvZrFontDrawLayout(&layout, 1, 0, &secondLine);
+  report += "secondline=";
+  for (u32 i = 0; i < second; ++i) Append(report, i ? ",%ld" : "%ld", secondLine[i]);
+  report += "\n";
+  KvZrFontDrawLayout(&layout, -1, 0, &indices);  // the whole text's streams again
   static s16 positions[kMostDrawn * 8];
   static u8 colours[kMostDrawn * 16];
   if (taken > kMostDrawn) taken = kMostDrawn;
