@@ -7,6 +7,8 @@
 #include "font_fixture.h"
 #include "graphics/font/kv_zr_font_glyph_cache.h"
 #include "graphics/font/kv_zr_font_layout.h"
+#include "graphics/zr/kv_material.h"
+#include "graphics/zr/kv_texture.h"
 
 namespace {
 
@@ -283,15 +285,180 @@ TEST_F(StoredFormTest, DamagedRecordsFailWithoutReadingPastTheFile) {
   enginehost::ClearShown();
 }
 
-TEST_F(StoredFormTest, FontsWithTexturePagesWaitForTheRenderersTextures) {
-  Bytes old;
-  old.u32v(5).u32v(1).u32v(0).u32v(0);  // 3.2.1: one page
-  bool ok = true;
-  auto font = ReadFont(old, 0x030201, &ok);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(font->pages.Count(), 0u);
-  EXPECT_NE(Shown().find("texture pages"), std::string::npos) << Shown();
-  enginehost::ClearShown();
+constexpr u32 k320 = 0x030200;
+
+// An 8 x 4 sixteen-colour page: entry e is (10e, 20, 30, 255 - e), texel x
+// holds colour x.
+CKvTexture* PageTexture() {
+  auto* texture = new CKvTexture();
+  CKvImage& image = texture->mImage;
+  image.SetFormat(PALETTE4_RGBA_8888);
+  image.SetWidth(8);
+  image.SetHeight(4);
+  image.RecomputePitch();
+  EXPECT_TRUE(image.SetBuffers(nullptr, 0, nullptr));
+  for (u32 e = 0; e < 16; ++e) {
+    const u8 entry[4] = {u8(10 * e), 20, 30, u8(255 - e)};
+    std::memcpy(image.mPalette + e * 4, entry, 4);
+  }
+  for (u32 r = 0; r < 4; ++r)
+    for (u32 x = 0; x < 8; x += 2) image.mTexels[r * image.mPitch + x / 2] = u8(x | ((x + 1) << 4));
+  texture->KeepImage(true);
+  return texture;
+}
+
+// A 3.2.0 bitmap font: one page (no page count, no end glyph), glyphs for
+// 'a' and 'b' in a paged map without its kind word, 7-byte glyph records.
+Bytes BitmapFont320(u32 hash, const std::vector<u8>& texture, const std::vector<u8>& map) {
+  Bytes b;
+  b.u32v(hash);
+  b.add(Bytes{texture});
+  b.u16v(16).u16v(0);     // line height, a dropped word
+  b.u16v(1024);           // the page's glyph height
+  b.u8v(0);               // flags, before 3.5.3 after the pages
+  b.u8v(1).u8v(0);        // reserved, character spacing
+  b.u16v(0xFFFF);         // default glyph
+  b.add(Bytes{map});
+  b.u32v(2);
+  for (u32 g = 0; g < 2; ++g) b.u8v(8).u16v(2048).u16v(g * 2048).u16v(0);
+  b.u32v(0);              // dropped words
+  return b;
+}
+
+struct PagedFontTest : StoredFormTest {
+  std::vector<u8> texture, map;
+  void SetUp() override {
+    StoredFormTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::unique_ptr<CKvTexture> page(PageTexture());
+    texture = WriteAt(k320, page.get());
+    CKvZrFontCharMap paged;
+    paged.Add('a', 0);
+    paged.Add('b', 1);
+    map = Write("map.bin", [&] { paged.Serialise(); });
+  }
+};
+
+TEST_F(PagedFontTest, FontOf320HasOnePageEndingAfterTheStoredGlyphsAndTheBlank) {
+  bool ok = false;
+  auto font = ReadFont(BitmapFont320(KvNameHash("old"), texture, map), k320, &ok);
+  ASSERT_TRUE(ok) << Shown();
+  ASSERT_EQ(font->pages.Count(), 1u);
+  EXPECT_EQ(font->glyphs.Count(), 3u);
+  EXPECT_EQ(font->pages[0].endGlyph, 3);  // two stored glyphs and the blank
+  EXPECT_EQ(font->pages[0].glyphHeight, 1024);
+  EXPECT_EQ(font->GetNumPages(), 1u);
+  CKvTexture* page = font->pages[0].texture;
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->mImage.mWidth, 8);
+  EXPECT_EQ(page->mImage.mFormat, u32(PALETTE4_RGBA_8888));
+  // Older than 3.4.5, a sixteen-colour RGBA page is drawn unfiltered.
+  CKvMaterial* material = font->GetPageMaterial(0);
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->mStages[0], page);
+  EXPECT_EQ(material->AlphaMode(), u32(KV_ALPHA_DEFAULT));
+  EXPECT_NE(page->mFlags & KV_TEX_NO_FILTERING, 0u);
+  EXPECT_EQ(material->mEmissive[0], 255);
+  EXPECT_EQ(material->mDiffuse[3], 0);
+  EXPECT_NE(material->mFlags & KV_MAT_FLAT_F, 0u);
+  EXPECT_EQ(material->mFlags & (KV_MAT_UNMODULATE_F | KV_MAT_INTENSITY_F), 0u);
+  EXPECT_EQ(font->GlyphFor('b'), 1);
+}
+
+TEST_F(PagedFontTest, DerivedFontsShareWhitePagesAndTintOthersFromTheSourceTexels) {
+  auto parentFont = ReadFont(BitmapFont320(KvNameHash("parent"), texture, map), k320);
+  CKvZrFont* parent = Keep("CKvZrFont", parentFont.release());
+  ASSERT_EQ(parent->pages.Count(), 1u);
+  CKvTexture* source = parent->pages[0].texture;
+
+  auto derived = [&](const char* name, u32 tint) {
+    Bytes b;
+    b.u32v(KvNameHash(name)).u32v(KvNameHash("parent")).u32v(tint).u8v(1).u8v(0).u32v(0);
+    bool ok = false;
+    auto font = ReadFont(b, k345, &ok);
+    EXPECT_TRUE(ok) << Shown();
+    return font;
+  };
+  auto white = derived("white", 0xFFFFFFFFu);
+  ASSERT_EQ(white->pages.Count(), 1u);
+  EXPECT_EQ(white->pages[0].texture, source);
+  EXPECT_EQ(source->RefCount(), 1);
+  EXPECT_EQ(white->pages[0].endGlyph, parent->pages[0].endGlyph);
+  ASSERT_NE(white->GetPageMaterial(0), nullptr);
+  EXPECT_NE(white->GetPageMaterial(0), parent->GetPageMaterial(0));
+  EXPECT_EQ(white->GetPageMaterial(0)->mStages[0], source);
+  EXPECT_EQ(white->GetPageMaterial(0)->AlphaMode(), parent->GetPageMaterial(0)->AlphaMode());
+  white.reset();  // only lets the shared page go
+  EXPECT_EQ(source->RefCount(), 0);
+  EXPECT_EQ(parent->pages[0].texture->mImage.mWidth, 8);
+
+  // The tinted page's texels come from its source through the shared-image
+  // lookup while it uploads: an upload that only takes them stands in for GL.
+  KvTextureHooks saved = KvTextureHooksGet();
+  KvTextureHooksGet().upload = [](CKvTexture*, CKvImage*, CKvImage*) {};
+  source->mImage.mFlags |= KV_IMAGE_NO_COLOUR_KEY;
+  auto red = derived("red", 0xFF0000FFu);  // bytes 255, 0, 0, 255 in memory
+  KvTextureHooksGet().upload = saved.upload;
+  ASSERT_EQ(red->pages.Count(), 1u);
+  CKvTexture* tinted = red->pages[0].texture;
+  ASSERT_NE(tinted, nullptr);
+  EXPECT_NE(tinted, source);
+  EXPECT_NE(tinted->mFlags & KV_TEX_SHARED_TEXELS, 0u);
+  EXPECT_EQ(red->GetPageMaterial(0)->mStages[0], tinted);
+  EXPECT_EQ(source->RefCount(), 0);
+  red.reset();
+  EXPECT_EQ(parent->pages[0].texture, source);
+}
+
+TEST_F(PagedFontTest, OldPageTextureTakesItsTexelsFromTheSamePageOfTheFontItNames) {
+  auto parentFont = ReadFont(BitmapFont320(KvNameHash("parent"), texture, map), k320);
+  CKvZrFont* parent = Keep("CKvZrFont", parentFont.release());
+  // A page stored with only its image header and palette, naming the parent.
+  std::unique_ptr<CKvTexture> borrowing(PageTexture());
+  borrowing->mFlags |= KV_TEX_SHARED_TEXELS;
+  borrowing->mSharedImageValue = KvNameHash("parent");
+  borrowing->mImage.mPalette[0] = 99;
+  borrowing->mImage.mFlags |= KV_IMAGE_NO_COLOUR_KEY;
+  std::vector<u8> borrowed = WriteAt(k320, borrowing.get());
+  ASSERT_LT(borrowed.size(), texture.size());
+
+  KvTextureHooks saved = KvTextureHooksGet();
+  static CKvImage seen;
+  KvTextureHooksGet().upload = [](CKvTexture* t, CKvImage*, CKvImage*) { seen.CopyFrom(t->mImage); seen.MakeDataOwned(3); };
+  parent->pages[0].texture->mImage.mFlags |= KV_IMAGE_NO_COLOUR_KEY;
+  bool ok = false;
+  auto font = ReadFont(BitmapFont320(KvNameHash("copy"), borrowed, map), k320, &ok);
+  KvTextureHooksGet().upload = saved.upload;
+  ASSERT_TRUE(ok) << Shown();
+  ASSERT_EQ(font->pages.Count(), 1u);
+  ASSERT_NE(seen.mTexels, nullptr);
+  const CKvImage& lender = parent->pages[0].texture->mImage;
+  EXPECT_EQ(0, std::memcmp(seen.mTexels, lender.mTexels, lender.GetTexelsSize()));
+  EXPECT_EQ(seen.mPalette[0], 99);  // its own palette
+  seen.Release();
+}
+
+TEST_F(PagedFontTest, TintedPageTakesItsTexelsFromTheSourceAndKeepsItsOwnPalette) {
+  auto parentFont = ReadFont(BitmapFont320(KvNameHash("parent"), texture, map), k320);
+  CKvZrFont* parent = Keep("CKvZrFont", parentFont.release());
+  CKvTexture* source = parent->pages[0].texture;
+  source->mImage.mFlags |= KV_IMAGE_NO_COLOUR_KEY;
+  KvTextureHooks saved = KvTextureHooksGet();
+  static CKvImage seen;
+  KvTextureHooksGet().upload = [](CKvTexture* t, CKvImage*, CKvImage*) { seen.CopyFrom(t->mImage); seen.MakeDataOwned(3); };
+  Bytes b;
+  b.u32v(KvNameHash("half")).u32v(KvNameHash("parent")).u8v(255).u8v(255).u8v(255).u8v(128).u8v(1).u8v(0).u32v(0);
+  bool ok = false;
+  auto half = ReadFont(b, k345, &ok);
+  KvTextureHooksGet().upload = saved.upload;
+  ASSERT_TRUE(ok) << Shown();
+  ASSERT_NE(seen.mTexels, nullptr);
+  EXPECT_EQ(0, std::memcmp(seen.mTexels, source->mImage.mTexels, source->mImage.GetTexelsSize()));
+  // Byte 0 (red, 10e) scaled by tint byte 3 (128), the rest by 255.
+  ASSERT_NE(seen.mPalette, nullptr);
+  EXPECT_EQ(seen.mPalette[5 * 4 + 0], 50 * 128 / 256);
+  EXPECT_EQ(seen.mPalette[5 * 4 + 1], 20 * 255 / 256);
+  seen.Release();
 }
 
 }  // namespace

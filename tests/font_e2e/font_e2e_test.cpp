@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
 
@@ -79,9 +80,19 @@ struct FontRun : ::testing::Test {
     fs::copy_file(kSans, data.path / "fonts" / "dejavusans.ttf");
     data.Write("vkt.kcf", "[vkt]\nLoaderFailureExitCode = 9\n");
   }
-  void Run(const std::string& kcf) {
+  // gles 0: the module starts no renderer; 1 or 2: it draws headless on that
+  // OpenGL ES version (Mesa through EGL, no display).
+  void Run(const std::string& kcf, int gles = 0) {
     data.Write("app.kcf", kcf);
-    ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, {}, 60);
+    std::vector<std::string> env;
+    if (gles) {
+      data.Write("vkt.kcf", "[vkt]\nLoaderFailureExitCode = 9\nWinWidth = 160\nWinHeight = 96\nSysGlesVersion = " +
+                                std::to_string(gles) + "\nMemSize6 = 16777216\n");
+      env = {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    }
+    fs::remove(work.path / "report.txt");
+    report.clear();
+    ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, env, 120);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::istringstream lines(ReadWholeFile(work.path / "report.txt"));
     for (std::string line; std::getline(lines, line);) {
@@ -107,6 +118,26 @@ TEST_F(FontRun, TextWrapsAtTheBlankAndTheCachedCellsEqualFreeTypesBitmaps) {
   EXPECT_EQ(report["line1"], "3,4");
   EXPECT_EQ(CharX(3), 0);
   EXPECT_EQ(CharX(4), sans.Advance('C'));
+  int height = std::stoi(report["lineheight"]), width = std::stoi(report["cellwidth"]);
+  EXPECT_EQ(report["cellA"], "1:" + sans.Cell('A', width, height));
+  EXPECT_EQ(report["cellB"], "2:" + sans.Cell('B', width, height));
+}
+
+TEST_F(FontRun, DrawnLayoutPutsInkInBothLinesGlyphsAndNowhereElse) {
+  FreeTypeSans sans(12);
+  int fits = sans.Advance('A') + sans.Advance('B') + sans.Advance(' ') + sans.Advance('C');
+  // The fixed-function (OpenGL ES 1.1) path: the renderer's programmable draw
+  // loop is not built yet.
+  Run("[probe]\nfont = fonts/dejavusans.ttf\nsize = 12\ntext = AB CD\nbox = " + std::to_string(fits) +
+          "\ncells = AB\ndraw = 1\n",
+      1);
+  ASSERT_EQ(report["lines"], "2");
+  EXPECT_EQ(report["drawn"], "5");
+  EXPECT_EQ(report["secondline"], "3,4");
+  for (int k : {0, 1, 3, 4}) EXPECT_GT(std::stoi(report["ink" + std::to_string(k)]), 10) << "character " << k;
+  EXPECT_EQ(report["ink2"], "0");  // the blank
+  EXPECT_EQ(report["inkoutside"], "0");
+  // The flush drew the cells: the same as FreeType's bitmaps.
   int height = std::stoi(report["lineheight"]), width = std::stoi(report["cellwidth"]);
   EXPECT_EQ(report["cellA"], "1:" + sans.Cell('A', width, height));
   EXPECT_EQ(report["cellB"], "2:" + sans.Cell('B', width, height));

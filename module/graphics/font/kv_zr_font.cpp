@@ -8,6 +8,10 @@
 #include "engine/util/kv_serialise.h"
 #include "graphics/font/kv_zr_font_glyph_cache.h"
 #include "graphics/font/kv_zr_font_layout.h"
+#include "graphics/zr/kv_material.h"
+#include "graphics/zr/kv_texture.h"
+#include "graphics/zr/kv_zr_draw.h"
+#include "graphics/zr/kv_zr_state.h"
 #include "kvcrt/kv_crt.h"
 #include "kvcrt/kv_malloc.h"
 
@@ -22,6 +26,73 @@ constexpr u32 kV3_2_1 = 0x030201;
 constexpr u32 kV3_4_5 = 0x030405;
 constexpr u32 kV3_5_3 = 0x030503;
 constexpr u32 kV3_6_5 = 0x030605;
+
+// While a texture is read as page n of a font, or a tinted page is made: the
+// shared-image lookup answers from these.
+s32 g_readingPage = -1;
+CKvTexture* g_tintSource = nullptr;
+
+constexpr u32 kGlGequalTest = 7;  // the material's alpha-test index of GL_GEQUAL
+constexpr u32 kPageMaterialBit7 = 1u << 7;
+
+CKvZrFont* LoadedFont(u32 hash) {
+  CKvResourceManager* manager = CKvResourceManager::Get();
+  CKvResource* found = manager && hash ? manager->FindResource(hash, "CKvZrFont", 0) : nullptr;
+  return found && std::strcmp(found->GetClassName(), "CKvZrFont") == 0 ? static_cast<CKvZrFont*>(found) : nullptr;
+}
+
+// Old files let a page texture take its texels from the same page of another
+// font, named in the texture; a tinted page takes them from its source.
+CKvTexture* SharedImageLookup(CKvTexture* texture) {
+  if (g_tintSource) return g_tintSource;
+  if (g_readingPage < 0) return nullptr;
+  CKvZrFont* lender = LoadedFont(texture->mSharedImageValue);
+  if (!lender || static_cast<u32>(g_readingPage) >= lender->pages.Count()) return nullptr;
+  CKvTexture* page = lender->pages[static_cast<u32>(g_readingPage)].texture;
+  return page != texture ? page : nullptr;
+}
+
+// A texture others may still hold is only let go.
+void ReleaseTexture(CKvTexture* texture) {
+  if (!texture) return;
+  if (texture->RefCount() > 0)
+    texture->RefCountLower();
+  else
+    delete texture;
+}
+
+// The page texture itself for white, else a texture of the same size whose
+// palette is the source's tinted and whose texels are the source's.
+CKvTexture* TintedTexture(CKvTexture* source, const u8 tint[4], u32 fontHash) {
+  if (!source) return nullptr;
+  const bool white = tint[0] == 255 && tint[1] == 255 && tint[2] == 255 && tint[3] == 255;
+  const CKvImage& from = source->mImage;
+  if (!white && (CKvImage::FormatPaletteSize(from.mFormat) == 0 || !from.mPalette)) {
+    KvErrorShow("Font %08x: a page without a palette kept in memory cannot be tinted; it is drawn untinted", fontHash);
+  } else if (!white) {
+    CKvTexture* tinted = new (std::nothrow) CKvTexture();
+    if (!tinted) return nullptr;
+    CKvImage& image = tinted->mImage;
+    image.SetFormat(from.mFormat);
+    image.SetWidth(from.mWidth);
+    image.SetHeight(from.mHeight);
+    image.RecomputePitch();
+    image.mFlags |= from.mFlags & KV_IMAGE_NO_COLOUR_KEY;
+    if (!image.SetBuffers(nullptr, 0, nullptr) || !KvZrFontTintPalette(from, tint, image.mPalette)) {
+      delete tinted;
+      return nullptr;
+    }
+    std::memset(image.mTexels, 0, image.GetTexelsSize());
+    tinted->mFlags |= KV_TEX_SHARED_TEXELS;
+    tinted->SetMipmapping(!(source->mFlags & KV_TEX_NO_MIPMAPS));
+    g_tintSource = source;
+    tinted->Upload();
+    g_tintSource = nullptr;
+    return tinted;
+  }
+  source->RefCountRaise();
+  return source;
+}
 
 bool PowerOfTwo(s32 v) { return v > 0 && (v & (v - 1)) == 0; }
 
@@ -61,9 +132,10 @@ s32 KvZrFontInit() {
   g_renderer = KvZrFontTTFontRendererCreate();
   KvClassFactoryRegister<CKvZrFont>("CKvZrFont");
   KvClassFactoryRegister<CKvZrFontTTFont>("CKvZrFontTTFont");
-  // The glyph-cache update runs as the renderer's flush callback (id 1) once
-  // the renderer offers flush callbacks; until then the caller runs
-  // KvZrFontGlyphCacheUpdate at the start of its flush.
+  // New glyphs reach their cells, and the cache texture, before anything of
+  // the frame is drawn.
+  KvZrFlushCallbackAdd(1, &KvZrFontGlyphCacheUpdate);
+  KvTextureHooksGet().sharedLookup = &SharedImageLookup;
   return 0;
 }
 
@@ -74,6 +146,8 @@ void KvZrFontTerminate() {
   KvZrFontLayoutGlobalsDestroy();
   KvClassFactoryRemove(KvNameHash("CKvZrFont"));
   KvClassFactoryRemove(KvNameHash("CKvZrFontTTFont"));
+  KvZrFlushCallbackRemove(1, &KvZrFontGlyphCacheUpdate);
+  if (KvTextureHooksGet().sharedLookup == &SharedImageLookup) KvTextureHooksGet().sharedLookup = nullptr;
 }
 
 s32 KvZrFontRefCount() { return g_refCount; }
@@ -141,15 +215,47 @@ void CKvZrFontTTFont::Serialise() {
 
 // ---- Font ----
 
+CKvMaterial* KvZrFontPageMaterialNew(CKvTexture* texture, bool filtered) {
+  CKvMaterial* material = new (std::nothrow) CKvMaterial();
+  if (!material) return nullptr;
+  material->mStages[0] = texture;
+  const u8 legacy = g_kvZr && (g_kvZr->optionFlags & KVZR_OPT_LEGACY_MATERIALS) ? 255 : 0;
+  const u8 emissive[4] = {255, 255, 255, 255}, dark[4] = {0, 0, 0, legacy};
+  std::memcpy(material->mEmissive, emissive, 4);
+  std::memcpy(material->mAmbient, dark, 4);
+  std::memcpy(material->mDiffuse, dark, 4);
+  material->mFlags &= ~(KV_MAT_INTENSITY_F | KV_MAT_UNMODULATE_F);
+  material->mFlags |= KV_MAT_FLAT_F | kPageMaterialBit7;
+  if (filtered) {
+    material->SetAlphaMode(KV_ALPHA_BLEND);
+    material->SetAlphaTest(kGlGequalTest);
+    material->mAlphaRef = 64;
+  } else {
+    material->SetAlphaMode(KV_ALPHA_DEFAULT);
+  }
+  if (texture) texture->SetFiltering(filtered);
+  return material;
+}
+
 CKvZrFont::~CKvZrFont() {
-  // Page textures and materials belong to the renderer's texture and material
-  // classes; a font holds none without them.
-  if (!IsDerived()) {
+  for (KvZrFontPage& page : pages) {
+    delete page.material;
+    ReleaseTexture(page.texture);
+    page.material = nullptr;
+    page.texture = nullptr;
+  }
+  if (IsDerived()) {
+    // The parent's cache, map and glyphs are only borrowed.
+    delete cacheMaterial;
+    ReleaseTexture(cacheTexture);
+  } else {
     KvZrFontGlyphCacheDestroy(glyphCache);
     delete charMap;
   }
   glyphCache = nullptr;
   charMap = nullptr;
+  cacheMaterial = nullptr;
+  cacheTexture = nullptr;
   if (KvZrFontState* state = KvZrFontStateGet())
     if (state->font == this) state->font = nullptr;
   if (g_renderer && face) g_renderer->DestroyFace(face);
@@ -241,9 +347,7 @@ void CKvZrFont::AppendBlankGlyph() {
 // A derived font draws its parent's glyphs in its own tint: the parent's
 // metrics, map and glyphs, borrowed, never owned.
 void CKvZrFont::BuildFromParent() {
-  CKvResourceManager* manager = CKvResourceManager::Get();
-  CKvResource* found = manager ? manager->FindResource(parentFont, "CKvZrFont", 0) : nullptr;
-  CKvZrFont* parent = found && std::strcmp(found->GetClassName(), "CKvZrFont") == 0 ? static_cast<CKvZrFont*>(found) : nullptr;
+  CKvZrFont* parent = LoadedFont(parentFont);
   if (!parent || parent == this) {
     KvErrorShow("Font %08x is derived from font %08x, which is not loaded: it keeps no glyphs", mNameHash, parentFont);
     return;
@@ -255,11 +359,26 @@ void CKvZrFont::BuildFromParent() {
   charMap = parent->charMap;
   mParent = parent;
   glyphs.Borrow(parent->glyphs.Data(), parent->glyphs.Count());
-  // Tinted page textures and their materials come with the renderer's texture
-  // and material classes; the page ranges are the parent's.
   if (pages.Resize(parent->pages.Count()))
-    for (u32 i = 0; i < pages.Count(); ++i) pages[i] = {nullptr, nullptr, parent->pages[i].endGlyph, parent->pages[i].glyphHeight};
+    for (u32 i = 0; i < pages.Count(); ++i) {
+      const KvZrFontPage& from = parent->pages[i];
+      pages[i] = {TintedTexture(from.texture, tint, mNameHash), nullptr, from.endGlyph, from.glyphHeight};
+      pages[i].material = TintedMaterial(from.material, pages[i].texture);
+    }
   glyphCache = parent->glyphCache;
+  if (glyphCache) {
+    cacheTexture = TintedTexture(parent->cacheTexture, tint, mNameHash);
+    cacheMaterial = TintedMaterial(parent->cacheMaterial, cacheTexture);
+  }
+}
+
+CKvMaterial* CKvZrFont::TintedMaterial(const CKvMaterial* from, CKvTexture* texture) {
+  if (!from) return KvZrFontPageMaterialNew(texture, !(flags & kKvZrFontUnfiltered));
+  CKvMaterial* material = new (std::nothrow) CKvMaterial();
+  if (!material) return nullptr;
+  material->CopyFrom(*from);
+  material->mStages[0] = texture;
+  return material;
 }
 
 bool KvZrFontTintPalette(const CKvImage& source, const u8 tint[4], u8* palette) {
@@ -320,17 +439,15 @@ void CKvZrFont::Serialise() {
     if (v >= kV3_2_1) KvSerialiseUInt32(&pageCount, 1, 32, 4);
     else pageCount = 1;
     if (reading) {
+      for (KvZrFontPage& page : pages) {
+        delete page.material;
+        ReleaseTexture(page.texture);
+      }
       pages.Resize(0);
       if (KvSerialiseFailed() || !KvSerialiseCountFits(pageCount, 4) || !pages.Resize(pageCount)) return;
       for (KvZrFontPage& page : pages) page = {nullptr, nullptr, 0, 0};
     }
-    if (pageCount) {
-      // Page textures are stored as the renderer's textures store themselves.
-      KvErrorShow("Font %08x has %u texture pages, which need the renderer's textures", mNameHash, pageCount);
-      KvSerialiseGet().failed = true;
-      pages.Resize(0);
-      return;
-    }
+    if (!SerialisePageTextures(pageCount)) return;
     KvSerialiseUInt16(&lineHeight, 1, 16, 2);
     if (v < kV3_4_5) {
       u16 dropped = 0;
@@ -345,6 +462,7 @@ void CKvZrFont::Serialise() {
       }
     }
     if (v < kV3_5_3) KvSerialiseUInt8(&flags, 1, 8, 1);
+    if (reading && !KvSerialiseFailed()) MakePageMaterials(v);
   }
   KvSerialiseInt8(&reserved, 1, 8, 1);
   if (v >= kV3_1_1) KvSerialiseInt8(&characterSpacing, 1, 8, 1);
@@ -412,4 +530,39 @@ void CKvZrFont::Serialise() {
     BuildFromParent();
   else
     AppendBlankGlyph();
+}
+
+// Each page's texture as textures store themselves; a page without one is
+// written as an empty texture so the record stays whole.
+bool CKvZrFont::SerialisePageTextures(u32 pageCount) {
+  const bool reading = KvSerialiseIsReading();
+  for (u32 i = 0; i < pageCount && !KvSerialiseFailed(); ++i) {
+    if (reading) {
+      pages[i].texture = new (std::nothrow) CKvTexture();
+      if (!pages[i].texture) {
+        KvSerialiseGet().failed = true;
+        break;
+      }
+      g_readingPage = static_cast<s32>(i);
+      pages[i].texture->Serialise();
+      g_readingPage = -1;
+    } else if (pages[i].texture) {
+      pages[i].texture->Serialise();
+    } else {
+      CKvTexture empty;
+      empty.Serialise();
+    }
+  }
+  return !KvSerialiseFailed();
+}
+
+void CKvZrFont::MakePageMaterials(u32 version) {
+  for (KvZrFontPage& page : pages) {
+    const u32 format = page.texture ? page.texture->mImage.mFormat : FORMAT_UNDEFINED;
+    bool unfiltered = (flags & kKvZrFontUnfiltered) != 0;
+    if (version < kV3_5_3) unfiltered = format == PALETTE4_ABGR_1555;
+    if (version < kV3_4_5) unfiltered = unfiltered || format == PALETTE4_RGBA_8888;
+    delete page.material;
+    page.material = KvZrFontPageMaterialNew(page.texture, !unfiltered);
+  }
 }

@@ -97,6 +97,11 @@ class CKvZrFont : public CKvResource {
   void BuildFromParent();
   // A derived font of a TrueType font follows the glyphs its parent makes.
   void FollowParent();
+  // A copy of a parent page's material drawing the tinted texture.
+  CKvMaterial* TintedMaterial(const CKvMaterial* from, CKvTexture* texture);
+  // The stored pages' textures and, once the flags are known, their materials.
+  bool SerialisePageTextures(u32 pageCount);
+  void MakePageMaterials(u32 version);
   CKvZrFont* mParent = nullptr;
   void AppendBlankGlyph();
 };
@@ -106,6 +111,11 @@ class CKvZrFont : public CKvResource {
 // (truncating), stored back in the source's format into `palette` (the
 // source's palette size). False for an image without a palette.
 bool KvZrFontTintPalette(const CKvImage& source, const u8 tint[4], u8* palette);
+
+// The material a font page (or glyph cache) is drawn with: the texture on
+// stage 0, white emissive, flat. Filtered pages blend and skip texels below
+// alpha 64; unfiltered ones take the texture's own alpha, unfiltered.
+CKvMaterial* KvZrFontPageMaterialNew(CKvTexture* texture, bool filtered);
 
 // [ZrFont] settings, read once at start-up.
 struct KvZrFontSettings {

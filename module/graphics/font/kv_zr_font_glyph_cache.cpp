@@ -6,6 +6,8 @@
 #include "engine/util/kv_array.h"
 #include "engine/util/kv_serialise.h"
 #include "graphics/font/kv_zr_font.h"
+#include "graphics/zr/kv_material.h"
+#include "graphics/zr/kv_texture.h"
 #include "kvcrt/kv_crt.h"
 #include "kvcrt/kv_malloc.h"
 
@@ -102,8 +104,23 @@ bool Build(KvZrFontGlyphCache* cache, u32 cellWidth, s32 request) {
       palette[1] = cache->glyphColour;
     }
   }
-  // The texture over this image and its page material come with the renderer's
-  // texture and material classes.
+  // The texture reads the cells in place: the cache keeps drawing into this
+  // image and only asks the texture to send it again.
+  CKvTexture* texture = new (std::nothrow) CKvTexture();
+  if (!texture) return false;
+  cache->texture = texture;
+  texture->mImage.SetFormat(format);
+  texture->mImage.SetWidth(static_cast<u16>(width));
+  texture->mImage.SetHeight(static_cast<u16>(height));
+  texture->mImage.RecomputePitch();
+  texture->mImage.mFlags |= KV_IMAGE_NO_COLOUR_KEY;  // glyph colours are never a key
+  if (!texture->mImage.SetBuffers(image.mTexels, image.GetTexelsSize(), image.mPalette)) return false;
+  texture->KeepImage(true);
+  texture->SetMipmapping(cache->mipmap != 0);
+  texture->Upload();
+  // TrueType glyphs are smooth and blended; one-bit glyphs stay sharp.
+  cache->material = KvZrFontPageMaterialNew(texture, font->face != nullptr);
+  if (!cache->material) return false;
 
   u32 slots = cache->slotCount > 0 ? static_cast<u32>(cache->slotCount) : 1;
   cache->slots = static_cast<KvZrFontGlyphSlot*>(kvcrt::malloc(slots * sizeof(KvZrFontGlyphSlot)));
@@ -184,6 +201,8 @@ void KvZrFontGlyphCacheDestroy(KvZrFontGlyphCache* cache) {
     kvcrt::free(cache->atlas->words);
     kvcrt::free(cache->atlas);
   }
+  delete cache->material;
+  delete cache->texture;
   kvcrt::free(cache->slots);
   delete cache;
 }
@@ -233,8 +252,12 @@ void KvZrFontGlyphCacheUpdate() {
     if (!cache->image.mTexels) continue;
     if (cache->dirty) {
       DrawNewGlyphs(cache);
-      // The re-upload of the image into the cache texture comes with the
-      // renderer's texture class.
+      if (CKvTexture* texture = cache->texture) {
+        if (texture->mFlags & KV_TEX_UPLOADED)
+          texture->ChangeTexels(texture->mImage.mTexels, texture->mImage.mFormat);
+        else
+          texture->Upload();  // made before the renderer ran
+      }
       cache->dirty = 0;
     }
     for (s32 s = 0; s < cache->slotCount; ++s)

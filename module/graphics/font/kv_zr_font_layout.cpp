@@ -6,6 +6,9 @@
 #include "graphics/font/kv_zr_font.h"
 #include "graphics/font/kv_zr_font_glyph_cache.h"
 #include "graphics/gl/kv_gl_view.h"
+#include "graphics/zr/kv_zr.h"
+#include "graphics/zr/kv_zr_draw.h"
+#include "graphics/zr/kv_zr_state.h"
 
 namespace {
 
@@ -485,6 +488,12 @@ bool Selection(const KvZrFontLayout* layout, s32 line, u32* first, u32* last) {
 }
 }  // namespace
 
+namespace {
+// Four (u, v) pairs of 16 bits and one u32 index a character.
+constexpr u32 kPairBytesPerCharacter = 4 * 2 * sizeof(u16);
+constexpr u32 kDrawBytesPerCharacter = kPairBytesPerCharacter + sizeof(u32);
+}  // namespace
+
 u32 KvZrFontLayoutSelectionSize(const KvZrFontLayout* layout, s32 line) {
   u32 first, last;
   return layout && Selection(layout, line, &first, &last) ? last - first + 1 : 0;
@@ -527,5 +536,24 @@ u32 KvZrFontLayoutTexCoords(const KvZrFontLayout* layout, s32 line, u32 page, u1
     for (u32 i = 0; i < 8; ++i) quad[i] = static_cast<u16>(corners[i]);
     indices[taken++] = k;
   }
+  return taken;
+}
+
+u32 KvZrFontDrawLayout(const KvZrFontLayout* layout, s32 line, u32 page, u32** firstIndex) {
+  if (firstIndex) *firstIndex = nullptr;
+  const u32 most = KvZrFontLayoutSelectionSize(layout, line);
+  if (most == 0 || most > 0x0FFFFFFFu / kDrawBytesPerCharacter) return 0;
+  u8* block = static_cast<u8*>(KvZrDataCacheAlloc(most * kDrawBytesPerCharacter));
+  if (!block) return 0;  // the frame's data cache is full: this text is not drawn
+  u16* pairs = reinterpret_cast<u16*>(block);
+  u32* indices = reinterpret_cast<u32*>(block + most * kPairBytesPerCharacter);
+  const u32 taken = KvZrFontLayoutTexCoords(layout, line, page, pairs, indices);
+  // The indices follow the used pairs; what the selection did not use goes back.
+  u32* moved = reinterpret_cast<u32*>(block + taken * kPairBytesPerCharacter);
+  if (moved != indices) std::memmove(moved, indices, taken * sizeof(u32));
+  u8* used = block + taken * kDrawBytesPerCharacter;
+  if (g_kvZr && g_kvZr->dataCacheCursor == block + most * kDrawBytesPerCharacter) g_kvZr->dataCacheCursor = used;
+  KvZrSetUVStreamFixed(reinterpret_cast<const s16*>(pairs), 0, static_cast<s32>(taken * 4));
+  if (firstIndex) *firstIndex = taken ? moved : nullptr;
   return taken;
 }

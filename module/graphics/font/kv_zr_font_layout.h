@@ -90,6 +90,13 @@ u32 KvZrFontLayoutTexCoords(const KvZrFontLayout* layout, s32 line, u32 page, u1
 // How many characters a selection of KvZrFontLayoutTexCoords holds at most.
 u32 KvZrFontLayoutSelectionSize(const KvZrFontLayout* layout, s32 line);
 
+// The texture coordinates above for the renderer: pairs and then indices
+// into its data cache, the pairs set as texture-coordinate stream 0 (through
+// KvZrSetUVStreamFixed), *firstIndex at the indices (null when none). Returns
+// how many characters were taken; the caller draws one quad for each, in the
+// order of the indices, with the page's material (CKvZrFont::GetPageMaterial).
+u32 KvZrFontDrawLayout(const KvZrFontLayout* layout, s32 line, u32 page, u32** firstIndex);
+
 // The library's layout globals, made and freed by its start-up and shutdown.
 bool KvZrFontLayoutGlobalsCreate();
 void KvZrFontLayoutGlobalsDestroy();

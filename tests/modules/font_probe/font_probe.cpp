@@ -7,13 +7,26 @@
 //   for each character of [probe] cells, after one glyph-cache update
 //   kern=<x of the second character of [probe] pair laid out alone>
 // or font=none when no font could be made.
+// With [probe] draw = 1 the renderer is started first and the laid-out text is
+// drawn at (4, 4) through KvZrFontDrawLayout with the font's page material,
+// white on black; the cells are then drawn by the flush, not by hand, and the
+// report adds drawn=<characters taken> and, from the pixels read back,
+//   secondline=<the layout indices KvZrFontDrawLayout gives for line 1>
+//   ink<k>=<pixels with ink inside character k's rectangle>
+//   inkoutside=<pixels with ink outside every character's rectangle>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/font/kv_zr_font.h"
 #include "graphics/font/kv_zr_font_glyph_cache.h"
 #include "graphics/font/kv_zr_font_layout.h"
+#include "graphics/gl/kv_gl_wrap.h"
+#include "graphics/zr/kv_zr.h"
+#include "graphics/zr/kv_zr_draw.h"
+#include "graphics/zr/kv_zr_prims.h"
+#include "graphics/zr/kv_zr_state.h"
 #include "kvcrt/api/kv_api.h"
 
 namespace {
@@ -43,9 +56,75 @@ void Write(const std::string& report) {
   vktFileClose(file);
 }
 
+constexpr s16 kTextX = 4, kTextY = 4;
+constexpr u32 kMostDrawn = 64;
+
+// One quad per character the font library took, its corners in the order of
+// its texture coordinates; flushed, so the glyph cache update runs first.
+void Draw(CKvZrFont* font, const KvZrFontLayout& layout, std::string& report) {
+  KvZrSetClearColour(0, 0, 0, 255);
+  KvZrClear(3);
+  KvZrSetMaterial(font->GetPageMaterial(0));
+  u32* indices = nullptr;
+  u32 taken = KvZrFontDrawLayout(&layout, -1, 0, &indices);
+  Append(report, "drawn=%ld\n", taken);
+  // The second line alone, queued nowhere: its indices only.
+  u32* secondLine = nullptr;
+  const u32 second = KvZrFontDrawLayout(&layout, 1, 0, &secondLine);
+  report += "secondline=";
+  for (u32 i = 0; i < second; ++i) Append(report, i ? ",%ld" : "%ld", secondLine[i]);
+  report += "\n";
+  KvZrFontDrawLayout(&layout, -1, 0, &indices);  // the whole text's streams again
+  static s16 positions[kMostDrawn * 8];
+  static u8 colours[kMostDrawn * 16];
+  if (taken > kMostDrawn) taken = kMostDrawn;
+  for (u32 i = 0; i < taken; ++i) {
+    KvZrFontRect r;
+    layout.GetCharRect(&r, indices[i]);
+    const s16 x = s16(kTextX + r.x), y = s16(kTextY + r.y), w = r.width, h = r.height;
+    const s16 corners[8] = {x, y, x, s16(y + h), s16(x + w), s16(y + h), s16(x + w), y};
+    std::memcpy(positions + i * 8, corners, sizeof corners);
+  }
+  std::memset(colours, 255, sizeof colours);
+  KvZrSetVertStreamScreenSpace(positions, s32(taken * 4), 3);
+  KvZrSetColourStream(colours, s32(taken * 4));
+  KvZrDrawPrims(KVZR_PRIM_QUADS, nullptr, s32(taken * 4));
+  KvZrFlush();
+
+  const s32 width = s32(g_kvZr->deviceWidth), height = s32(g_kvZr->deviceHeight);
+  static u8 pixels[256 * 256 * 4];
+  if (width * height > 256 * 256) return;
+  ::glReadPixels(0, 0, width, height, kvgl::GL_RGBA, kvgl::GL_UNSIGNED_BYTE, pixels);
+  long outside = 0;
+  std::vector<long> ink(layout.characters.Count(), 0);
+  for (s32 y = 0; y < height; ++y)
+    for (s32 x = 0; x < width; ++x) {
+      const u8* p = pixels + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4;
+      if (p[0] < 64) continue;
+      bool found = false;
+      for (u32 k = 0; k < layout.characters.Count() && !found; ++k) {
+        KvZrFontRect r;
+        layout.GetCharRect(&r, k);
+        if (x >= kTextX + r.x && x < kTextX + r.x + r.width && y >= kTextY + r.y && y < kTextY + r.y + r.height) {
+          ++ink[k];
+          found = true;
+        }
+      }
+      if (!found) ++outside;
+    }
+  for (u32 k = 0; k < ink.size(); ++k) Append(report, "ink%ld=%ld\n", k, ink[k]);
+  Append(report, "inkoutside=%ld\n", outside);
+  KvZrSwapBuffers();
+}
+
 }  // namespace
 
 int main(int, char**) {
+  const bool draw = IntSetting("draw", 0) != 0;
+  if (draw && !KvZrInit()) {
+    Write("renderer=none\n");
+    return 0;
+  }
   KvZrFontInit();
   std::string report;
   CKvZrFont* font = KvZrFontCreateTTF(Setting("font").c_str(), IntSetting("size", 12), IntSetting("slots", -1));
@@ -71,12 +150,13 @@ int main(int, char**) {
     std::snprintf(line, sizeof line, "char%u=%u,%u,%d,%d\n", k, c.glyph, c.width, c.x, c.y);
     report += line;
   }
+  if (draw) Draw(font, layout, report);
   KvZrFontGlyphCache* cache = font->glyphCache;
   Append(report, "lineheight=%ld\ncellwidth=%ld\ncellsperrow=%ld\n", font->lineHeight, cache->cellWidth,
          cache->cellsPerRow);
   std::string cells = Setting("cells");
   for (char c : cells) KvZrFontGlyphCacheLookup(cache, font->GlyphFor(static_cast<u8>(c)));
-  KvZrFontGlyphCacheUpdate();
+  if (!draw) KvZrFontGlyphCacheUpdate();
   for (char c : cells) {
     u16 slot = font->glyphs[font->GlyphFor(static_cast<u8>(c))].Slot();
     Append(report, "cell%c=%ld:", c, slot);
@@ -97,6 +177,7 @@ int main(int, char**) {
   }
   delete font;
   KvZrFontTerminate();
+  if (draw) KvZrTerminate();
   Write(report);
   return 0;
 }
