@@ -42,6 +42,8 @@ krCGuiMessageDispatcher* krCGuiMessageDispatcher::instanceGet() {
   return g_dispatcher;
 }
 
+krCGuiMessageDispatcher* krCGuiMessageDispatcher::instanceFind() { return g_dispatcher; }
+
 void krCGuiMessageDispatcher::destroy() {
   if (!g_dispatcher) {
     krReport("krCGuiMessageDispatcher::destroy", "Not created.\n");

@@ -20,6 +20,8 @@ class krCGuiMessageDispatcher : public krIMessageDispatcher {
   // A second create reports, releases the old dispatcher and replaces it.
   static void create();
   static krCGuiMessageDispatcher* instanceGet();
+  // The dispatcher or null, without a report.
+  static krCGuiMessageDispatcher* instanceFind();
   static void destroy();
 
   bool messageDispatch(const krCUniqueId& type, void* payload) override;

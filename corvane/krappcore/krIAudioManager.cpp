@@ -23,6 +23,8 @@ krIAudioManager* krIAudioManager::instanceGet() {
   return g_audio;
 }
 
+krIAudioManager* krIAudioManager::instanceFind() { return g_audio; }
+
 void krIAudioManager::destroy() {
   if (!g_audio) {
     krReport("krIAudioManager::destroy", "Not created.\n");

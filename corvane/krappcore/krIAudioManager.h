@@ -12,6 +12,9 @@ class krIAudioManager {
   // A second create reports, releases the old manager as destroy would and replaces it.
   static void create();
   static krIAudioManager* instanceGet();
+  // The manager or null, without a report: for callers that run before the
+  // start sequence has made it.
+  static krIAudioManager* instanceFind();
   static void destroy();
 
   virtual void update(s32 dtMs) = 0;

@@ -1,5 +1,9 @@
 #include "krappcore/src/krCProfileManager.h"
 
+#include "krappcore/krCGuiMessageDispatcher.h"
+#include "krappcore/krCSoftwareCursor.h"
+#include "krappcore/krIAudioManager.h"
+#include "krappcore/krIDisplay.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
 #include "krcore/krCSavedData.h"
@@ -39,6 +43,13 @@ bool IsStorableName(const krStr& name) {
 
 krCGlobalSavedData* Global() { return krCGlobalSavedData::instanceGet(); }
 krCUserSavedData* User() { return krCUserSavedData::instanceGet(); }
+
+// The player screens rebuild their slots on these; they carry nothing. Quiet
+// when no GUI is up (tools and tests that run the saved data alone).
+void GuiMessageSend(const krCUniqueId& type) {
+  if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceFind())
+    gui->messageDispatch(type, krIMessageDispatcher::emptyPayloadGet());
+}
 
 }  // namespace
 
@@ -167,6 +178,9 @@ void krCProfileManager::profileCreate(const krStr& name) {
   User()->fileSave(global->profileFileNameGet(index));
   global->fileSave(mGlobalFile);
   optionsRemember();
+  // Not applied: the new profile's options are the ones in force already.
+  GuiMessageSend(krNIds::ProfileCreationComplete);
+  GuiMessageSend(krNIds::ProfileSlotsHaveChanged);
 }
 
 void krCProfileManager::profileDelete(s32 index) {
@@ -195,6 +209,7 @@ void krCProfileManager::profileDelete(s32 index) {
   global->entryErase(ProfileNameKey(count));
   global->entryErase(ProfileFileKey(count));
   global->fileSave(mGlobalFile);
+  GuiMessageSend(krNIds::ProfileSlotsHaveChanged);
 }
 
 bool krCProfileManager::profileNameIsFree(const krStr& name) const {
@@ -225,9 +240,21 @@ void krCProfileManager::newProfileDataInitialise() {
   user->boolSet(krNText::FullScreen, mFullScreen);
 }
 
-// The audio manager, the software cursor and the display take the current
-// player's options here as each of them joins the module.
-void krCProfileManager::optionsApply() {}
+// The current player's options go to the services that use them; keys the
+// user table lacks (a missing user file) read as 0 / false.
+void krCProfileManager::optionsApply() {
+  krCUserSavedData* user = User();
+  if (krIAudioManager* audio = krIAudioManager::instanceFind()) {
+    audio->musicVolumeSet(user->floatGet(krNText::MusicVolume));
+    audio->effectsVolumeSet(user->floatGet(krNText::EffectsVolume));
+    audio->masterVolumeSet(user->boolGet(krNText::MuteAll) ? 0.0f : 1.0f);
+  }
+  krCSoftwareCursor::customCursorsEnabledSet(user->boolGet(krNText::CustomCursors));
+  const bool fullScreen = user->boolGet(krNText::FullScreen);
+  // Switching the mode rebuilds the window, so only when it differs.
+  krIDisplay* display = krIDisplay::instanceGet();
+  if (display && display->isFullScreen() != fullScreen) display->screenModeSet(fullScreen);
+}
 
 krStr krCProfileManager::userFileNameFreeGet() const {
   krCGlobalSavedData* global = Global();
