@@ -1,0 +1,65 @@
+// The application object: one per game, of a class derived from this one. It
+// fixes the order in which the framework's services start and end and the
+// steps of a frame; derived classes plug in their own singletons through the
+// hooks, which keep this order (later classes add theirs after them).
+#pragma once
+
+#include "krcore/krStr.h"
+
+class krINode;
+
+class krCAppCoreMain {
+ public:
+  krCAppCoreMain() = default;
+
+  static krCAppCoreMain* instanceGet() { return sInstance; }
+  // Set by the game's create before it calls initialise.
+  static void instanceSet(krCAppCoreMain* app) { sInstance = app; }
+
+  // The start sequence; the instance is null afterwards when the hardware
+  // service refused the start.
+  void initialise();
+  // One frame of dt milliseconds; true when the application should quit.
+  bool update(s32 dtMs);
+  void quitSet(bool quit) { mQuit = quit; }
+  // Ends every service in order and deletes the application.
+  static void destroy();
+
+  void appDisplayChildAdd(krINode* node);
+  krINode* appDisplayNodeFind(const krStr& name);
+  krINode* appDisplayGet() const { return mAppDisplay; }
+
+  // Steps longer than this replay as kLongStepReplacementMs.
+  static constexpr s32 kLongStepMs = 200;
+  static constexpr s32 kLongStepReplacementMs = 16;
+  static constexpr s32 kRendererMaxSprites = 1024;
+  static constexpr s32 kRendererMaxMaterialChanges = 1024;
+
+ protected:
+  virtual void appDisplayCreate();
+  virtual void notificationsCreate();
+  virtual void screenFadeCreate();
+  virtual void softwareCursorCreate();
+  virtual void extraSingletonsCreate() {}
+  virtual void savedDataCreate();
+  virtual void messageDispatchersDestroy();
+  virtual void extraServicesCreate() {}
+  virtual void messageDispatchersCreate() {}
+  virtual void firstGuiCreate();
+  virtual void sceneDestroy() {}
+  virtual void extraFactoriesDestroy() {}
+  virtual void extraServicesDestroy() {}
+
+ public:
+  virtual ~krCAppCoreMain() = default;
+
+ protected:
+  virtual void frameUpdateDo(s32) {}
+  virtual void factoriesCreate();
+
+  krINode* mAppDisplay = nullptr;  // owned by the scene graph
+  bool mQuit = false;
+
+ private:
+  static krCAppCoreMain* sInstance;
+};
