@@ -234,7 +234,7 @@ void CrashFileWrite(int fd, const void* data, size_t size) {
 
 void CrashFileClose(int fd) { ::close(fd); }
 
-void CrashSignalReportWritten() { AllocationWatchSet(0); }
+void CrashSignalHeapAllowed() { AllocationWatchSet(0); }
 
 void CrashSignalLeaving() {
   sigset_t set;

@@ -34,10 +34,12 @@ using CrashSignalHandler = void (*)(const CrashSignalInfo& info);
 bool CrashSignalsInstall(CrashSignalHandler handler);
 // Restores what was there before CrashSignalsInstall (on the installing thread).
 void CrashSignalsRemove();
-// The handler's report has been written: what follows (a dialog, leaving the
-// application) is ordinary code that may allocate. Until then nothing in the
-// handler allocates, so a fault inside the allocator still gets its report.
-void CrashSignalReportWritten();
+// The part of a fault that must not use the heap is over. Nothing in the
+// handler allocates before this, so a fault inside the allocator still gets
+// its report and its way out: a handler that leaves the faulting work by
+// switching stacks calls this once it is on the other side, one that ends the
+// process or runs other code from inside the fault calls it before doing so.
+void CrashSignalHeapAllowed();
 // The crash signals are blocked while a handler runs; a handler that never
 // returns calls this so that a later fault is caught again.
 void CrashSignalLeaving();

@@ -22,8 +22,12 @@ void krCEntity::componentsWalk(Visit visit) {
   ++mWalkDepth;
   // The vector holds still until the outermost walk ends: additions wait in
   // the pending list and removals in the deferred one.
-  for (krIComponent* component : mComponentsVector) visit(component);
-  if (--mWalkDepth == 0 && !mRemovalsDeferred.empty()) removalsApply();
+  if (mWalkCount <= kWalkInline) {
+    for (u16 i = 0; i < mWalkCount; ++i) visit(mWalkInline[i]);
+  } else {
+    for (krIComponent* component : mComponentsVector) visit(component);
+  }
+  if (--mWalkDepth == 0 && mRemovalsWaiting) removalsApply();
 }
 
 krIComponent* krCEntity::componentAdd(const krCUniqueId& type) {
@@ -33,11 +37,19 @@ krIComponent* krCEntity::componentAdd(const krCUniqueId& type) {
   if (!component) return nullptr;
   if (mWalkDepth > 0) {
     mComponentsPending.emplace_back(component, type.valueGet());
+    mPendingWaiting = true;
   } else {
     mComponentsMap.emplace(type.valueGet(), component);
     mComponentsVector.push_back(component);
+    walkListRefresh();
   }
   return component;
+}
+
+void krCEntity::walkListRefresh() {
+  const size_t count = mComponentsVector.size();
+  mWalkCount = static_cast<u16>(count <= kWalkInline ? count : kWalkInline + 1);
+  for (u16 i = 0; i < kWalkInline; ++i) mWalkInline[i] = i < count ? mComponentsVector[i] : nullptr;
 }
 
 krIComponent* krCEntity::componentGet(const krCUniqueId& type) const {
@@ -53,6 +65,7 @@ void krCEntity::componentRemove(const krCUniqueId& type) {
     // Destroying it now would pull it from under the walk in progress.
     krReport("krCEntity::componentRemove", "Removing a component while iterators exist.\n");
     mRemovalsDeferred.push_back(type.valueGet());
+    mRemovalsWaiting = true;
     return;
   }
   componentRemoveNow(type.valueGet());
@@ -70,6 +83,7 @@ void krCEntity::componentRemoveNow(u32 type) {
     krReport("krCEntity::componentRemove", "Failed to find the component in mComponentsVector.\n");
   else
     mComponentsVector.erase(inVector);
+  walkListRefresh();
   mComponentsMap.erase(found);
   krCComponentFactory::componentDestroy(component);
 }
@@ -77,6 +91,7 @@ void krCEntity::componentRemoveNow(u32 type) {
 void krCEntity::removalsApply() {
   std::vector<u32> removals;
   removals.swap(mRemovalsDeferred);
+  mRemovalsWaiting = false;
   for (u32 type : removals) componentRemoveNow(type);
 }
 
@@ -88,7 +103,7 @@ void krCEntity::updateDo(s32 dtMs) {
   componentsWalk([&](krIComponent* c) { c->update(dtMs); });
   // An update run from inside a walk of this entity leaves them waiting, as
   // the outer walk still reads the vector.
-  if (mWalkDepth == 0 && !mComponentsPending.empty()) pendingAdopt();
+  if (mWalkDepth == 0 && mPendingWaiting) pendingAdopt();
 }
 
 void krCEntity::pendingAdopt() {
@@ -97,6 +112,8 @@ void krCEntity::pendingAdopt() {
     mComponentsVector.push_back(pending.first);
   }
   mComponentsPending.clear();
+  mPendingWaiting = false;
+  walkListRefresh();
 }
 
 void krCEntity::renderDo() {

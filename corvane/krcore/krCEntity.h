@@ -52,11 +52,21 @@ class krCEntity : public krINode {
   // Components created during the last update join once it has ended; kept
   // out of line so the update pass itself stays small.
   [[gnu::noinline]] void pendingAdopt();
+  // Copies the first components into the entity itself after every change of
+  // the vector, so a walk over a few components reads no storage of its own.
+  void walkListRefresh();
   bool holdsAnyOf(const std::vector<const std::type_info*>& types) const;
   void entitiesCollect(const std::vector<const std::type_info*>& types, std::vector<krCEntity*>& found);
 
-  // The walk's state first, so a frame pass reads one cache line of it.
+  // The walk's state first, so a frame pass reads one stretch of the entity:
+  // nearly every entity has a few components, walked from here; the vector
+  // (the join order, which the copy follows) is read only when there are more.
+  static constexpr u16 kWalkInline = 3;
   u32 mWalkDepth = 0;  // walks of the components in progress, nested ones included
+  u16 mWalkCount = 0;  // the vector's size as of the last change, kWalkInline + 1 for more
+  bool mRemovalsWaiting = false;  // mRemovalsDeferred holds some
+  bool mPendingWaiting = false;   // mComponentsPending holds some
+  krIComponent* mWalkInline[kWalkInline] = {};
   std::vector<krIComponent*> mComponentsVector;
   std::vector<u32> mRemovalsDeferred;
   std::vector<std::pair<krIComponent*, u32>> mComponentsPending;

@@ -296,8 +296,10 @@ void krINode::childrenUpdate(s32 dtMs) {
   mInUpdate = true;
   const u32 marksBefore = sDirtyMarks;
   const size_t count = mChildren.size();
-  for (size_t i = 0; i < count && i < mChildren.size(); ++i)
+  for (size_t i = 0; i < count && i < mChildren.size(); ++i) {
+    childPrefetch(i + kPrefetchAhead);
     if (krINode* child = mChildren[i]) child->update(dtMs);
+  }
   mInUpdate = false;
   childrenCompact();
   if (mDirty) {
@@ -311,8 +313,10 @@ void krINode::childrenUpdate(s32 dtMs) {
 }
 
 void krINode::childrenRender() {
-  for (size_t i = 0; i < mChildren.size(); ++i)
+  for (size_t i = 0; i < mChildren.size(); ++i) {
+    childPrefetch(i + kPrefetchAhead);
     if (mChildren[i]) mChildren[i]->render();
+  }
 }
 
 void krINode::flaggedNodesDestroy() {

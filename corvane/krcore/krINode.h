@@ -119,6 +119,17 @@ class krINode {
   void matrixRecompute();
   void matricesRefresh();
   void rotationStep(s32 dtMs);
+  // A pass over many children waits on memory more than on work: a child a
+  // few places ahead is fetched while the current one runs, both where the
+  // pass reads it: its first fields and the first fields of its own class
+  // beyond the node (an entity keeps its component walk there).
+  static constexpr size_t kPrefetchAhead = 4;
+  void childPrefetch(size_t index) const {
+    if (index >= mChildren.size()) return;
+    const char* child = reinterpret_cast<const char*>(mChildren[index]);
+    __builtin_prefetch(child);
+    __builtin_prefetch(child + sizeof(krINode));
+  }
   // The rest of a pass, for a node that has children.
   void childrenUpdate(s32 dtMs);
   void childrenRender();

@@ -171,6 +171,41 @@ TEST_F(Entities, ComponentsAddedOrRemovedDuringTheWalkWaitForItsEnd) {
   EXPECT_EQ(ReportCount("Component not found to remove."), 2);
 }
 
+// The first few components are walked from inside the entity, more from its
+// vector: the walk keeps the join order as the count crosses that line both
+// ways, through removals and additions that wait for the walk's end.
+TEST_F(Entities, WalksKeepTheJoinOrderAcrossTheInlineLimit) {
+  krCEntity entity(krStr("e"));
+  auto* a = static_cast<CompA*>(entity.componentAdd(kA));
+  auto* b = static_cast<CompB*>(entity.componentAdd(kB));
+  auto* c = static_cast<CompC*>(entity.componentAdd(kC));
+  krIComponent* secondA = entity.componentAdd(kA);  // reported, joins as the fourth
+  auto frame = [&] {
+    log.clear();
+    entity.update(16);
+    entity.render();
+    return log;
+  };
+  EXPECT_EQ(frame(), (std::vector<std::string>{"u:A", "u:B", "u:C", "u:A", "r:A", "r:B", "r:C", "r:A"}));
+  b->onUpdate = [&] { entity.componentRemove(kB); };  // four walked, three after
+  EXPECT_EQ(frame(), (std::vector<std::string>{"u:A", "u:B", "u:C", "u:A", "r:A", "r:C", "r:A"}));
+  EXPECT_EQ(entity.componentsGet(), (std::vector<krIComponent*>{a, c, secondA}));
+  krIComponent* newB = nullptr;
+  c->onUpdate = [&] {
+    newB = entity.componentAdd(kB);  // three walked, four from the next frame
+    c->onUpdate = nullptr;
+  };
+  EXPECT_EQ(frame(), (std::vector<std::string>{"u:A", "u:C", "u:A", "r:A", "r:C", "r:A", "r:B"}));
+  EXPECT_EQ(frame(), (std::vector<std::string>{"u:A", "u:C", "u:A", "u:B", "r:A", "r:C", "r:A", "r:B"}));
+  EXPECT_EQ(entity.componentsGet(), (std::vector<krIComponent*>{a, c, secondA, newB}));
+  entity.componentRemove(kA);  // the first A: the second is no longer in the map
+  entity.componentRemove(kC);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"u:A", "u:B", "r:A", "r:B"}));
+  entity.componentRemove(kB);
+  EXPECT_EQ(frame(), (std::vector<std::string>{"u:A", "r:A"}));
+  EXPECT_EQ(gLiveComponents, 1);
+}
+
 TEST_F(Entities, SearchesMatchTheExactClassAndSkipPlainNodes) {
   krCEntity root(krStr("root"));
   auto* child = new krCEntity(krStr("child"));

@@ -236,7 +236,8 @@ TEST_F(HostCrash, NullWriteIsLoggedShownAndTheQueuedModuleSeesTheCodes) {
 // The part of the report that runs inside the fault must not touch the heap: a
 // fault inside the allocator (a broken heap, its lock held) would otherwise
 // hang instead of leaving its log. The guard ends the host (status 86) on any
-// heap call between the fault and the written log.
+// heap call between the fault and the loader's side of the switch out of the
+// application: the log, the dialog text kept for later and the way out.
 TEST_F(HostCrash, TheLogIsWrittenWithoutTheHeapInsideTheFault) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer owns the allocator; a preloaded allocator guard cannot replace it";

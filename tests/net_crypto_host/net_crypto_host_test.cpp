@@ -230,6 +230,16 @@ TEST_F(NetCryptoHost, TestExtensionRoundTripsThroughTheRuntime) {
                });
 }
 
+// A pause and its resume asked for just as the application ends: the message
+// thread's handshake gives up instead of waiting on semaphores the wind-down
+// frees (that crashed most runs), and the host ends cleanly every time.
+TEST_F(NetCryptoHost, PauseAskedAsTheApplicationEndsLeavesACleanEnd) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    Run("pauseend");  // exit status 0, every report written
+  }
+}
+
 // A datagram that arrives while the application sits in a long yield reaches
 // its readable callback at once: the socket watcher wakes the yield.
 TEST_F(NetCryptoHost, ReadySocketWakesALongYield) {

@@ -4,6 +4,7 @@
 // ASan to see it).
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,11 +55,14 @@ TEST_F(DeviceTest, RaisingThreadsAgainstRegisterUnregisterLoop) {
     for (std::thread& t : raisers) t.join();
     yield(10);
   });
-  EXPECT_GT(raised.load(), 1000);
-  EXPECT_GT(registrations, 100);
-  EXPECT_LT(g_calls.load(), 1000000);  // every delivered event carried its own intact data
+  // Every figure in each message: a failure under load shows which side starved.
+  const std::string figures = "raised " + std::to_string(raised.load()) + ", registrations " +
+                              std::to_string(registrations) + ", calls " + std::to_string(g_calls.load());
+  EXPECT_GT(raised.load(), 1000) << figures;
+  EXPECT_GT(registrations, 100) << figures;
+  EXPECT_LT(g_calls.load(), 1000000) << figures;  // every delivered event carried its own intact data
   CallbackFreeAll();
-  EXPECT_EQ(CallbackQueuedCount(), 0);
+  EXPECT_EQ(CallbackQueuedCount(), 0) << figures;
 }
 
 }  // namespace

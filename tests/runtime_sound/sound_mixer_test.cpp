@@ -59,6 +59,62 @@ TEST_F(SoundTest, WithoutFadeStepsAStopTakesEffectAtTheNextMix) {
   EXPECT_EQ(vktSoundChannelGetInt(1, 4), 1);  // paused still counts as busy
 }
 
+// What a stop callback saw of its channel: a listener that acts on the report
+// (plays again at once) must find the channel free already.
+struct StopSight {
+  std::atomic<int> stops{0};
+  std::atomic<int> busyInside{-1};
+  std::atomic<int> freeInside{-2};
+};
+s32 LookOnStop(void* system, void* user) {
+  auto* sight = static_cast<StopSight*>(user);
+  const s32 channel = static_cast<vktSoundStopEvent*>(system)->channel;
+  sight->busyInside = vktSoundChannelGetInt(channel, 4);
+  sight->freeInside = vktSoundGetFreeChannel();
+  sight->stops++;
+  return 0;
+}
+s32 EndForGood(void*, void*) { return 0; }
+
+TEST_F(SoundTest, EveryStopReportFindsItsChannelFreeAlready) {
+  Start(kNoDevice);
+  std::vector<s16> block(441, 700);
+  struct Case {
+    const char* how;
+    s32 repeat;  // 0 loops until stopped
+    bool stopCommand;
+    bool endCallbackEnds;
+  } cases[] = {
+      {"stop command", 0, true, false},
+      {"last pass played", 1, false, false},
+      {"end callback declines", 0, false, true},
+  };
+  u64 now = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    StopSight sight;
+    ASSERT_EQ(vktSoundChannelRegister(0, 2, &LookOnStop, &sight), 0);
+    ASSERT_EQ(vktSoundChannelUnRegister(0, 0), 0);
+    if (c.endCallbackEnds) {
+      ASSERT_EQ(vktSoundChannelRegister(0, 0, &EndForGood, nullptr), 0);
+    }
+    ASSERT_EQ(vktSoundChannelPlay(0, block.data(), static_cast<s32>(block.size()), c.repeat, 0), 0);
+    // Channel 1 keeps the mixer busy, so the mix goes on after channel 0 stops.
+    ASSERT_EQ(vktSoundChannelPlay(1, block.data(), static_cast<s32>(block.size()), 0, 0), 0);
+    now += 20;
+    vktSoundMixWithoutOutput(now);
+    if (c.stopCommand) {
+      ASSERT_EQ(vktSoundChannelStop(0), 0);
+    }
+    ASSERT_TRUE(AdvanceUntil(&now, [&] { return sight.stops.load() > 0; }));
+    EXPECT_EQ(sight.stops, 1);
+    EXPECT_EQ(sight.busyInside, 0);
+    EXPECT_EQ(sight.freeInside, 0);
+    ASSERT_EQ(vktSoundChannelStop(1), 0);
+    ASSERT_TRUE(AdvanceUntil(&now, [] { return vktSoundChannelGetInt(1, 4) == 0; }));
+  }
+}
+
 TEST_F(SoundTest, ResumeBeforeTheStopFadeEndsCancelsTheStop) {
   Start(kNoDevice);
   std::vector<s16> forever(100, 500);

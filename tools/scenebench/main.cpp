@@ -2,7 +2,10 @@
 // all decline, beside a plain loop making the same 1,000 virtual calls;
 // (b) the update and render passes over 10,000 entities with one empty
 // component each, beside a flat loop calling the same component hooks.
+// The framework and the plain loop take turns, ten turns each, and each keeps
+// its best turn, so the load of a shared machine does not decide the ratio.
 // Prints CPU times per round and the ratios.
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +50,22 @@ struct BenchFactory : krCComponentFactory {
   }
 };
 
+constexpr int kTurns = 10;
+
+// The best CPU time of `rounds` calls of each body, over turns taken in turn.
+template <typename Framework, typename Plain>
+void BestOfTurns(int rounds, Framework framework, Plain plain, double* frameworkBest, double* plainBest) {
+  *frameworkBest = *plainBest = 1e30;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    double start = CpuSeconds();
+    for (int r = 0; r < rounds; ++r) framework();
+    *frameworkBest = std::min(*frameworkBest, CpuSeconds() - start);
+    start = CpuSeconds();
+    for (int r = 0; r < rounds; ++r) plain();
+    *plainBest = std::min(*plainBest, CpuSeconds() - start);
+  }
+}
+
 void Report(const char* what, double framework, double plain, int rounds, const char* target) {
   std::printf("%s\n  framework: %.3f us per round\n  plain:     %.3f us per round\n  ratio:     %.2fx (target <= %s)\n",
               what, framework * 1e6 / rounds, plain * 1e6 / rounds, framework / plain, target);
@@ -75,16 +94,16 @@ int main(int argc, char** argv) {
     plainListeners.push_back(listeners.back().get());
   }
   u64 offered = 0;
-  const int dispatchRounds = rounds * 50;
+  const int dispatchRounds = rounds * 50 / kTurns;
   dispatcher.messageDispatch(message, &offered);
-  double start = CpuSeconds();
-  for (int r = 0; r < dispatchRounds; ++r) dispatcher.messageDispatch(message, &offered);
-  const double dispatchTime = CpuSeconds() - start;
-  start = CpuSeconds();
-  for (int r = 0; r < dispatchRounds; ++r)
-    for (auto at = plainListeners.rbegin(); at != plainListeners.rend(); ++at)
-      if ((*at)->messageProcess(message, &offered)) break;
-  const double plainDispatchTime = CpuSeconds() - start;
+  double dispatchTime = 0, plainDispatchTime = 0;
+  BestOfTurns(
+      dispatchRounds, [&] { dispatcher.messageDispatch(message, &offered); },
+      [&] {
+        for (auto at = plainListeners.rbegin(); at != plainListeners.rend(); ++at)
+          if ((*at)->messageProcess(message, &offered)) break;
+      },
+      &dispatchTime, &plainDispatchTime);
   Report("(a) one message to 1,000 declining listeners", dispatchTime, plainDispatchTime, dispatchRounds, "2x");
 
   // (b) frame passes
@@ -99,19 +118,21 @@ int main(int argc, char** argv) {
   }
   const s32 dt = static_cast<s32>(argc > 2 ? std::atoi(argv[2]) : 16);
   root.update(dt);
-  start = CpuSeconds();
-  for (int r = 0; r < rounds; ++r) {
-    root.update(dt);
-    root.render();
-  }
-  const double passTime = CpuSeconds() - start;
-  start = CpuSeconds();
-  for (int r = 0; r < rounds; ++r) {
-    for (krIComponent* component : components) component->update(dt);
-    for (krIComponent* component : components) component->render();
-  }
-  const double plainPassTime = CpuSeconds() - start;
-  Report("(b) update and render of 10,000 entities with one empty component", passTime, plainPassTime, rounds, "3x");
+  const int passRounds = std::max(rounds / kTurns, 1);
+  double passTime = 0, plainPassTime = 0;
+  BestOfTurns(
+      passRounds,
+      [&] {
+        root.update(dt);
+        root.render();
+      },
+      [&] {
+        for (krIComponent* component : components) component->update(dt);
+        for (krIComponent* component : components) component->render();
+      },
+      &passTime, &plainPassTime);
+  Report("(b) update and render of 10,000 entities with one empty component", passTime, plainPassTime, passRounds,
+         "3x");
   std::printf("(%llu offers)\n", static_cast<unsigned long long>(offered));
 
   krINode::staticVectorsDestroy();

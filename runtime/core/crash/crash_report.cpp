@@ -219,7 +219,6 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
       ErrorSuppressScope quiet;
       CrashLogWrite(text, length, machine);
     }
-    plat::CrashSignalReportWritten();
     if (DebugSettingsCurrent().quitTimeMs < 0) {
       std::memcpy(g_crash.dialogText, text, sizeof g_crash.dialogText);
       g_crash.dialogPending = true;
@@ -227,12 +226,19 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
   }
   // Only the loader's thread and the runtime's own threads have an
   // application to leave; a fault anywhere else ends the process, after the
-  // dialog, which then has to be shown from here.
+  // dialog, which then has to be shown from here: a window and the heap inside
+  // the fault, the one place left where the report needs them.
   if (!AppIsRunning() || (!ThreadIsLoaderThread() && !vktThreadCurrentRecord())) {
+    plat::CrashSignalHeapAllowed();
     CrashDialogShowPending();
     DeviceExitProcess(kind);
   }
   plat::CrashSignalLeaving();
+  // On the loader's thread the way out is an unlock and a stack switch, and
+  // the heap-free part ends on the loader's side of it (the execution
+  // contexts). An application thread first runs its cleanup, which is
+  // application code.
+  if (!ThreadIsLoaderThread()) plat::CrashSignalHeapAllowed();
   vktDeviceExit(kind);  // leaves for the loader and does not come back
   if (locked) RuntimeLockRelease();
 }

@@ -29,13 +29,15 @@ void Drain(SemaphoreObject* semaphore) {
 
 // The message thread keeps serving marshalled calls while it waits, so an
 // application that calls it from its pause callback cannot deadlock the handshake.
+// No answer comes once the application has ended or the Core module is going
+// down: the wait gives up then rather than run into the wind-down.
 bool WaitServingCalls(SemaphoreObject* semaphore, s32 timeoutMs) {
   if (!semaphore) return false;
   u64 deadline = vktTimerGetMs() + static_cast<u64>(timeoutMs);
   for (;;) {
     if (HandleWait(semaphore, 2) == 0) return true;
     if (MessageThreadIsCurrent()) OSThreadRunPending();
-    if (vktTimerGetMs() >= deadline) return false;
+    if (vktTimerGetMs() >= deadline || CoreHandshakeClosing() || !DeviceAppIsRunning()) return false;
   }
 }
 
@@ -62,6 +64,8 @@ void ParkUntilResumed() {
 }
 
 void ReleaseParked() {
+  CoreHandshakeUse use;
+  if (!use) return;
   if (SemaphoreObject* release = CoreParkReleaseSemaphore()) SemaphorePost(release);
 }
 
@@ -109,6 +113,8 @@ void VolumeDefaultHandler(u32, s32 callbackId, void* data, void*, s32, void*) {
 }  // namespace
 
 bool vktDeviceSuspendBegin(bool wait) {
+  CoreHandshakeUse use;
+  if (!use) return false;
   DeviceRunFlags& run = DeviceRunFlagsGet();
   if (run.suspendActive.exchange(true)) return false;
   Drain(CoreSuspendedSemaphore());
@@ -120,6 +126,8 @@ bool vktDeviceSuspendBegin(bool wait) {
 }
 
 bool vktDeviceSuspendEnd(bool wait) {
+  CoreHandshakeUse use;
+  if (!use) return false;
   DeviceRunFlags& run = DeviceRunFlagsGet();
   if (!run.suspendActive) return false;
   run.suspendRequested = false;

@@ -5,6 +5,7 @@
 #include "core/device/device.h"
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -19,8 +20,18 @@ struct CoreState {
   SemaphoreObject* suspended = nullptr;
   SemaphoreObject* resumed = nullptr;
   SemaphoreObject* parkRelease = nullptr;  // lets a parked application go on
+  // Threads inside a CoreHandshakeUse, and whether the handshake is closed
+  // (from CoreTerminate until the next CoreInit).
+  std::atomic<s32> handshakeUsers{0};
+  std::atomic<bool> handshakeClosed{true};
   DeviceRunFlags run;
 };
+
+// How long CoreTerminate waits for the message thread to leave the handshake.
+// Its waits look at the closed mark every few milliseconds; only a thread stuck
+// inside a call it serves stays longer, and then the semaphores are left
+// allocated rather than freed under it.
+constexpr s32 kHandshakeLeaveLimitMs = 1000;
 
 void ResetRunFlags(DeviceRunFlags& f) {
   f.quitRequested = false;
@@ -76,14 +87,23 @@ s32 CoreInit() {
     CoreTerminate();
     return 1;
   }
+  g_core.handshakeClosed.store(false);
   SubsystemMarkOn(SUBSYS_CORE);
   return 0;
 }
 
 void CoreTerminate() {
-  if (g_core.suspended) HandleClose(g_core.suspended);
-  if (g_core.resumed) HandleClose(g_core.resumed);
-  if (g_core.parkRelease) HandleClose(g_core.parkRelease);
+  // A pause asked for as the application ended leaves the message thread
+  // waiting on these semaphores: close the handshake first, so its waits give
+  // up and no new use begins, and free them only once nobody is inside.
+  g_core.handshakeClosed.store(true);
+  for (s32 waited = 0; g_core.handshakeUsers.load() > 0 && waited < kHandshakeLeaveLimitMs; ++waited)
+    vkt::platform::OsSleepMs(1);
+  if (g_core.handshakeUsers.load() == 0) {
+    if (g_core.suspended) HandleClose(g_core.suspended);
+    if (g_core.resumed) HandleClose(g_core.resumed);
+    if (g_core.parkRelease) HandleClose(g_core.parkRelease);
+  }
   g_core.suspended = g_core.resumed = g_core.parkRelease = nullptr;
   SubsystemMarkOff(SUBSYS_CORE);
   vktStateBlockClear(STATE_CORE, nullptr, 0);
@@ -92,6 +112,21 @@ void CoreTerminate() {
 SemaphoreObject* CoreSuspendedSemaphore() { return g_core.suspended; }
 SemaphoreObject* CoreResumedSemaphore() { return g_core.resumed; }
 SemaphoreObject* CoreParkReleaseSemaphore() { return g_core.parkRelease; }
+
+// Counted in before the closed mark is read, and CoreTerminate sets the mark
+// before it reads the count (both sequentially consistent): either this use
+// sees the handshake closed, or CoreTerminate sees it and waits for it.
+CoreHandshakeUse::CoreHandshakeUse() {
+  g_core.handshakeUsers.fetch_add(1);
+  entered_ = !g_core.handshakeClosed.load();
+  if (!entered_) g_core.handshakeUsers.fetch_sub(1);
+}
+
+CoreHandshakeUse::~CoreHandshakeUse() {
+  if (entered_) g_core.handshakeUsers.fetch_sub(1);
+}
+
+bool CoreHandshakeClosing() { return g_core.handshakeClosed.load(); }
 
 void DeviceStateReset() {
   g_core.deviceState.store(0);

@@ -63,5 +63,23 @@ SemaphoreObject* CoreResumedSemaphore();
 // Posted when a pause ends or a quit is asked for, to wake the parked application.
 SemaphoreObject* CoreParkReleaseSemaphore();
 
+// The message thread's side of the pause handshake holds one of these while it
+// touches the semaphores above: CoreTerminate closes the handshake, waits for
+// every holder to leave and only then frees them. An empty one (false) means
+// the handshake is closed: the Core module is down or going down.
+class CoreHandshakeUse {
+ public:
+  CoreHandshakeUse();
+  ~CoreHandshakeUse();
+  CoreHandshakeUse(const CoreHandshakeUse&) = delete;
+  CoreHandshakeUse& operator=(const CoreHandshakeUse&) = delete;
+  explicit operator bool() const { return entered_; }
+
+ private:
+  bool entered_;
+};
+// True once CoreTerminate has begun: a handshake wait gives up.
+bool CoreHandshakeClosing();
+
 // Resets everything above (end of a run of the loader).
 void DeviceStateReset();

@@ -11,6 +11,7 @@
 #include "core/switchboard/switchboard.h"
 #include "core/thread/thread.h"
 #include "platform/context.h"
+#include "platform/crash_signals.h"
 #include "platform/page_memory.h"
 #include "platform/sanitizer_fibres.h"
 #include "platform/debugger.h"
@@ -122,6 +123,7 @@ void AppRunOnFibre(AppEntryFunction entry, s32 stackSize) {
   plat::SanitizerFibreSwitchBegin(&g_fibre.loaderSanitizer, &g_fibre.fibreSanitizer, false);
   vktContextSwitch(&g_fibre.loaderSp, start);
   plat::SanitizerFibreSwitchEnd(&g_fibre.loaderSanitizer);
+  plat::CrashSignalHeapAllowed();  // a crash report's heap-free way out ends here
   plat::SanitizerFibreDestroy(&g_fibre.fibreSanitizer);
   g_fibre.active = false;
   GuardedFree(g_fibre.stack);

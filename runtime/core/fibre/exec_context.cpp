@@ -9,6 +9,7 @@
 #include "core/memory/os_memory.h"
 #include "core/thread/thread.h"
 #include "platform/context.h"
+#include "platform/crash_signals.h"
 #include "platform/page_memory.h"
 #include "platform/sanitizer_fibres.h"
 
@@ -167,6 +168,9 @@ s32 ExecContextRun(ExecContext* context) {
   ExecContextRecord* record = Contexts();
   if (!record || !InUse(record, context)) return 0;
   while (!context->finished && InUse(record, context)) SwitchTo(record, context);
+  // Back on this side for good: a fault that left the context through a crash
+  // report allocated nothing on its way here, and from here on may.
+  plat::CrashSignalHeapAllowed();
   s32 result = context->result;
   if (context != record->root && context != record->current) FreeStack(context);
   FreeSlot(record, context);

@@ -119,14 +119,17 @@ bool GrowBuffer(s16** buffer, s32* bytes, s32 wanted) {
   return true;
 }
 
-void CallStop(vktSoundChannel* c) {
+// Idle first, report second: a stop callback tells its listener the channel
+// is free, so the busy bit must already be clear for any thread that acts on
+// that report (the mix's closing store of the mask comes too late for it).
+void StopAndReport(vktSoundChannel* c) {
+  c->play.position = nullptr;
+  c->mixer->busyMask.fetch_and(~(1u << c->index), std::memory_order_release);
   if (!c->stopCallback) return;
   vktSoundStopEvent event{};
   event.channel = c->index;
   SoundCallApp(c->stopCallback, &event, c->stopUserData);
 }
-
-void MakeIdle(vktSoundChannel* c) { c->play.position = nullptr; }
 
 // Returns true when the channel stopped for good.
 bool EndOfSample(vktSoundChannel* c, s16* rest, s32 values, SoundMixMode mode) {
@@ -149,14 +152,12 @@ bool EndOfSample(vktSoundChannel* c, s16* rest, s32 values, SoundMixMode mode) {
       }
       return false;
     }
-    CallStop(c);
-    MakeIdle(c);
+    StopAndReport(c);
     if (mode == SOUND_MIX_OVERWRITE) ZeroValues(rest, values);
     return true;
   }
   if (p.playsLeft == 0) {
-    MakeIdle(c);
-    CallStop(c);
+    StopAndReport(c);
     if (mode == SOUND_MIX_OVERWRITE) ZeroValues(rest, values);
     return true;
   }
@@ -278,8 +279,7 @@ bool ChannelMixStep(vktSoundMixer* mixer, vktSoundChannel* c, s16* target, s32 n
   if (c->fadeStepsLeft == 0) {
     if (c->stopping) {
       c->stopping = 0;
-      CallStop(c);
-      MakeIdle(c);
+      StopAndReport(c);
       return false;
     }
     if (c->paused.load(std::memory_order_relaxed)) return false;

@@ -191,6 +191,7 @@ s32 vktVideoDevice::Stop() {
     std::lock_guard<std::mutex> hold(lock_);
     if (running_) clockBaseMs_ += SteadyMs() - clockStartedAt_;
     running_ = false;
+    frameReady_ = false;  // scaled before the stop: never shown
   }
   wake_.notify_all();
   return MEDIA_OK;
@@ -211,12 +212,15 @@ s32 vktVideoDevice::Pause() {
 s32 vktVideoDevice::Run() {
   if (!decoder_.joinable()) return MEDIA_RUN_FAILED;
   if (audio_ && vktMediaDevice::Run() != MEDIA_OK) return MEDIA_RUN_FAILED;
+  bool frameWaiting;
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (!running_) clockStartedAt_ = SteadyMs();
     running_ = true;
+    frameWaiting = frameReady_;
   }
   wake_.notify_all();
+  if (frameWaiting) Post();  // the frame a pause held back
   return MEDIA_OK;
 }
 
@@ -289,7 +293,10 @@ vktVideoDevice::Pending vktVideoDevice::TakeEnd() {
 void vktVideoDevice::ShowPending() {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!frameReady_) return;
+    // A frame scaled just before a pause can be announced just after it: it
+    // waits for the resume, so nothing reaches the surface once the pause has
+    // returned (the application may read the picture then).
+    if (!frameReady_ || !running_) return;
     frameReady_ = false;
     vktSurfaceImage surface{};
     if (!SurfaceImageGet(&surface) || surface.pixelType != writer_.PixelType()) return;

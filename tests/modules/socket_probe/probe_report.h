@@ -28,3 +28,4 @@ const char* ErrorWithoutEntry(const char* text);
 void SocketChecks();
 void CryptoChecks();
 void TestExtChecks();
+vktBool PauseResumeAskedAtTheEnd();

@@ -512,5 +512,6 @@ int main(int, char**) {
     vktFileWrite(g_report, 1, g_reportLength, file);
     vktFileClose(file);
   }
+  if (!std::strcmp(action, "pauseend")) PauseResumeAskedAtTheEnd();
   return 0;
 }

@@ -61,3 +61,13 @@ void TestExtChecks() {
   for (int i = 0; i < 30; ++i) vktDeviceYield(10);
   Report("testext.20", "%d", t.sendWindowMessage(0, 0));
 }
+
+// Asks the window module for a pause and its resume as the very last thing
+// before the application ends: the message thread is then inside the pause
+// handshake while the host winds down.
+vktBool PauseResumeAskedAtTheEnd() {
+  vktTestExt t;
+  std::memset(&t, 0, sizeof t);
+  if (vktExtGet("vktTest", &t, sizeof t) != 0 || !t.postWindowMessage) return 0;
+  return t.postWindowMessage();
+}
