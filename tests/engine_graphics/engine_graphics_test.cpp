@@ -735,6 +735,8 @@ TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
   EXPECT_EQ(r["rebuilt"], "1,1,0");
   EXPECT_EQ(r["relinked"], "1");
   EXPECT_EQ(r["afterresume"], "255,0,255,255");
+  // A failed re-creation frees the handle with its record (it leaked before).
+  EXPECT_EQ(r["failedrebuild"], "1,1,1");
   EXPECT_EQ(r["terminated"], "1");
 
   // Without CacheShaders the handles stay but only sources are kept: an

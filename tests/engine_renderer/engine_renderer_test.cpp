@@ -411,3 +411,31 @@ TEST_F(EngineRenderer, FlushMergingMaterialOrderDepthClearsAndFrameTime) {
 }
 
 }  // namespace
+
+// ---- Program and shader caches ----
+
+// A program's record holds the locations of the standard uniforms and
+// attributes it uses, with value copies carved from the shadow memory (16 +
+// 4 + 1 floats here) until it runs out; lookups go by key; a clear deletes the
+// programs and the next add takes slot 0; a full cache is cleared before the
+// next add rather than written past.
+TEST_F(EngineRenderer, ProgramCacheRecordsLookupsAndClears) {
+  Report r = Run(2, "action = programcache\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  EXPECT_EQ(r["standard"], "0,3,3,2,0,1,-1");
+  EXPECT_EQ(r["copies"], "1,0,1,1");
+  EXPECT_EQ(r["shadowtaken"], "84");
+  EXPECT_EQ(r["own"], "1,0,1,1");  // "other" is no standard attribute
+  EXPECT_EQ(r["shadowfree"], std::to_string(30000 - 84 - 64));
+  EXPECT_EQ(r["find"], "1,1,1,1,2");
+  EXPECT_EQ(r["cleared"], "0,1,1,0");
+  EXPECT_EQ(r["afterclear"], "0,1");
+  EXPECT_EQ(r["full"], "200,0,1,1");
+
+  // With room for the first program's copies only, the second's uniform has
+  // none (it is then sent on every draw).
+  Report small = Run(2, "action = programcache\n", "ShaderUniformShadowMem = 100\n");
+  EXPECT_EQ(small["shadowtaken"], "84");
+  EXPECT_EQ(small["own"], "1,0,1,0");
+  EXPECT_EQ(small["shadowfree"], "16");
+}

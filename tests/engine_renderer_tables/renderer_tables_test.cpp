@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "graphics/zr/kv_zr_prims.h"
+#include "graphics/zr/kv_zr_shader_key.h"
 
 namespace {
 
@@ -160,3 +163,38 @@ TEST(RendererTables, DepthRangesOfOffsetsAndForcedDepths) {
 }
 
 }  // namespace
+
+// The define text of a shader key: set flags by name in bit order, then the
+// non-zero values in the order alpha test, blend, effect preset, alpha blend;
+// bit 15 names FAST_FOG under GL2FastFog.
+TEST(RendererTables, ShaderDefinesFollowTheKey) {
+  struct Case {
+    KvZrShaderKey key;
+    bool fastFog;
+    std::string text;
+  };
+  const Case cases[] = {
+      {KVZR_KEY_FRAGMENT | KVZR_KEY_UV0_STREAM | KVZR_KEY_COL_STREAM | KVZR_KEY_TEX0 |
+           (5u << KVZR_KEY_ALPHA_TEST_SHIFT) | (4u << KVZR_KEY_ALPHA_BLEND_SHIFT),
+       false,
+       "#define FRAGMENT \n#define UV0_STREAM \n#define COL_STREAM \n#define TEX0 \n#define ALPHA_TEST 5\n"
+       "#define ALPHA_BLEND 4\n"},
+      {0, false, ""},
+      {KVZR_KEY_FOG, false, "#define FOG \n"},
+      {KVZR_KEY_FOG, true, "#define FAST_FOG \n"},
+      {(6u << KVZR_KEY_BLEND_SHIFT) | (15u << KVZR_KEY_EFFECT_PRESET_SHIFT) | (1u << 14),
+       false, "#define LIGHT_SPECULAR \n#define BLEND 6\n#define EFFECT_PRESET 15\n"},
+  };
+  for (const Case& c : cases) {
+    KvZrShaderFastFogSet(c.fastFog);
+    char text[kKvZrDefinesSize];
+    KvZrShaderDefinesBuild(c.key, text);
+    EXPECT_EQ(std::string(text), c.text) << std::hex << c.key;
+  }
+  KvZrShaderFastFogSet(false);
+  // Every bit and the largest values still fit, terminated.
+  char text[kKvZrDefinesSize];
+  KvZrShaderDefinesBuild(0x7FFFFFFFu, text);
+  EXPECT_LT(std::strlen(text), kKvZrDefinesSize);
+  EXPECT_NE(std::string(text).find("#define ALPHA_BLEND 7\n"), std::string::npos);
+}

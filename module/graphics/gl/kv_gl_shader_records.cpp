@@ -348,10 +348,26 @@ void ReleaseUnrecorded(KvGLHandleTable* table, void (*del)(GLuint)) {
 void DeleteShaderName(GLuint name) { ::glDeleteShader(name); }
 void DeleteProgramName(GLuint name) { ::glDeleteProgram(name); }
 
+// A handle whose object GL would not make again is given up whole: an entry
+// with GL name 0 counts as free, so a record left on it would be overwritten
+// (and lost) by the next allocation. Programs forget it, so that their release
+// cannot lower the count of a later shader under the same handle.
+void AbandonShader(u32 handle, KvGLHandleEntry& entry) {
+  FreeShaderRecord(static_cast<KvGLShaderRecord*>(entry.record));
+  entry = KvGLHandleEntry{0, nullptr};
+  for (u32 program = 1; program < g_programs->entries.Count(); ++program)
+    if (auto* record = static_cast<KvGLProgramRecord*>(g_programs->entries[program].record))
+      for (u32& shader : record->shaders)
+        if (shader == handle) shader = 0;
+}
+
 void RebuildShader(u32 handle, KvGLHandleEntry& entry) {
   const auto* record = static_cast<const KvGLShaderRecord*>(entry.record);
   entry.glName = ::glCreateShader(record->type);
-  if (entry.glName == 0) return;
+  if (entry.glName == 0) {
+    AbandonShader(handle, entry);
+    return;
+  }
   if (record->binary != nullptr) {
     ::glShaderBinary(1, &entry.glName, record->binaryFormat, record->binary, GLsizei(record->binaryLength));
   } else if (record->sources != nullptr) {
@@ -386,9 +402,13 @@ void Upload(GLint location, const KvGLUniformValue& value) {
 using ProgramBinaryFn = void (*)(GLuint, GLenum, const void*, GLint);
 
 void RebuildProgram(KvGLHandleEntry& entry) {
-  const auto* record = static_cast<const KvGLProgramRecord*>(entry.record);
+  auto* record = static_cast<KvGLProgramRecord*>(entry.record);
   entry.glName = ::glCreateProgram();
-  if (entry.glName == 0) return;
+  if (entry.glName == 0) {  // given up whole, as a shader is
+    entry.record = nullptr;
+    KvGLProgramRecordDestroy(record);
+    return;
+  }
   for (u32 shader : record->shaders)
     if (shader != 0) ::glAttachShader(entry.glName, KvGLHandleName(g_shaders, shader));
   if (record->binary != nullptr)

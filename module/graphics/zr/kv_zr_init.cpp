@@ -19,6 +19,7 @@
 #include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_internal.h"
+#include "graphics/zr/kv_zr_program_cache.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "graphics/zr/kv_zr_upload.h"
 #include "kvcrt/api/kv_api.h"
@@ -38,7 +39,6 @@ s32 g_savedBucket = 0;
 bool g_glStartedOnce = false;
 bool g_glLayerStarted = false;
 bool g_classesRegistered[2] = {false, false};
-u8* g_uniformShadow = nullptr;
 KvZrSettings g_settings;
 
 // The module tables. Entries left null belong to work that fills them later.
@@ -211,7 +211,7 @@ void GLStart(KvZrState& s) {
     GLSetUp(s);
     if (s.apiMode == KVZR_API_PROGRAMMABLE) {
       const s32 bytes = ZrInt("ShaderUniformShadowMem", 30000);
-      if (bytes > 0) g_uniformShadow = static_cast<u8*>(kvcrt::calloc(1, size_t(bytes)));
+      if (bytes > 0) KvZrUniformShadowCreate(u32(bytes));
     }
   }
   s.apiMode = (u32(vktGLGetInt(0)) >> 8) == 1 ? KVZR_API_FIXED : KVZR_API_PROGRAMMABLE;
@@ -356,8 +356,7 @@ void KvZrTerminate() {
 
   for (KvZrModule* module : {&g_primitiveModule, &g_fixedModule, &g_programmableModule})
     if (module->terminate != nullptr) module->terminate();
-  kvcrt::free(g_uniformShadow);
-  g_uniformShadow = nullptr;
+  KvZrUniformShadowDestroy();
   if (g_classesRegistered[1]) KvClassFactoryRemove(KvNameHash("CKvMaterial"));
   if (g_classesRegistered[0]) KvClassFactoryRemove(KvNameHash("CKvTexture"));
   g_classesRegistered[0] = g_classesRegistered[1] = false;

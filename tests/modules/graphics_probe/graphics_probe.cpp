@@ -855,6 +855,14 @@ const KvGLUniformValue* Uniform(GLuint program, u32 location) {
   return &record->uniforms[location];
 }
 
+// A shader made but given nothing yet, and a program with nothing attached, have records holding nothing.
+bool FreshRecords(GLuint shader, GLuint program) {
+  const KvGLShaderRecord* shaderRecord = KvGLShaderRecordOf(shader, false);
+  const KvGLProgramRecord* programRecord = KvGLProgramRecordOf(program, false);
+  return (shaderRecord == nullptr || shaderRecord->sources == nullptr) &&
+         (programRecord == nullptr || (programRecord->shaders[0] == 0 && programRecord->uniforms == nullptr));
+}
+
 void Shaders() {
   g_report.Add("init=%d\n", KvGLInit());
   if (!KvGLState().programmable) {
@@ -1093,6 +1101,23 @@ void Shaders() {
       if (fromBinary != 0) {
         kvgl::glUseProgram(fromBinary);
         DrawAndReport("binaryafterresume");
+      }
+      // A resume whose context makes no objects gives every handle up, records
+      // and all; new objects then take the freed handles with fresh records.
+      if (probeshim::Installed()) {
+        ::glUseProgram(0);
+        probeshim::FailCreate(true);
+        KvGLShaderRebuild();
+        probeshim::FailCreate(false);
+        const bool givenUp = KvGLHandleName(shaders, vertex) == 0 && KvGLHandleName(programs, program) == 0 &&
+                             shaders->entries[vertex].record == nullptr &&
+                             programs->entries[program].record == nullptr;
+        const GLuint nextShader = kvgl::glCreateShader(GL_VERTEX_SHADER);
+        const GLuint nextProgram = kvgl::glCreateProgram();
+        g_report.Add("failedrebuild=%d,%d,%d\n", givenUp, nextShader <= vertex && nextProgram <= program,
+                     FreshRecords(nextShader, nextProgram));
+        kvgl::glDeleteProgram(nextProgram);
+        kvgl::glDeleteShader(nextShader);
       }
     }
   }

@@ -78,6 +78,18 @@ const GLubyte* Answer_glGetString(GLenum name) {
   return Original<const GLubyte* (*)(GLenum)>(KV_API_INDEX_glGetString)(name);
 }
 
+bool g_failCreate = false;
+
+GLuint Answer_glCreateShader(GLenum type) {
+  Keep{KV_API_INDEX_glCreateShader}(type);
+  return g_failCreate ? 0 : Original<GLuint (*)(GLenum)>(KV_API_INDEX_glCreateShader)(type);
+}
+
+GLuint Answer_glCreateProgram() {
+  Keep{KV_API_INDEX_glCreateProgram}();
+  return g_failCreate ? 0 : Original<GLuint (*)()>(KV_API_INDEX_glCreateProgram)();
+}
+
 bool Listed(const char* list, const char* name) {
   const size_t length = std::strlen(name);
   for (const char* p = list; *p;) {
@@ -171,6 +183,8 @@ void Install() {
   g_kvApiBindings[KV_API_INDEX_glGetString].function = reinterpret_cast<void*>(&Answer_glGetString);
   g_kvApiBindings[KV_API_INDEX_eglGetProcAddress].function = reinterpret_cast<void*>(&Answer_eglGetProcAddress);
   Swap(KV_API_INDEX_vktGLGetInt, reinterpret_cast<void*>(&Answer_vktGLGetInt));
+  g_kvApiBindings[KV_API_INDEX_glCreateShader].function = reinterpret_cast<void*>(&Answer_glCreateShader);
+  g_kvApiBindings[KV_API_INDEX_glCreateProgram].function = reinterpret_cast<void*>(&Answer_glCreateProgram);
   Swap(KV_API_INDEX_vktPointerGetX, reinterpret_cast<void*>(&Answer_vktPointerGetX));
   Swap(KV_API_INDEX_vktPointerGetY, reinterpret_cast<void*>(&Answer_vktPointerGetY));
 }
@@ -190,6 +204,8 @@ s32 Arguments(const char* name, double* values, s32 capacity) {
   for (s32 i = 0; i < n; ++i) values[i] = record.arguments[i];
   return n;
 }
+
+void FailCreate(bool on) { g_failCreate = on; }
 
 void Reset() { std::memset(g_records, 0, sizeof g_records); }
 

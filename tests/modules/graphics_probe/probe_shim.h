@@ -23,5 +23,8 @@ bool Installed();
 s32 Calls(const char* name);
 s32 Arguments(const char* name, double* values, s32 capacity);
 void Reset();
+// While on, glCreateShader and glCreateProgram answer 0 without reaching GL
+// (a context that cannot make objects).
+void FailCreate(bool on);
 
 }  // namespace probeshim

@@ -14,6 +14,7 @@
 //              glTexParameteri)
 //   stored     materials and textures written and read in stored forms
 //   apply      a material applied to GL, read back through GL's queries
+//   programcache  the shader and program caches of the generated path (2.0)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,12 +24,14 @@
 #include "engine/util/kv_serialise.h"
 #include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_layer.h"
+#include "graphics/gl/kv_gl_shaders.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_prims.h"
+#include "graphics/zr/kv_zr_program_cache.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "graphics/zr/kv_zr_upload.h"
 #include "kvcrt/api/kv_api.h"
@@ -430,6 +433,7 @@ void Apply();
 void Frame();
 void FrameShim();
 void Sprites();
+void ProgramCache();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -447,6 +451,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "frame")) Frame();
   else if (!std::strcmp(action, "frameshim")) FrameShim();
   else if (!std::strcmp(action, "sprites")) Sprites();
+  else if (!std::strcmp(action, "programcache")) ProgramCache();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
@@ -1035,5 +1040,102 @@ void Sprites() {
   delete[] uvs;
   delete[] indices;
   delete material;
+  KvZrTerminate();
+}
+
+// ---- Program and shader caches ----
+
+namespace {
+
+GLuint Compiled(GLenum type, const char* text) {
+  const GLuint shader = kvgl::glCreateShader(type);
+  kvgl::glShaderSource(shader, 1, &text, nullptr);
+  kvgl::glCompileShader(shader);
+  return shader;
+}
+
+GLuint Linked(const char* vertexText, const char* fragmentText) {
+  const GLuint program = kvgl::glCreateProgram();
+  kvgl::glAttachShader(program, Compiled(GL_VERTEX_SHADER, vertexText));
+  kvgl::glAttachShader(program, Compiled(GL_FRAGMENT_SHADER, fragmentText));
+  kvgl::glBindAttribLocation(program, 0, "inVert");
+  kvgl::glBindAttribLocation(program, 1, "inCol");
+  kvgl::glLinkProgram(program);
+  return program;
+}
+
+constexpr const char* kStandardVertex =
+    "attribute vec4 inVert;\nattribute vec4 inCol;\nuniform mat4 inPMVMat;\nvarying vec4 col;\n"
+    "void main() { col = inCol; gl_Position = inPMVMat * inVert; }\n";
+constexpr const char* kStandardFragment =
+    "precision mediump float;\nuniform vec4 inMaterialAmbient;\nuniform sampler2D inSampler0;\nvarying vec4 col;\n"
+    "void main() { gl_FragColor = col * inMaterialAmbient * texture2D(inSampler0, vec2(0.5)); }\n";
+constexpr const char* kOwnVertex = "attribute vec4 other;\nuniform mat4 inPMVMat;\nvoid main() { gl_Position = inPMVMat * other; }\n";
+constexpr const char* kPlainFragment = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+
+}  // namespace
+
+// One program using three standard uniforms and two attributes, one using
+// only a standard uniform: their records, the shadow memory they take, lookups,
+// a clear and the slot after it; then a full shader cache.
+void ProgramCache() {
+  if (!KvZrInit()) return;
+  g_report.Add("apimode=%u\n", g_kvZr->apiMode);
+  if (g_kvZr->apiMode != KVZR_API_PROGRAMMABLE) {
+    KvZrTerminate();
+    return;
+  }
+  auto* programs = new CKvZrProgramCache();
+  auto* shaders = new CKvZrShaderCache();
+  const u32 freeAtStart = KvZrUniformShadowFree();
+  const GLuint standard = Linked(kStandardVertex, kStandardFragment);
+  const u32 slot = programs->Add(0x1234, standard);
+  const KvZrProgramRecord& r = programs->RecordAt(slot);
+  u32 located = 0, copies = 0;
+  for (u32 i = 0; i < kKvZrStandardUniforms; ++i) {
+    located += r.uniformLocations[i] != -1;
+    copies += r.uniformValues[i] != nullptr;
+  }
+  g_report.Add("standard=%u,%u,%u,%u,%d,%d,%d\n", slot, located, copies, r.attributeCount, r.attributeLocations[0],
+               r.attributeLocations[3], r.attributeLocations[1]);
+  g_report.Add("copies=%d,%d,%d,%d\n", r.uniformValues[0] != nullptr, r.uniformValues[1] != nullptr,
+               r.uniformValues[11] != nullptr, r.uniformValues[6] != nullptr);
+  g_report.Add("shadowtaken=%u\n", freeAtStart - KvZrUniformShadowFree());
+
+  const GLuint own = Linked(kOwnVertex, kPlainFragment);
+  const u32 ownSlot = programs->Add(0x99, own);
+  const KvZrProgramRecord& o = programs->RecordAt(ownSlot);
+  g_report.Add("own=%u,%u,%d,%d\n", ownSlot, o.attributeCount, o.uniformLocations[0] != -1, o.uniformValues[0] != nullptr);
+  g_report.Add("shadowfree=%u\n", KvZrUniformShadowFree());
+
+  KvZrProgramRecord* found = nullptr;
+  const u32 hit = programs->Find(0x99, &found);
+  KvZrProgramRecord* missed = &programs->RecordAt(0);
+  const u32 miss = programs->Find(0x98, &missed);
+  g_report.Add("find=%d,%d,%d,%d,%u\n", hit == own, found == &o, miss == 0, missed == nullptr, programs->Count());
+
+  programs->Clear();
+  KvGLHandleTable* programTable = KvGLProgramHandles();
+  g_report.Add("cleared=%u,%d,%d,%u\n", programs->Count(), KvGLHandleName(programTable, standard) == 0,
+               KvGLHandleName(programTable, own) == 0, programs->Find(0x1234, nullptr));
+  const GLuint again = Linked(kOwnVertex, kPlainFragment);
+  const u32 slotAfterClear = programs->Add(0x99, again);
+  g_report.Add("afterclear=%u,%u\n", slotAfterClear, programs->Count());
+
+  // Every slot taken: the next add clears the cache (its shaders deleted) and takes slot 0.
+  GLuint first = 0;
+  for (u32 i = 0; i < kKvZrCacheEntries; ++i) {
+    const GLuint shader = kvgl::glCreateShader(GL_VERTEX_SHADER);
+    if (i == 0) first = shader;
+    shaders->Add(i, shader);
+  }
+  const u32 fullCount = shaders->Count();
+  const u32 extraSlot = shaders->Add(500, kvgl::glCreateShader(GL_VERTEX_SHADER));
+  g_report.Add("full=%u,%u,%u,%d\n", fullCount, extraSlot, shaders->Count(),
+               KvGLHandleName(KvGLShaderHandles(), first) == 0);
+  shaders->Clear();
+  programs->Clear();
+  delete shaders;
+  delete programs;
   KvZrTerminate();
 }
