@@ -36,34 +36,16 @@
 #include "graphics/zr/kv_zr_upload.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_malloc.h"
+#include "../graphics_probe/probe_report.h"
 #include "../graphics_probe/probe_shim.h"
 
 using namespace kvgl;
 
 namespace {
 
-struct Report {
-  char text[16384] = "";
-  size_t length = 0;
-  template <typename... Values>
-  void Add(const char* format, Values... values) {
-    int n = std::snprintf(text + length, sizeof text - length, format, values...);
-    if (n > 0) length = length + size_t(n) < sizeof text ? length + size_t(n) : sizeof text - 1;
-  }
-};
-Report g_report;
-
-void WriteReport() {
-  vktFile* file = vktFileOpen("ram://report.txt", "wb");
-  if (!file) return;
-  vktFileWrite(g_report.text, 1, g_report.length, file);
-  vktFileClose(file);
-}
-
-bool Setting(const char* key, char* out) {
-  out[0] = 0;
-  return vktConfigGetString("probe", key, out) == 0;
-}
+using probe::g_report;
+using probe::Setting;
+using probe::WriteReport;
 
 // ---- Start-up ----
 
