@@ -32,17 +32,7 @@ const fs::path kBin = VKT_BIN_DIR;
 constexpr auto kLimit = 20s;
 constexpr const char* kTitle = "AppcoreProbe";
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= rest.size();) {
-    size_t end = rest.find(':', start);
-    if (end == std::string::npos) end = rest.size();
-    if (access((rest.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
+using vkt_test::OnPath;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -101,7 +101,7 @@ const Config* FindConfig(const std::vector<Config>& configs, int id) {
   return nullptr;
 }
 
-bool OnPath(const char* program) { return !vkt_test::FindOnPath(program).empty(); }
+using vkt_test::OnPath;
 
 enum class Screen { Headless, Xvfb };
 

@@ -33,17 +33,7 @@ constexpr int kWindowHeight = 240;
 // 30 s without word from the test and the host is killed after 60 s.
 constexpr auto kLimit = 20s;
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= rest.size();) {
-    size_t end = rest.find(':', start);
-    if (end == std::string::npos) end = rest.size();
-    if (access((rest.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
+using vkt_test::OnPath;
 
 class HostXvfb : public ::testing::Test {
  protected:

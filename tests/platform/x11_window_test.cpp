@@ -31,7 +31,7 @@ using namespace vkt::platform;
 
 namespace {
 
-bool OnPath(const std::string& program) { return !vkt_test::FindOnPath(program).empty(); }
+using vkt_test::OnPath;
 
 // Runs a program with arguments (no shell), returns its standard output; exit
 // status in *status.

@@ -45,6 +45,8 @@ inline std::string FindOnPath(const std::string& program) {
   return "";
 }
 
+inline bool OnPath(const std::string& program) { return !FindOnPath(program).empty(); }
+
 // Runs argv[0] with argv in `folder`; environment entries "NAME=value" are added
 // (or, as "NAME", removed). Gives up after timeoutSeconds and kills the program.
 inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& folder,
