@@ -7,7 +7,6 @@ namespace kvzr {
 constexpr GLenum GL_MAX_TEXTURE_SIZE = 0x0D33;
 constexpr GLenum GL_SHORT = 0x1402;
 constexpr GLenum GL_UNSIGNED_SHORT = 0x1403;
-constexpr GLenum GL_SHADER_COMPILER = 0x8DFA;
 constexpr GLenum GL_CLAMP_TO_EDGE = 0x812F;
 constexpr GLenum GL_NEAREST_MIPMAP_NEAREST = 0x2700;
 constexpr GLenum GL_LINEAR_MIPMAP_NEAREST = 0x2701;

@@ -168,7 +168,7 @@ void DetectCapabilities(KvZrState& s) {
     word &= ~(KVZR_CAP_CTI_SURFACES | KVZR_CAP_POWER2_SURFACES);
     if (g_glLayerStarted) {
       GLboolean compiler = GL_TRUE;
-      kvgl::glGetBooleanv(kvzr::GL_SHADER_COMPILER, &compiler);
+      kvgl::glGetBooleanv(GL_SHADER_COMPILER, &compiler);
       if (!compiler) word &= ~KVZR_CAP_COMPILE_SHADERS;
     }
   }
