@@ -11,7 +11,7 @@
 
 class CKvSoundInstance;
 
-// An effect kept loaded: its samples and the spec that plays them.
+// An effect kept loaded: its samples and the CKvSoundSpec that plays them.
 class krCCachedSoundEffect {
  public:
   explicit krCCachedSoundEffect(CKvSoundData* data);
