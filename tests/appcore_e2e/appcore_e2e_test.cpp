@@ -39,6 +39,9 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class AppcoreRun : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
+#endif
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
     fs::copy_file(kBin / "appcore_probe.q86", data.path / "probe.q86");
     data.Write("appSettings.txt", "appCanvasW = \"1366\",\r\nappCanvasH = \"768\",\r\n");
@@ -84,6 +87,7 @@ class AppcoreXvfb : public AppcoreRun {
   void SetUp() override {
     if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     AppcoreRun::SetUp();
+    if (IsSkipped()) return;
     server = std::make_unique<vkt_test::XvfbServer>("1920x1080x24");
     ASSERT_TRUE(server->Ready()) << "Xvfb did not report its display";
     x11 = std::make_unique<X11Screen>(server->Display());

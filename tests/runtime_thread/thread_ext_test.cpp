@@ -136,6 +136,9 @@ TEST_P(ThreadExtTest, DetachJoinAndCancelRefuseBadRequests) {
     std::function<s32()> call;
     s32 code;  // 0: accepted
     const char* text;
+    // Once cancelled and detached the thread may end at any moment and give
+    // its slot up; a request on it is then refused as a stale descriptor.
+    bool mayBeGone = false;
   };
   const Step steps[] = {
       {"cancel self", [] { return T.Cancel(4000); }, VKT_DEVICE_ERR_PARAM, "attempt to cancel self"},
@@ -148,9 +151,9 @@ TEST_P(ThreadExtTest, DetachJoinAndCancelRefuseBadRequests) {
       {"cancel", [&] { return T.Cancel(waiting); }, 0, ""},
       {"cancel again", [&] { return T.Cancel(waiting); }, VKT_DEVICE_ERR_ALREADY_REG, "thread already cancelled"},
       {"detach", [&] { return T.Detach(waiting); }, 0, ""},
-      {"detach again", [&] { return T.Detach(waiting); }, VKT_DEVICE_ERR_PARAM, "thread already detached"},
+      {"detach again", [&] { return T.Detach(waiting); }, VKT_DEVICE_ERR_PARAM, "thread already detached", true},
       {"join a detached thread", [&] { return T.Join(waiting, nullptr); }, VKT_DEVICE_ERR_PARAM,
-       "attempt to join with detached thread"},
+       "attempt to join with detached thread", true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -158,7 +161,8 @@ TEST_P(ThreadExtTest, DetachJoinAndCancelRefuseBadRequests) {
     auto [code, text] = LastError();
     EXPECT_EQ(code, step.code);
     if (step.code) {
-      EXPECT_NE(text.find(step.text), std::string::npos) << text;
+      const bool gone = step.mayBeGone && text.find("Invalid vktThread descriptor") != std::string::npos;
+      EXPECT_TRUE(gone || text.find(step.text) != std::string::npos) << text;
     }
   }
   // The cancelled, detached thread ends (at its next runtime call, or when its
