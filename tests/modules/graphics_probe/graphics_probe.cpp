@@ -52,6 +52,7 @@ namespace {
 
 using probe::g_report;
 using probe::Setting;
+using probe::ReportWatched;
 using probe::WriteReport;
 
 s32 SettingInt(const char* key, s32 fallback) {
@@ -1204,21 +1205,6 @@ void ShaderFiles() {
   KvGLTerminate();
 }
 
-void ReportWatched() {
-  char watch[256];
-  if (!Setting("watch", watch)) return;
-  for (char* name = watch; *name;) {
-    char* end = std::strchr(name, ',');
-    if (end) *end = 0;
-    double values[12];
-    const s32 n = probeshim::Arguments(name, values, 12);
-    g_report.Add("calls.%s=%d", name, probeshim::Calls(name));
-    for (s32 i = 0; i < n; ++i) g_report.Add(i ? ",%g" : ";%g", values[i]);
-    g_report.Add("\n");
-    if (!end) break;
-    name = end + 1;
-  }
-}
 
 }  // namespace
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 
 #include "kvcrt/api/kv_api.h"
+#include "probe_shim.h"
 
 namespace probe {
 
@@ -31,6 +33,23 @@ inline void WriteReport() {
 inline bool Setting(const char* key, char* out) {
   out[0] = 0;
   return vktConfigGetString("probe", key, out) == 0;
+}
+
+// The calls and last arguments the shim saw for each GL entry [probe] watch names.
+inline void ReportWatched() {
+  char watch[256];
+  if (!Setting("watch", watch)) return;
+  for (char* name = watch; *name;) {
+    char* end = std::strchr(name, ',');
+    if (end) *end = 0;
+    double values[12];
+    const s32 n = probeshim::Arguments(name, values, 12);
+    g_report.Add("calls.%s=%d", name, probeshim::Calls(name));
+    for (s32 i = 0; i < n; ++i) g_report.Add(i ? ",%g" : ";%g", values[i]);
+    g_report.Add("\n");
+    if (!end) break;
+    name = end + 1;
+  }
 }
 
 }  // namespace probe
