@@ -111,13 +111,13 @@ int VideoPath(const std::vector<uint8_t>& clip, std::vector<uint16_t>* surface) 
 
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  ClipSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.milliseconds = seconds * 1000;
-  spec.audio = false;
+  ClipSpec wanted;
+  wanted.width = 640;
+  wanted.height = 480;
+  wanted.milliseconds = seconds * 1000;
+  wanted.audio = false;
   std::string error;
-  std::vector<uint8_t> clip = MakeClip(spec, &error);
+  std::vector<uint8_t> clip = MakeClip(wanted, &error);
   if (clip.empty()) {
     std::fprintf(stderr, "videobench: cannot make the clip: %s\n", error.c_str());
     return 1;
