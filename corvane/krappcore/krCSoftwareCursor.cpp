@@ -47,7 +47,7 @@ void krCSoftwareCursor::cursorsLoad() { cursorAnimationAdd(krNIds::CursorDefault
 
 void krCSoftwareCursor::cursorAnimationAdd(const krCUniqueId& cursor, const char* path) {
   if (mCursorAnimations.count(cursor.valueGet())) return;
-  krCAnimationData* animation = nullptr;
+  krCAnimationDataInstance* animation = nullptr;
   if (krCAnimationDataManager* manager = krCAnimationDataManager::instanceGet())
     animation = manager->persistentAnimationDataGet(krCResourceName(krStr(path), kDataFile), 0);
   mCursorAnimations.emplace(cursor.valueGet(), animation);

@@ -11,7 +11,7 @@
 #include "krcore/krIMessageListenerComponent.h"
 
 class krCAnimatingSpriteComponent;
-class krCAnimationData;
+class krCAnimationDataInstance;
 
 class krCSoftwareCursor : public krIMessageListenerEntity {
  public:
@@ -42,7 +42,7 @@ class krCSoftwareCursor : public krIMessageListenerEntity {
 
  private:
   krCAnimatingSpriteComponent* mAnimation = nullptr;
-  std::map<u32, krCAnimationData*> mCursorAnimations;
+  std::map<u32, krCAnimationDataInstance*> mCursorAnimations;
   bool mRegistered = false;
 
   static krCSoftwareCursor* sInstance;

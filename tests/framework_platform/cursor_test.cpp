@@ -2,6 +2,7 @@
 // follows the pointer in its parent's space, hides outside the window, takes
 // the system pointer's place while the switch is on, and survives a scene
 // graph that is gone.
+#include "krappcore/animation/krCAnimationDataInstance.h"
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
 #include "scene_fixture.h"
 
@@ -71,7 +72,10 @@ TEST_F(Cursor, ABrokenAnimationFileIsReportedAndTheCursorDrawsNothing) {
   EXPECT_EQ(OutputCount("Failed to parse animation file cursors/software/default.xml"), 1) << Output();
   krCSoftwareCursor::customCursorsEnabledSet(true);
   ASSERT_NE(Made()->animationComponentGet(), nullptr);
-  EXPECT_EQ(Made()->animationComponentGet()->animationDataGet(), nullptr);
+  // The persistent cache keeps the broken file as an empty animation.
+  krCAnimationDataInstance* shown = Made()->animationComponentGet()->animationDataGet();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->mFrames.empty() && shown->mTimelines.empty());
   platformhost::RunApp([&] {
     platformhost::PointerMove(10, 10);
     Frame();

@@ -65,16 +65,20 @@ TEST_F(Sprite, PointsHitTheRectangleCentredOnTheEntity) {
   EXPECT_FALSE(sprite->pointHitTest(krPoint(170, 120), false));  // cannot be inverted
 }
 
-TEST_F(Sprite, AnimationFilesParseOrAreReportedAndGiveNoAnimationYet) {
+TEST_F(Sprite, AnimationFilesThatAreNoAnimationAreReportedAndCachedEmpty) {
   krCAnimationDataManager::create();
   RomWrite("anim/good.xml", "<animation><frame/></animation>");
   RomWrite("anim/bad.xml", "<animation><frame></animation>");
-  EXPECT_EQ(krCAnimationDataManager::instanceGet()->persistentAnimationDataGet(krCResourceName("anim/good.xml", 0), 0),
-            nullptr);
-  EXPECT_EQ(Output(), "");
-  EXPECT_EQ(krCAnimationDataManager::instanceGet()->persistentAnimationDataGet(krCResourceName("anim/bad.xml", 0), 0),
-            nullptr);
+  krCAnimationDataManager& manager = *krCAnimationDataManager::instanceGet();
+  krCAnimationDataInstance* good = manager.persistentAnimationDataGet(krCResourceName("anim/good.xml", 0), false);
+  ASSERT_NE(good, nullptr);
+  EXPECT_TRUE(good->mFrames.empty() && good->mTimelines.empty());
+  EXPECT_EQ(OutputCount("No 'sequence' element in animation file anim/good.xml"), 1) << Output();
+  krCAnimationDataInstance* bad = manager.persistentAnimationDataGet(krCResourceName("anim/bad.xml", 0), false);
+  ASSERT_NE(bad, nullptr);
+  EXPECT_TRUE(bad->mFrames.empty() && bad->mTimelines.empty());
   EXPECT_EQ(OutputCount("Failed to parse animation file anim/bad.xml"), 1) << Output();
+  EXPECT_EQ(manager.persistentAnimationDataGet(krCResourceName("anim/bad.xml", 0), false), bad);
   krCAnimationDataManager::destroy();
 }
 

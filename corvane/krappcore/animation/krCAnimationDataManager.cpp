@@ -1,17 +1,14 @@
 #include "krappcore/animation/krCAnimationDataManager.h"
 
 #include "krcore/debug/krDebugReport.h"
-#include "krcore/xml/krIXmlParser.h"
+#include "krcore/src/krNCoreUtils.h"
 
 namespace {
 krCAnimationDataManager* g_manager = nullptr;
 }
 
 void krCAnimationDataManager::create() {
-  if (g_manager) {
-    krReport("krCAnimationDataManager::create", "Already created krCAnimationDataManager.\n");
-    delete g_manager;
-  }
+  if (g_manager) krReport("krCAnimationDataManager::create", "Already created krCAnimationDataManager.\n");
   g_manager = new krCAnimationDataManager();
 }
 
@@ -29,11 +26,29 @@ void krCAnimationDataManager::destroy() {
   g_manager = nullptr;
 }
 
-krCAnimationData* krCAnimationDataManager::persistentAnimationDataGet(const krCResourceName& name, s32) {
-  boost::shared_ptr<krIXmlParser> parser = krIXmlParser::create();
-  const s32 result = parser->parse(name);
-  if (result != 0)
-    krReport("krCAnimationDataManager::persistentAnimationDataGet", "Failed to parse animation file %s (%d).\n",
-             name.pathGet().c_str(), result);
-  return nullptr;
+krCAnimationDataManager::~krCAnimationDataManager() {
+  krNCoreUtils::ptrMapDeleteAll(mReloadable);
+  krNCoreUtils::ptrMapDeleteAll(mPersistent);
 }
+
+krCAnimationDataInstance* krCAnimationDataManager::animationDataGet(const krCResourceName& file, bool hitMap) {
+  return cachedGet(mReloadable, file, hitMap);
+}
+
+krCAnimationDataInstance* krCAnimationDataManager::persistentAnimationDataGet(const krCResourceName& file,
+                                                                              bool hitMap) {
+  return cachedGet(mPersistent, file, hitMap);
+}
+
+void krCAnimationDataManager::cacheClear() { krNCoreUtils::ptrMapDeleteAll(mReloadable); }
+
+krCAnimationDataInstance* krCAnimationDataManager::cachedGet(Cache& cache, const krCResourceName& file,
+                                                             bool hitMap) {
+  auto found = cache.find(file.pathGet());
+  if (found != cache.end()) return found->second;
+  auto* instance = new krCAnimationDataInstance();
+  instance->loadFromFile(file, hitMap);
+  cache.emplace(file.pathGet(), instance);
+  return instance;
+}
+

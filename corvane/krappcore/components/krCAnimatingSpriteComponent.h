@@ -4,7 +4,7 @@
 
 #include "krcore/krIComponent.h"
 
-class krCAnimationData;
+class krCAnimationDataInstance;
 
 class krCAnimatingSpriteComponent : public krIComponent {
  public:
@@ -14,9 +14,9 @@ class krCAnimatingSpriteComponent : public krIComponent {
   // Gives the component a new, empty animating sprite (no animation).
   void animatingSpriteCreate() { mAnimation = nullptr; }
   // The animation to show; null shows nothing. The data stay their owner's.
-  void animationDataSet(krCAnimationData* animation) { mAnimation = animation; }
-  krCAnimationData* animationDataGet() const { return mAnimation; }
+  void animationDataSet(krCAnimationDataInstance* animation) { mAnimation = animation; }
+  krCAnimationDataInstance* animationDataGet() const { return mAnimation; }
 
  private:
-  krCAnimationData* mAnimation = nullptr;
+  krCAnimationDataInstance* mAnimation = nullptr;
 };

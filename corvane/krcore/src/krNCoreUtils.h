@@ -37,3 +37,14 @@ u32 randomGet();
 u32 randomRangeGet(u32 n);
 
 }  // namespace krNCoreUtils
+
+namespace krNCoreUtils {
+
+// Deletes every value of a map of owned pointers and empties the map.
+template <typename Map>
+void ptrMapDeleteAll(Map& map) {
+  for (auto& entry : map) delete entry.second;
+  map.clear();
+}
+
+}  // namespace krNCoreUtils

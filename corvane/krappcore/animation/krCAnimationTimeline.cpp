@@ -1,0 +1,28 @@
+#include "krappcore/animation/krCAnimationTimeline.h"
+
+#include "krappcore/krIAudioManager.h"
+#include "krcore/src/krNCoreUtils.h"
+
+krCGotoFrameKeyFrame::krCGotoFrameKeyFrame(krStr argument) : krIKeyFrame(0) {
+  if (argument.size() >= 9 && argument.find("RandRange") != krStr::npos) {
+    argument.tokenGet("(");
+    mFirst = argument.tokenGet(",").s32Get();
+    const s32 last = argument.tokenGet(")").s32Get();
+    mRange = last + 1 - mFirst;
+  } else {
+    mFirst = argument.s32Get();
+  }
+}
+
+s32 krCGotoFrameKeyFrame::keyIndexPick() const {
+  if (mRange <= 0) return mFirst;
+  return mFirst + static_cast<s32>(krNCoreUtils::randomRangeGet(static_cast<u32>(mRange)));
+}
+
+void krCSFXKeyFrame::soundPlay() const {
+  if (krIAudioManager* audio = krIAudioManager::instanceGet()) audio->effectPlay(mSound, false);
+}
+
+krCAnimationTimeline::~krCAnimationTimeline() {
+  for (krIKeyFrame* keyFrame : mKeyFrames) delete keyFrame;
+}
