@@ -1,0 +1,35 @@
+#include "krappcore/particles/krCParticleData.h"
+
+#include "krappcore/animation/krCAnimationDataManager.h"
+#include "krappcore/components/krCSpriteComponent.h"
+#include "krcore/krCEntity.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krcore/src/krNCoreUtils.h"
+
+void krCParticleData::animationLoad(const krCResourceName& animation) {
+  if (krCAnimationDataManager* manager = krCAnimationDataManager::instanceGet())
+    mAnimation = manager->animationDataGet(animation, false);
+}
+
+float krCParticleData::rangeOffsetGet(s32 range) {
+  if (range <= 0) return 0.0f;
+  return static_cast<float>(krNCoreUtils::randomRangeGet(static_cast<u32>(range))) / 1024.0f;
+}
+
+krVec2d krCParticleData::rangeOffsetGet(const krPoint& range) {
+  krVec2d offset;
+  offset.y = rangeOffsetGet(range.y);
+  offset.x = rangeOffsetGet(range.x);
+  return offset;
+}
+
+krVec2d krCParticleData::entitySpawnPosGet(const krCEntity& entity) const {
+  const auto* sprite = dynamic_cast<const krCSpriteComponent*>(entity.componentGet(krNIds::krCSpriteComponent));
+  if (!sprite) return mEmitPos;
+  const s32 width = sprite->widthGet();
+  krVec2d position;
+  position.x = mEmitPos.x - static_cast<float>(width) * 0.5f;
+  if (width > 0) position.x += static_cast<float>(krNCoreUtils::randomRangeGet(static_cast<u32>(width)));
+  position.y = static_cast<float>(sprite->heightGet()) * 0.5f + mEmitPos.y;
+  return position;
+}

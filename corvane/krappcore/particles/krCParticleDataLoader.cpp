@@ -1,0 +1,263 @@
+#include "krappcore/particles/krCParticleDataLoader.h"
+
+#include <cstring>
+
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/src/krNCoreUtils.h"
+
+namespace {
+
+// Spreads are kept as whole 1/2048ths.
+constexpr float kRangeScale = 2048.0f;
+
+// Degrees to radians with pi as the nearest float, the quotient in double.
+float radians(float degrees) {
+  return static_cast<float>(degrees * (static_cast<double>(3.1415927f) / 180.0));
+}
+
+bool startsWith(const krStr& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
+
+}  // namespace
+
+krCParticleData* krCParticleDataLoader::particleDataCreateFromFile(const krCResourceName& file) {
+  auto* data = new krCParticleData();
+  krStr text = krNCoreUtils::strGetFromFile(file);
+  mFileName = file.pathGet();
+  while (!text.empty()) {
+    mCommand = text.chunk();
+    const krStr& c = mCommand;
+    if (c == "imageFileName") {
+      data->imageLoad(krCResourceName(stringValueGet(text), 0));
+    } else if (c == "animFileName") {
+      data->animationLoad(krCResourceName(stringValueGet(text), 0));
+    } else if (c == "alphaMode") {
+      alphaValueInitialise(*data, stringValueGet(text));
+    } else if (c == "linkToEmitter") {
+      linkModeInitialise(*data, stringValueGet(text));
+    } else if (c == "maxParticles") {
+      data->mMaxParticles = s32ValueGet(text);
+    } else if (c == "particleLifeMs") {
+      data->mParticleLifeMs = s32ValueGet(text);
+    } else if (c == "emitterLifeMs") {
+      data->mEmitterLifeMs = s32ValueGet(text);
+    } else if (c == "emitSpeed") {
+      data->mEmitSpeed = f32ValueGet(text);
+    } else if (c == "emitPosXY") {
+      vec2dValueWithRangeSet(text, data->mEmitPos, data->mEmitPosRange);
+    } else if (c == "velocityXY") {
+      vec2dValueWithRangeSet(text, data->mVelocity, data->mVelocityRange);
+    } else if (c == "velocityDeltaXY") {
+      vec2dValueWithRangeSet(text, data->mAcceleration, data->mAccelerationRange);
+    } else if (c == "scale") {
+      f32ValueWithRangeSet(text, data->mScale, data->mScaleRange);
+    } else if (c == "scaleDelta") {
+      f32ValueWithRangeSet(text, data->mScaleDelta, data->mScaleDeltaRange);
+    } else if (c == "angle") {
+      angleValueInitialise(*data, text, data->mAngle, data->mAngleRange);
+    } else if (c == "angleDelta") {
+      angleValueInitialise(*data, text, data->mAngleDelta, data->mAngleDeltaRange);
+    } else if (c == "colour") {
+      colourInitialise(*data, text);
+    } else if (c == "colourGraph") {
+      colourGraphInitialise(*data, text);
+    } else if (c == "prerun") {
+      data->mPrerun = s32ValueGet(text);
+    } else if (!c.empty() || !text.empty()) {
+      // An unknown name, or none before a stray "=": its value is dropped
+      // through the next ";" so that reading always moves on.
+      krReport("krCParticleDataLoader::particleDataCreateFromFile", "Unknown particle command:%s in particle file %s\n",
+               c.c_str(), mFileName.c_str());
+      text.tokenGet(";");
+    }
+  }
+  return data;
+}
+
+void krCParticleDataLoader::charStrip(krStr& text, const char* character) {
+  text.trimLeft();
+  if (!text.empty() && text[0] == character[0]) {
+    text.erase(0, 1);
+  } else {
+    krReport("krCParticleDataLoader::charStrip", "Expected to find a '%s' after command %s in particle file %s\n",
+             character, mCommand.c_str(), mFileName.c_str());
+    if (!text.empty()) text.erase(0, 1);
+  }
+  text.trimLeft();
+}
+
+s32 krCParticleDataLoader::s32Get(krStr& text) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0) {
+    krReport("krCParticleDataLoader::s32Get", "Expected a number value after command %s in particle file %s",
+             mCommand.c_str(), mFileName.c_str());
+    return 0;
+  }
+  const krStr number(text.data(), digits);
+  text.erase(0, digits);
+  return number.s32Get();
+}
+
+float krCParticleDataLoader::f32Get(krStr& text) {
+  size_t length = 0;
+  while (length < text.size() &&
+         ((text[length] >= '0' && text[length] <= '9') || text[length] == '.' || text[length] == '-'))
+    ++length;
+  if (length == 0) {
+    krReport("krCParticleDataLoader::f32Get", "Expected a number value after command %s in particle file %s\n",
+             mCommand.c_str(), mFileName.c_str());
+    return 0.0f;
+  }
+  const krStr number(text.data(), length);
+  text.erase(0, length);
+  return number.floatGet();
+}
+
+void krCParticleDataLoader::valueBegin(krStr& text, const char* method) {
+  charStrip(text, "=");
+  if (text.find(';') == krStr::npos)
+    krReport(method, "Expected to find a ';' at the end of command %s in particle file %s\n",
+             mCommand.c_str(), mFileName.c_str());
+}
+
+krStr krCParticleDataLoader::stringValueGet(krStr& text) {
+  valueBegin(text, "krCParticleDataLoader::stringValueGet");
+  return text.tokenGet(";");
+}
+
+s32 krCParticleDataLoader::s32ValueGet(krStr& text) {
+  valueBegin(text, "krCParticleDataLoader::s32ValueGet");
+  const s32 value = s32Get(text);
+  text.tokenGet(";");
+  return value;
+}
+
+float krCParticleDataLoader::f32ValueGet(krStr& text) {
+  valueBegin(text, "krCParticleDataLoader::f32ValueGet");
+  const float value = f32Get(text);
+  text.tokenGet(";");
+  return value;
+}
+
+void krCParticleDataLoader::f32ValueWithRangeSet(krStr& text, float& value, s32& range) {
+  valueBegin(text, "krCParticleDataLoader::f32ValueWithRangeSet");
+  value = f32Get(text);
+  text.trimLeft();
+  if (text.size() >= 8 && startsWith(text, "rndRange")) {
+    text.tokenGet("rndRange");
+    text.trimLeft();
+    charStrip(text, "=");
+    const float spread = f32Get(text);
+    value -= spread;
+    range = static_cast<s32>(spread * kRangeScale);
+  }
+  text.tokenGet(";");
+}
+
+void krCParticleDataLoader::angleValueInitialise(krCParticleData&, krStr& text, float& value, s32& range) {
+  valueBegin(text, "krCParticleDataLoader::angleValueInitialise");
+  value = radians(f32Get(text));
+  text.trimLeft();
+  if (text.size() >= 8 && startsWith(text, "rndRange")) {
+    text.tokenGet("rndRange");
+    text.trimLeft();
+    charStrip(text, "=");
+    const float spread = radians(f32Get(text));
+    value -= spread;
+    range = static_cast<s32>(spread * kRangeScale);
+  }
+  text.tokenGet(";");
+}
+
+void krCParticleDataLoader::vec2dValueWithRangeSet(krStr& text, krVec2d& value, krPoint& range) {
+  valueBegin(text, "krCParticleDataLoader::vec2dValueWithRangeSet");
+  value.x = f32Get(text);
+  charStrip(text, ",");
+  value.y = f32Get(text);
+  text.trimLeft();
+  if (text.size() >= 10 && startsWith(text, "rndRangeXY")) {
+    text.tokenGet("rndRangeXY");
+    text.trimLeft();
+    charStrip(text, "=");
+    // Pair spreads are whole units.
+    const s32 spreadX = static_cast<s32>(f32Get(text));
+    charStrip(text, ",");
+    const s32 spreadY = static_cast<s32>(f32Get(text));
+    value.x -= static_cast<float>(spreadX);
+    value.y -= static_cast<float>(spreadY);
+    range = krPoint(spreadX * 2048, spreadY * 2048);
+  }
+  text.tokenGet(";");
+}
+
+void krCParticleDataLoader::colourCheck(const krStr& colour, const char* method, const char* where) {
+  if (colour.size() != 8)
+    krReport(method,
+             "Expected colour values to be 8 characters long, eg 'ff7300c8' in a %s, in particle file %s\n", where,
+             mFileName.c_str());
+}
+
+void krCParticleDataLoader::colourInitialise(krCParticleData& data, krStr& text) {
+  charStrip(text, "=");
+  krStr colour = text.tokenGet(";");
+  colour.trimRight();
+  colourCheck(colour, "krCParticleDataLoader::colourInitialise", "colour setting");
+  data.mColour = krCColour(colour);
+}
+
+void krCParticleDataLoader::colourGraphInitialise(krCParticleData& data, krStr& text) {
+  charStrip(text, "=");
+  // The first colour ends at the first "," wherever it stands.
+  krStr first = text.tokenGet(",");
+  first.trimRight();
+  colourCheck(first, "krCParticleDataLoader::colourGraphInitialise", "colourGraph");
+  data.mColourGraph = std::make_unique<krCGraph<krCColour>>(krCColour(first));
+  text.trimLeft();
+  krStr rest = text.tokenGet(";");
+  rest += ",";
+  while (!rest.empty()) {
+    if (rest.find(',') == krStr::npos)
+      krReport("krCParticleDataLoader::colourGraphInitialise",
+               "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",
+               mFileName.c_str());
+    krStr colour = rest.tokenGet(",");
+    colour.trimRight();
+    colourCheck(colour, "krCParticleDataLoader::colourGraphInitialise", "colourGraph");
+    rest.trimLeft();
+    const s32 duration = s32Get(rest);
+    if (rest.find(',') == krStr::npos)
+      krReport("krCParticleDataLoader::colourGraphInitialise",
+               "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",
+               mFileName.c_str());
+    rest.tokenGet(",");
+    rest.trimLeft();
+    data.mColourGraph->dataAdd(duration, krCColour(colour));
+  }
+}
+
+void krCParticleDataLoader::alphaValueInitialise(krCParticleData& data, const krStr& text) {
+  if (text == "add") {
+    data.mAlphaMode = 2;
+  } else if (text == "subtract") {
+    data.mAlphaMode = 3;
+  } else if (text == "none") {
+    data.mAlphaMode = 0;
+  } else if (text == "normal") {
+    data.mAlphaMode = 4;
+  } else {
+    krReport("krCParticleDataLoader::alphaValueInitialise",
+             "Unknown alphaMode %s in particle file %s. Use none, normal, add or subtract.\n", text.c_str(),
+             mFileName.c_str());
+    data.mAlphaMode = 4;
+  }
+}
+
+void krCParticleDataLoader::linkModeInitialise(krCParticleData& data, const krStr& text) {
+  if (text == "true" || text == "false") {
+    data.mLinkToEmitter = text == "true";
+    return;
+  }
+  krReport("krCParticleDataLoader::linkModeInitialise",
+           "Expect a value of 'true' or 'false' for linkToEmitter in particle file %s.\n", mFileName.c_str());
+  data.mLinkToEmitter = false;
+}
