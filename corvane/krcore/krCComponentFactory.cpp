@@ -2,6 +2,7 @@
 
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/trails/krCArcLineTrailComponent.h"
 #include "krcore/krFrameworkConstants.h"
 
 #include "krcore/debug/krDebugReport.h"
@@ -35,6 +36,7 @@ void krCComponentFactory::destroy() {
 void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
   creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
+  creatorRegister(krNIds::krCArcLineTrailComponent, &krCArcLineTrailComponent::create);
 }
 
 void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {
