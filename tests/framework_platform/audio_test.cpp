@@ -11,6 +11,7 @@
 #include "app_fixture.h"
 #include "engine/sound/kv_sound_manager.h"
 #include "engine/util/kv_mem_bucket.h"
+#include "krappcore/animation/krCAnimationDataManager.h"
 #include "krappcore/impl/velmorand/krCAudioManager.h"
 #include "krappcore/krIAudioManager.h"
 #include "kvcrt/api/kv_api.h"
@@ -192,6 +193,43 @@ TEST_F(Audio, ASecondCreateReleasesTheFirst) {
   ASSERT_NE(KvSoundManagerGet(), nullptr);
   audio->effectsVolumeSet(0.5f);
   EXPECT_EQ(KvSoundManagerGet()->masterVolume, 2048);
+}
+
+TEST_F(Audio, AnAnimationsSoundKeyFramesPlayTheirEffectOnceEach) {
+  RomWrite("audio/sfx/beep.wav", Wav(40));
+  RomWrite("anims/beep.xml", "<sequence><img name=\"none\"/><timeline name=\"main\">"
+                             "<k lua=\"PlaySound('audio/sfx/beep.wav')\"/>"
+                             "<k lua=\"PlaySound(&pos;audio/sfx/beep.wav&pos;)\"/></timeline></sequence>");
+  krCAnimationDataManager::create();
+  krCAnimationDataInstance* data =
+      krCAnimationDataManager::instanceGet()->animationDataGet(krCResourceName("anims/beep.xml", 0), false);
+  ASSERT_EQ(data->mTimelines.size(), 1u);
+  ASSERT_EQ(data->mTimelines[0]->mKeyFrames.size(), 2u);
+  platformhost::RunApp([&] {
+    for (krIKeyFrame* key : data->mTimelines[0]->mKeyFrames) {
+      auto* sound = dynamic_cast<krCSFXKeyFrame*>(key);
+      ASSERT_NE(sound, nullptr);
+      sound->soundPlay();
+      Frames(200);
+    }
+    Frames(100);
+  });
+  krCAnimationDataManager::destroy();
+  const std::vector<int16_t> samples = Played();
+  ASSERT_GT(sampleRate, 0);
+  // Bursts of sound separated by at least 50 ms of silence: one per key frame,
+  // each about as long as the effect (not looping).
+  std::vector<std::pair<size_t, size_t>> bursts;
+  const size_t gap = static_cast<size_t>(sampleRate) / 20;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] == 0) continue;
+    if (bursts.empty() || i - bursts.back().second > gap)
+      bursts.emplace_back(i, i);
+    else
+      bursts.back().second = i;
+  }
+  ASSERT_EQ(bursts.size(), 2u);
+  for (const auto& burst : bursts) EXPECT_LT(1000.0 * double(burst.second - burst.first) / sampleRate, 60.0);
 }
 
 }  // namespace
