@@ -219,6 +219,42 @@ TEST_F(ParticleData, SpreadsCoverTheirRangeInStepsOfA1024th) {
   EXPECT_EQ(krCParticleData::rangeOffsetGet(krPoint(0, 0)).x, 0.0f);
 }
 
+
+TEST_F(ParticleData, AStartDrawsItsSpreadsInTheFixedOrderAndFollowsTheEmitterOrNot) {
+  std::unique_ptr<krCParticleData> data =
+      Read("emitPosXY = 10, 20 rndRangeXY = 1, 2; velocityXY = 0, -100 rndRangeXY = 3, 4;\n"
+           "velocityDeltaXY = 5, 6 rndRangeXY = 7, 8; scale = 1 rndRange = 0.5; scaleDelta = 0 rndRange = 0.25;\n"
+           "angle = 0 rndRange = 10; angleDelta = 0 rndRange = 20;");
+  krNCoreUtils::randomSeed(42);
+  std::vector<float> draws;  // the offsets in the order the start must take them
+  for (s32 range : {2 * 2048, 1 * 2048, 8 * 2048, 7 * 2048, 4 * 2048, 3 * 2048, data->scaleDeltaRangeGet(),
+                    data->scaleRangeGet(), data->angleDeltaRangeGet(), data->angleRangeGet()})
+    draws.push_back(static_cast<float>(krNCoreUtils::randomRangeGet(static_cast<u32>(range))) / 1024.0f);
+  krNCoreUtils::randomSeed(42);
+  const krParticleStartState state = data->startStateGet(krPoint(100, 200), nullptr);
+  EXPECT_FLOAT_EQ(state.position.y, 20 - 2 + draws[0] + 200);
+  EXPECT_FLOAT_EQ(state.position.x, 10 - 1 + draws[1] + 100);
+  EXPECT_FLOAT_EQ(state.acceleration.y, 6 - 8 + draws[2]);
+  EXPECT_FLOAT_EQ(state.acceleration.x, 5 - 7 + draws[3]);
+  EXPECT_FLOAT_EQ(state.velocity.y, -100 - 4 + draws[4]);
+  EXPECT_FLOAT_EQ(state.velocity.x, 0 - 3 + draws[5]);
+  EXPECT_FLOAT_EQ(state.scaleDelta, data->scaleDeltaGet() + draws[6]);
+  EXPECT_FLOAT_EQ(state.scale, data->scaleGet() + draws[7]);
+  EXPECT_FLOAT_EQ(state.angleDelta, data->angleDeltaGet() + draws[8]);
+  EXPECT_FLOAT_EQ(state.angle, data->angleGet() + draws[9]);
+
+  // Linked particles start relative to the emitter; without spreads nothing is drawn.
+  std::unique_ptr<krCParticleData> linked = Read("linkToEmitter = true; emitPosXY = 3, 4;", "particles/l.txt");
+  krNCoreUtils::randomSeed(5);
+  const krParticleStartState at = linked->startStateGet(krPoint(100, 200), nullptr);
+  EXPECT_FLOAT_EQ(at.position.x, 3.0f);
+  EXPECT_FLOAT_EQ(at.position.y, 4.0f);
+  EXPECT_FLOAT_EQ(at.scale, 1.0f);
+  const u32 next = krNCoreUtils::randomGet();
+  krNCoreUtils::randomSeed(5);
+  EXPECT_EQ(krNCoreUtils::randomGet(), next);
+}
+
 TEST_F(ParticleData, ParticlesSpawnOnALineAcrossTheEntitysSprite) {
   krINode::staticVectorsCreate();
   krCComponentFactory::create();
@@ -238,6 +274,10 @@ TEST_F(ParticleData, ParticlesSpawnOnALineAcrossTheEntitysSprite) {
     }
     EXPECT_EQ(low, -50.0f);
     EXPECT_EQ(high, 49.0f);
+    // A start with the emitter's spawn area takes that line, the emitter's place added.
+    const krParticleStartState state = data->startStateGet(krPoint(1000, 0), &withSprite);
+    EXPECT_TRUE(state.position.x >= 950.0f && state.position.x < 1050.0f) << state.position.x;
+    EXPECT_FLOAT_EQ(state.position.y, 20.0f);
     // Without a sprite: the emit position.
     std::unique_ptr<krCParticleData> offset = Read("emitPosXY = 5, -3;", "particles/o.txt");
     krCEntity bare(krStr("bare"));

@@ -33,3 +33,17 @@ krVec2d krCParticleData::entitySpawnPosGet(const krCEntity& entity) const {
   position.y = static_cast<float>(sprite->heightGet()) * 0.5f + mEmitPos.y;
   return position;
 }
+
+krParticleStartState krCParticleData::startStateGet(const krPoint& emitterPosition, const krCEntity* spawnArea) const {
+  krParticleStartState state;
+  state.position = spawnArea ? entitySpawnPosGet(*spawnArea) : mEmitPos + rangeOffsetGet(mEmitPosRange);
+  if (!mLinkToEmitter)
+    state.position = state.position + krVec2d{static_cast<float>(emitterPosition.x), static_cast<float>(emitterPosition.y)};
+  state.acceleration = mAcceleration + rangeOffsetGet(mAccelerationRange);
+  state.velocity = mVelocity + rangeOffsetGet(mVelocityRange);
+  state.scaleDelta = mScaleDelta + rangeOffsetGet(mScaleDeltaRange);
+  state.scale = mScale + rangeOffsetGet(mScaleRange);
+  state.angleDelta = mAngleDelta + rangeOffsetGet(mAngleDeltaRange);
+  state.angle = mAngle + rangeOffsetGet(mAngleRange);
+  return state;
+}

@@ -20,6 +20,18 @@
 class krCAnimationDataInstance;
 class krCEntity;
 
+// The randomised state a particle starts with: where, how it moves, grows
+// and turns.
+struct krParticleStartState {
+  krVec2d position;
+  krVec2d velocity;      // units a second
+  krVec2d acceleration;  // units a second, a second
+  float scale = 1.0f;
+  float scaleDelta = 0.0f;  // a second
+  float angle = 0.0f;       // radians
+  float angleDelta = 0.0f;  // radians a second
+};
+
 class krCParticleData {
  public:
   krCParticleData() = default;
@@ -33,6 +45,15 @@ class krCParticleData {
   // The animation played by animation particles, from the animation data
   // manager's reloadable cache.
   void animationLoad(const krCResourceName& animation);
+
+  // The start state of one particle emitted at the emitter's position: on
+  // the spawn area's sprite when the emitter has a spawn-area entity (each
+  // emitter keeps its own, so a start never reads an entity that is gone),
+  // else at the emit position with its spread; relative to the emitter when
+  // particles follow it. The random draws come in a fixed order: position,
+  // acceleration y and x, velocity y and x, scaleDelta, scale, angleDelta,
+  // angle, each only where its range is above 0.
+  krParticleStartState startStateGet(const krPoint& emitterPosition, const krCEntity* spawnArea) const;
 
   // x and y offsets of a pre-scaled range pair, y drawn first; a component
   // whose range is 0 or below draws nothing and gives 0.
