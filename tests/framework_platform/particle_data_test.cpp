@@ -318,4 +318,20 @@ TEST_F(ParticleData, TheManagerReadsAFileOnceUntilItsCacheIsCleared) {
   krCParticleDataManager::create();  // for the fixture's tear-down
 }
 
+// Any mix of the format's pieces is read to its end.
+TEST_F(ParticleData, TextsMadeOfTheFormatsPiecesAreAlwaysReadToTheEnd) {
+  const char* pieces[] = {"=", ";", ",", " ", "\n", "#", "\"", "-", ".", "7", "rndRange", "rndRangeXY", "ff00ff00",
+                          "maxParticles", "emitPosXY", "scale", "angle", "colour", "colourGraph", "alphaMode",
+                          "imageFileName", "linkToEmitter", "bogus"};
+  krNCoreUtils::randomSeed(2024);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const u32 count = 1 + krNCoreUtils::randomRangeGet(40);
+    for (u32 i = 0; i < count; ++i) text += pieces[krNCoreUtils::randomRangeGet(std::size(pieces))];
+    OutputClear();
+    std::unique_ptr<krCParticleData> data = Read(text, "particles/mix.txt");
+    ASSERT_NE(data, nullptr) << text;
+  }
+}
+
 }  // namespace
