@@ -278,6 +278,50 @@ TEST_F(AnimationData, FaultyFilesAreReportedAndTheirIndicesBroughtInside) {
   EXPECT_NE(Key<krCDoNothingKeyFrame>(bare, 0, 0), nullptr);
 }
 
+// Whatever numbers a file holds, after the load every key frame keeps its
+// player inside the timeline and the frame list.
+TEST_F(AnimationData, EveryIndexLiesInsideItsListAfterLoad) {
+  RomWrite("anims/a.png", kPng);
+  krNCoreUtils::randomSeed(77);
+  auto number = [] { return static_cast<s32>(krNCoreUtils::randomRangeGet(15)) - 4; };
+  for (int round = 0; round < 60; ++round) {
+    std::string xml = "<sequence><img name=\"a\"/><framelist>";
+    const u32 frames = krNCoreUtils::randomRangeGet(4);
+    for (u32 i = 0; i < frames; ++i) xml += "<f w=\"2\" h=\"2\"/>";
+    xml += "</framelist><timeline name=\"main\">";
+    const u32 keys = 1 + krNCoreUtils::randomRangeGet(6);
+    for (u32 i = 0; i < keys; ++i) {
+      switch (krNCoreUtils::randomRangeGet(4)) {
+        case 0: xml += "<k frame=\"" + std::to_string(number()) + "\"/>"; break;
+        case 1: xml += "<k jumpto=\"" + std::to_string(number()) + "\"/>"; break;
+        case 2:
+          xml += "<k lua=\"GotoFrame(RandRange(" + std::to_string(number()) + "," + std::to_string(number()) + "))\"/>";
+          break;
+        default: xml += "<k lua=\"GotoFrame(" + std::to_string(number()) + ")\"/>"; break;
+      }
+    }
+    xml += "</timeline></sequence>";
+    krCAnimationDataInstance* data = Load("anims/round" + std::to_string(round) + ".xml", xml);
+    ASSERT_EQ(data->mTimelines.size(), 1u) << xml;
+    const s32 keyCount = static_cast<s32>(data->mTimelines[0]->mKeyFrames.size());
+    ASSERT_EQ(keyCount, static_cast<s32>(keys));
+    for (krIKeyFrame* key : data->mTimelines[0]->mKeyFrames) {
+      if (auto* shown = dynamic_cast<krCSpriteKeyFrame*>(key)) {
+        if (frames > 0) {
+          EXPECT_TRUE(shown->frameIndexGet() >= 0 && shown->frameIndexGet() < s32(frames)) << xml;
+        }
+      } else if (auto* jump = dynamic_cast<krCJumpKeyFrame*>(key)) {
+        EXPECT_TRUE(jump->keyIndexGet() >= 0 && jump->keyIndexGet() < keyCount) << xml;
+      } else if (auto* go = dynamic_cast<krCGotoFrameKeyFrame*>(key)) {
+        for (int pick = 0; pick < 20; ++pick) {
+          const s32 index = go->keyIndexPick();
+          EXPECT_TRUE(index >= 0 && index < keyCount) << xml << " picked " << index;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(AnimationData, TheManagerReadsAFileOncePerCacheAndClearsOnlyTheReloadableOne) {
   krCAnimationDataManager& manager = *krCAnimationDataManager::instanceGet();
   const char* one = R"x(<sequence><img name="a"/><timeline name="main"><k time="5"/></timeline></sequence>)x";
