@@ -1,6 +1,7 @@
 #include "krcore/krCComponentFactory.h"
 
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
+#include "krappcore/components/krCScreenFadeComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krcore/krFrameworkConstants.h"
 
@@ -35,6 +36,7 @@ void krCComponentFactory::destroy() {
 void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
   creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
+  creatorRegister(krNIds::krCScreenFadeComponent, &krCScreenFadeComponent::create);
 }
 
 void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {
