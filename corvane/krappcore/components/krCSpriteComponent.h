@@ -1,27 +1,43 @@
-// A sprite on an entity: its size, and whether a point of the world falls on
-// it. Images and drawing come with the renderer; until then the sprite has the
-// size it is given and no hit map.
+// A sprite on an entity: the entity's render pass draws it, its world matrix
+// places it and its settings ("image", "hitMap") choose the picture. It also
+// answers whether a point of the world, or another sprite entity, hits it.
 #pragma once
 
+#include <memory>
+
+#include "krappcore/render/krCSprite.h"
 #include "krcore/krIComponent.h"
-#include "krcore/krValueTypes.h"
 
 class krCSpriteComponent : public krIComponent {
  public:
   explicit krCSpriteComponent(krCEntity* owner) : krIComponent(owner) {}
   static krIComponent* create(krCEntity* owner) { return new krCSpriteComponent(owner); }
 
-  s32 widthGet() const { return mWidth; }
-  s32 heightGet() const { return mHeight; }
-  void widthSet(s32 width) { mWidth = width; }
-  void heightSet(s32 height) { mHeight = height; }
+  void render() override { mSprite.render(); }
+  void matrixApply() override;
+
+  s32 widthGet() const { return mSprite.widthGet(); }
+  s32 heightGet() const { return mSprite.heightGet(); }
+  void widthSet(s32 width) { mSprite.widthSet(width); }
+  void heightSet(s32 height) { mSprite.heightSet(height); }
+  void colourSet(const krCColour& colour) { mSprite.colourSet(colour); }
+  void alphaModeSet(s32 mode) { mSprite.alphaModeSet(mode); }
+  std::shared_ptr<krCBrush> brushGet() const { return mSprite.brushGet(); }
+  // The picture, placed at once by the entity's current matrix.
+  void brushSet(const std::shared_ptr<krCBrush>& brush);
+  const krCSprite& spriteGet() const { return mSprite; }
 
   // False when the entity (or an ancestor) is hidden or its transform cannot
-  // be inverted; else whether the point, in the entity's space, lies in the
-  // sprite's rectangle, centred on the origin: [-w/2, w - w/2) by [-h/2, h - h/2).
+  // be inverted; else the sprite's own test of the point in the entity's space.
   bool pointHitTest(const krPoint& world, bool hitMapRequired);
+  // Whether the two sprite entities overlap (per pixel: through both hit
+  // maps), by their positions in their shared parent, ignoring rotation and
+  // scale (reported when they are not neutral).
+  bool hitTest(const krCSpriteComponent& other, bool perPixel) const;
+
+ protected:
+  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
 
  private:
-  s32 mWidth = 0;
-  s32 mHeight = 0;
+  krCSprite mSprite;
 };

@@ -1,6 +1,10 @@
 #include "krappcore/render/krCBrushManager.h"
 
+#include "krappcore/impl/velmorand/krCTexture.h"
+#include "krappcore/render/krCBrush.h"
 #include "krcore/debug/krDebugReport.h"
+#include "krcore/krCResourceName.h"
+#include "krcore/src/krNCoreUtils.h"
 
 namespace {
 krCBrushManager* g_brushes = nullptr;
@@ -9,6 +13,7 @@ krCBrushManager* g_brushes = nullptr;
 void krCBrushManager::create() {
   if (g_brushes) {
     krReport("krCBrushManager::create", "Already created krCBrushManager.\n");
+    // Nothing else can reach the old manager; its brushes live on with their holders.
     delete g_brushes;
   }
   g_brushes = new krCBrushManager();
@@ -26,4 +31,47 @@ void krCBrushManager::destroy() {
   }
   delete g_brushes;
   g_brushes = nullptr;
+  krCTexture::loadFailuresForget();
+}
+
+krCBrushManager::~krCBrushManager() = default;
+
+std::shared_ptr<krCBrush> krCBrushManager::brushGet(const krCResourceName& name, bool hitMap) {
+  auto found = mCache.find(name.pathGet());
+  if (found != mCache.end()) return found->second;
+  return brushLoad(name, hitMap);
+}
+
+std::shared_ptr<krCBrush> krCBrushManager::brushLoad(const krCResourceName& name, bool hitMap) {
+  std::shared_ptr<krCTexture> texture = krCTexture::createFromFile(name, hitMap);
+  auto brush = std::make_shared<krCBrush>();
+  brush->init(name.pathGet(), texture, 0, 0, texture->widthGet(), texture->heightGet());
+  mCache.emplace(name.pathGet(), brush);
+  return brush;
+}
+
+void krCBrushManager::texturePageLoad(const krCResourceName& name, bool hitMap) {
+  krStr text = krNCoreUtils::strGetFromFile(name);
+  krStr imageName = text.tokenGet("\n");
+  // Lines end in CR LF; a page saved with bare line feeds keeps its last letter.
+  if (!imageName.empty() && imageName.back() == '\r') imageName.pop_back();
+  if (imageName.empty()) return;  // no page image: nothing to cut
+  std::shared_ptr<krCTexture> texture = krCTexture::createFromFile(krCResourceName(imageName, name.kindGet()), hitMap);
+  while (!text.empty()) {
+    krStr brushName = text.tokenGet(",");
+    const s32 x = text.tokenGet(",").s32Get();
+    const s32 y = text.tokenGet(",").s32Get();
+    const s32 w = text.tokenGet(",").s32Get();
+    const s32 h = text.tokenGet("\n").s32Get();
+    auto brush = std::make_shared<krCBrush>();
+    brush->init(brushName, texture, x, y, w, h);
+    mCache.emplace(krCResourceName(brushName, 0).pathGet(), brush);
+  }
+}
+
+std::shared_ptr<krCBrush> krCBrushManager::areaBrushCreate(const std::shared_ptr<krCBrush>& brush, s32 x, s32 y,
+                                                           s32 width, s32 height) {
+  auto made = std::make_shared<krCBrush>();
+  made->init("Area created from other brush.", brush ? brush->textureGet() : nullptr, x, y, width, height);
+  return made;
 }

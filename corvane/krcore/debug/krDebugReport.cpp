@@ -57,4 +57,13 @@ void logWrite(const char* method, const char* format, ...) {
   Emit("\r\n");
 }
 
+void errorWrite(const char* method, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  krStr message = Format(format, arguments);
+  va_end(arguments);
+  Emit(krStr("ERROR(") + method + ") " + message);
+  Emit("\r\n");
+}
+
 }  // namespace krNDebugReport

@@ -14,11 +14,15 @@
 #define krReport(method, format, ...) \
   krNDebugReport::assertWrite(method, __FILE__, __LINE__, "" format __VA_OPT__(, ) __VA_ARGS__)
 #define krLog(method, format, ...) krNDebugReport::logWrite(method, "" format __VA_OPT__(, ) __VA_ARGS__)
+// An error line without the check's source position, for faults of data
+// rather than code (an odd brush size in a texture page).
+#define krError(method, format, ...) krNDebugReport::errorWrite(method, "" format __VA_OPT__(, ) __VA_ARGS__)
 
 namespace krNDebugReport {
 
 void assertWrite(const char* method, const char* path, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void logWrite(const char* method, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void errorWrite(const char* method, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace krNDebugReport

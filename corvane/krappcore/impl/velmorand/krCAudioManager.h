@@ -48,6 +48,7 @@ class krCAudioManager : public krIAudioManager {
 
   // What the tests and the debug menu look at.
   size_t cachedEffectCountGet() const { return mEffects.size(); }
+  float masterVolumeGet() const { return mMasterVolume; }
   size_t instanceRecordCountGet() const { return mRecords.size(); }
   // The index of the record holding the instance, or -1.
   s32 instanceRecordFind(const CKvSoundInstance* instance) const;

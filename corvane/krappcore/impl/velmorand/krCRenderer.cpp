@@ -1,0 +1,188 @@
+#include "krappcore/impl/velmorand/krCRenderer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/geom/kv_geom.h"
+#include "graphics/zr/kv_material.h"
+#include "graphics/zr/kv_zr.h"
+#include "graphics/zr/kv_zr_draw.h"
+#include "graphics/zr/kv_zr_prims.h"
+#include "graphics/zr/kv_zr_state.h"
+#include "krappcore/impl/velmorand/krCTexture.h"
+#include "krappcore/render/krCLight.h"
+#include "krappcore/render/krCSpriteRenderData.h"
+#include "krcore/debug/krDebugReport.h"
+
+namespace {
+
+constexpr u32 kLightingFlags =
+    KVZR_RF_LIGHT_EMISSIVE | KVZR_RF_LIGHT_AMBIENT | KVZR_RF_LIGHT_DIFFUSE | KVZR_RF_LIGHT_SPECULAR;
+constexpr u8 kLightOff = 0, kLightAmbient = 1, kLightDirectional = 2;
+
+// Lighting flags live in the engine's state; nothing to set while it is not running.
+void RenderFlagsClear(u32 flags) {
+  if (g_kvZr) g_kvZr->renderFlags &= ~flags;
+}
+void RenderFlagsSet(u32 flags) {
+  if (g_kvZr) g_kvZr->renderFlags |= flags;
+}
+
+u8 ChannelByte(float channel) { return u8(s32(channel * 255.0f)); }
+
+}  // namespace
+
+void krCRenderer::createDo() {
+  // The font library starts here once the framework's fonts join.
+  const size_t runs = mMaxMaterialChanges > 0 ? size_t(mMaxMaterialChanges) : 0;
+  mRunPositions = new float*[runs + 1]();
+  mRunUVs = new float*[runs + 1]();
+  mRunColours = new u32*[runs + 1]();
+}
+
+void krCRenderer::destroyDo() {
+  delete[] mRunColours;
+  delete[] mRunUVs;
+  delete[] mRunPositions;
+  mRunColours = nullptr;
+  mRunUVs = nullptr;
+  mRunPositions = nullptr;
+}
+
+void krCRenderer::screenClearDo() {
+  KvZrSetClearColour(0, 0, 0, 255);
+  KvZrClear(3);
+}
+
+void krCRenderer::drawCursorsReset() {
+  mSpriteCursor = 0;
+  mTextCursor = 0;
+  mDrawCalls = 0;
+  mCacheFullReported = false;
+}
+
+void krCRenderer::flush() { KvZrFlush(); }
+void krCRenderer::frameEnd() { KvZrSwapBuffers(); }
+
+void krCRenderer::spriteRunsDraw(s32 firstRun, s32 lastRun) {
+  RenderFlagsClear(kLightingFlags);
+  const s32* counts = spriteRunCountsGet();
+  for (s32 run = firstRun; run <= lastRun; ++run) {
+    const s32 sprites = counts[run];
+    if (!runStreamsAllocate(run, sprites)) {
+      // Dropped whole: the next run starts at its own first sprite.
+      mSpriteCursor += sprites;
+      continue;
+    }
+    runStreamsFill(run, sprites);
+    runDraw(run, sprites);
+  }
+}
+
+bool krCRenderer::runStreamsAllocate(s32 run, s32 sprites) {
+  const u32 n = u32(sprites);
+  mRunPositions[run] = static_cast<float*>(KvZrDataCacheAlloc(32 * n, true));
+  mRunUVs[run] = mRunPositions[run] ? static_cast<float*>(KvZrDataCacheAlloc(32 * n, true)) : nullptr;
+  mRunColours[run] = mRunUVs[run] ? static_cast<u32*>(KvZrDataCacheAlloc(16 * n)) : nullptr;
+  if (mRunColours[run]) return true;
+  if (!mCacheFullReported)
+    krReport("krCRenderer::runStreamsAllocate",
+             "No room in the data cache for a run of %d sprites. Increase [ZR] DataCacheSize.\n", sprites);
+  mCacheFullReported = true;
+  return false;
+}
+
+void krCRenderer::runStreamsFill(s32 run, s32 sprites) {
+  float* positions = mRunPositions[run];
+  float* uvs = mRunUVs[run];
+  u32* colours = mRunColours[run];
+  const krISpriteRenderData* const* items = spritesGet();
+  for (s32 i = 0; i < sprites; ++i) {
+    const auto* sprite = static_cast<const krCSpriteRenderData*>(items[mSpriteCursor++]);
+    std::memcpy(positions, sprite->cornersGet(), 4 * sizeof(krFloatPoint));
+    std::memcpy(uvs, sprite->uvsGet(), 4 * sizeof(krFloatPoint));
+    positions += 8;
+    uvs += 8;
+    for (int corner = 0; corner < 4; ++corner) *colours++ = sprite->colourWordGet();
+  }
+}
+
+void krCRenderer::runDraw(s32 run, s32 sprites) {
+  CKvMaterial* material = KvZrScratchMaterialNew();
+  if (!material) {
+    if (!mCacheFullReported)
+      krReport("krCRenderer::runDraw", "No room in the data cache for a material. Increase [ZR] DataCacheSize.\n");
+    mCacheFullReported = true;
+    return;
+  }
+  const krCMaterial& runMaterial = spriteRunMaterialGet(run);
+  material->SetAlphaMode(u32(runMaterial.alphaModeGet()) & 0xFF);
+  const auto* texture = static_cast<const krCTexture*>(runMaterial.textureGet());
+  material->mStages[0] = texture ? texture->engineTextureGet() : nullptr;
+  const s32 vertices = 4 * sprites;
+  KvZrSetAttribStream(mRunUVs[run], 0);
+  KvZrSetMaterial(material);
+  KvZrSetVertStreamScreenSpaceFloat(mRunPositions[run], vertices);
+  KvZrSetColourStream(reinterpret_cast<const u8*>(mRunColours[run]), vertices);
+  KvZrDrawPrims(KVZR_PRIM_QUADS, nullptr, vertices);
+  ++mDrawCalls;
+}
+
+// Text items are batched into runs and jobs now; their drawing joins with the
+// text render data, which lays out the characters and owns their corners.
+// Until then the cursor passes over the runs so later runs stay aligned.
+void krCRenderer::textRunsDraw(s32 firstRun, s32 lastRun) {
+  RenderFlagsSet(kLightingFlags);
+  KvZrSetColourStream(nullptr, 0);
+  const s32* counts = textRunCountsGet();
+  for (s32 run = firstRun; run <= lastRun; ++run) mTextCursor += counts[run];
+}
+
+void krCRenderer::projectionSet(float nearPlane, float farPlane, float fieldOfView) {
+  const float n = 100.0f * nearPlane, f = 100.0f * farPlane;
+  const float c = 1.0f / std::tan(fieldOfView / 2.0f);
+  const float aspect = 1366.0f / 768.0f;
+  float m[16] = {};
+  m[0] = c / aspect;
+  m[5] = c;
+  m[10] = -f / (f - n);
+  m[11] = -1.0f;
+  m[14] = -f * n / (f - n);
+  KvZrSetProjectionMatrix(m);
+}
+
+s32 krCRenderer::unusedLightIndexGet() const {
+  if (!g_kvZr || g_kvZr->lights[0].type == kLightOff) return 0;
+  if (g_kvZr->lights[1].type == kLightOff) return 1;
+  krReport("krCRenderer::unusedLightIndexGet", "velmorand only supports 2 lights.");
+  return 1;
+}
+
+void krCRenderer::lightAdd(const std::shared_ptr<krCLight>& light) {
+  if (!light) return;
+  const s32 slot = unusedLightIndexGet();
+  light->mLightIndex = slot;
+  if (light->mKind == 0) {
+    if (g_kvZr) g_kvZr->lights[slot].type = kLightAmbient;
+    RenderFlagsSet(KVZR_RF_LIGHT_AMBIENT);
+  } else {
+    if (g_kvZr) g_kvZr->lights[slot].type = kLightDirectional;
+    KvVec3 direction{light->mDirection[0], light->mDirection[1], light->mDirection[2]};
+    KvVec3Normalise(direction);
+    KvZrLightSetDirection(slot, direction.x, direction.y, direction.z);
+    RenderFlagsSet(KVZR_RF_LIGHT_DIFFUSE | KVZR_RF_LIGHT_SPECULAR);
+  }
+  KvZrLightSetColourRGB(slot, ChannelByte(light->mColour.redGet()), ChannelByte(light->mColour.greenGet()),
+                        ChannelByte(light->mColour.blueGet()));
+}
+
+void krCRenderer::lightRemove(const std::shared_ptr<krCLight>& light) {
+  if (!light || light->mLightIndex < 0 || light->mLightIndex > 1) return;  // not added
+  const s32 slot = light->mLightIndex;
+  light->mLightIndex = krCLight::kDetached;
+  if (!g_kvZr) return;
+  const u8 kind = g_kvZr->lights[slot].type;
+  g_kvZr->lights[slot].type = kLightOff;
+  if (g_kvZr->lights[1 - slot].type == kind) return;  // the other light keeps the flags
+  RenderFlagsClear(kind == kLightAmbient ? KVZR_RF_LIGHT_AMBIENT : KVZR_RF_LIGHT_DIFFUSE | KVZR_RF_LIGHT_SPECULAR);
+}

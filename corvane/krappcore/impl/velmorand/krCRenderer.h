@@ -1,0 +1,44 @@
+// The framework renderer on the engine renderer: every sprite run becomes one
+// quad-list draw from vertex streams in the engine's per-frame data cache,
+// with a scratch material carrying the run's texture and alpha mode.
+#pragma once
+
+#include "krappcore/render/krIRenderer.h"
+
+class krCRenderer : public krIRenderer {
+ public:
+  krCRenderer(s32 maxSprites, s32 maxMaterialChanges) : krIRenderer(maxSprites, maxMaterialChanges) {}
+  ~krCRenderer() override = default;
+
+  void projectionSet(float nearPlane, float farPlane, float fieldOfView) override;
+  void lightAdd(const std::shared_ptr<krCLight>& light) override;
+  void lightRemove(const std::shared_ptr<krCLight>& light) override;
+  void spriteRunsDraw(s32 firstRun, s32 lastRun) override;
+  void textRunsDraw(s32 firstRun, s32 lastRun) override;
+
+  // Engine draw calls of the last batch.
+  s32 drawCallsGet() const { return mDrawCalls; }
+
+ protected:
+  void screenClearDo() override;
+  void drawCursorsReset() override;
+  void flush() override;
+  void frameEnd() override;
+  void createDo() override;
+  void destroyDo() override;
+
+ private:
+  // Per-run streams in the data cache; false (nothing drawn) when it is full.
+  bool runStreamsAllocate(s32 run, s32 sprites);
+  void runStreamsFill(s32 run, s32 sprites);
+  void runDraw(s32 run, s32 sprites);
+  s32 unusedLightIndexGet() const;
+
+  float** mRunPositions = nullptr;
+  float** mRunUVs = nullptr;
+  u32** mRunColours = nullptr;
+  s32 mSpriteCursor = 0;
+  s32 mTextCursor = 0;
+  s32 mDrawCalls = 0;
+  bool mCacheFullReported = false;  // once a frame
+};

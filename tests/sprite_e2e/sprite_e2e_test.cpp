@@ -1,0 +1,228 @@
+// Sprite scenes of the sprite probe in the real host, headless on OpenGL ES
+// 1.1 with a 320 x 240 window and canvas: pictures, texture pages, blending,
+// batching, the batch's capacities and the data cache, and the screen fade.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/engine_image/image_file_writers.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBin = VKT_BIN_DIR;
+constexpr int kWidth = 320, kHeight = 240;
+
+Picture Solid(u32 width, u32 height, Rgba colour) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.texels.assign(size_t(width) * height, colour);
+  return p;
+}
+
+struct Pixel {
+  int r, g, b, a;
+};
+
+class SpriteRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+    fs::copy_file(kBin / "sprite_probe.q86", data.path / "probe.q86");
+    data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
+    Png("pics/red64x32.png", Solid(64, 32, {255, 0, 0, 255}));
+    Png("pics/white.png", Solid(kWidth, kHeight, {255, 255, 255, 255}), false);
+    Png("pics/halfred.png", Solid(64, 64, {255, 0, 0, 128}));
+    Png("pics/red.png", Solid(32, 32, {255, 0, 0, 255}));
+    Png("pics/green.png", Solid(32, 32, {0, 255, 0, 255}));
+    Png("pics/grey40.png", Solid(64, 64, {0x40, 0x40, 0x40, 255}), false);
+    Png("pics/dark.png", Solid(32, 32, {0x30, 0x20, 0x10, 255}), false);
+    Png("pics/dota.png", Solid(2, 2, {255, 255, 0, 255}), false);
+    Png("pics/dotb.png", Solid(2, 2, {0, 255, 255, 255}), false);
+    Picture atlas = Solid(128, 64, {255, 0, 0, 255});
+    for (u32 y = 0; y < 64; ++y)
+      for (u32 x = 64; x < 128; ++x) atlas.texels[y * 128 + x] = {0, 255, 0, 255};
+    Png("pics/atlas.png", atlas);
+  }
+  void Png(const std::string& name, const Picture& picture, bool alpha = true) {
+    const Bytes bytes = WritePngRgb(picture, alpha);
+    data.Write(name, std::string(bytes.begin(), bytes.end()));
+  }
+  // Runs the probe with the [probe] settings; the report into `report`.
+  void Run(const std::string& probe, const std::string& zr = "DataCacheSize = 1048576\n") {
+    data.Write("vkt.kcf",
+               "[vkt]\nWinHeadless = 1\nWinWidth = 320\nWinHeight = 240\nSysGlesVersion = 1\nMemSize6 = 16777216\n"
+               "LoaderFailureExitCode = 9\n");
+    // A colour buffer of 8 bits a channel, so sums and blends read exactly.
+    data.Write("app.kcf", "[GL]\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n[ZR]\n" + zr + "[probe]\n" +
+                              probe);
+    vkt_test::ProgramResult r =
+        vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                             {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream lines(vkt_test::ReadWholeFile(work.path / "report.txt"));
+    for (std::string line; std::getline(lines, line);) {
+      size_t at = line.find('=');
+      if (at != std::string::npos) report[line.substr(0, at)] = line.substr(at + 1);
+    }
+    ASSERT_FALSE(report.empty()) << r.out << r.err << Log();
+    ASSERT_NE(report["size"], "") << "no frame read";
+    ASSERT_EQ(report["size"], "320x240");
+  }
+  std::string Log() const { return vkt_test::ReadWholeFile(work.path / "log.txt"); }
+  int LogCount(const std::string& text) const {
+    const std::string log = Log();
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+  std::string Frame(int update) { return vkt_test::ReadWholeFile(work.path / ("frame" + std::to_string(update) + ".rgba")); }
+  static Pixel At(const std::string& frame, int x, int y) {
+    const size_t at = (size_t(y) * kWidth + size_t(x)) * 4;
+    return {u8(frame[at]), u8(frame[at + 1]), u8(frame[at + 2]), u8(frame[at + 3])};
+  }
+  // Every pixel of the frame exactly the colour the function gives for it.
+  template <typename Want>
+  static void ExpectPixels(const std::string& frame, Want want) {
+    ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Pixel p = At(frame, x, y), w = want(x, y);
+        if (p.r == w.r && p.g == w.g && p.b == w.b) continue;
+        if (wrong++ == 0)
+          first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p.r) + "," +
+                  std::to_string(p.g) + "," + std::to_string(p.b);
+      }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+  }
+  // [x0, x1) x [y0, y1) of exactly one colour, everything else the other.
+  static void ExpectRect(const std::string& frame, int x0, int x1, int y0, int y1, Pixel in, Pixel out) {
+    ExpectPixels(frame, [&](int x, int y) { return x >= x0 && x < x1 && y >= y0 && y < y1 ? in : out; });
+  }
+
+  vkt_test::TempFolder data{"sprite-data"};
+  vkt_test::TempFolder work{"sprite-work"};
+  std::map<std::string, std::string> report;
+};
+
+TEST_F(SpriteRun, ASpriteComponentsPictureLandsOnItsPixelsExactly) {
+  Run("scene = sprite\nimage = pics/red64x32.png\nposX = 100\nposY = 50\nread = 0,4\n");
+  // The fade covers the first frame; then the sprite, centred on (160 + 100, 120 + 50).
+  ExpectRect(Frame(0), 0, 0, 0, 0, {0, 0, 0, 255}, {0, 0, 0, 255});
+  ExpectRect(Frame(4), 228, 292, 154, 186, {255, 0, 0, 255}, {0, 0, 0, 255});
+  EXPECT_EQ(LogCount("krCTexture"), 0) << Log();
+  EXPECT_EQ(LogCount("Renderer"), 0) << Log();
+}
+
+TEST_F(SpriteRun, TexturePagesDrawBothHalvesOfTheAtlasWithEitherLineEnd) {
+  for (const char* page : {"pics/atlas.png\r\nleft,0,0,64,64\r\nright,64,0,64,64\r\n",
+                           "pics/atlas.png\nleft,0,0,64,64\nright,64,0,64,64"}) {
+    data.Write("levels/one/texturepage0.txt", page);
+    Run("scene = page\npage = levels/one/texturepage0.txt\nread = 4\n");
+    const std::string frame = Frame(4);
+    // "left" at (160 - 64, 120), "right" at (160 + 64, 120), 64 x 64 each.
+    ExpectPixels(frame, [](int x, int y) {
+      const bool row = y >= 88 && y < 152;
+      if (row && x >= 64 && x < 128) return Pixel{255, 0, 0, 255};
+      if (row && x >= 192 && x < 256) return Pixel{0, 255, 0, 255};
+      return Pixel{0, 0, 0, 255};
+    });
+  }
+}
+
+TEST_F(SpriteRun, HalfTransparentRedOverWhiteBlends) {
+  Run("scene = blend\nread = 4\n");
+  const Pixel p = At(Frame(4), 160, 120);
+  EXPECT_NEAR(p.r, 255, 2);
+  EXPECT_NEAR(p.g, 127, 2);
+  EXPECT_NEAR(p.b, 127, 2);
+  const Pixel white = At(Frame(4), 10, 10);
+  EXPECT_EQ(white.r + white.g + white.b, 3 * 255);
+}
+
+TEST_F(SpriteRun, OneDrawCallPerRunAndAddModeSums) {
+  Run("scene = runs\nread = 4\n");
+  EXPECT_EQ(report["sprites"], "4");
+  EXPECT_EQ(report["jobs"], "1");
+  EXPECT_EQ(report["runs"], "2,1,1");
+  EXPECT_EQ(report["draws"], "3");
+  const std::string frame = Frame(4);
+  EXPECT_EQ(At(frame, 160 - 120, 120).r, 255);
+  EXPECT_EQ(At(frame, 160 + 40, 120).g, 255);
+  EXPECT_EQ(At(frame, 160 + 120, 120).r, 255);
+  report.clear();
+  Run("scene = add\nread = 4\n");
+  const Pixel sum = At(Frame(4), 160, 120), grey = At(Frame(4), 160 + 24, 120);
+  EXPECT_EQ(sum.r, 0x70);
+  EXPECT_EQ(sum.g, 0x60);
+  EXPECT_EQ(sum.b, 0x50);
+  EXPECT_EQ(grey.r, 0x40);
+}
+
+TEST_F(SpriteRun, TheBatchHoldsOneSpriteLessThanItsCapacity) {
+  Run("scene = many\ncount = 1024\nupdates = 3\nread = 3\n");
+  EXPECT_EQ(report["sprites"], "1023");
+  EXPECT_EQ(report["runs"], "100,100,100,100,100,100,100,100,100,100,23");
+  EXPECT_EQ(report["draws"], "11");
+  // Once a frame: the start's and three updates.
+  EXPECT_EQ(LogCount("No room to batch another sprite. Increase mMaxSprites.\n"), 4) << Log();
+  const std::string frame = Frame(3);
+  int lit = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) lit += At(frame, x, y).g == 255;
+  EXPECT_EQ(lit, 1023 * 4);
+}
+
+TEST_F(SpriteRun, ASmallDataCacheDrawsTheRunsThatFitAndReportsOnceAFrame) {
+  Run("scene = many\ncount = 1000\nupdates = 3\nread = 3\n", "");
+  EXPECT_EQ(report["sprites"], "1000");
+  const int draws = std::stoi(report["draws"]);
+  EXPECT_GE(draws, 1);
+  EXPECT_LT(draws, 10);
+  EXPECT_EQ(LogCount("Increase [ZR] DataCacheSize."), 4) << Log();
+  const std::string frame = Frame(3);
+  int lit = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) lit += At(frame, x, y).g == 255;
+  EXPECT_EQ(lit, draws * 100 * 4);
+}
+
+TEST_F(SpriteRun, TheFadeRevealsTheSceneAndTheVolumeFollows) {
+  Run("scene = fade\nupdates = 40\nread = 0,16,31,32\n");
+  ExpectRect(Frame(0), 0, 0, 0, 0, {0, 0, 0, 255}, {0, 0, 0, 255});
+  const Pixel mid = At(Frame(16), 160, 120);
+  EXPECT_NEAR(mid.r, 131, 3);
+  EXPECT_EQ(mid.r, mid.g);
+  EXPECT_LT(At(Frame(31), 160, 120).r, 255);
+  ExpectRect(Frame(32), 0, 0, 0, 0, {255, 255, 255, 255}, {255, 255, 255, 255});
+  int messages = 0;
+  for (int update = 1; update <= 40; ++update) {
+    const std::string k = std::to_string(update);
+    const double alpha = std::stod(report["alpha" + k]);
+    EXPECT_NEAR(std::stod(report["volume" + k]), 1.0 - alpha, 1e-3) << update;
+    if (report.count("message" + k)) {
+      ++messages;
+      EXPECT_EQ(update, 34);
+      EXPECT_EQ(report["message" + k], "FadeInComplete;");
+    }
+  }
+  EXPECT_EQ(messages, 1);
+}
+
+TEST_F(SpriteRun, MuteAllLeavesTheMasterVolumeAlone) {
+  Run("scene = fade\nmuteAll = 1\nupdates = 20\nread = 20\n");
+  for (int update = 1; update <= 20; ++update)
+    EXPECT_EQ(report["volume" + std::to_string(update)], "1.0000") << update;
+}
+
+}  // namespace
