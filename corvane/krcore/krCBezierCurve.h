@@ -4,12 +4,7 @@
 
 #include <vector>
 
-#include "krcore/krStr.h"
-
-struct krFloatPoint {
-  float x = 0.0f;
-  float y = 0.0f;
-};
+#include "krcore/krValueTypes.h"
 
 class krCBezierCurve {
  public:

@@ -1,5 +1,5 @@
-// The framework's small value types: an integer point, an RGBA colour of
-// floats and a 2D affine transform.
+// The framework's small value types: an integer point, a float point, an RGBA
+// colour of floats and a 2D affine transform.
 #pragma once
 
 #include "krcore/krStr.h"
@@ -14,6 +14,11 @@ struct krPoint {
 
   s32 x;
   s32 y;
+};
+
+struct krFloatPoint {
+  float x = 0.0f;
+  float y = 0.0f;
 };
 
 class krCColour {

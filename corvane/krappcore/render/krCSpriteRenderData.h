@@ -35,11 +35,6 @@ class krCMaterial {
   s32 mAlphaMode = 4;
 };
 
-struct krFloatPoint {
-  float x;
-  float y;
-};
-
 // A colour as the engine takes it: alpha in bits 24-31, blue 16-23, green
 // 8-15, red 0-7 (bytes red, green, blue, alpha in memory); each channel times
 // 255, truncated, and held within 0..255.
