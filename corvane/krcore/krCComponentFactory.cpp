@@ -2,6 +2,8 @@
 
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/text/krCRevealingTextSpriteComponent.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/krFrameworkConstants.h"
 
 #include "krcore/debug/krDebugReport.h"
@@ -35,6 +37,8 @@ void krCComponentFactory::destroy() {
 void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
   creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
+  creatorRegister(krNIds::krCTextSpriteComponent, &krCTextSpriteComponent::create);
+  creatorRegister(krNIds::krCRevealingTextSpriteComponent, &krCRevealingTextSpriteComponent::create);
 }
 
 void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {

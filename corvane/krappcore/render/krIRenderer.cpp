@@ -3,6 +3,7 @@
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_draw.h"
 #include "krappcore/animation/krCAnimationDataManager.h"
+#include "krappcore/text/krCFontManager.h"
 #include "krcore/debug/krDebugReport.h"
 
 namespace {
@@ -15,6 +16,7 @@ void krIRenderer::create(s32 maxSprites, s32 maxMaterialChanges) {
     delete g_renderer;
   }
   g_renderer = new krIRenderer(maxSprites, maxMaterialChanges);
+  krCFontManager::create();
   krCAnimationDataManager::create();
 }
 
@@ -29,6 +31,7 @@ void krIRenderer::destroy() {
     return;
   }
   krCAnimationDataManager::destroy();
+  krCFontManager::destroy();
   delete g_renderer;
   g_renderer = nullptr;
 }
