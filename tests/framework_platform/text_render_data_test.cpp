@@ -84,6 +84,14 @@ TEST_F(TextLayout, TheMatrixCarriesTheCornersAndFollowsNewLayouts) {
   check("applied");
   text.textSet(krStr("Abcdef"));  // a new layout keeps the matrix
   check("relaid");
+  // The renderer takes them in the order of the font library's indices.
+  const u32 indices[] = {2, 0, 99, 5};
+  float copied[4 * 8] = {};
+  ASSERT_EQ(text.worldCornersCopy(copied, indices, 4), 3u);
+  const u32 expected[] = {2, 0, 5};
+  for (u32 q = 0; q < 3; ++q)
+    for (u32 k = 0; k < 8; ++k) EXPECT_EQ(copied[8 * q + k], text.worldCornersGet()[8 * expected[q] + k]) << q;
+  EXPECT_EQ(copied[3 * 8], 0.0f);
 }
 
 TEST_F(TextLayout, CornerArraysOnlyGrowToExactlyWhatIsNeeded) {

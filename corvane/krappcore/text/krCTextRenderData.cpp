@@ -1,5 +1,7 @@
 #include "krappcore/text/krCTextRenderData.h"
 
+#include <cstring>
+
 #include "graphics/font/kv_zr_font.h"
 #include "krappcore/text/krCFont.h"
 #include "krcore/debug/krDebugReport.h"
@@ -22,6 +24,16 @@ u32 krCTextRenderData::colourWordMake(const krCColour& colour) {
 void krCTextRenderData::matrixApply(const krAffineMtx2d& matrix) {
   mMatrix = matrix;
   if (mCharacterCount > 0) mMatrix.pointsTransform(mLocalCorners.get(), mWorldCorners.get(), 4 * mCharacterCount);
+}
+
+u32 krCTextRenderData::worldCornersCopy(float* out, const u32* indices, u32 count) const {
+  u32 copied = 0;
+  for (u32 i = 0; i < count; ++i) {
+    if (indices[i] >= static_cast<u32>(mCharacterCount)) continue;
+    std::memcpy(out + 8 * copied, mWorldCorners.get() + 8 * static_cast<size_t>(indices[i]), 8 * sizeof(float));
+    ++copied;
+  }
+  return copied;
 }
 
 s32 krCTextRenderData::textWidthGet() { return mCharacterCount > 0 ? mLayout.textWidth : 0; }

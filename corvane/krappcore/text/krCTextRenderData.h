@@ -33,6 +33,12 @@ class krCTextRenderData : public krITextRenderData {
   // 8 floats (four x, y corners) per character; valid for characterCountGet().
   const float* worldCornersGet() const { return mWorldCorners.get(); }
   const float* localCornersGet() const { return mLocalCorners.get(); }
+  // The world corners of the characters the indices name, in the indices'
+  // order: KvZrFontDrawLayout hands out texture coordinates only for the
+  // characters it takes, with their layout indices, and a character it skips
+  // (a glyph not on the page) must not shift every later quad. An index past
+  // the layout is skipped. Returns the characters copied (8 floats each).
+  u32 worldCornersCopy(float* out, const u32* indices, u32 count) const;
   // Alpha in bits 24-31, blue 16-23, green 8-15, red 0-7.
   u32 colourWordGet() const { return mColourWord; }
   // The font's engine font; null without a font or when its file could not
