@@ -26,6 +26,7 @@ struct TextRun : ::testing::Test {
   TempFolder data{"text-data"};
   TempFolder work{"text-work"};
   std::map<std::string, long> report;
+  std::string debugOutput;  // the host's standard error: the framework's reports without a debug log
 
   void SetUp() override {
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
@@ -52,6 +53,7 @@ struct TextRun : ::testing::Test {
         RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
                    {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    debugOutput = r.err;
     std::istringstream out(ReadWholeFile(work.path / "report.txt"));
     for (std::string line; std::getline(out, line);) {
       const size_t at = line.find('=');
@@ -60,8 +62,8 @@ struct TextRun : ::testing::Test {
     ASSERT_TRUE(report.count("ink")) << r.out << r.err;
   }
   static std::string Hello(const std::string& alignment) {
-    return "font = fonts/dejavusans.ttf\nfontSize = 12\ntextKey = hello\ncolourRGBA = ff0000ff\nwidth = 200\n"
-           "height = 50\n" +
+    return "name = label\nfont = fonts/dejavusans.ttf\nfontSize = 12\ntextKey = hello\ncolourRGBA = ff0000ff\n"
+           "width = 200\nheight = 50\n" +
            (alignment.empty() ? std::string() : "alignmentH = " + alignment + "\n");
   }
   void InkInsideTheRectangle() {
@@ -89,6 +91,10 @@ TEST_F(TextRun, AlignmentPlacesTheInkInTheFormattingRectangle) {
     InkInsideTheRectangle();
     EXPECT_NEAR((report["inkleft"] + report["inkright"]) / 2.0, 160.0, 3.0) << centred;
   }
+  EXPECT_NE(debugOutput.find("ERROR(krCTextSpriteComponent::alignmentInitFromVarTable) Unknown alignmentH for "
+                             "TextSprite label (Left). Use 'left', 'centre' or 'right'."),
+            std::string::npos)
+      << debugOutput;
 }
 
 TEST_F(TextRun, TwoSizesOfOneFaceHaveInkOfTwoHeights) {
