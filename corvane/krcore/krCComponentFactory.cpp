@@ -6,6 +6,8 @@
 #include "krappcore/trails/krCArcLineTrailComponent.h"
 #include "krcore/krFrameworkConstants.h"
 
+#include "krappcore/text/krCRevealingTextSpriteComponent.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krIMessageListener.h"
 
@@ -35,6 +37,8 @@ void krCComponentFactory::destroy() {
 // The framework's own component types join this list as their classes are
 // built (sprites, text, trails, emitters, the GUI components).
 void krCComponentFactory::componentCreatorsRegister() {
+  creatorRegister(krNIds::krCTextSpriteComponent, &krCTextSpriteComponent::create);
+  creatorRegister(krNIds::krCRevealingTextSpriteComponent, &krCRevealingTextSpriteComponent::create);
   creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
   creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
   creatorRegister(krNIds::krCArcLineTrailComponent, &krCArcLineTrailComponent::create);

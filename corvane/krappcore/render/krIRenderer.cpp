@@ -4,6 +4,7 @@
 #include "krappcore/impl/velmorand/krCRenderer.h"
 #include "krappcore/render/krCSpriteRenderData.h"
 #include "krappcore/render/krIRenderJob.h"
+#include "krappcore/text/krCFontManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krFrameworkConstants.h"
 
@@ -53,6 +54,7 @@ krIRenderer::~krIRenderer() { jobsDelete(); }
 // order, and end in reverse: the font manager and the particle data manager
 // join here with their own classes.
 void krIRenderer::initialise() {
+  krCFontManager::create();
   krCAnimationDataManager::create();
   arraysCreate();
   createDo();
@@ -62,6 +64,7 @@ void krIRenderer::terminate() {
   destroyDo();
   arraysDestroy();
   krCAnimationDataManager::destroy();
+  krCFontManager::destroy();
 }
 
 void krIRenderer::arraysCreate() {
