@@ -329,6 +329,21 @@ TEST_F(ProbeRun, AltWithF4QuitsWithoutThatFramesUpdateAltAloneDoesNot) {
   EXPECT_EQ(Updates().size(), 40u) << records;
 }
 
+// The harness's own frames: a fixed step whatever the clock says, the
+// messages asked for with the update they came in, and main's loop ended by
+// the runtime's quit request before a frame of its own.
+TEST_F(ProbeRun, FixedStepsAndListenedMessages) {
+  vkt_test::ProgramResult r = RunProbe("stepMs = 16\nframes = 12\nlisten = \"pointerDown,pointerUp\"\n",
+                                       "5 pointer-down 1 100 100\n8 pointer-up 1\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Update> updates = Updates();
+  ASSERT_EQ(updates.size(), 12u) << records;
+  for (const Update& update : updates) EXPECT_EQ(update.dt, 16) << records;
+  // A press as frame 5 is presented is heard in the next update.
+  EXPECT_EQ(Values("message"), (std::vector<std::string>{"pointerDown@4", "pointerUp@7"})) << records;
+}
+
 TEST_F(ProbeRun, ARefusedStartEndsAtOnceWithAnEmptyLog) {
   fs::create_directories(data.path / "extensions");
   fs::copy_file(kTestExtensions / "refusingmouseext.so", data.path / "extensions" / "refusingmouseext.so");

@@ -6,6 +6,12 @@
 //               given update(201) and update(200), shut down and shut down
 //               again (the second is refused on the runtime's debug output)
 //   quitAt      the update at which the application asks to quit (0: never)
+//   stepMs, frames  when both are set, the probe runs that many frames itself
+//               with this fixed step (yield, keyboard and pointer, update),
+//               then asks the runtime to quit, so main's loop ends before it
+//               runs a frame of its own
+//   listen      messages to record, "FullScreenToggle,enterClient": offered by
+//               the GUI dispatcher or the input manager, never handled
 //   readFrames  frames to read back, "3,10": frame n's picture is read at the
 //               start of update n + 1 (or at the end) into ram://frame<n>.rgba
 //               (rows bottom-up, 4 bytes a pixel)
@@ -20,6 +26,7 @@
 //   steps=<dt>,<dt>         what frameUpdateDo saw of the "steps" updates
 //   update=<ms>,<dt>        each frame: its time since the start, its step
 //   read=<n>:<w>x<h>        each frame read back
+//   message=<name>@<n>      each message listened for, after n updates had run
 // Later tests add their scenarios to the table at the end of this file.
 #include "CGameSpecificMain.h"
 
@@ -40,6 +47,8 @@
 #include "krcore/krCComponentFactory.h"
 #include "krcore/krCEntityFactory.h"
 #include "krcore/krCSavedData.h"
+#include "krcore/krCUniqueId.h"
+#include "krcore/krIMessageListener.h"
 #include "kvcrt/api/kv_api.h"
 
 namespace {
@@ -50,6 +59,9 @@ constexpr size_t kSettingBytes = 256;
 struct Harness {
   std::string scenario = "run";
   s32 quitAt = 0;
+  s32 stepMs = 0;
+  s32 frames = 0;
+  std::vector<std::string> listen;
   std::vector<s32> readFrames;
   u64 startMs = 0;
   s32 updates = 0;  // updates run by the main loop so far
@@ -71,20 +83,72 @@ std::string SettingText(const char* key, const char* fallback) {
   return value;
 }
 
+std::vector<std::string> SettingList(const char* key) {
+  std::vector<std::string> items;
+  const std::string text = SettingText(key, "");
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find(',', begin);
+    if (end == std::string::npos) end = text.size();
+    if (end > begin) items.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return items;
+}
+
 void SettingsRead() {
   g_harness.scenario = SettingText("scenario", "run");
   g_harness.quitAt = SettingInt("quitAt", 0);
-  const std::string frames = SettingText("readFrames", "");
-  for (const char* at = frames.c_str(); *at;) {
-    char* end = nullptr;
-    const long frame = std::strtol(at, &end, 10);
-    if (end == at) break;
-    g_harness.readFrames.push_back(static_cast<s32>(frame));
-    at = *end == ',' ? end + 1 : end;
-  }
+  g_harness.stepMs = SettingInt("stepMs", 0);
+  g_harness.frames = SettingInt("frames", 0);
+  g_harness.listen = SettingList("listen");
+  for (const std::string& frame : SettingList("readFrames"))
+    g_harness.readFrames.push_back(static_cast<s32>(std::strtol(frame.c_str(), nullptr, 10)));
 }
 
 void Record(const std::string& line) { g_harness.lines.push_back(line); }
+
+// Records the messages it was asked for, on both dispatchers, and lets every
+// other listener have them too.
+class MessageRecorder : public krIMessageListener {
+ public:
+  void messagesRegister() override {
+    if (mRegistered) return;
+    forEach(&krIMessageDispatcher::listenerRegister);
+    mRegistered = true;
+  }
+  void messagesDeregister() override {
+    if (!mRegistered) return;
+    forEach(&krIMessageDispatcher::listenerDeregister);
+    mRegistered = false;
+  }
+  bool messageProcess(const krCUniqueId& type, void*) override {
+    for (const std::string& name : g_harness.listen)
+      if (krCUniqueId(krStr(name.c_str())) == type)
+        Record("message=" + name + "@" + std::to_string(g_harness.updates));
+    return false;
+  }
+
+ private:
+  void forEach(void (krIMessageDispatcher::*change)(const krCUniqueId&, krIMessageListener*)) {
+    krIMessageDispatcher* dispatchers[] = {krCGuiMessageDispatcher::instanceFind(), krIInputManager::instanceFind()};
+    for (krIMessageDispatcher* dispatcher : dispatchers)
+      if (dispatcher)
+        for (const std::string& name : g_harness.listen) (dispatcher->*change)(krCUniqueId(krStr(name.c_str())), this);
+  }
+  bool mRegistered = false;
+} g_recorder;
+
+// Frames with a fixed step, as main's loop runs them but for the clock.
+void FixedFramesRun(krCAppCoreMain* app) {
+  for (s32 frame = 0; frame < g_harness.frames; ++frame) {
+    vktDeviceYield(0);
+    vktKeyboardUpdate();
+    vktPointerUpdate();
+    if (app->update(g_harness.stepMs)) break;
+  }
+  vktDeviceRequestQuit();
+}
 
 void RecordsWrite() {
   std::string text;
@@ -173,6 +237,9 @@ void CGameSpecificMain::create() {
   auto* app = new CGameSpecificMain();
   krCAppCoreMain::instanceSet(app);
   app->initialise();
+  if (!krCAppCoreMain::instanceGet()) return;
+  g_recorder.messagesRegister();
+  if (g_harness.stepMs > 0 && g_harness.frames > 0) FixedFramesRun(app);
 }
 
 CGameSpecificMain::~CGameSpecificMain() {
@@ -231,7 +298,10 @@ void CGameSpecificMain::firstGuiCreate() {
   krCAppCoreMain::firstGuiCreate();
 }
 
-void CGameSpecificMain::sceneDestroy() { hookNote("sceneDestroy"); }
+void CGameSpecificMain::sceneDestroy() {
+  hookNote("sceneDestroy");
+  g_recorder.messagesDeregister();
+}
 
 void CGameSpecificMain::extraFactoriesDestroy() { hookNote("extraFactoriesDestroy"); }
 
