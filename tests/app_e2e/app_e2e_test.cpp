@@ -326,7 +326,7 @@ TEST_F(ProbeRun, ACloseDuringThePauseEndsTheLoopAtTheFirstRunningFrame) {
   EXPECT_LT(updates.size(), 12u) << records;
 }
 
-TEST_F(ProbeRun, AltWithF4QuitsWithoutThatFramesUpdateAltAloneDoesNot) {
+TEST_F(ProbeRun, AltWithF4OrTheBackKeyQuitsWithoutThatFramesUpdateAltAloneDoesNot) {
   // Frame 20 is presented by the 19th update (the host presents one of its own first).
   ASSERT_EQ(RunProbe("quitAt = 40\n", "20 key-down alt\n20 key-down f4\n").status, 0);
   EXPECT_EQ(Updates().size(), 19u) << records;
@@ -334,6 +334,9 @@ TEST_F(ProbeRun, AltWithF4QuitsWithoutThatFramesUpdateAltAloneDoesNot) {
   EXPECT_EQ(Updates().size(), 40u) << records;
   ASSERT_EQ(RunProbe("quitAt = 40\n", "20 key-down f4\n").status, 0);
   EXPECT_EQ(Updates().size(), 40u) << records;
+  // The back soft key, here on Q, quits the same way.
+  ASSERT_EQ(RunProbe("quitAt = 40\n", "20 key-down q\n", "KeyAbsBSK = Q\n").status, 0);
+  EXPECT_EQ(Updates().size(), 19u) << records;
 }
 
 // The harness's own frames: a fixed step whatever the clock says, the
