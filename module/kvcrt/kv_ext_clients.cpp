@@ -17,11 +17,20 @@ struct Client {
   bool tried;
   bool bound;
   bool reported;
+  u32 bindingSerial;  // the module binding the entries came from
 };
 
-Client<14> g_window{"vktWindow", {}, false, false, false};
-Client<1> g_osExec{"vktOSExec", {}, false, false, false};
-Client<4> g_osReadString{"vktOSReadString", {}, false, false, false};
+Client<14> g_window{"vktWindow", {}, false, false, false, 0};
+Client<1> g_osExec{"vktOSExec", {}, false, false, false, 0};
+Client<4> g_osReadString{"vktOSReadString", {}, false, false, false, 0};
+
+// Entries fetched under an earlier runtime point into it: start over, as a
+// fresh run would (looked up again, reported again).
+template <s32 kEntries>
+void ForgetStale(Client<kEntries>& client) {
+  if (client.bindingSerial == AppApiBindingSerial()) return;
+  client = Client<kEntries>{client.name, {}, false, false, false, AppApiBindingSerial()};
+}
 
 u32 FoldedNameHash(const char* name) { return vktNameHashFolded(name); }
 
@@ -36,6 +45,7 @@ bool TryBind(Client<kEntries>& client) {
 // The call form: binds while neither bound nor reported; a failure is shown once.
 template <typename Function, s32 kEntries>
 Function Entry(Client<kEntries>& client, s32 index) {
+  ForgetStale(client);
   if (!client.bound && !client.reported && !TryBind(client)) {
     char message[64];
     std::snprintf(message, sizeof(message), "error loading extension: %s", client.name);
@@ -48,6 +58,7 @@ Function Entry(Client<kEntries>& client, s32 index) {
 }  // namespace
 
 bool vktWindowAvailable() {
+  ForgetStale(g_window);
   if (!g_window.tried) TryBind(g_window);
   return g_window.bound;
 }

@@ -78,8 +78,7 @@ class AppCore : public AppFramework {
   std::vector<s32> steps;
 };
 
-// One start per process: the module's window client keeps the entries it
-// bound in the first runtime, so the whole life runs in one test.
+// The whole life, from the start to a second shut-down, in one application run.
 TEST_F(AppCore, StartFramesQuitAndShutDown) {
   bool quitFirst = true, quitAfter = false;
   int notCreated = -1;

@@ -270,3 +270,29 @@ TEST_F(Display, ASecondCreateReportsAndReplacesTheDisplay) {
 }
 
 }  // namespace
+
+// The module's window client binds in the first runtime, inside the
+// application, where the runtime hands out its entries as thunks of that
+// runtime; after it ends and another starts, the display's calls reach the
+// new runtime's window, never entries left from the old one.
+TEST_F(Display, ASecondRuntimeGetsItsOwnWindowEntries) {
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) {
+      Display::TearDown();
+      AppFramework::SetUp();
+    }
+    std::pair<int, int> size;
+    platformhost::RunApp([&] {
+      Services(1366, 768, false);
+      krIDisplay::create();
+      krIDisplay* display = krIDisplay::instanceGet();
+      ASSERT_NE(display, nullptr);
+      Frame(display);
+      size = platformhost::ClientSize();
+      krIDisplay::destroy();
+    });
+    EXPECT_EQ(OutputCount("SUPPORTED SCREEN MODE:"), 11) << "run " << run << "\n" << Output();
+    EXPECT_EQ(OutputCount("error loading extension"), 0) << Output();
+    EXPECT_EQ(size, std::make_pair(1366, 768));
+  }
+}

@@ -28,6 +28,10 @@ extern KvApiBinding g_kvApiBindings[KV_API_BOUND_COUNT];
 // Matches the binding table against the host's table; null when every name was
 // bound, else a warning listing the unbound names (valid until the next binding).
 const char* AppApiBind(const AppApiTable* table);
+// Counts the bindings so far: a client that keeps entries it fetched from the
+// runtime (an extension's function table) fetches them again once a new
+// runtime has bound the module, since the old runtime's entries are gone.
+u32 AppApiBindingSerial();
 // djb2 of a name (an empty name gives 5381).
 u32 AppApiNameHash(const char* name);
 // Hash bucket 0-255: the exclusive-or of the hash's four bytes.

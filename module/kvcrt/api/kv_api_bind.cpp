@@ -16,6 +16,7 @@ constexpr size_t kUnboundListMax = 511;
 
 KvApiBinding* g_buckets[256];
 char g_warning[sizeof(kWarningHead) + kUnboundListMax];
+u32 g_bindingSerial = 0;
 
 }  // namespace
 
@@ -23,7 +24,10 @@ u32 AppApiNameHash(const char* name) { return vktNameHash(name); }
 
 u32 AppApiBucket(u32 hash) { return (hash ^ (hash >> 8) ^ (hash >> 16) ^ (hash >> 24)) & 0xFF; }
 
+u32 AppApiBindingSerial() { return g_bindingSerial; }
+
 const char* AppApiBind(const AppApiTable* table) {
+  ++g_bindingSerial;
   std::memset(g_buckets, 0, sizeof(g_buckets));
   for (KvApiBinding& binding : g_kvApiBindings) {
     binding.hash = AppApiNameHash(binding.name);

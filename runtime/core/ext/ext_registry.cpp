@@ -35,8 +35,10 @@ struct ExtState {
 
 ExtState g_ext;
 
+// The newest entry of a name wins: an extension library loaded after the
+// built-ins stands in for a built-in extension of the same name.
 ExtRegistryEntry* ExtFind(u32 hash) {
-  for (s32 i = 0; i < g_ext.count; ++i)
+  for (s32 i = g_ext.count - 1; i >= 0; --i)
     if (g_ext.entries[i].hash == hash) return &g_ext.entries[i];
   return nullptr;
 }

@@ -14,9 +14,15 @@ struct MouseExtClient {
   bool bound;
   bool reportedAttempt;  // windowsMouseExtAvailable looked it up (and reported a failure)
   bool attempt;          // any lookup was made
+  u32 bindingSerial;     // the module binding the table came from
 };
 
 MouseExtClient g_client{};
+
+// A table fetched under an earlier runtime points into it: start over.
+void ForgetStale() {
+  if (g_client.bindingSerial != AppApiBindingSerial()) g_client = MouseExtClient{{}, false, false, false, AppApiBindingSerial()};
+}
 
 bool Lookup() { return vktExtGetHash(kWindowsMouseExtHash, g_client.table, kWindowsMouseExtTableBytes) == 0; }
 
@@ -24,6 +30,7 @@ bool Lookup() { return vktExtGetHash(kWindowsMouseExtHash, g_client.table, kWind
 // windowsMouseExtAvailable to report.
 template <typename Function>
 Function Entry(int index) {
+  ForgetStale();
   if (!g_client.bound && !g_client.attempt) {
     g_client.attempt = true;
     g_client.bound = Lookup();
@@ -34,6 +41,7 @@ Function Entry(int index) {
 }  // namespace
 
 bool windowsMouseExtAvailable() {
+  ForgetStale();
   if (g_client.bound) return true;
   if (g_client.reportedAttempt) return false;
   g_client.attempt = true;
