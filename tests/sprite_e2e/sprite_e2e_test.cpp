@@ -219,7 +219,7 @@ TEST_F(SpriteRun, TheFadeRevealsTheSceneAndTheVolumeFollows) {
   EXPECT_EQ(messages, 1);
 }
 
-TEST_F(SpriteRun, LightsTakeTheFreeSlotsAndTheirFlagsGoWithTheLastOfAKind) {
+TEST_F(SpriteRun, LightsTakeTheFreeSlotsTheirFlagsGoWithTheLastOfAKindAndTheProjectionIsSet) {
   Run("scene = lights\nread = 1\nupdates = 1\n");
   // Flags from bit 11: emissive 1, ambient 2, diffuse 4, specular 8.
   EXPECT_EQ(report["added.slot0"], "1;255,127,0;0.000,0.000,0.000");
@@ -232,6 +232,8 @@ TEST_F(SpriteRun, LightsTakeTheFreeSlotsAndTheirFlagsGoWithTheLastOfAKind) {
   EXPECT_EQ(report["removed.slot1"].substr(0, 2), "0;");
   EXPECT_EQ(report["removed.flags"], "0");
   EXPECT_EQ(report["detached"], "1");
+  // N = 100, F = 300, c = 1: c / (1366 / 768), c, -F / (F - N), -1, -F N / (F - N).
+  EXPECT_EQ(report["projection"], "1;0.5622,1.0000,-1.5000,-1.0000,-150.0000");
 }
 
 TEST_F(SpriteRun, MuteAllLeavesTheMasterVolumeAlone) {

@@ -17,7 +17,8 @@
 //   fade       a white full-canvas sprite under the screen fade, fadeIn(500):
 //              per update the alpha, the master volume and the messages
 //   lights     an ambient and a directional light added, a third refused,
-//              then removed: the engine's light slots and lighting flags
+//              then removed: the engine's light slots and lighting flags; a
+//              projection set
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -158,6 +159,12 @@ void Lights() {
   renderer->lightRemove(ambient);
   LightsReport("removed");
   std::snprintf(line, sizeof line, "detached=%d\n", ambient->mLightIndex == krCLight::kDetached);
+  g_report += line;
+  // Near 1, far 3, a right-angle field of view.
+  renderer->projectionSet(1.0f, 3.0f, 1.5707964f);
+  const float* m = g_kvZr->userProjection;
+  std::snprintf(line, sizeof line, "projection=%d;%.4f,%.4f,%.4f,%.4f,%.4f\n", g_kvZr->userProjectionValid, m[0], m[5],
+                m[10], m[11], m[14]);
   g_report += line;
 }
 
