@@ -21,6 +21,13 @@ void KvZrSetColourStream(const u8* colours, s32 count);
 void KvZrSetAttribStream(const float* uvs, s32 index);
 void KvZrSetUVStreamFixed(const s16* uvs, s32 index, s32 count);
 void KvZrSetNormStream(const float* normals, s32 count);
+// Environment-map UVs from the current normal stream for a material without
+// a shader technique and effect preset 2 or 3 (*uvs null otherwise); false
+// when the data cache has no room.
+bool KvZrEnvMapUVsGenerate(const CKvMaterial* material, const float** uvs);
+// The window (x, y, width, height) over which 3D batches are projected
+// orthographically; a width or height of 0 returns them to the perspective.
+void KvZrSetViewWindow(s32 x, s32 y, s32 width, s32 height);
 
 void KvZrLightSetColour(s32 light, const u8 rgba[4]);
 void KvZrLightSetColourRGB(s32 light, u8 r, u8 g, u8 b);
