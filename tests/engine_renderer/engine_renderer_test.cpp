@@ -465,6 +465,22 @@ TEST_F(EngineRenderer, DisplayCheckTakesASurfaceChangeAtTheSwap) {
   EXPECT_EQ(r["again"], "1");
 }
 
+// A 3D quad skinned by 10 bones: the batch carries the bones and skin
+// streams; where GL offers a matrix palette (answered through the shim; Mesa
+// has none) the first 8 bones are loaded (one glMultMatrixf each, after the
+// view window's) and the palette is off again after the draw; without one the
+// quad is drawn in its bind pose.
+TEST_F(EngineRenderer, SkinnedBatchesLoadTheMatrixPaletteWhereGLHasOne) {
+  Report plain = Run(1, "action = skinning\nshim = 1\n", "", kRgba8888);
+  EXPECT_EQ(plain["batchbones"], "10,1") << Dump(plain, last);
+  EXPECT_EQ(plain["palette"], "1");
+  EXPECT_EQ(plain["skinned"], "255,255,255,255");
+  EXPECT_EQ(plain["off"], "0");
+  Report palette = Run(1, "action = skinning\nshim = 1\nextensions = GL_OES_matrix_palette\n", "", kRgba8888);
+  EXPECT_EQ(palette["palette"], "9") << Dump(palette, last);
+  EXPECT_EQ(palette["lastdisable"], "8840");
+}
+
 }  // namespace
 
 // ---- Program and shader caches ----

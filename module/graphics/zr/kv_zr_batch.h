@@ -33,6 +33,10 @@ struct KvZrPrimBatch {
   u8 ambientLight[4], diffuseLight[4], specularLight[4];
   float diffuseDirection[3];
   float uvOffset[2][2];
+  u16 boneCount;
+  const float* boneMatrices;
+  const KvZrStreamDesc* skinWeights;
+  const KvZrStreamDesc* skinIndices;
   u32 type;
   s32 count;
   s16 depthOffset;

@@ -150,6 +150,12 @@ void FillBatch(KvZrPrimBatch& b, CKvMaterial* material) {
   b.forcedDepth = s.forcedDepth;
   std::memcpy(b.clip, s.clip, sizeof b.clip);
   std::memcpy(b.viewWindow, s.viewWindow, sizeof b.viewWindow);
+  if (!KvZrScreenSpaceFormat(s.positionFormat) && s.boneCount != 0) {
+    b.boneCount = s.boneCount;
+    b.boneMatrices = s.boneMatrices;
+    b.skinWeights = s.skinWeights;
+    b.skinIndices = s.skinIndices;
+  }
   b.streamFlags = 0;
   b.positions = s.positions;
   b.normals = s.normals;

@@ -52,6 +52,16 @@ void KvZrSetViewWindow(s32 x, s32 y, s32 width, s32 height) {
   else s.renderFlags &= ~KVZR_RF_VIEW_WINDOW;
 }
 
+void KvZrSetSkinning(u16 count, const float* matrices, const KvZrStreamDesc* weights, const KvZrStreamDesc* indices) {
+  if (g_kvZr == nullptr) return;
+  KvZrState& s = *g_kvZr;
+  const bool on = count != 0 && matrices != nullptr && weights != nullptr && indices != nullptr;
+  s.boneCount = on ? count : 0;
+  s.boneMatrices = on ? matrices : nullptr;
+  s.skinWeights = on ? weights : nullptr;
+  s.skinIndices = on ? indices : nullptr;
+}
+
 bool KvZrPrimsToTriangleList(KvZrPrimBatch* b) {
   if (b->type == KVZR_PRIM_TRIANGLES) return true;
   if (b->type > KVZR_PRIM_QUAD_STRIP || b->count <= 0 || (b->streamFlags & KVZR_STREAM_INDICES)) return false;

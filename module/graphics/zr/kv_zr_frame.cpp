@@ -144,6 +144,9 @@ void KvZrReset() {
   s.colours = nullptr;
   for (const KvZrStreamDesc*& desc : s.streamDescs) desc = nullptr;
   s.normalCount = 0;
+  s.boneCount = 0;
+  s.boneMatrices = nullptr;
+  s.skinWeights = s.skinIndices = nullptr;
   s.positionCount = s.colourCount = 0;
   s.positionFormat = 0;
   s.subPixelShift = 0;

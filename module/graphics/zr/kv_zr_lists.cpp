@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "graphics/gl/kv_gl.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_texture.h"
@@ -129,6 +130,46 @@ void ViewWindowProjection(const KvZrState& s, const KvZrPrimBatch& b) {
   kvgl::glMatrixMode(GL_MODELVIEW);
 }
 
+// The matrix palette of skinned 3D batches (GL_OES_matrix_palette); GL
+// without it draws them in their bind pose.
+constexpr GLenum kMatrixPalette = 0x8840;
+constexpr GLenum kMatrixIndexArray = 0x8844;
+constexpr GLenum kWeightArray = 0x86AD;
+constexpr u32 kPaletteMatrices = 8;
+constexpr s32 kExtMatrixPalette = 31;
+struct PaletteEntries {
+  void (*current)(GLuint matrix);
+  void (*loadFromModelView)();
+  KvZrPointerFn matrixIndexPointer;
+  KvZrPointerFn weightPointer;
+};
+
+const PaletteEntries* Palette() {
+  static PaletteEntries entries;
+  if (!KvGLExtAvailable(kExtMatrixPalette)) return nullptr;
+  if (entries.current == nullptr) {
+    entries.current = reinterpret_cast<void (*)(GLuint)>(KvGLGetProcAddress("glCurrentPaletteMatrixOES"));
+    entries.loadFromModelView = reinterpret_cast<void (*)()>(KvGLGetProcAddress("glLoadPaletteFromModelViewMatrixOES"));
+    entries.matrixIndexPointer = reinterpret_cast<KvZrPointerFn>(KvGLGetProcAddress("glMatrixIndexPointerOES"));
+    entries.weightPointer = reinterpret_cast<KvZrPointerFn>(KvGLGetProcAddress("glWeightPointerOES"));
+  }
+  const bool complete = entries.current && entries.loadFromModelView && entries.matrixIndexPointer && entries.weightPointer;
+  return complete ? &entries : nullptr;
+}
+
+// Palette matrix i = the batch's model-view x bone i, for the first 8 bones.
+void LoadPalette(const PaletteEntries& p, const KvZrPrimBatch& b) {
+  kvgl::glEnable(kMatrixPalette);
+  kvgl::glMatrixMode(kMatrixPalette);
+  const u32 count = b.boneCount < kPaletteMatrices ? b.boneCount : kPaletteMatrices;
+  for (u32 i = 0; i < count; ++i) {
+    p.current(i);
+    p.loadFromModelView();
+    kvgl::glMultMatrixf(b.boneMatrices + i * 16);
+  }
+  kvgl::glMatrixMode(GL_MODELVIEW);
+}
+
 void DepthRange(float nearZ, float farZ) {
   if (g_kvZr->apiMode == KVZR_API_FIXED) kvgl::glDepthRangex(GLfixed(nearZ * 65536), GLfixed(farZ * 65536));
   else kvgl::glDepthRangef(nearZ, farZ);
@@ -150,6 +191,9 @@ bool Mergeable(const KvZrPrimBatch& first, const KvZrPrimBatch& next) {
   if ((lighting & KVZR_RF_LIGHT_DIFFUSE) && std::memcmp(next.materialDiffuse, first.materialDiffuse, 4)) return false;
   if ((lighting & KVZR_RF_LIGHT_EMISSIVE) && std::memcmp(next.materialEmissive, first.materialEmissive, 4)) return false;
   if ((lighting & KVZR_RF_LIGHTING) != (next.renderFlags & KVZR_RF_LIGHTING)) return false;
+  if (next.boneCount != first.boneCount || next.boneMatrices != first.boneMatrices ||
+      next.skinWeights != first.skinWeights || next.skinIndices != first.skinIndices)
+    return false;
   if (!KvZrScreenSpaceFormat(first.format) &&
       (((next.renderFlags ^ first.renderFlags) & KVZR_RF_VIEW_WINDOW) ||
        std::memcmp(next.viewWindow, first.viewWindow, sizeof next.viewWindow) != 0))
@@ -468,6 +512,8 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
       std::memcpy(lastWindow, b->viewWindow, sizeof lastWindow);
       first = false;
     }
+    const PaletteEntries* palette = b->boneCount != 0 && !screen ? Palette() : nullptr;
+    if (palette != nullptr) LoadPalette(*palette, *b);
     KvZrStreamDesc stream;
     KvZrBatchStream(*b, KVZR_STREAM_POSITIONS, &stream);
     KvZrStreamBindPointer(stream, &kvgl::glVertexPointer, 0);
@@ -503,8 +549,19 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
     float range[2];
     if (!screen && KvZrBatchDepthRange(b->forcedDepth, b->depthOffset, s.nearPlane, s.farPlane, range))
       DepthRange(range[0], range[1]);
+    if (palette != nullptr) {
+      kvgl::glEnableClientState(kMatrixIndexArray);
+      kvgl::glEnableClientState(kWeightArray);
+      KvZrStreamBindPointer(*b->skinIndices, palette->matrixIndexPointer, 0);
+      KvZrStreamBindPointer(*b->skinWeights, palette->weightPointer, 0);
+    }
     KvZrBatchStream(*b, KVZR_STREAM_INDICES, &stream);
     KvZrStreamDraw(stream, KvZrBatchGLMode(b->type), b->count);
+    if (palette != nullptr) {
+      kvgl::glDisableClientState(kMatrixIndexArray);
+      kvgl::glDisableClientState(kWeightArray);
+      kvgl::glDisable(kMatrixPalette);
+    }
     if (depthAdjusted) DepthRange(0, 1);
     b = next;
   }

@@ -186,6 +186,12 @@ struct KvZrState {
   const void* uvStreams[2];
   const u8* colours;
   s32 positionCount, colourCount, normalCount;
+  // Skinning: bone matrices (4 x 4 floats each, column-major) and the weight
+  // and matrix-index streams of the vertices.
+  u16 boneCount;
+  const float* boneMatrices;
+  const KvZrStreamDesc* skinWeights;
+  const KvZrStreamDesc* skinIndices;
   // Descriptor slots by stream bit (KVZR_STREAM_*); null: plain memory.
   const KvZrStreamDesc* streamDescs[8];
   const u8* halfColours;    // the colour stream with alpha 128, made for HALF materials

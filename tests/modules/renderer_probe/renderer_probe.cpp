@@ -429,6 +429,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "viewwindow")) ViewWindow();
   else if (!std::strcmp(action, "expand")) Expand();
   else if (!std::strcmp(action, "surfacechange")) SurfaceChange();
+  else if (!std::strcmp(action, "skinning")) Skinning();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
@@ -933,7 +934,7 @@ using HighResTimerFn = u64 (*)();
 
 // [probe] sprites (default 2000) moving 32 x 32 alpha-blended sprites of one
 // texture, all vertices in one stream set, a quad list per 100 sprites;
-// clear, draw, flush and swap for [probe] frames frames. Writes
+// clear, draw, flush, swap and read one pixel back for [probe] frames frames. Writes
 // ram://sprites.txt with the nanoseconds of the frames.
 void Sprites() {
   s32 count = 2000, frames = 300;
@@ -992,6 +993,10 @@ void Sprites() {
     KvZrFlush();
     const u64 t1 = timer[0]();
     KvZrSwapBuffers();
+    // One pixel read back, as the bare loop does: both wait for the frame's
+    // rasterisation instead of measuring how far GL lets them run ahead.
+    u8 probePixel[4];
+    ::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probePixel);
     flushTime += t1 - t0;
     swapTime += timer[0]() - t1;
   };

@@ -19,3 +19,4 @@ void Streams();
 void ViewWindow();
 void Expand();
 void SurfaceChange();
+void Skinning();

@@ -7,6 +7,8 @@
 //   expand         environment-map UVs and the flat-shading expansion
 //   surfacechange  a surface-size event through the runtime's registry and
 //                  the swap that takes it
+//   skinning       a skinned 3D quad of 10 bones (with shim = 1: the palette
+//                  calls counted)
 #include <cstring>
 
 #include "core/callback/callback.h"
@@ -20,6 +22,7 @@
 #include "kvcrt/api/kv_api.h"
 #include "vkt/vkt_test_ext.h"
 #include "../graphics_probe/probe_report.h"
+#include "../graphics_probe/probe_shim.h"
 #include "renderer_probe.h"
 
 // The test extension dispatches the registry's own event record.
@@ -267,5 +270,45 @@ void SurfaceChange() {
   g_report.Add("clip=%u,%u,%u,%u\n", s.clip[0], s.clip[1], s.clip[2], s.clip[3]);
   KvZrSwapBuffers();
   g_report.Add("again=%d\n", geometryCalls);
+  KvZrTerminate();
+}
+
+void Skinning() {
+  if (!KvZrInit()) return;
+  StartFrame();
+  KvZrSetMaterial(Material(KV_ALPHA_NONE, KV_MAT_TWO_SIDED_F));
+  static float bones[10][16];
+  for (u32 i = 0; i < 10; ++i) {
+    std::memset(bones[i], 0, sizeof bones[i]);
+    bones[i][0] = bones[i][5] = bones[i][10] = bones[i][15] = 1;
+  }
+  static const float weights[4] = {1, 1, 1, 1};
+  static const u8 boneOf[4] = {0, 1, 2, 3};
+  static KvZrStreamDesc weightStream{}, indexStream{};
+  weightStream.format = 0x0806;  // one float
+  weightStream.pointer = weights;
+  indexStream.format = 0x0801;  // one unsigned byte
+  indexStream.pointer = boneOf;
+  static const float quad[12] = {10, 10, 100, 10, 20, 100, 20, 20, 100, 20, 10, 100};
+  static const u8 white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  KvZrSetViewWindow(0, 0, 128, 64);
+  KvZrSetVertStreamViewSpace(quad, 4);
+  KvZrSetColourStream(white, 4);
+  KvZrSetSkinning(10, &bones[0][0], &weightStream, &indexStream);
+  KvZrDrawPrims(KVZR_PRIM_QUADS, nullptr, 4);
+  const KvZrPrimBatch* batch = g_kvZr->listA.first;
+  g_report.Add("batchbones=%d,%d\n", batch != nullptr ? batch->boneCount : -1,
+               batch != nullptr && batch->skinWeights == &weightStream && batch->skinIndices == &indexStream);
+  if (probeshim::Installed()) probeshim::Reset();
+  KvZrFlush();
+  if (probeshim::Installed()) {
+    g_report.Add("palette=%d\n", probeshim::Calls("glMultMatrixf"));
+    double args[1] = {0};
+    probeshim::Arguments("glDisable", args, 1);
+    g_report.Add("lastdisable=%x\n", unsigned(args[0]));
+  }
+  ReportWindowPixel("skinned", 15, 15);
+  KvZrSetSkinning(0, nullptr, nullptr, nullptr);
+  g_report.Add("off=%u\n", g_kvZr->boneCount);
   KvZrTerminate();
 }
