@@ -432,6 +432,27 @@ TEST_F(EngineRenderer, StreamDescriptorsDrawFromBuffersAndClientMemory) {
   EXPECT_EQ(r["positiondesc"], "0");
 }
 
+// The calls descriptors become: a short type takes the override (GL_FIXED)
+// unless the float flag is set; client pointers keep all 64 bits (a module's
+// data lies above 4 GiB); a buffer is bound for the pointer call and unbound
+// after it, its offset passed as the pointer; no index stream draws arrays;
+// the attribute call (2.0) leaves its buffer bound and a stream with neither
+// buffer nor pointer makes no call.
+TEST_F(EngineRenderer, StreamDescriptorsBecomeTheirGLCalls) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = streamcalls\nshim = 1\n");
+    EXPECT_EQ(r["pointers"], "2,140c,12,data+high;2,1402,12,data+high;2,1406,12,data+high;3,1406,20,12;")
+        << Dump(r, last);
+    EXPECT_EQ(r["binds"], "2");
+    EXPECT_EQ(r["draws"], "1,1;4,3,1403,6;2");
+    if (gles == 2) {
+      EXPECT_EQ(r["attrib"], "1,3,1406,0,20,12;1,1");
+      EXPECT_EQ(r["attribnone"], "0");
+    }
+  }
+}
+
 // A view-space quad at (90, 40)-(100, 50) lands on those pixels under the
 // window (0, 0, 128, 64) and on half of them under (0, 0, 256, 128).
 TEST_F(EngineRenderer, ViewWindowProjectsThreeDBatchesOrthographically) {

@@ -430,6 +430,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "expand")) Expand();
   else if (!std::strcmp(action, "surfacechange")) SurfaceChange();
   else if (!std::strcmp(action, "skinning")) Skinning();
+  else if (!std::strcmp(action, "streamcalls")) StreamCalls();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

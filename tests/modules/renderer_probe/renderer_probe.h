@@ -20,3 +20,4 @@ void ViewWindow();
 void Expand();
 void SurfaceChange();
 void Skinning();
+void StreamCalls();

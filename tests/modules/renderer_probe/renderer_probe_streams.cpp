@@ -7,8 +7,11 @@
 //   expand         environment-map UVs and the flat-shading expansion
 //   surfacechange  a surface-size event through the runtime's registry and
 //                  the swap that takes it
+//   streamcalls    (shim = 1) the GL calls descriptors turn into: types,
+//                  override, offsets, binding and unbinding
 //   skinning       a skinned 3D quad of 10 bones (with shim = 1: the palette
 //                  calls counted)
+#include <cstdint>
 #include <cstring>
 
 #include "core/callback/callback.h"
@@ -310,5 +313,69 @@ void Skinning() {
   ReportWindowPixel("skinned", 15, 15);
   KvZrSetSkinning(0, nullptr, nullptr, nullptr);
   g_report.Add("off=%u\n", g_kvZr->boneCount);
+  KvZrTerminate();
+}
+
+namespace {
+const float g_clientData[4] = {0, 0, 0, 0};
+// A pointer call as "components,type,stride,pointer"; the client block by
+// name (with "+high" when its address needs more than 32 bits).
+void RecordPointer(GLint components, GLenum type, GLsizei stride, const void* pointer) {
+  if (pointer == g_clientData)
+    g_report.Add("%d,%x,%d,data%s;", components, type, stride, uintptr_t(pointer) >> 32 ? "+high" : "");
+  else
+    g_report.Add("%d,%x,%d,%lu;", components, type, stride, (unsigned long)uintptr_t(pointer));
+}
+}  // namespace
+
+void StreamCalls() {
+  if (!KvZrInit() || !probeshim::Installed()) return;
+  KvZrStreamDesc shorts{};
+  shorts.format = KVZR_DESC_SHORT2;
+  shorts.stride = 12;
+  shorts.pointer = g_clientData;
+  KvZrStreamDesc floats = shorts;
+  floats.flags = kKvZrDescFloat;  // float whatever the type bits say
+  KvZrStreamDesc buffered{};
+  buffered.format = KVZR_DESC_FLOAT3;
+  buffered.stride = 20;
+  buffered.offset = 12;
+  kvgl::glGenBuffers(1, &buffered.buffer);
+  g_report.Add("pointers=");
+  KvZrStreamBindPointer(shorts, &RecordPointer, GL_FIXED);  // short: overridden
+  KvZrStreamBindPointer(shorts, &RecordPointer, 0);
+  KvZrStreamBindPointer(floats, &RecordPointer, GL_FIXED);
+  probeshim::Reset();
+  KvZrStreamBindPointer(buffered, &RecordPointer, 0);
+  g_report.Add("\nbinds=%d\n", probeshim::Calls("glBindBuffer"));
+  // The draw: no indices at all is glDrawArrays; an element buffer is bound
+  // for the draw and unbound after it.
+  probeshim::Reset();
+  KvZrStreamDraw(KvZrStreamDesc{}, GL_TRIANGLES, 3);
+  KvZrStreamDesc indices{};
+  indices.format = KVZR_DESC_USHORT1;
+  indices.buffer = buffered.buffer;
+  indices.offset = 6;
+  double args[4] = {0, 0, 0, 0};
+  KvZrStreamDraw(indices, GL_TRIANGLES, 3);
+  probeshim::Arguments("glDrawElements", args, 4);
+  g_report.Add("draws=%d,%d;%g,%g,%x,%g;%d\n", probeshim::Calls("glDrawArrays"), probeshim::Calls("glDrawElements"),
+               args[0], args[1], unsigned(args[2]), args[3], probeshim::Calls("glBindBuffer"));
+  if (g_kvZr->apiMode == KVZR_API_PROGRAMMABLE) {
+    // The attribute call leaves its buffer bound.
+    probeshim::Reset();
+    KvZrStreamBindAttrib(buffered, 1, 0);
+    double attrib[6] = {0, 0, 0, 0, 0, 0};
+    probeshim::Arguments("glVertexAttribPointer", attrib, 6);
+    GLint bound = 0;
+    ::glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    g_report.Add("attrib=%g,%g,%x,%g,%g,%g;%d,%d\n", attrib[0], attrib[1], unsigned(attrib[2]), attrib[3], attrib[4],
+                 attrib[5], probeshim::Calls("glBindBuffer"), bound != 0);
+    KvZrStreamDesc none{};
+    probeshim::Reset();
+    KvZrStreamBindAttrib(none, 2, 0);
+    g_report.Add("attribnone=%d\n", probeshim::Calls("glVertexAttribPointer"));
+  }
+  kvgl::glDeleteBuffers(1, &buffered.buffer);
   KvZrTerminate();
 }
