@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Calls {
   decltype(&::eglInitialize) initialize;
