@@ -410,6 +410,98 @@ TEST_F(EngineRenderer, FlushMergingMaterialOrderDepthClearsAndFrameTime) {
   EXPECT_EQ(r["depthranges"], "2");
 }
 
+// ---- Stream descriptors, view windows, generated streams ----
+
+// Descriptors in GL buffers (positions and colours in one buffer at two
+// offsets, indices in an element buffer), interleaved client memory with a
+// stride, a buffered strip drawn without indices and UVs from a buffer all
+// reach the pixels; the buffers are unbound after the draws.
+TEST_F(EngineRenderer, StreamDescriptorsDrawFromBuffersAndClientMemory) {
+  Report r = Run(1, "action = streams\n", "", kRgba8888);
+  ASSERT_EQ(r["buffered"], "255,0,0,255") << Dump(r, last);
+  EXPECT_EQ(r["interleaved"], "0,255,0,255");
+  EXPECT_EQ(r["unindexed"], "0,0,255,255");
+  EXPECT_EQ(r["uvleft"], "200,100,50,255");
+  EXPECT_EQ(r["uvright"], "50,100,200,255");
+  EXPECT_EQ(r["background"], "0,0,64,255");
+  EXPECT_EQ(r["bindings"], "0,0");
+  // Strided client memory is not handed to the CPU-side builders; the plain
+  // setters drop the descriptor of their kind.
+  EXPECT_EQ(r["readable"], "0,0");
+  EXPECT_EQ(r["colourdesc"], "0");
+  EXPECT_EQ(r["positiondesc"], "0");
+}
+
+// The calls descriptors become: a short type takes the override (GL_FIXED)
+// unless the float flag is set; client pointers keep all 64 bits (a module's
+// data lies above 4 GiB); a buffer is bound for the pointer call and unbound
+// after it, its offset passed as the pointer; no index stream draws arrays;
+// the attribute call (2.0) leaves its buffer bound and a stream with neither
+// buffer nor pointer makes no call.
+TEST_F(EngineRenderer, StreamDescriptorsBecomeTheirGLCalls) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = streamcalls\nshim = 1\n");
+    EXPECT_EQ(r["pointers"], "2,140c,12,data+high;2,1402,12,data+high;2,1406,12,data+high;3,1406,20,12;")
+        << Dump(r, last);
+    EXPECT_EQ(r["binds"], "2");
+    EXPECT_EQ(r["draws"], "1,1;4,3,1403,6;2");
+    if (gles == 2) {
+      EXPECT_EQ(r["attrib"], "1,3,1406,0,20,12;1,1");
+      EXPECT_EQ(r["attribnone"], "0");
+    }
+  }
+}
+
+// A view-space quad at (90, 40)-(100, 50) lands on those pixels under the
+// window (0, 0, 128, 64) and on half of them under (0, 0, 256, 128).
+TEST_F(EngineRenderer, ViewWindowProjectsThreeDBatchesOrthographically) {
+  Report r = Run(1, "action = viewwindow\n", "", kRgba8888);
+  EXPECT_EQ(r["window1"], "255,255,0,255") << Dump(r, last);
+  EXPECT_EQ(r["window1outside"], "0,0,64,255");
+  EXPECT_EQ(r["window2"], "255,255,0,255");
+  EXPECT_EQ(r["window2outside"], "0,0,64,255");
+  EXPECT_EQ(r["windowflag"], "0");
+}
+
+TEST_F(EngineRenderer, EnvironmentUVsAndFlatShadingExpansion) {
+  Report r = Run(1, "action = expand\n");
+  // Rows (0, 1, 0), (-1, 0, 0), (0, 0, 1) after orthonormalisation.
+  EXPECT_EQ(r["envmap"], "1,1,0.5,1,0,0.5,0.5,0.5") << Dump(r, last);
+  EXPECT_EQ(r["envplain"], "0");
+  EXPECT_EQ(r["flat"], "0,6,1,6;0 0/30 0 10/30 10 0/30 10 0/40 0 10/40 10 10/40 ");
+  EXPECT_EQ(r["flatkept"], "1,1");
+}
+
+// A surface-size event (rotation 1) through the runtime's registry is taken
+// at the next swap: queued work dropped, the rotation applied, the geometry
+// callbacks (id 2) called once, the clip back to the whole surface.
+TEST_F(EngineRenderer, DisplayCheckTakesASurfaceChangeAtTheSwap) {
+  Report r = Run(1, "action = surfacechange\n");
+  EXPECT_EQ(r["before"], "0,0,128,64") << Dump(r, last);
+  // The event waits for the application thread's next yield, the swap's own.
+  EXPECT_EQ(r["pending"], "0");
+  EXPECT_EQ(r["after"], "1,1,64,128,0,1");
+  EXPECT_EQ(r["clip"], "0,0,128,64");
+  EXPECT_EQ(r["again"], "1");
+}
+
+// A 3D quad skinned by 10 bones: the batch carries the bones and skin
+// streams; where GL offers a matrix palette (answered through the shim; Mesa
+// has none) the first 8 bones are loaded (one glMultMatrixf each, after the
+// view window's) and the palette is off again after the draw; without one the
+// quad is drawn in its bind pose.
+TEST_F(EngineRenderer, SkinnedBatchesLoadTheMatrixPaletteWhereGLHasOne) {
+  Report plain = Run(1, "action = skinning\nshim = 1\n", "", kRgba8888);
+  EXPECT_EQ(plain["batchbones"], "10,1") << Dump(plain, last);
+  EXPECT_EQ(plain["palette"], "1");
+  EXPECT_EQ(plain["skinned"], "255,255,255,255");
+  EXPECT_EQ(plain["off"], "0");
+  Report palette = Run(1, "action = skinning\nshim = 1\nextensions = GL_OES_matrix_palette\n", "", kRgba8888);
+  EXPECT_EQ(palette["palette"], "9") << Dump(palette, last);
+  EXPECT_EQ(palette["lastdisable"], "8840");
+}
+
 }  // namespace
 
 // ---- Program and shader caches ----

@@ -5,6 +5,8 @@
 // it the same vertices, texture, blend state, surface size and frame count
 // through a bare GLES loop on the system libraries (client arrays, one
 // glDrawElements a frame). Headless (Mesa's surfaceless platform, a pbuffer).
+// Both sides read one pixel back after every swap, so each frame is timed to
+// the end of its rasterisation on both (GL may otherwise queue frames ahead).
 // Prints both frame rates and their ratio (engine / bare).
 //
 //   spritebench [--gles 1] [--sprites N] [--frames F]
@@ -32,7 +34,7 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Calls {
   decltype(&::eglInitialize) initialize;
@@ -62,6 +64,7 @@ struct Calls {
   decltype(&::glOrthof) orthof;
   decltype(&::glViewport) viewport;
   decltype(&::glColor4f) color4f;
+  decltype(&::glReadPixels) readPixels;
 };
 
 template <typename F>
@@ -96,6 +99,7 @@ double BareRun(int count, int frames) {
   FIND(enableClientState, glEnableClientState); FIND(vertexPointer, glVertexPointer);
   FIND(texCoordPointer, glTexCoordPointer); FIND(drawElements, glDrawElements); FIND(matrixMode, glMatrixMode);
   FIND(loadIdentity, glLoadIdentity); FIND(orthof, glOrthof); FIND(viewport, glViewport); FIND(color4f, glColor4f);
+  FIND(readPixels, glReadPixels);
 #undef FIND
   vkt::platform::EglEntries entries;
   if (!vkt::platform::EglEntriesBind(loader, &entries, nullptr)) return -1;
@@ -135,6 +139,7 @@ double BareRun(int count, int frames) {
     c.enable(GL_BLEND);
     c.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     c.disable(GL_DEPTH_TEST);
+    c.disable(GL_DITHER);  // the engine turns dithering off at start-up
     c.color4f(1, 1, 1, 1);
     c.viewport(0, 0, kWidth, kHeight);
     c.matrixMode(GL_PROJECTION);
@@ -162,6 +167,8 @@ double BareRun(int count, int frames) {
       c.clear(GL_COLOR_BUFFER_BIT);
       c.drawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, indices.data());
       c.swapBuffers(display, surface);
+      GLubyte pixel[4];
+      c.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     };
     frame(0);
     const auto start = std::chrono::steady_clock::now();

@@ -33,11 +33,16 @@ struct KvZrPrimBatch {
   u8 ambientLight[4], diffuseLight[4], specularLight[4];
   float diffuseDirection[3];
   float uvOffset[2][2];
+  u16 boneCount;
+  const float* boneMatrices;
+  const KvZrStreamDesc* skinWeights;
+  const KvZrStreamDesc* skinIndices;
   u32 type;
   s32 count;
   s16 depthOffset;
   float forcedDepth;
   u16 clip[4];
+  s32 viewWindow[4];
   u32 streamFlags;
   const void* positions;
   const void* normals;
@@ -56,6 +61,15 @@ enum : u32 {
 };
 
 inline bool KvZrScreenSpaceFormat(u32 format) { return format == 3 || format == 5; }
+
+// The batch as a triangle list: strips, fans, quads and quad strips
+// converted into data-cache indices (false for lines, a stream GL holds, or
+// no room).
+bool KvZrPrimsToTriangleList(KvZrPrimBatch* batch);
+// Flat shading for the programmable path: the batch's triangles get their
+// own vertices, each taking the colour and normal of its third vertex; drawn
+// without indices afterwards. Nothing when no triangle needs it.
+void KvZrFlatShadeExpand(KvZrPrimBatch* batch);
 
 // Links a filled batch into its list or slot (false: dropped).
 bool KvZrBatchAdd(KvZrPrimBatch* batch);
