@@ -439,3 +439,97 @@ TEST_F(EngineRenderer, ProgramCacheRecordsLookupsAndClears) {
   EXPECT_EQ(small["own"], "1,0,1,0");
   EXPECT_EQ(small["shadowfree"], "16");
 }
+
+// ---- The programmable path ----
+
+namespace {
+
+// "r,g,b,a" as numbers.
+std::vector<int> Channels(const std::string& text) {
+  std::vector<int> out;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) out.push_back(std::stoi(part));
+  return out;
+}
+
+// Every pixel key of `one` is in `two` within +-2 on red, green and blue.
+void ExpectSamePixels(const Report& one, const Report& two, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    ASSERT_NE(one[key], "<none>");
+    ASSERT_NE(two[key], "<none>");
+    const std::vector<int> a = Channels(one[key]), b = Channels(two[key]);
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 2) << one[key] << " against " << two[key];
+  }
+}
+
+}  // namespace
+
+// The frame of sprites, quads, polygons, blends, slots and a clip drawn by
+// generated shaders reads back as the fixed-function frame does.
+TEST_F(EngineRenderer, AFrameInApiMode2MatchesApiMode1) {
+  Report fixed = Run(1, "action = frame\n", "", kRgba8888);
+  ASSERT_EQ(fixed["apimode"], "1") << Dump(fixed, last);
+  Report programmable = Run(2, "action = frame\n", "", kRgba8888);
+  ASSERT_EQ(programmable["apimode"], "2") << Dump(programmable, last);
+  EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  ExpectSamePixels(fixed, programmable,
+                   {"sprite", "quad", "hexagon", "hexagonlow", "notch", "half", "unmodulated", "add", "slots",
+                    "dropped", "clipped", "outside", "background", "bright"});
+}
+
+// Each alpha mode, the default alpha test, each stage-1 blend mode and an
+// unmodulated material: API mode 2 against API mode 1.
+TEST_F(EngineRenderer, AlphaModesBlendModesAndAlphaTestMatchAcrossApiModes) {
+  Report fixed = Run(1, "action = modes\n", "", kRgba8888);
+  ASSERT_EQ(fixed["apimode"], "1") << Dump(fixed, last);
+  Report programmable = Run(2, "action = modes\n", "", kRgba8888);
+  ASSERT_EQ(programmable["apimode"], "2") << Dump(programmable, last);
+  EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  std::vector<std::string> keys = {"alphatest.kept", "alphatest.dropped", "unmodulated", "modulated"};
+  for (const char* mode : {"none", "half", "add", "sub", "blend", "default"}) keys.push_back(std::string("alpha.") + mode);
+  for (int blend = 0; blend < 7; ++blend) keys.push_back("blend." + std::to_string(blend));
+  ExpectSamePixels(fixed, programmable, keys);
+  // The texel with alpha 100 fails the default test (greater than 0.75): the background shows.
+  EXPECT_EQ(programmable["alphatest.dropped"], "0,0,64,255") << Dump(programmable, last);
+  EXPECT_EQ(programmable["alphatest.kept"], "240,40,40,255");
+  EXPECT_EQ(programmable["unmodulated"], "200,100,50,255");
+  // Every material sets its stage-1 environment on unit 1, also when that
+  // unit already holds its texture.
+  EXPECT_EQ(fixed["unmodulated"], "200,100,50,255");
+  EXPECT_EQ(fixed["blend.3"], "100,150,200,128");
+}
+
+TEST_F(EngineRenderer, GeneratedProgramsUniformUploadsAndDefineTexts) {
+  Report r = Run(2, "action = shaders\nshim = 1\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  EXPECT_EQ(r["environment"], "");
+  EXPECT_EQ(r["defines"],
+            "#define FRAGMENT |#define UV0_STREAM |#define COL_STREAM |#define TEX0 |#define ALPHA_TEST 5|"
+            "#define ALPHA_BLEND 4|");
+  EXPECT_EQ(r["fogdefines"], "#define FOG |");
+  // Diffuse lighting without normals keeps only the ambient bit; with normals
+  // the normal stream and diffuse bits join; the vertex key drops bit 0 and 16-30.
+  EXPECT_EQ(r["lightkeys"], "1001,3011,3010");
+  // Five batches of one key: one program, two shaders, the two links.
+  EXPECT_EQ(r["build"], "1,2,2,1");
+  // A first all-zero ambient is sent; nothing is sent again for unchanged values.
+  EXPECT_EQ(r["first"], "1,1");
+  EXPECT_EQ(r["again"], "0,0");
+  EXPECT_EQ(r["scissor"], "0,1");
+  EXPECT_EQ(r["fogoff"], "2,3.4028235e+38");
+  EXPECT_EQ(r["fogon"], "3,1");
+  EXPECT_EQ(r["reflushed"], "0,1,1");
+
+  // Without value copies every uniform is sent for every batch.
+  Report always = Run(2, "action = shaders\nshim = 1\n", "ShaderUniformShadowMem = 0\n");
+  EXPECT_EQ(always["first"], "3,3") << Dump(always, last);
+  EXPECT_EQ(always["again"], "3,3");
+
+  // GL2FastFog: fog keys define FAST_FOG.
+  Report fast = Run(2, "action = shaders\nshim = 1\n", "GL2FastFog = 1\n");
+  EXPECT_EQ(fast["fogdefines"], "#define FAST_FOG |") << Dump(fast, last);
+}

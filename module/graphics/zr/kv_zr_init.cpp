@@ -20,6 +20,8 @@
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_internal.h"
 #include "graphics/zr/kv_zr_program_cache.h"
+#include "graphics/zr/kv_zr_programmable.h"
+#include "graphics/zr/kv_zr_shaders.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "graphics/zr/kv_zr_upload.h"
 #include "kvcrt/api/kv_api.h"
@@ -212,6 +214,7 @@ void GLStart(KvZrState& s) {
     if (s.apiMode == KVZR_API_PROGRAMMABLE) {
       const s32 bytes = ZrInt("ShaderUniformShadowMem", 30000);
       if (bytes > 0) KvZrUniformShadowCreate(u32(bytes));
+      KvZrShadersInit();
     }
   }
   s.apiMode = (u32(vktGLGetInt(0)) >> 8) == 1 ? KVZR_API_FIXED : KVZR_API_PROGRAMMABLE;
@@ -249,6 +252,7 @@ void SetUpModules() {
   g_fixedModule.operations.clear = &KvZrClear;
   g_fixedModule.operations.applyMaterial = &KvZrApplyMaterial;
   g_fixedModule.operations.releaseMaterial = &ReleaseMaterialNothing;
+  g_programmableModule.operations.flushLists = &KvZrFlushProgrammable;
 }
 
 template <typename T>
@@ -350,6 +354,8 @@ void KvZrTerminate() {
     vktSurfaceUnRegister(1, &OnSurfaceChanged);
     s.surfaceCallbackRegistered = false;
   }
+  // The generated programs go while GL is still there.
+  KvZrShadersTerminate();
   if (g_glLayerStarted) KvGLTerminate();
   g_glLayerStarted = false;
   KvZrUploadRelease();

@@ -115,10 +115,7 @@ void FlushPerspective(const KvZrState& s) {
   kvgl::glMatrixMode(GL_MODELVIEW);
 }
 
-void DepthRange(float nearZ, float farZ) {
-  if (g_kvZr->apiMode == KVZR_API_FIXED) kvgl::glDepthRangex(GLfixed(nearZ * 65536), GLfixed(farZ * 65536));
-  else kvgl::glDepthRangef(nearZ, farZ);
-}
+void DepthRange(float nearZ, float farZ) { KvZrDepthRangeSet(nearZ, farZ); }
 
 // Whether `next` can join `first`'s draw.
 bool Mergeable(const KvZrPrimBatch& first, const KvZrPrimBatch& next) {
@@ -139,9 +136,9 @@ bool Mergeable(const KvZrPrimBatch& first, const KvZrPrimBatch& next) {
          std::memcmp(next.uvOffset, first.uvOffset, sizeof next.uvOffset) == 0;
 }
 
-// Absorbs the compatible triangle lists after `first`; returns the batch
-// after the run.
-KvZrPrimBatch* Merge(KvZrPrimBatch* first) {
+}  // namespace
+
+KvZrPrimBatch* KvZrBatchMerge(KvZrPrimBatch* first) {
   KvZrPrimBatch* after = first->next;
   if (first->type != KVZR_PRIM_TRIANGLES || first->indices == nullptr) return after;
   s32 total = first->count;
@@ -162,6 +159,13 @@ KvZrPrimBatch* Merge(KvZrPrimBatch* first) {
   first->count = total;
   return end;
 }
+
+void KvZrDepthRangeSet(float nearZ, float farZ) {
+  if (g_kvZr->apiMode == KVZR_API_FIXED) kvgl::glDepthRangex(GLfixed(nearZ * 65536), GLfixed(farZ * 65536));
+  else kvgl::glDepthRangef(nearZ, farZ);
+}
+
+namespace {
 
 void SetUpLighting(KvZrPrimBatch* b) {
   const CKvMaterial* m = b->material;
@@ -374,7 +378,7 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
   KvMatrix34 lastTransform{};
   s16 lastDepthOffset = 0;
   for (KvZrPrimBatch* b = list.first; b != nullptr;) {
-    KvZrPrimBatch* next = Merge(b);
+    KvZrPrimBatch* next = KvZrBatchMerge(b);
     CKvMaterial* m = b->material;
     if (m != previous) {
       if (previous != nullptr && g_kvZrOps.releaseMaterial) g_kvZrOps.releaseMaterial(previous);
@@ -493,8 +497,11 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
 
 // ---- The list flush ----
 
-void KvZrFlushFixed() {
+void KvZrFlushFixed() { KvZrFlushLists(&KvZrRenderListFixed); }
+
+void KvZrFlushLists(void (*renderList)(KvZrPrimList& list)) {
   KvZrState& s = *g_kvZr;
+  const bool fixed = s.apiMode == KVZR_API_FIXED;
   s32 r[4];
   KvZrViewportRect(r);
   kvgl::glViewport(r[0], r[1], r[2], r[3]);
@@ -509,12 +516,14 @@ void KvZrFlushFixed() {
   if (mask) kvgl::glClear(mask);
   s.clearRequest = 0;
 
-  kvgl::glDisable(GL_FOG);
-  FlushPerspective(s);
-  for (u32 unit = 2; unit-- > 0;) {
-    if (unit >= s.textureStages) continue;
-    kvgl::glClientActiveTexture(GL_TEXTURE0 + unit);
-    kvgl::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (fixed) {
+    kvgl::glDisable(GL_FOG);
+    FlushPerspective(s);
+    for (u32 unit = 2; unit-- > 0;) {
+      if (unit >= s.textureStages) continue;
+      kvgl::glClientActiveTexture(GL_TEXTURE0 + unit);
+      kvgl::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
   }
   KvZrForgetBindings();
 
@@ -522,7 +531,7 @@ void KvZrFlushFixed() {
   s.depthWrites = true;
   for (KvZrPrimList* list : {&s.listA, &s.listB})
     if (list->first) {
-      KvZrRenderListFixed(*list);
+      renderList(*list);
       drawn = true;
     }
   bool slotDrawn = false;
@@ -532,14 +541,14 @@ void KvZrFlushFixed() {
       s.depthWrites = false;
       DepthRange(1, 1);
     }
-    KvZrRenderListFixed(s.backSlots[i]);
+    renderList(s.backSlots[i]);
     slotDrawn = true;
   }
   if (slotDrawn) DepthRange(0, 1);
   drawn |= slotDrawn;
   s.depthWrites = true;
   if (s.listC.first) {
-    KvZrRenderListFixed(s.listC);
+    renderList(s.listC);
     drawn = true;
   }
   slotDrawn = false;
@@ -549,7 +558,7 @@ void KvZrFlushFixed() {
       s.depthWrites = false;
       kvgl::glDisable(GL_DEPTH_TEST);
     }
-    KvZrRenderListFixed(s.frontSlots[i]);
+    renderList(s.frontSlots[i]);
     slotDrawn = true;
   }
   if (slotDrawn) {

@@ -15,6 +15,7 @@
 //   stored     materials and textures written and read in stored forms
 //   apply      a material applied to GL, read back through GL's queries
 //   programcache  the shader and program caches of the generated path (2.0)
+//   modes, shaders  the programmable path (renderer_probe_gles2.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -402,6 +403,9 @@ void Frame();
 void FrameShim();
 void Sprites();
 void ProgramCache();
+// The programmable path (renderer_probe_gles2.cpp).
+void Modes();
+void Shaders();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -420,6 +424,8 @@ int main(int, char**) {
   else if (!std::strcmp(action, "frameshim")) FrameShim();
   else if (!std::strcmp(action, "sprites")) Sprites();
   else if (!std::strcmp(action, "programcache")) ProgramCache();
+  else if (!std::strcmp(action, "modes")) Modes();
+  else if (!std::strcmp(action, "shaders")) Shaders();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
