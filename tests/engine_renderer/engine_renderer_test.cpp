@@ -506,7 +506,7 @@ TEST_F(EngineRenderer, GeneratedProgramsUniformUploadsAndDefineTexts) {
   Report r = Run(2, "action = shaders\nshim = 1\n");
   ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
   EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
-  EXPECT_EQ(r["environment"], "");
+  EXPECT_EQ(r["environment"], "0,-1");
   EXPECT_EQ(r["defines"],
             "#define FRAGMENT |#define UV0_STREAM |#define COL_STREAM |#define TEX0 |#define ALPHA_TEST 5|"
             "#define ALPHA_BLEND 4|");
@@ -532,4 +532,54 @@ TEST_F(EngineRenderer, GeneratedProgramsUniformUploadsAndDefineTexts) {
   // GL2FastFog: fog keys define FAST_FOG.
   Report fast = Run(2, "action = shaders\nshim = 1\n", "GL2FastFog = 1\n");
   EXPECT_EQ(fast["fogdefines"], "#define FAST_FOG |") << Dump(fast, last);
+}
+
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The environment holds the configured text and the platform line within its
+// 256 bytes: a text that leaves no room is cut, with one report.
+TEST_F(EngineRenderer, ShaderEnvironmentKeepsRoomForThePlatformLine) {
+  const std::string line = "\n#define KV_ZR_PLATFORM_TEGRA2\n";
+  const fs::path log = work.path / "debug.log";
+  Report r = Run(2, "action = shaders\nshim = 1\nrenderer = NVIDIA Tegra\n", "UserShaderEnvironment = \"// mine\"\n",
+                 "", "DebugLogFile = \"" + log.string() + "\"\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  EXPECT_EQ(r["environment"], std::to_string(7 + line.size()) + ",7") << Dump(r, last);
+  // 250 bytes and the line: cut to 255 in all, reported once.
+  EXPECT_EQ(r["environmentcut"], "255," + std::to_string(255 - line.size()));
+  EXPECT_EQ(r["environmentwhole"], "250,-1");
+  EXPECT_EQ(Occurrences(ReadWholeFile(log), "UserShaderEnvironment is 250 bytes"), 1u) << ReadWholeFile(log);
+
+  // A renderer naming NVIDIA and ANGLE gets no line; a short text is kept whole.
+  Report angle = Run(2, "action = shaders\nshim = 1\nrenderer = ANGLE (NVIDIA)\n",
+                     "UserShaderEnvironment = \"#define MINE 1\"\n");
+  EXPECT_EQ(angle["environment"], "14,-1") << Dump(angle, last);
+}
+
+// An environment that breaks compilation: each shader of the key is reported
+// once with the environment, the define text and GL's log; the frames go on.
+TEST_F(EngineRenderer, ACompileFailureIsReportedOncePerKeyAndDrawingGoesOn) {
+  Report r = Run(2, "action = badshader\n", "UserShaderEnvironment = \"this is not glsl;\"\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  EXPECT_EQ(r["frames"], "2,1");
+  const std::string& err = last.err;
+  EXPECT_EQ(Occurrences(err, "Failed to compile shader 'default': this is not glsl;\n#define FRAGMENT \n#define COL_STREAM \n"), 1u)
+      << err;
+  EXPECT_EQ(Occurrences(err, "Failed to compile shader 'default': this is not glsl;\n#define COL_STREAM \n"), 1u) << err;
+  EXPECT_EQ(Occurrences(err, "Failed to compile shader"), 2u) << err;
+  // GL's own log follows.
+  EXPECT_NE(err.find("error"), std::string::npos);
+
+  // Without a compiler the binary named by the sources' hash is looked for.
+  Report binary = Run(2, "action = badshader\n", "CompileShaders = 0\n");
+  EXPECT_EQ(binary["frames"], "2,1") << Dump(binary, last);
+  EXPECT_NE(last.err.find("Could not load shader binary shader_bin/"), std::string::npos) << last.err;
 }

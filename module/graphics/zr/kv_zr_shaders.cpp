@@ -41,14 +41,12 @@ const char* PlatformLine(const char* renderer) {
   return "";
 }
 
-// The environment: the configured text, cut where it would leave no room for
-// the platform line (reported once), then the line.
-void EnvironmentBuild() {
+}  // namespace
+
+void KvZrShaderEnvironmentSet(const char* configured, const char* renderer) {
   std::memset(g_environment, 0, sizeof g_environment);
-  char configured[256] = {};
-  vktConfigGetString("ZR", "UserShaderEnvironment", configured);
-  configured[sizeof configured - 1] = 0;
-  const char* line = PlatformLine(reinterpret_cast<const char*>(::glGetString(GL_RENDERER)));
+  if (configured == nullptr) configured = "";
+  const char* line = PlatformLine(renderer);
   const size_t room = sizeof g_environment - 1 - std::strlen(line);
   size_t length = std::strlen(configured);
   if (length > room) {
@@ -62,6 +60,8 @@ void EnvironmentBuild() {
   std::memcpy(g_environment, configured, length);
   std::memcpy(g_environment + length, line, std::strlen(line) + 1);
 }
+
+namespace {
 
 bool ZrFlag(const char* key) {
   s32 value = 0;
@@ -84,7 +84,10 @@ void KvZrShadersInit() {
   g_shaders = new (std::nothrow) CKvZrShaderCache();
   if (g_kvZr != nullptr && KvGLExtAvailable(KVGL_EXT_FRAMEBUFFER_OBJECT))
     kvgl::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &g_kvZr->windowFramebuffer);
-  EnvironmentBuild();
+  char configured[256] = {};
+  vktConfigGetString("ZR", "UserShaderEnvironment", configured);
+  configured[sizeof configured - 1] = 0;
+  KvZrShaderEnvironmentSet(configured, reinterpret_cast<const char*>(::glGetString(GL_RENDERER)));
   KvZrShaderFastFogSet(ZrFlag("GL2FastFog"));
 }
 

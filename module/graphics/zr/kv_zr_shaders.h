@@ -25,6 +25,9 @@ bool KvZrShadersStarted();
 // Deletes every cached program and shader; they are made again on demand.
 void KvZrShaderCachesFlush();
 const char* KvZrShaderEnvironment();
+// Fills the environment: the configured text, cut (with one report) where it
+// would leave no room for the platform line of the GL renderer string.
+void KvZrShaderEnvironmentSet(const char* configured, const char* renderer);
 
 KvZrShaderKey KvZrShaderKeyGet(const KvZrPrimBatch* batch, GLenum shaderType);
 // Compiles `sources` (null-terminated) behind the environment; false (and a

@@ -406,6 +406,7 @@ void ProgramCache();
 // The programmable path (renderer_probe_gles2.cpp).
 void Modes();
 void Shaders();
+void BadShader();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -426,6 +427,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "programcache")) ProgramCache();
   else if (!std::strcmp(action, "modes")) Modes();
   else if (!std::strcmp(action, "shaders")) Shaders();
+  else if (!std::strcmp(action, "badshader")) BadShader();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

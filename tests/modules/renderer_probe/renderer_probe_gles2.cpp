@@ -5,6 +5,8 @@
 //              unmodulated material, drawn and read back at chosen pixels
 //   shaders    (shim) programs per key, uniforms sent or skipped, define
 //              texts, the fog range, scissoring and the caches
+//   badshader  batches of one key over two frames (a test breaks the shader
+//              environment or the compiler); the frames still end
 #include <cstdio>
 #include <cstring>
 
@@ -156,7 +158,21 @@ void Shaders() {
     KvZrTerminate();
     return;
   }
-  g_report.Add("environment=%s\n", KvZrShaderEnvironment());
+  auto reportEnvironment = [](const char* key) {
+    const char* environment = KvZrShaderEnvironment();
+    const char* tegra = std::strstr(environment, "\n#define KV_ZR_PLATFORM_TEGRA2\n");
+    g_report.Add("%s=%zu,%d\n", key, std::strlen(environment), tegra != nullptr ? s32(tegra - environment) : -1);
+  };
+  reportEnvironment("environment");
+  // A text longer than the configuration holds: cut to leave room for the line.
+  char text[251];
+  std::memset(text, 'x', 250);
+  text[250] = 0;
+  KvZrShaderEnvironmentSet(text, "NVIDIA Tegra");
+  reportEnvironment("environmentcut");
+  KvZrShaderEnvironmentSet(text, "llvmpipe");
+  reportEnvironment("environmentwhole");
+  KvZrShaderEnvironmentSet("", reinterpret_cast<const char*>(::glGetString(GL_RENDERER)));
   ReportDefines("defines", KVZR_KEY_FRAGMENT | KVZR_KEY_UV0_STREAM | KVZR_KEY_COL_STREAM | KVZR_KEY_TEX0 |
                                (5u << KVZR_KEY_ALPHA_TEST_SHIFT) | (4u << KVZR_KEY_ALPHA_BLEND_SHIFT));
   ReportDefines("fogdefines", KVZR_KEY_FOG);
@@ -237,5 +253,19 @@ void Shaders() {
   KvZrFlush();
   g_report.Add("reflushed=%u,%u,%d\n", afterFlush, KvZrProgramCacheGet()->Count(),
                KvZrProgramCacheGet()->At(0).name != 0);
+  KvZrTerminate();
+}
+
+void BadShader() {
+  if (!KvZrInit()) return;
+  g_report.Add("apimode=%u\n", g_kvZr->apiMode);
+  CKvMaterial* plain = NewMaterial(KV_ALPHA_NONE, 0);
+  const u8 grey[4] = {100, 100, 100, 255};
+  for (s32 frame = 0; frame < 2; ++frame) {
+    for (s16 i = 0; i < 3; ++i) Square(plain, s16(i * 14), 2, grey);
+    KvZrFlush();
+    KvZrSwapBuffers();
+  }
+  g_report.Add("frames=%u,%u\n", g_kvZr->frameCounter, KvZrProgramCacheGet() ? KvZrProgramCacheGet()->Count() : 0);
   KvZrTerminate();
 }
