@@ -583,3 +583,30 @@ TEST_F(EngineRenderer, ACompileFailureIsReportedOncePerKeyAndDrawingGoesOn) {
   EXPECT_EQ(binary["frames"], "2,1") << Dump(binary, last);
   EXPECT_NE(last.err.find("Could not load shader binary shader_bin/"), std::string::npos) << last.err;
 }
+
+// Techniques from resource text blocks: parameters with defaults, the program
+// built from their sources, sent only when changed (instance parameters for
+// every batch), and their stored forms.
+TEST_F(EngineRenderer, ShaderTechniquesTintSendParametersAndReadBackEqual) {
+  const fs::path log = work.path / "debug.log";
+  Report r = Run(2, "action = technique\nshim = 1\n", "", kRgba8888, "DebugLogFile = \"" + log.string() + "\"\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  // Only the technique without a fragment source fails, when it is read back
+  // and built; it keeps its unusable program.
+  EXPECT_EQ(Occurrences(last.err, "Failed to compile shader '': "), 1u) << last.err;
+  EXPECT_EQ(r["parsed"], "1,0,1");
+  // Parsed only: the generated program draws the white texture.
+  EXPECT_EQ(r["fallback"], "255,255,255,255");
+  EXPECT_EQ(r["tinted"], "255,0,0,255");
+  EXPECT_EQ(r["retinted"], "0,255,0,255");
+  EXPECT_EQ(r["tintsent"], "1,0,1");
+  EXPECT_EQ(r["shade.first"], "0,255,0,255");
+  EXPECT_EQ(r["shade.second"], "0,0,255,255");
+  EXPECT_EQ(r["shadesent"], "2,2");
+  EXPECT_EQ(r["positions"], "2,20");
+  EXPECT_EQ(Occurrences(ReadWholeFile(log), "'Lights' has 25 elements; the first 20 are sent"), 1u);
+  // mat3 (type 14) x 2: 18 zeros; float4 dropped; no fragment source; ivec2 {3 -4}.
+  EXPECT_EQ(r["defaults"], "2,14,18,18,1;3,-4");
+  EXPECT_EQ(r["stored"], "1,1,1,1");
+  EXPECT_EQ(r["nofragment"], "1,1,1,0");
+}

@@ -5,6 +5,8 @@
 #include "engine/geom/kv_geom.h"
 #include "graphics/zr/kv_zr_state.h"
 
+struct KvZrInstanceValue;
+
 // A stream given as a descriptor instead of plain memory (a batch's stream
 // flag bit says which). The client pointer is pointer-sized.
 struct KvZrStreamDesc {
@@ -44,6 +46,8 @@ struct KvZrPrimBatch {
   const u8* colours;
   const u16* indices;
   const void* uvs[2];
+  // The material technique's instance parameters as captured for this batch.
+  KvZrInstanceValue* instanceValues;
 };
 
 enum : u32 {

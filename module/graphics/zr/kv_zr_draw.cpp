@@ -10,6 +10,7 @@
 #include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
+#include "graphics/zr/kv_zr_technique.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_malloc.h"
 
@@ -222,6 +223,7 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
   std::memset(static_cast<void*>(batch), 0, sizeof *batch);
   FillBatch(*batch, s.overrideMaterial != nullptr ? s.overrideMaterial : material);
   batch->colours = colours;
+  if (batch->material->mTechnique != nullptr) batch->material->mTechnique->CaptureInstanceParams(batch);
   batch->type = type;
   batch->indices = indices;
   batch->count = count;

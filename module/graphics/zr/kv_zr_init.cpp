@@ -23,6 +23,7 @@
 #include "graphics/zr/kv_zr_programmable.h"
 #include "graphics/zr/kv_zr_shaders.h"
 #include "graphics/zr/kv_zr_state.h"
+#include "graphics/zr/kv_zr_technique.h"
 #include "graphics/zr/kv_zr_upload.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -40,7 +41,7 @@ s32 g_initCount = 0;
 s32 g_savedBucket = 0;
 bool g_glStartedOnce = false;
 bool g_glLayerStarted = false;
-bool g_classesRegistered[2] = {false, false};
+bool g_classesRegistered[3] = {false, false, false};
 KvZrSettings g_settings;
 
 // The module tables. Entries left null belong to work that fills them later.
@@ -332,6 +333,7 @@ bool KvZrInit() {
 
   RegisterClassOnce<CKvTexture>("CKvTexture", &g_classesRegistered[0]);
   RegisterClassOnce<CKvMaterial>("CKvMaterial", &g_classesRegistered[1]);
+  RegisterClassOnce<CKvZrShaderTechnique>("CKvZrShaderTechnique", &g_classesRegistered[2]);
 
   SetUpModules();
   Install(g_fixedModule);
@@ -363,9 +365,10 @@ void KvZrTerminate() {
   for (KvZrModule* module : {&g_primitiveModule, &g_fixedModule, &g_programmableModule})
     if (module->terminate != nullptr) module->terminate();
   KvZrUniformShadowDestroy();
+  if (g_classesRegistered[2]) KvClassFactoryRemove(KvNameHash("CKvZrShaderTechnique"));
   if (g_classesRegistered[1]) KvClassFactoryRemove(KvNameHash("CKvMaterial"));
   if (g_classesRegistered[0]) KvClassFactoryRemove(KvNameHash("CKvTexture"));
-  g_classesRegistered[0] = g_classesRegistered[1] = false;
+  g_classesRegistered[0] = g_classesRegistered[1] = g_classesRegistered[2] = false;
 
   s.glStarted = false;
   g_glStartedOnce = false;

@@ -16,6 +16,7 @@
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr_batch.h"
 #include "graphics/zr/kv_zr_state.h"
+#include "graphics/zr/kv_zr_technique.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_crt.h"
 
@@ -296,6 +297,19 @@ void KvZrProgramGetGenerated(const KvZrPrimBatch* batch, GLuint* program, KvZrPr
 
 void KvZrProgramSelect(KvZrPrimBatch* batch, bool* technique, GLuint* program, KvZrProgramRecord** record) {
   *technique = false;
+  const CKvMaterial* m = batch->material;
+  CKvZrShaderTechnique* own =
+      m->mTechnique != nullptr && !(g_kvZr->renderFlags & KVZR_RF_NO_CUSTOM_SHADERS) ? m->mTechnique : nullptr;
+  // A technique only read from text has no program: the generated one draws.
+  if (own != nullptr && own->HasProgram() && own->Record() != nullptr) {
+    const KvZrShaderProgram* holder = nullptr;
+    bool resend = false;
+    own->Select(batch, &holder, &resend);
+    *program = holder->program;
+    *record = own->Record();
+    *technique = true;
+    return;
+  }
   KvZrProgramGetGenerated(batch, program, record);
   kvgl::glUseProgram(*program);
 }

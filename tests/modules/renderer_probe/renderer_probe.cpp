@@ -407,6 +407,7 @@ void ProgramCache();
 void Modes();
 void Shaders();
 void BadShader();
+void Technique();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -428,6 +429,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "modes")) Modes();
   else if (!std::strcmp(action, "shaders")) Shaders();
   else if (!std::strcmp(action, "badshader")) BadShader();
+  else if (!std::strcmp(action, "technique")) Technique();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

@@ -5,6 +5,8 @@
 //              unmodulated material, drawn and read back at chosen pixels
 //   shaders    (shim) programs per key, uniforms sent or skipped, define
 //              texts, the fog range, scissoring and the caches
+//   technique  (shim) techniques read from text blocks: a tint, instance
+//              parameters, defaults, stored forms and the fallback
 //   badshader  batches of one key over two frames (a test breaks the shader
 //              environment or the compiler); the frames still end
 #include <cstdio>
@@ -20,6 +22,9 @@
 #include "graphics/zr/kv_zr_programmable.h"
 #include "graphics/zr/kv_zr_shaders.h"
 #include "graphics/zr/kv_zr_state.h"
+#include "graphics/zr/kv_zr_technique.h"
+#include "engine/util/kv_serialise.h"
+#include "engine/util/kv_text_parser.h"
 #include "kvcrt/api/kv_api.h"
 #include "../graphics_probe/probe_report.h"
 #include "../graphics_probe/probe_shim.h"
@@ -267,5 +272,179 @@ void BadShader() {
     KvZrSwapBuffers();
   }
   g_report.Add("frames=%u,%u\n", g_kvZr->frameCounter, KvZrProgramCacheGet() ? KvZrProgramCacheGet()->Count() : 0);
+  KvZrTerminate();
+}
+
+namespace {
+
+CKvZrShaderTechnique* Parsed(const char* text) {
+  auto* technique = new CKvZrShaderTechnique();
+  CKvTextParser parser;
+  parser.PushMemory(text, "technique");
+  char word[CKvTextParser::kTokenSize];
+  for (;;) {
+    parser.ReadString(word, sizeof word);
+    if (word[0] == 0) break;
+    technique->ParseAttribute(&parser, word);
+  }
+  return technique;
+}
+
+constexpr const char* kTintText =
+    "param Tint vec4 1 {1 0 0 1}\n"
+    "shader vertex {attribute vec4 inVert; attribute vec2 inUV0; uniform mat4 inPMVMat; varying vec2 uv;\n"
+    "  void main() { uv = inUV0; gl_Position = inPMVMat * inVert; }}\n"
+    "shader fragment {precision mediump float; uniform sampler2D inSampler0; uniform vec4 Tint; varying vec2 uv;\n"
+    "  void main() { gl_FragColor = texture2D(inSampler0, uv) * Tint; }}\n";
+constexpr const char* kShadeText =
+    "instanceParam Shade vec4 1 {1 1 1 1}\n"
+    "param Lights vec3 25 no_default\n"
+    "shader vertex {attribute vec4 inVert; uniform mat4 inPMVMat; void main() { gl_Position = inPMVMat * inVert; }}\n"
+    "shader fragment {precision mediump float; uniform vec4 Shade; void main() { gl_FragColor = Shade; }}\n";
+constexpr const char* kDefaultsText =
+    "param Pair mat3 2 no_default\n"
+    "param Bad float4 1 {1}\n"
+    "param Count ivec2 1 {3 -4}\n"
+    "shader geometry {nothing}\n"
+    "shader vertex {void main() { gl_Position = vec4(0.0); }}\n";
+
+template <typename T>
+void WriteObject(const char* path, T& object) {
+  KvSerialiseOpen(path, 0);
+  KvSerialiseFileHeader();
+  object.Serialise();
+  KvSerialiseClose();
+}
+
+template <typename T>
+bool ReadObject(const char* path, T& object) {
+  KvSerialiseOpen(path, 1);
+  KvSerialiseFileHeader();
+  object.Serialise();
+  const bool ok = !KvSerialiseFailed() && KvSerialiseBytesLeft() == 0;
+  KvSerialiseClose();
+  return ok;
+}
+
+bool SameParams(CKvZrShaderTechnique& a, CKvZrShaderTechnique& b) {
+  if (a.ParamCount() != b.ParamCount()) return false;
+  for (u32 i = 0; i < a.ParamCount(); ++i) {
+    KvZrShaderParam& p = *a.Param(i);
+    KvZrShaderParam& q = *b.Param(i);
+    if (std::strcmp(p.name, q.name) != 0 || p.type != q.type || p.count != q.count ||
+        (p.flags & ~KVZR_PARAM_CHANGED) != (q.flags & ~KVZR_PARAM_CHANGED))
+      return false;
+    const bool instance = (p.flags & KVZR_PARAM_INSTANCE) != 0;
+    if (!instance && std::memcmp(p.values, q.values, p.ValueBytes()) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Technique() {
+  if (!KvZrInit()) return;
+  KvZrState& s = *g_kvZr;
+  g_report.Add("apimode=%u\n", s.apiMode);
+  KvZrSetClearColour(0, 0, 64, 255);
+  static CKvTexture white;
+  const u8 full[4] = {255, 255, 255, 255};
+  MakeTexture(white, full, full);
+
+  // Parsed only: no program, so the generated program draws (untinted white).
+  CKvZrShaderTechnique* tint = Parsed(kTintText);
+  g_report.Add("parsed=%u,%d,%d\n", tint->ParamCount(), tint->HasProgram(), tint->FragmentSource() != nullptr);
+  CKvMaterial* tinted = NewMaterial(KV_ALPHA_NONE, 0, &white);
+  tinted->mTechnique = tint;
+  KvZrClear(3);
+  Square(tinted, 2, 2, nullptr);
+  KvZrFlush();
+  Pixel("fallback", 8, 8);
+
+  // Built: the tint reaches the pixels; Tint is sent once, again after a change.
+  tint->Build();
+  probeshim::Reset();
+  KvZrClear(3);
+  Square(tinted, 2, 2, nullptr);
+  Square(tinted, 16, 2, nullptr);
+  KvZrFlush();
+  Pixel("tinted", 8, 8);
+  const s32 firstFrame = probeshim::Calls("glUniform4fv");
+  probeshim::Reset();
+  Square(tinted, 2, 2, nullptr);
+  KvZrFlush();
+  const s32 unchanged = probeshim::Calls("glUniform4fv");
+  const float green[4] = {0, 1, 0, 1};
+  tint->ParamFind("Tint")->Set(green);
+  probeshim::Reset();
+  Square(tinted, 2, 2, nullptr);
+  KvZrFlush();
+  Pixel("retinted", 8, 8);
+  g_report.Add("tintsent=%d,%d,%d\n", firstFrame, unchanged, probeshim::Calls("glUniform4fv"));
+
+  // An instance parameter: each batch sends the value it was recorded with.
+  CKvZrShaderTechnique* shade = Parsed(kShadeText);
+  shade->Build();
+  shade->ParamFind("Lights")->flags |= KVZR_PARAM_POSITION;
+  CKvMaterial* shaded = NewMaterial(KV_ALPHA_NONE, 0);
+  shaded->mTechnique = shade;
+  KvZrShaderParam* param = shade->ParamFind("Shade");
+  const float blue[4] = {0, 0, 1, 1};
+  probeshim::Reset();
+  KvZrClear(3);
+  param->Set(green);
+  Square(shaded, 2, 20, nullptr);
+  param->Set(blue);
+  Square(shaded, 16, 20, nullptr);
+  KvZrFlush();
+  Pixel("shade.first", 8, 26);
+  Pixel("shade.second", 22, 26);
+  const s32 shadeFirst = probeshim::Calls("glUniform4fv");
+  probeshim::Reset();
+  Square(shaded, 2, 20, nullptr);
+  Square(shaded, 16, 20, nullptr);
+  KvZrFlush();
+  double lights[2] = {0, 0};
+  probeshim::Arguments("glUniform3fv", lights, 2);
+  g_report.Add("shadesent=%d,%d\n", shadeFirst, probeshim::Calls("glUniform4fv"));
+  // A position parameter of 25 elements: 20 sent, for every batch.
+  g_report.Add("positions=%d,%g\n", probeshim::Calls("glUniform3fv"), lights[1]);
+
+  // Defaults: mat3 x 2 "no_default" holds 18 zeros; an unknown type is dropped;
+  // an unknown shader stage goes nowhere.
+  CKvZrShaderTechnique* defaults = Parsed(kDefaultsText);
+  KvZrShaderParam* pair = defaults->ParamFind("Pair");
+  u32 zeros = 0;
+  for (u32 i = 0; pair != nullptr && i < pair->count * pair->FloatsPerElement(); ++i)
+    zeros += static_cast<const float*>(pair->values)[i] == 0.0f;
+  KvZrShaderParam* ints = defaults->ParamFind("Count");
+  g_report.Add("defaults=%u,%u,%u,%d,%d;%d,%d\n", defaults->ParamCount(), pair ? pair->type : 0,
+               pair ? pair->count * pair->FloatsPerElement() : 0, zeros, defaults->FragmentSource() == nullptr,
+               ints ? static_cast<const s32*>(ints->values)[0] : 0, ints ? static_cast<const s32*>(ints->values)[1] : 0);
+
+  // Stored forms: read back equal (and built); without a fragment source its
+  // length is 0 and no bytes follow.
+  WriteObject("ram://tint.bin", *tint);
+  CKvZrShaderTechnique readBack;
+  const bool read = ReadObject("ram://tint.bin", readBack);
+  g_report.Add("stored=%d,%d,%d,%d\n", read, std::strcmp(readBack.VertexSource(), tint->VertexSource()) == 0,
+               std::strcmp(readBack.FragmentSource(), tint->FragmentSource()) == 0 && SameParams(readBack, *tint),
+               readBack.HasProgram());
+  WriteObject("ram://defaults.bin", *defaults);
+  CKvZrShaderTechnique defaultsBack;
+  const bool readDefaults = ReadObject("ram://defaults.bin", defaultsBack);
+  vktFile* file = vktFileOpen("ram://defaults.bin", "rb");
+  const s64 size = file != nullptr ? vktFileGetSize(file) : -1;
+  if (file != nullptr) vktFileClose(file);
+  // Header, name hash, vertex length and text with its NUL, fragment length 0,
+  // parameter count, then the two parameters.
+  const s64 expected = 6 + 4 + 4 + s64(std::strlen(defaults->VertexSource()) + 1) + 4 + 4 +
+                       (4 + 5 + 12 + 18 * 4) + (4 + 6 + 12 + 2 * 4);
+  g_report.Add("nofragment=%d,%d,%d,%lld\n", readDefaults, defaultsBack.FragmentSource() == nullptr,
+               SameParams(defaultsBack, *defaults), (long long)(size - expected));
+
+  delete tint;
+  delete shade;
+  delete defaults;
   KvZrTerminate();
 }
