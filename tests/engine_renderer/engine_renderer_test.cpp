@@ -488,7 +488,8 @@ TEST_F(EngineRenderer, AlphaModesBlendModesAndAlphaTestMatchAcrossApiModes) {
   Report programmable = Run(2, "action = modes\n", "", kRgba8888);
   ASSERT_EQ(programmable["apimode"], "2") << Dump(programmable, last);
   EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
-  std::vector<std::string> keys = {"alphatest.kept", "alphatest.dropped", "unmodulated", "modulated"};
+  std::vector<std::string> keys = {"alphatest.kept", "alphatest.dropped", "unmodulated", "modulated", "lit.ambient",
+                                   "lit.diffuse"};
   for (const char* mode : {"none", "half", "add", "sub", "blend", "default"}) keys.push_back(std::string("alpha.") + mode);
   for (int blend = 0; blend < 7; ++blend) keys.push_back("blend." + std::to_string(blend));
   ExpectSamePixels(fixed, programmable, keys);

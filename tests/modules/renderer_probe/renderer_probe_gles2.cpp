@@ -110,6 +110,33 @@ void Modes() {
   Square(NewMaterial(KV_ALPHA_NONE, KV_MAT_UNMODULATE_F, &opaque), 2, 40, red);
   // Modulated by the corner colours for comparison.
   Square(NewMaterial(KV_ALPHA_NONE, 0, &opaque), 16, 40, red);
+
+  // Lit: emissive and ambient light on a square without colours, then a
+  // view-space triangle facing a diffuse light.
+  const u8 ambientLight[4] = {128, 128, 128, 255}, diffuseLight[4] = {200, 200, 200, 255};
+  std::memcpy(s.ambientLight, ambientLight, 4);
+  std::memcpy(s.diffuseLight, diffuseLight, 4);
+  s.diffuseDirection[0] = s.diffuseDirection[1] = 0;
+  s.diffuseDirection[2] = 1;
+  CKvMaterial* lit = NewMaterial(KV_ALPHA_NONE, 0);
+  const u8 litAmbient[4] = {200, 100, 50, 255}, litEmissive[4] = {20, 30, 40, 255}, litDiffuse[4] = {150, 150, 150, 255};
+  std::memcpy(lit->mAmbient, litAmbient, 4);
+  std::memcpy(lit->mEmissive, litEmissive, 4);
+  std::memcpy(lit->mDiffuse, litDiffuse, 4);
+  s.renderFlags |= KVZR_RF_LIGHT_EMISSIVE | KVZR_RF_LIGHT_AMBIENT;
+  Square(lit, 44, 40, nullptr);
+  s.renderFlags |= KVZR_RF_LIGHT_DIFFUSE;
+  static const float triangle[9] = {35, 10, 200, 55, 10, 200, 45, 30, 200};
+  static const float normals[9] = {0, 0, -1, 0, 0, -1, 0, 0, -1};
+  static const u16 order[3] = {0, 1, 2};
+  KvZrSetMaterial(lit);
+  KvZrSetVertStreamViewSpace(triangle, 3);
+  KvZrSetColourStream(nullptr, 0);
+  KvZrSetAttribStream(nullptr, 0);
+  KvZrSetNormStream(normals, 3);
+  KvZrDrawPrims(KVZR_PRIM_TRIANGLES, order, 3);
+  KvZrSetNormStream(nullptr, 0);
+  s.renderFlags &= ~KVZR_RF_LIGHTING;
   KvZrFlush();
 
   for (u32 mode = 0; mode < 6; ++mode) {
@@ -126,6 +153,8 @@ void Modes() {
   }
   Pixel("unmodulated", 8, 46);
   Pixel("modulated", 22, 46);
+  Pixel("lit.ambient", 50, 46);
+  Pixel("lit.diffuse", 100, 48);
   KvZrTerminate();
 }
 
