@@ -69,7 +69,7 @@ bool ZrFlag(const char* key) {
   return vktConfigGetInt("ZR", key, &value) == 0 && value != 0;
 }
 
-// The first `limit` characters of a text, for the compile report.
+// The first 1023 characters of a text, for the compile report.
 struct Cut {
   char text[1024];
   explicit Cut(const char* from) {
@@ -83,8 +83,8 @@ void KvZrShadersInit() {
   if (g_programs != nullptr) return;
   g_programs = new (std::nothrow) CKvZrProgramCache();
   g_shaders = new (std::nothrow) CKvZrShaderCache();
-  if (g_kvZr != nullptr && KvGLExtAvailable(KVGL_EXT_FRAMEBUFFER_OBJECT))
-    kvgl::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &g_kvZr->windowFramebuffer);
+  // Framebuffer objects are core in OpenGL ES 2.0: the window's binding is the default.
+  if (g_kvZr != nullptr) kvgl::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &g_kvZr->windowFramebuffer);
   char configured[256] = {};
   vktConfigGetString("ZR", "UserShaderEnvironment", configured);
   configured[sizeof configured - 1] = 0;
