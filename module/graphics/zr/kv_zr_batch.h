@@ -5,6 +5,8 @@
 #include "engine/geom/kv_geom.h"
 #include "graphics/zr/kv_zr_state.h"
 
+struct KvZrInstanceValue;
+
 // A stream given as a descriptor instead of plain memory (a batch's stream
 // flag bit says which). The client pointer is pointer-sized.
 struct KvZrStreamDesc {
@@ -49,6 +51,8 @@ struct KvZrPrimBatch {
   const u8* colours;
   const u16* indices;
   const void* uvs[2];
+  // The material technique's instance parameters as captured for this batch.
+  KvZrInstanceValue* instanceValues;
 };
 
 enum : u32 {
@@ -77,6 +81,14 @@ bool KvZrBatchAdd(KvZrPrimBatch* batch);
 // rendering of one list.
 void KvZrFlushFixed();
 void KvZrRenderListFixed(KvZrPrimList& list);
+// The list flush of either path: the clear, then every list and slot in the
+// flush order, each drawn by `renderList`.
+void KvZrFlushLists(void (*renderList)(KvZrPrimList& list));
+// Absorbs the compatible triangle lists after `first` into its draw; returns
+// the batch after the run.
+KvZrPrimBatch* KvZrBatchMerge(KvZrPrimBatch* first);
+// The GL depth range in the active API mode's form.
+void KvZrDepthRangeSet(float nearZ, float farZ);
 // The GL viewport of the renderer's viewport, rotation and flip.
 void KvZrViewportRect(s32 out[4]);
 // Marks the depth buffer fresh (after a swap without persistent depth).

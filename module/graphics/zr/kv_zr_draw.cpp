@@ -11,6 +11,7 @@
 #include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "graphics/zr/kv_zr_stream.h"
+#include "graphics/zr/kv_zr_technique.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_malloc.h"
 
@@ -253,6 +254,7 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
     batch->uvs[1] = envUVs;
     batch->streamFlags &= ~KVZR_STREAM_UV1;
   }
+  if (batch->material->mTechnique != nullptr) batch->material->mTechnique->CaptureInstanceParams(batch);
   batch->type = type;
   batch->indices = indices;
   batch->count = count;

@@ -170,10 +170,7 @@ void LoadPalette(const PaletteEntries& p, const KvZrPrimBatch& b) {
   kvgl::glMatrixMode(GL_MODELVIEW);
 }
 
-void DepthRange(float nearZ, float farZ) {
-  if (g_kvZr->apiMode == KVZR_API_FIXED) kvgl::glDepthRangex(GLfixed(nearZ * 65536), GLfixed(farZ * 65536));
-  else kvgl::glDepthRangef(nearZ, farZ);
-}
+void DepthRange(float nearZ, float farZ) { KvZrDepthRangeSet(nearZ, farZ); }
 
 // Whether `next` can join `first`'s draw.
 bool Mergeable(const KvZrPrimBatch& first, const KvZrPrimBatch& next) {
@@ -203,9 +200,9 @@ bool Mergeable(const KvZrPrimBatch& first, const KvZrPrimBatch& next) {
          std::memcmp(next.uvOffset, first.uvOffset, sizeof next.uvOffset) == 0;
 }
 
-// Absorbs the compatible triangle lists after `first`; returns the batch
-// after the run.
-KvZrPrimBatch* Merge(KvZrPrimBatch* first) {
+}  // namespace
+
+KvZrPrimBatch* KvZrBatchMerge(KvZrPrimBatch* first) {
   KvZrPrimBatch* after = first->next;
   if (first->type != KVZR_PRIM_TRIANGLES || first->indices == nullptr || (first->streamFlags & KVZR_STREAM_INDICES))
     return after;
@@ -227,6 +224,13 @@ KvZrPrimBatch* Merge(KvZrPrimBatch* first) {
   first->count = total;
   return end;
 }
+
+void KvZrDepthRangeSet(float nearZ, float farZ) {
+  if (g_kvZr->apiMode == KVZR_API_FIXED) kvgl::glDepthRangex(GLfixed(nearZ * 65536), GLfixed(farZ * 65536));
+  else kvgl::glDepthRangef(nearZ, farZ);
+}
+
+namespace {
 
 void SetUpLighting(KvZrPrimBatch* b) {
   const CKvMaterial* m = b->material;
@@ -438,7 +442,7 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
   u32 lastViewWindow = 0;
   s32 lastWindow[4] = {0, 0, 0, 0};
   for (KvZrPrimBatch* b = list.first; b != nullptr;) {
-    KvZrPrimBatch* next = Merge(b);
+    KvZrPrimBatch* next = KvZrBatchMerge(b);
     CKvMaterial* m = b->material;
     if (m != previous) {
       if (previous != nullptr && g_kvZrOps.releaseMaterial) g_kvZrOps.releaseMaterial(previous);
@@ -570,8 +574,11 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
 
 // ---- The list flush ----
 
-void KvZrFlushFixed() {
+void KvZrFlushFixed() { KvZrFlushLists(&KvZrRenderListFixed); }
+
+void KvZrFlushLists(void (*renderList)(KvZrPrimList& list)) {
   KvZrState& s = *g_kvZr;
+  const bool fixed = s.apiMode == KVZR_API_FIXED;
   s32 r[4];
   KvZrViewportRect(r);
   kvgl::glViewport(r[0], r[1], r[2], r[3]);
@@ -586,12 +593,14 @@ void KvZrFlushFixed() {
   if (mask) kvgl::glClear(mask);
   s.clearRequest = 0;
 
-  kvgl::glDisable(GL_FOG);
-  FlushPerspective(s);
-  for (u32 unit = 2; unit-- > 0;) {
-    if (unit >= s.textureStages) continue;
-    kvgl::glClientActiveTexture(GL_TEXTURE0 + unit);
-    kvgl::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (fixed) {
+    kvgl::glDisable(GL_FOG);
+    FlushPerspective(s);
+    for (u32 unit = 2; unit-- > 0;) {
+      if (unit >= s.textureStages) continue;
+      kvgl::glClientActiveTexture(GL_TEXTURE0 + unit);
+      kvgl::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
   }
   KvZrForgetBindings();
 
@@ -599,7 +608,7 @@ void KvZrFlushFixed() {
   s.depthWrites = true;
   for (KvZrPrimList* list : {&s.listA, &s.listB})
     if (list->first) {
-      KvZrRenderListFixed(*list);
+      renderList(*list);
       drawn = true;
     }
   bool slotDrawn = false;
@@ -609,14 +618,14 @@ void KvZrFlushFixed() {
       s.depthWrites = false;
       DepthRange(1, 1);
     }
-    KvZrRenderListFixed(s.backSlots[i]);
+    renderList(s.backSlots[i]);
     slotDrawn = true;
   }
   if (slotDrawn) DepthRange(0, 1);
   drawn |= slotDrawn;
   s.depthWrites = true;
   if (s.listC.first) {
-    KvZrRenderListFixed(s.listC);
+    renderList(s.listC);
     drawn = true;
   }
   slotDrawn = false;
@@ -626,7 +635,7 @@ void KvZrFlushFixed() {
       s.depthWrites = false;
       kvgl::glDisable(GL_DEPTH_TEST);
     }
-    KvZrRenderListFixed(s.frontSlots[i]);
+    renderList(s.frontSlots[i]);
     slotDrawn = true;
   }
   if (slotDrawn) {

@@ -15,6 +15,7 @@
 //   stored     materials and textures written and read in stored forms
 //   apply      a material applied to GL, read back through GL's queries
 //   programcache  the shader and program caches of the generated path (2.0)
+//   modes, shaders  the programmable path (renderer_probe_gles2.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -407,6 +408,11 @@ void Frame();
 void FrameShim();
 void Sprites();
 void ProgramCache();
+// The programmable path (renderer_probe_gles2.cpp).
+void Modes();
+void Shaders();
+void BadShader();
+void Technique();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -431,6 +437,10 @@ int main(int, char**) {
   else if (!std::strcmp(action, "surfacechange")) SurfaceChange();
   else if (!std::strcmp(action, "skinning")) Skinning();
   else if (!std::strcmp(action, "streamcalls")) StreamCalls();
+  else if (!std::strcmp(action, "modes")) Modes();
+  else if (!std::strcmp(action, "shaders")) Shaders();
+  else if (!std::strcmp(action, "badshader")) BadShader();
+  else if (!std::strcmp(action, "technique")) Technique();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
