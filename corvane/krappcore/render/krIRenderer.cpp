@@ -2,6 +2,7 @@
 
 #include "krappcore/animation/krCAnimationDataManager.h"
 #include "krappcore/impl/velmorand/krCRenderer.h"
+#include "krappcore/particles/krCParticleDataManager.h"
 #include "krappcore/render/krCSpriteRenderData.h"
 #include "krappcore/render/krIRenderJob.h"
 #include "krcore/debug/krDebugReport.h"
@@ -9,7 +10,20 @@
 
 namespace {
 krIRenderer* g_renderer = nullptr;
+
+// The data managers the renderer's items draw from start with the first
+// renderer, in this order, and end with the last one in reverse: the font
+// manager joins here with its own class.
+void managersCreate() {
+  krCAnimationDataManager::create();
+  krCParticleDataManager::create();
 }
+
+void managersDestroy() {
+  krCParticleDataManager::destroy();
+  krCAnimationDataManager::destroy();
+}
+}  // namespace
 
 krCUniqueId krCRenderJobSprites::typeIdGet() const { return krNIds::krCRenderJobSprites; }
 void krCRenderJobSprites::render() { mRenderer->spriteRunsDraw(mFirstRun, mLastRun); }
@@ -18,8 +32,13 @@ void krCRenderJobText::render() { mRenderer->textRunsDraw(mFirstRun, mLastRun); 
 
 void krIRenderer::create(s32 maxSprites, s32 maxMaterialChanges) {
   if (g_renderer) {
+    // The new renderer takes the old one's place; the data managers stay, as
+    // the sprites in play hold animations and particle data from them.
     krReport("krIRenderer::create", "Already created krIRenderer.\n");
-    destroy();
+    g_renderer->terminate();
+    delete g_renderer;
+  } else {
+    managersCreate();
   }
   g_renderer = new krCRenderer(maxSprites, maxMaterialChanges);
   g_renderer->initialise();
@@ -38,6 +57,7 @@ void krIRenderer::destroy() {
   g_renderer->terminate();
   delete g_renderer;
   g_renderer = nullptr;
+  managersDestroy();
 }
 
 krIRenderer::krIRenderer(s32 maxSprites, s32 maxMaterialChanges)
@@ -49,11 +69,7 @@ krIRenderer::krIRenderer(s32 maxSprites, s32 maxMaterialChanges)
 
 krIRenderer::~krIRenderer() { jobsDelete(); }
 
-// The data managers the renderer's items draw from start with it, in this
-// order, and end in reverse: the font manager and the particle data manager
-// join here with their own classes.
 void krIRenderer::initialise() {
-  krCAnimationDataManager::create();
   arraysCreate();
   createDo();
 }
@@ -61,7 +77,6 @@ void krIRenderer::initialise() {
 void krIRenderer::terminate() {
   destroyDo();
   arraysDestroy();
-  krCAnimationDataManager::destroy();
 }
 
 void krIRenderer::arraysCreate() {
