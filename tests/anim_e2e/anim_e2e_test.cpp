@@ -5,7 +5,9 @@
 // for two entities, and files with faults played for 100 frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <map>
 #include <sstream>
 #include <string>
@@ -48,6 +50,7 @@ class AnimRun : public ::testing::Test {
     Png("anims/flash.png", atlas);
     Png("cursors/software/default.png", Solid(16, 16, {255, 255, 255, 255}));
     Png("gui/misc/caret.png", Solid(2, 16, {255, 255, 255, 255}));
+    Png("particles/dot.png", Solid(4, 4, {255, 255, 255, 255}));
   }
   void Png(const std::string& name, const Picture& picture) {
     const Bytes bytes = WritePngRgb(picture, true);
@@ -104,6 +107,23 @@ class AnimRun : public ::testing::Test {
                   "," + std::to_string(b);
       }
     EXPECT_EQ(wrong, 0) << "first at " << first;
+  }
+
+  // Rows [y0, y1) holding a pixel that is not black, and columns likewise.
+  static void LitBounds(const std::string& frame, int& x0, int& x1, int& y0, int& y1, int& lit) {
+    x0 = y0 = 1 << 20;
+    x1 = y1 = -1;
+    lit = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t at = (size_t(y) * kWidth + size_t(x)) * 4;
+        if (!frame[at] && !frame[at + 1] && !frame[at + 2]) continue;
+        ++lit;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+      }
   }
 
   vkt_test::TempFolder data{"anim-data"};
@@ -185,6 +205,61 @@ TEST_F(AnimRun, FilesWithFaultsPlayAHundredFramesAndReportWhatIsWrong) {
   for (const auto& r : reports) EXPECT_EQ(LogCount(r.report), r.count) << r.report << "\n" << Log();
   // Each stopped sprite keeps drawing the frame it had: frame 1, red, centred.
   ExpectCentred(Frame(100), kRed);
+}
+
+TEST_F(AnimRun, AnEmitterKeepsTheRatesCountRisesAboveItsEntityAndEndsEmpty) {
+  Run("emitters = particles/test.txt,0,0\nstep = 16\nupdates = 95\nread = 30,95\n");
+  // The accumulator rule: 1 ms when the emitter is made, then 16 ms updates;
+  // particles live 500 ms and emission ends at 1,000 ms.
+  float owed = 100.0f * (1 / 1000.0f);
+  s32 elapsed = 1;
+  std::vector<int> ages;
+  for (int update = 1; update <= 95; ++update) {
+    for (int& age : ages) age += 16;
+    std::erase_if(ages, [](int age) { return age >= 500; });
+    elapsed += 16;
+    if (elapsed < 1000) {
+      owed = 100.0f * (16 / 1000.0f) + owed;
+      const int n = int(owed);
+      for (int i = 0; i < n && ages.size() < 20; ++i) ages.push_back(0);
+      if (n >= 1) owed -= float(n);
+    }
+    ASSERT_EQ(report["count" + std::to_string(update)], std::to_string(ages.size())) << update;
+    ASSERT_LE(ages.size(), 20u);
+  }
+  EXPECT_EQ(report["count1"], "1");
+  int x0, x1, y0, y1, lit;
+  LitBounds(Frame(30), x0, x1, y0, y1, lit);
+  EXPECT_GT(lit, 0);
+  EXPECT_LE(y1, 122);  // at or above the entity (sprites 4 high centred on y 120)
+  EXPECT_GE(x0, 158);
+  EXPECT_LE(x1, 162);
+  LitBounds(Frame(95), x0, x1, y0, y1, lit);
+  EXPECT_EQ(lit, 0);
+  EXPECT_EQ(report["count95"], "0");
+}
+
+TEST_F(AnimRun, LinkedParticlesMoveWithTheEntityUnlinkedOnesStayBehind) {
+  for (const char* file : {"linked", "unlinked"}) {
+    Run(std::string("emitters = particles/") + file + ".txt,0,0\nstep = 16\nupdates = 20\nmove = 12\nread = 20\n");
+    int x0, x1, y0, y1, lit;
+    LitBounds(Frame(20), x0, x1, y0, y1, lit);
+    EXPECT_EQ(y0, 118) << file;
+    EXPECT_EQ(y1, 122) << file;
+    EXPECT_EQ(x1, 262) << file;  // the newest at the new place
+    EXPECT_EQ(x0, file[0] == 'l' ? 258 : 158) << file;
+  }
+}
+
+TEST_F(AnimRun, AColourGraphGreysASpriteParticleByItsAge) {
+  // Started by the 1 ms update when the emitter is made: 256 ms old after 16 updates.
+  Run("emitters = particles/grey.txt,0,0\nstep = 16\nupdates = 16\nread = 16\n");
+  const std::string frame = Frame(16);
+  ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+  const size_t at = (size_t(120) * kWidth + 160) * 4;
+  EXPECT_NEAR(u8(frame[at]), 63, 3);
+  EXPECT_NEAR(u8(frame[at + 1]), 63, 3);
+  EXPECT_NEAR(u8(frame[at + 2]), 63, 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "krappcore/animation/krCAnimatingSprite.h"
 #include "krappcore/animation/krCAnimationDataManager.h"
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
+#include "krappcore/particles/krCParticleDataManager.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krCResourceName.h"
 #include "krcore/krCVariableTable.h"
@@ -157,6 +158,23 @@ TEST_F(AnimatingSprites, TheComponentReadsItsSettingsAndReportsWithoutASprite) {
   component->reset();
   EXPECT_TRUE(component->isPlaying());
   EXPECT_EQ(Output(), "");
+}
+
+// The animations in play live in the managers: a second renderer must leave
+// them as they are.
+TEST_F(AnimatingSprites, ASecondRendererKeepsTheDataManagersOfTheFirst) {
+  RomWrite("anims/walk.xml", R"x(<sequence><img name="a"/><framelist><f w="8" h="8"/></framelist>
+    <timeline name="main"><k frame="1" time="50"/></timeline></sequence>)x");
+  krCAnimatingSprite playing(Name("anims/walk.xml"), false);
+  krCAnimationDataManager* animations = krCAnimationDataManager::instanceGet();
+  krCParticleDataManager* particles = krCParticleDataManager::instanceGet();
+  ASSERT_NE(particles, nullptr);
+  krIRenderer::create(16, 16);
+  EXPECT_EQ(OutputCount("Already created krIRenderer."), 1);
+  EXPECT_EQ(OutputCount("Already created"), 1) << Output();
+  EXPECT_EQ(krCAnimationDataManager::instanceGet(), animations);
+  EXPECT_EQ(krCParticleDataManager::instanceGet(), particles);
+  EXPECT_EQ(animations->animationDataGet(Name("anims/walk.xml"), false), playing.animationDataGet());
 }
 
 }  // namespace

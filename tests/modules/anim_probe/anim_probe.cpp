@@ -5,6 +5,11 @@
 //   entities   "xml,x,y|xml,x,y|..." (positions from the canvas centre);
 //              entities1 to entities9 go on with the list, as a setting's
 //              value holds 127 characters at most
+//   emitters   "particle file,x,y|..." entities with a particle emitter
+//              component; their live count goes to "count<N>=" per update
+//   move       an update number before which the first emitter's entity
+//              moves 100 px right
+//   seed       the framework's random seed (default 1)
 //   read       comma-separated update numbers whose frame is read back into
 //              ram://frame<N>.rgba (rows from the top, RGBA); 0 is the frame
 //              drawn as the entities appear
@@ -26,6 +31,8 @@
 #include "krappcore/animation/krCAnimatingSprite.h"
 #include "krappcore/animation/krCAnimationDataManager.h"
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
+#include "krappcore/components/krCParticleEmitterComponent.h"
+#include "krappcore/particles/krCParticleEmitter.h"
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/src/krCAppCoreMain.h"
 #include "krcore/krCEntity.h"
@@ -33,6 +40,7 @@
 #include "krcore/krCSavedData.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krcore/src/krNCoreUtils.h"
 #include "kvcrt/api/kv_api.h"
 
 namespace {
@@ -89,6 +97,36 @@ krCAnimatingSpriteComponent* AnimationAdd(const std::string& xml, s32 x, s32 y) 
   return component;
 }
 
+krCParticleEmitterComponent* EmitterAdd(const std::string& file, s32 x, s32 y) {
+  auto* entity = new krCEntity(krStr("emitter"));
+  entity->posXYSet(x, y);
+  auto* component =
+      static_cast<krCParticleEmitterComponent*>(entity->componentAdd(krNIds::krCParticleEmitterComponent));
+  krCAppCoreMain::instanceGet()->appDisplayChildAdd(entity);
+  krCVariableTable settings;
+  settings.strSet("particleFile", file);
+  component->initialiseFromVariableTable(settings);
+  return component;
+}
+
+// "xml,x,y|..." with its continuations key1 to key9, each entry handed on.
+template <typename Add>
+void ListRead(const char* key, Add add) {
+  std::string list = Setting(key);
+  for (int more = 1; more <= 9; ++more) {
+    const std::string next = key + std::to_string(more), rest = Setting(next.c_str());
+    if (!rest.empty()) list += "|" + rest;
+  }
+  while (!list.empty()) {
+    const size_t end = list.find('|');
+    const std::string one = list.substr(0, end);
+    list = end == std::string::npos ? "" : list.substr(end + 1);
+    const size_t c1 = one.find(','), c2 = one.find(',', c1 + 1);
+    if (c1 == std::string::npos || c2 == std::string::npos) continue;
+    add(one.substr(0, c1), std::atoi(one.substr(c1 + 1, c2 - c1 - 1).c_str()), std::atoi(one.substr(c2 + 1).c_str()));
+  }
+}
+
 // Frames and timelines of a data file, read through the persistent cache as
 // the software cursor and the caret do.
 void DataReport(const char* key, const char* path) {
@@ -116,26 +154,21 @@ int main(int, char**) {
   const std::string reads = "," + Setting("read") + ",";
   const s32 updates = IntSetting("updates", 10), step = IntSetting("step", 20);
   const s32 longAt = IntSetting("long", -1), resetAt = IntSetting("reset", -1);
+  krNCoreUtils::randomSeed(u32(IntSetting("seed", 1)));
+  const s32 moveAt = IntSetting("move", -1);
   std::vector<krCAnimatingSpriteComponent*> anims;
-  std::string list = Setting("entities");
-  for (int more = 1; more <= 9; ++more) {
-    const std::string key = "entities" + std::to_string(more), rest = Setting(key.c_str());
-    if (!rest.empty()) list += "|" + rest;
-  }
-  while (!list.empty()) {
-    const size_t end = list.find('|');
-    const std::string one = list.substr(0, end);
-    list = end == std::string::npos ? "" : list.substr(end + 1);
-    const size_t c1 = one.find(','), c2 = one.find(',', c1 + 1);
-    if (c1 == std::string::npos || c2 == std::string::npos) continue;
-    anims.push_back(AnimationAdd(one.substr(0, c1), std::atoi(one.substr(c1 + 1, c2 - c1 - 1).c_str()),
-                                 std::atoi(one.substr(c2 + 1).c_str())));
-  }
+  ListRead("entities", [&](const std::string& xml, s32 x, s32 y) { anims.push_back(AnimationAdd(xml, x, y)); });
+  std::vector<krCParticleEmitterComponent*> emitters;
+  ListRead("emitters", [&](const std::string& file, s32 x, s32 y) { emitters.push_back(EmitterAdd(file, x, y)); });
   app->update(0);
   if (reads.find(",0,") != std::string::npos) FrameSave(0);
   for (s32 update = 1; update <= updates; ++update) {
     vktDeviceYield(0);
     if (update == resetAt && !anims.empty()) anims[0]->reset();
+    if (update == moveAt && !emitters.empty()) {
+      krCEntity* entity = emitters[0]->entityGet();
+      entity->posXYSet(entity->posGet().x + 100, entity->posGet().y);
+    }
     app->update(update == longAt ? 2500 : step);
     if (!anims.empty() && anims[0]->animatingSpriteGet()) {
       const krCAnimatingSprite& sprite = *anims[0]->animatingSpriteGet();
@@ -143,6 +176,8 @@ int main(int, char**) {
       Report("key" + std::to_string(update), sprite.keyIndexGet());
       Report("playing" + std::to_string(update), sprite.isPlaying());
     }
+    if (!emitters.empty() && emitters[0]->emitterGet())
+      Report("count" + std::to_string(update), emitters[0]->emitterGet()->particleCountGet());
     if (reads.find("," + std::to_string(update) + ",") != std::string::npos) FrameSave(update);
   }
   if (!anims.empty() && anims[0]->animatingSpriteGet()) {
