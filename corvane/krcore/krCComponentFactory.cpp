@@ -1,6 +1,7 @@
 #include "krcore/krCComponentFactory.h"
 
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
+#include "krappcore/components/krCParticleEmitterComponent.h"
 #include "krappcore/components/krCScreenFadeComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/trails/krCArcLineTrailComponent.h"
@@ -41,6 +42,7 @@ void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCRevealingTextSpriteComponent, &krCRevealingTextSpriteComponent::create);
   creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
   creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
+  creatorRegister(krNIds::krCParticleEmitterComponent, &krCParticleEmitterComponent::create);
   creatorRegister(krNIds::krCArcLineTrailComponent, &krCArcLineTrailComponent::create);
   creatorRegister(krNIds::krCScreenFadeComponent, &krCScreenFadeComponent::create);
 }

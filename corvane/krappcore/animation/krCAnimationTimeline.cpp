@@ -1,5 +1,6 @@
 #include "krappcore/animation/krCAnimationTimeline.h"
 
+#include "krappcore/animation/krCAnimatingSprite.h"
 #include "krappcore/krIAudioManager.h"
 #include "krcore/src/krNCoreUtils.h"
 
@@ -22,6 +23,20 @@ s32 krCGotoFrameKeyFrame::keyIndexPick() const {
 void krCSFXKeyFrame::soundPlay() const {
   if (krIAudioManager* audio = krIAudioManager::instanceGet()) audio->effectPlay(mSound, false);
 }
+
+void krCSpriteKeyFrame::apply(krCAnimatingSprite& sprite) { sprite.frameSet(frameIndexGet()); }
+
+void krCJumpKeyFrame::apply(krCAnimatingSprite& sprite) {
+  sprite.keyIndexSet(keyIndexGet());
+  sprite.keyFrameApply();
+}
+
+void krCGotoFrameKeyFrame::apply(krCAnimatingSprite& sprite) {
+  sprite.keyIndexSet(keyIndexPick());
+  sprite.keyFrameApply();
+}
+
+void krCSwapTimelineKeyFrame::apply(krCAnimatingSprite& sprite) { sprite.timelineSelect(mTimeline); }
 
 krCAnimationTimeline::~krCAnimationTimeline() {
   for (krIKeyFrame* keyFrame : mKeyFrames) delete keyFrame;

@@ -14,6 +14,8 @@
 #include "krcore/krCResourceName.h"
 #include "krcore/krStr.h"
 
+class krCAnimatingSprite;
+
 class krIKeyFrame {
  public:
   explicit krIKeyFrame(s32 duration) : mDuration(duration) {}
@@ -21,6 +23,8 @@ class krIKeyFrame {
   krIKeyFrame(const krIKeyFrame&) = delete;
   krIKeyFrame& operator=(const krIKeyFrame&) = delete;
 
+  // Does what the key frame stands for to the sprite that reached it.
+  virtual void apply(krCAnimatingSprite& sprite) = 0;
   // Milliseconds the sprite stays on this key frame before the next one.
   s32 durationGet() const { return mDuration; }
 
@@ -36,6 +40,7 @@ class krCSpriteKeyFrame : public krIKeyFrame {
   // The sprite's frame index (from 0) this key frame shows.
   s32 frameIndexGet() const { return mFrameNumber - 1; }
   void frameNumberSet(s32 frameNumber) { mFrameNumber = frameNumber; }
+  void apply(krCAnimatingSprite& sprite) override;
 
  private:
   s32 mFrameNumber;
@@ -45,6 +50,7 @@ class krCSpriteKeyFrame : public krIKeyFrame {
 class krCDoNothingKeyFrame : public krIKeyFrame {
  public:
   explicit krCDoNothingKeyFrame(s32 duration) : krIKeyFrame(duration) {}
+  void apply(krCAnimatingSprite&) override {}
 };
 
 // Goes on at another key index of the same timeline at once.
@@ -55,6 +61,7 @@ class krCJumpKeyFrame : public krIKeyFrame {
   void targetSet(s32 target) { mTarget = target; }
   // A target of 0 or below goes to the first key frame.
   s32 keyIndexGet() const { return mTarget > 0 ? mTarget : 0; }
+  void apply(krCAnimatingSprite& sprite) override;
 
  private:
   s32 mTarget;
@@ -74,6 +81,7 @@ class krCGotoFrameKeyFrame : public krIKeyFrame {
   }
   // first, plus a random 0 to range - 1 when the range is above 0.
   s32 keyIndexPick() const;
+  void apply(krCAnimatingSprite& sprite) override;
 
  private:
   s32 mFirst = 0;
@@ -85,6 +93,7 @@ class krCSwapTimelineKeyFrame : public krIKeyFrame {
  public:
   explicit krCSwapTimelineKeyFrame(krStr timeline) : krIKeyFrame(0), mTimeline(std::move(timeline)) {}
   const krStr& timelineNameGet() const { return mTimeline; }
+  void apply(krCAnimatingSprite& sprite) override;
 
  private:
   krStr mTimeline;
@@ -96,6 +105,7 @@ class krCSFXKeyFrame : public krIKeyFrame {
   explicit krCSFXKeyFrame(const krStr& sound) : krIKeyFrame(0), mSound(sound, 0) {}
   const krCResourceName& soundGet() const { return mSound; }
   void soundPlay() const;
+  void apply(krCAnimatingSprite&) override { soundPlay(); }
 
  private:
   krCResourceName mSound;

@@ -2,6 +2,9 @@
 
 #include "krappcore/animation/krCAnimationDataManager.h"
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/particles/krIParticle.h"
+#include "krappcore/render/krCBrushManager.h"
+#include "krcore/debug/krDebugReport.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/src/krNCoreUtils.h"
@@ -46,4 +49,37 @@ krParticleStartState krCParticleData::startStateGet(const krPoint& emitterPositi
   state.angleDelta = mAngleDelta + rangeOffsetGet(mAngleDeltaRange);
   state.angle = mAngle + rangeOffsetGet(mAngleRange);
   return state;
+}
+
+void krCParticleData::particleCacheCreate(std::vector<krIParticle*>& cache) const {
+  if (!cache.empty()) krReport("krCParticleData::particleCacheCreate", "Expected the particle cache to be empty.\n");
+  const s32 count = mMaxParticles > 0 ? mMaxParticles : 0;
+  cache.reserve(cache.size() + size_t(count));
+  if (mImage) {
+    std::shared_ptr<krCBrush> brush;
+    if (krCBrushManager* brushes = krCBrushManager::instanceGet()) brush = brushes->brushGet(*mImage, false);
+    for (s32 i = 0; i < count; ++i)
+      cache.push_back(new krCSpriteParticle(brush, mAlphaMode, mColour, mColourGraph.get()));
+    return;
+  }
+  if (!mAnimation)
+    krReport("krCParticleData::particleCacheCreate",
+             "Expecting either an 'imageFileName' or 'animFileName' for a particle.\n");
+  for (s32 i = 0; i < count; ++i) cache.push_back(new krCAnimationParticle(mAnimation, mColourGraph.get()));
+}
+
+s32 krCParticleData::particlesStart(std::vector<krIParticle*>& cache, s32 count, const krPoint& emitterPosition,
+                                    const krCEntity* spawnArea) const {
+  s32 started = 0;
+  for (krIParticle* particle : cache) {
+    if (started >= count) break;
+    if (particle->isAlive()) continue;
+    const krParticleStartState state = startStateGet(emitterPosition, spawnArea);
+    particle->startStateSet(state.position, state.velocity, state.acceleration);
+    particle->scaleSet(state.scale, state.scaleDelta);
+    particle->angleSet(state.angle, state.angleDelta);
+    particle->start(mParticleLifeMs);
+    ++started;
+  }
+  return started;
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "krappcore/particles/krVec2d.h"
 #include "krcore/krCGraph.h"
@@ -19,6 +20,7 @@
 
 class krCAnimationDataInstance;
 class krCEntity;
+class krIParticle;
 
 // The randomised state a particle starts with: where, how it moves, grows
 // and turns.
@@ -54,6 +56,15 @@ class krCParticleData {
   // acceleration y and x, velocity y and x, scaleDelta, scale, angleDelta,
   // angle, each only where its range is above 0.
   krParticleStartState startStateGet(const krPoint& emitterPosition, const krCEntity* spawnArea) const;
+
+  // Appends maxParticles idle particles to an emitter's cache (the emitter
+  // owns them): sprite particles of the image's brush, which the brush
+  // manager hands out now, else animation particles.
+  void particleCacheCreate(std::vector<krIParticle*>& cache) const;
+  // Starts up to count idle particles of the cache, in cache order, each
+  // from a fresh start state; returns how many it started.
+  s32 particlesStart(std::vector<krIParticle*>& cache, s32 count, const krPoint& emitterPosition,
+                     const krCEntity* spawnArea) const;
 
   // x and y offsets of a pre-scaled range pair, y drawn first; a component
   // whose range is 0 or below draws nothing and gives 0.

@@ -2,6 +2,7 @@
 
 #include "krappcore/animation/krCAnimationDataManager.h"
 #include "krappcore/impl/velmorand/krCRenderer.h"
+#include "krappcore/particles/krCParticleDataManager.h"
 #include "krappcore/render/krCSpriteRenderData.h"
 #include "krappcore/render/krIRenderJob.h"
 #include "krappcore/text/krCFontManager.h"
@@ -10,7 +11,21 @@
 
 namespace {
 krIRenderer* g_renderer = nullptr;
+
+// The data managers the renderer's items draw from start with the first
+// renderer, in this order, and end with the last one in reverse.
+void managersCreate() {
+  krCFontManager::create();
+  krCAnimationDataManager::create();
+  krCParticleDataManager::create();
 }
+
+void managersDestroy() {
+  krCParticleDataManager::destroy();
+  krCAnimationDataManager::destroy();
+  krCFontManager::destroy();
+}
+}  // namespace
 
 krCUniqueId krCRenderJobSprites::typeIdGet() const { return krNIds::krCRenderJobSprites; }
 void krCRenderJobSprites::render() { mRenderer->spriteRunsDraw(mFirstRun, mLastRun); }
@@ -19,8 +34,13 @@ void krCRenderJobText::render() { mRenderer->textRunsDraw(mFirstRun, mLastRun); 
 
 void krIRenderer::create(s32 maxSprites, s32 maxMaterialChanges) {
   if (g_renderer) {
+    // The new renderer takes the old one's place; the data managers stay, as
+    // the sprites in play hold animations and particle data from them.
     krReport("krIRenderer::create", "Already created krIRenderer.\n");
-    destroy();
+    g_renderer->terminate();
+    delete g_renderer;
+  } else {
+    managersCreate();
   }
   g_renderer = new krCRenderer(maxSprites, maxMaterialChanges);
   g_renderer->initialise();
@@ -39,6 +59,7 @@ void krIRenderer::destroy() {
   g_renderer->terminate();
   delete g_renderer;
   g_renderer = nullptr;
+  managersDestroy();
 }
 
 krIRenderer::krIRenderer(s32 maxSprites, s32 maxMaterialChanges)
@@ -50,12 +71,7 @@ krIRenderer::krIRenderer(s32 maxSprites, s32 maxMaterialChanges)
 
 krIRenderer::~krIRenderer() { jobsDelete(); }
 
-// The data managers the renderer's items draw from start with it, in this
-// order, and end in reverse: the font manager and the particle data manager
-// join here with their own classes.
 void krIRenderer::initialise() {
-  krCFontManager::create();
-  krCAnimationDataManager::create();
   arraysCreate();
   createDo();
 }
@@ -63,8 +79,6 @@ void krIRenderer::initialise() {
 void krIRenderer::terminate() {
   destroyDo();
   arraysDestroy();
-  krCAnimationDataManager::destroy();
-  krCFontManager::destroy();
 }
 
 void krIRenderer::arraysCreate() {
