@@ -703,11 +703,12 @@ namespace {
 TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
   Report r = Run(Screen::Headless, 2, "action = shaders\nshim = 1\n", "CacheShaders = 1\nMergeShaderStringArrays = 1\n");
   ASSERT_EQ(r["init"], "1") << Dump(r, last);
-  EXPECT_EQ(r["made"], "1,2,1,1");
+  // The layer's blit program, made at start, holds shader handles 1 and 2 and program 1.
+  EXPECT_EQ(r["made"], "3,4,2,1");
   EXPECT_EQ(r["names"], "1");
   EXPECT_EQ(r["vertexsource"], "1,74");
   EXPECT_EQ(r["draw"], "0,255,0,255");
-  EXPECT_EQ(r["current"], "1");
+  EXPECT_EQ(r["current"], "2");
   EXPECT_EQ(r["compiler"], "1");
   EXPECT_EQ(r["usezero"], "1");
   EXPECT_EQ(r["table"].substr(0, 4), "1,1,") << r["table"];
@@ -754,10 +755,10 @@ TEST_F(EngineGraphics, ShaderAndProgramRecordsRebuildUnderTheirHandles) {
   Report off = Run(Screen::Headless, 2, "action = shaders\nshim = 1\nglint = \"2:0\"\n",
                    "ConsistentHandles = 0\nMergeShaderStringArrays = 1\n");
   ASSERT_EQ(off["init"], "1") << Dump(off, last);
-  EXPECT_EQ(off["made"], "5,6,7,1");  // GL names shaders and programs from one count
+  EXPECT_EQ(off["made"], "8,9,10,1");  // GL names shaders and programs from one count (the blit's first)
   EXPECT_EQ(off["vertexsource"], "1,74");
   EXPECT_EQ(off["draw"], "0,255,0,255");
-  EXPECT_EQ(off["current"], "7");
+  EXPECT_EQ(off["current"], "10");
   EXPECT_EQ(off["lengths"], "void main() {}");
 }
 
@@ -845,7 +846,8 @@ TEST_F(ShaderFiles, TheWriterRunsTheToolAndStoresItsOutput) {
   EXPECT_EQ(cached, Bytes(std::string("\x34\x12\0\0", 4) + "BIN:Ab"));
   EXPECT_TRUE(Leftovers(work.path).empty());
   const std::string ran = ReadWholeFile(runs);
-  EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 3) << ran;
+  // The blit program's two shaders, compiled at start, ran it first.
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 5) << ran;
   const std::string firstLine = ran.substr(0, ran.find('\n'));
   EXPECT_NE(firstLine.find("gfx work"), std::string::npos) << firstLine;
   EXPECT_NE(firstLine.find("/source_"), std::string::npos) << firstLine;
@@ -887,7 +889,116 @@ TEST_F(ShaderFiles, TheCacheAndTheRendererFilesAreRead) {
                        "CacheShaders = 1\nLoadPreCompiledShaderBinaries = 1\n"
                        "PreCompileShaderBinariesOutputDir = \"ram://cache\"\n");
   ASSERT_EQ(rebuilt["init"], "1") << Dump(rebuilt, last);
-  EXPECT_EQ(rebuilt["rebuildcalls"], "1,2");
+  EXPECT_EQ(rebuilt["rebuildcalls"], "1,4");  // with the blit program's two shaders
 }
 
 }  // namespace
+
+// ---- Context save and restore ----
+
+const char* const kRgba8888 = "EGL_ALPHA_SIZE = 8\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n";
+
+struct ContextRestore : EngineGraphics {
+  void SetUp() override {
+    EngineGraphics::SetUp();
+    windowWidth = 320;
+    windowHeight = 240;
+  }
+};
+
+// The blit shows the texture upright with y up: the first row read back is the
+// texture's last; colour 0 with no texture writes transparent black.
+TEST_F(ContextRestore, BlitQuadRowsAndTransparentBlack) {
+  for (int gles : {2, 1}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(Screen::Headless, gles, "action = blit\n", kRgba8888);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["firstrow"], "0,252,192,255") << Dump(r, last);
+    EXPECT_EQ(r["wrongrows"], "0");
+    EXPECT_EQ(r["outside"], "255,0,0,255");
+    EXPECT_EQ(r["transparent"], "1");
+    EXPECT_EQ(r["program"], gles == 2 ? "1" : "0");
+  }
+}
+
+// A 300x200 texture drawn through a framebuffer on a 320x240 surface is read
+// back in 256x128 tiles (2 x 2) before the context goes, and draws the same
+// after; again at the next suspend with what was drawn since. The four pairs
+// are converted; a pair that cannot be gets a zeroed block, not garbage.
+TEST_F(ContextRestore, DrawnTexturesAreCapturedInTilesAndComeBack) {
+  Report r = Run(Screen::Headless, 2, "action = capture\nshim = 1\nformats = 01234\n", kRgba8888);
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  const int bytes[5] = {4, 2, 2, 3, 2};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Four converted textures of four tiles each, and the blanking draws none.
+    EXPECT_EQ(r["reads" + std::to_string(round)], "16;256x128") << Dump(r, last);
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE("pair " + std::to_string(i));
+      const std::string at = std::to_string(round) + "." + std::to_string(i);
+      EXPECT_EQ(r["complete" + std::to_string(i)], "1");
+      EXPECT_EQ(r["level" + at], std::to_string(300 * 200 * bytes[i]) + ",1");
+      if (i < 4) {
+        EXPECT_EQ(r["same" + at], "1") << Dump(r, last);
+      } else {
+        EXPECT_EQ(r["zero" + at], "1") << Dump(r, last);
+      }
+    }
+  }
+}
+
+// Two suspends run the sequence once and really end EGL; two resumes make it
+// once; a resume while running does nothing. With CacheState the engine's
+// state and viewport come back, without it GL keeps its defaults.
+TEST_F(ContextRestore, SuspendAndResumeRunOnceAndRestoreTheShadow) {
+  struct Case {
+    const char* gl;
+    const char* state;
+    const char* viewport;
+    const char* inForce;
+  } cases[] = {
+      {"", "0.25,0.5,0.75,1;1;302", "1,2,30,20", "1"},
+      {"CacheState = 0\n", "0,0,0,0;0;1", "0,0,320,240", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gl);
+    Report r = Run(Screen::Headless, 2, "action = cycle\nshim = 1\n", std::string(kRgba8888) + c.gl);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["resumefirst"], "0,0,1");
+    EXPECT_EQ(r["suspended"], "1,1,1,1") << Dump(r, last);
+    EXPECT_EQ(r["resumed"], "1,1,1,0") << Dump(r, last);
+    EXPECT_EQ(r["state"], c.state);
+    EXPECT_EQ(r["viewport"], c.viewport);
+    EXPECT_EQ(r["inforce"], c.inForce);
+  }
+}
+
+// Entering and leaving fullscreen through "vktWindow" on the 2.0 back end
+// raises a suspend and a resume each time, headless too: EGL is ended and made
+// again, and the next frame, drawn without setting anything again, is the same.
+TEST_F(ContextRestore, FullscreenSwitchRebuildsEverythingUnderTheSameHandles) {
+  windowWidth = 64;
+  windowHeight = 48;
+  Report r = Run(Screen::Headless, 2, "action = fullscreen\nshim = 1\n", kRgba8888);
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["entered"], "0,1,1,1") << Dump(r, last);
+  EXPECT_EQ(r["left"], "0,2,2,2,2") << Dump(r, last);
+  EXPECT_EQ(r["size"], "64x48");
+  EXPECT_EQ(r["sameframe"], "1") << Dump(r, last);
+  EXPECT_EQ(r["names"], "1,1");
+  EXPECT_EQ(r["sparefree"], "1");
+  EXPECT_EQ(r["current"], "1");
+}
+
+// Under 1.1 the matrices built by multiplication are read back from GL before
+// the suspend; light positions are set again before the modelview matrix is,
+// so GL holds them as they were placed (under the identity).
+TEST_F(ContextRestore, MatricesAndLightPositionsSurviveUnderGles1) {
+  Report r = Run(Screen::Headless, 1, "action = matrices\n", kRgba8888);
+  ASSERT_EQ(r["init"], "1") << Dump(r, last);
+  EXPECT_EQ(r["before.light0"], "1,2,3,1");
+  EXPECT_EQ(r["before.modelview12"], "10,20,30");
+  EXPECT_EQ(r["after"], r["before"]) << Dump(r, last);
+  EXPECT_EQ(r["after.light0"], "1,2,3,1");
+  EXPECT_EQ(r["matrixmode"], "1700");
+}

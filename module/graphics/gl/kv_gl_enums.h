@@ -64,6 +64,7 @@ constexpr GLenum GL_VERSION = 0x1F02;
 constexpr GLenum GL_EXTENSIONS = 0x1F03;
 
 constexpr GLenum GL_UNSIGNED_BYTE = 0x1401;
+constexpr GLenum GL_UNSIGNED_SHORT = 0x1403;
 constexpr GLenum GL_RGBA = 0x1908;
 
 constexpr GLenum GL_FRAMEBUFFER_BINDING = 0x8CA6;
@@ -220,6 +221,7 @@ constexpr GLenum GL_MODELVIEW = 0x1700;
 constexpr GLenum GL_PROJECTION = 0x1701;
 constexpr GLenum GL_MODELVIEW_MATRIX = 0x0BA6;
 constexpr GLenum GL_PROJECTION_MATRIX = 0x0BA7;
+constexpr GLenum GL_MATRIX_MODE = 0x0BA0;
 constexpr GLenum GL_TEXTURE_MATRIX = 0x0BA8;
 
 // Buffers.
@@ -264,6 +266,7 @@ constexpr GLenum GL_FRAGMENT_SHADER = 0x8B30;
 constexpr GLenum GL_VERTEX_SHADER = 0x8B31;
 constexpr GLenum GL_SHADER_TYPE = 0x8B4F;
 constexpr GLenum GL_COMPILE_STATUS = 0x8B81;
+constexpr GLenum GL_INFO_LOG_LENGTH = 0x8B84;
 constexpr GLenum GL_LINK_STATUS = 0x8B82;
 constexpr GLenum GL_ACTIVE_UNIFORMS = 0x8B86;
 constexpr GLenum GL_CURRENT_PROGRAM = 0x8B8D;

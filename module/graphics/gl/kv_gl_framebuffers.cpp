@@ -170,6 +170,8 @@ void RecordAttachment(GLenum attachment, GLenum target, u32 handle) {
 
 }  // namespace
 
+void KvGLFramebufferEntriesFill() { FillEntries(); }
+
 KvGLHandleTable* KvGLFramebufferHandles() { return g_framebuffers; }
 
 bool KvGLGenerateMipmapUntracked(GLenum target) {

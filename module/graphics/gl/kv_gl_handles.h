@@ -66,9 +66,12 @@ void KvGLTextureRelease();
 // Resume: each recorded texture gets a new GL name under its handle, its
 // levels, parameters and mipmaps again (recording is off meanwhile).
 void KvGLTextureRebuild();
-// Drops a texture's recorded levels: a texture drawn into through a
-// framebuffer gets its contents from drawing, not from uploads.
+// Empties a texture's recorded levels (the table stays): a texture drawn into
+// through a framebuffer gets its contents from drawing, not from uploads, and
+// its empty level 0 marks it for read-back before the context goes.
 void KvGLTextureDropLevels(u32 handle);
+// Bytes of one pixel of a format and type pair whose size is exact; 0 for others.
+u32 KvGLTexturePixelBytes(GLenum format, GLenum type);
 
 // Framebuffer and renderbuffer records, kept with CacheSurfaces on.
 struct KvGLAttachment {
@@ -87,6 +90,8 @@ KvGLHandleTable* KvGLRenderbufferHandles();
 u32 KvGLFramebufferBound();
 u32 KvGLRenderbufferBound();
 void KvGLFramebufferTrackingSetUp();
+// Looks up the framebuffer entries again (for a new context).
+void KvGLFramebufferEntriesFill();
 // GL's mipmap generation through the framebuffer entry table (core, or the
 // extension's own entry under 1.x); false when there is none.
 bool KvGLGenerateMipmapUntracked(GLenum target);

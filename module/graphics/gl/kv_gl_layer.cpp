@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "graphics/gl/kv_gl_blit.h"
 #include "graphics/gl/kv_gl_handles.h"
 #include "graphics/gl/kv_gl_shaders.h"
 #include "graphics/gl/kv_gl_state_record.h"
@@ -118,8 +119,10 @@ void ReadFlagWord() {
   if (layer.flagWord & KVGL_FLAG_RECREATE_ON_RESUME) vktDeviceRegister(1, &OnSurfaceChanged, nullptr);
 }
 
+}  // namespace
+
 // EGL shutdown; forced, it releases even a context the layer attached to.
-void EGLShutdown(bool force) {
+void KvGLEGLShutdown(bool force) {
   KvGLLayer& layer = Layer();
   if (layer.flagWord & KVGL_FLAG_RECREATE_ON_RESIZE) vktSurfaceUnRegister(1, &OnSurfaceChanged);
   if (layer.flagWord & KVGL_FLAG_RECREATE_ON_RESUME) vktDeviceUnRegister(1, &OnSurfaceChanged);
@@ -139,6 +142,8 @@ void EGLShutdown(bool force) {
   }
   layer.initialised = false;
 }
+
+namespace {
 
 bool EGLCreate() {
   KvGLLayer& layer = Layer();
@@ -160,7 +165,7 @@ bool EGLCreate() {
   } else if (choiceMade) {
     layer.config = chosen;
   } else {
-    EGLShutdown(false);
+    KvGLEGLShutdown(false);
     return false;
   }
   layer.configId = 0;
@@ -175,19 +180,21 @@ bool EGLCreate() {
     layer.context = eglCreateContext(layer.display, layer.config, EGL_NO_CONTEXT, nullptr);
   }
   if (layer.context == nullptr) {
-    EGLShutdown(false);
+    KvGLEGLShutdown(false);
     return false;
   }
   layer.surface = eglCreateWindowSurface(layer.display, layer.config,
                                          reinterpret_cast<EGLNativeWindowType>(vktGLGetNativeWindow()), nullptr);
   if (layer.surface == nullptr || !eglMakeCurrent(layer.display, layer.surface, layer.surface, layer.context)) {
-    EGLShutdown(false);
+    KvGLEGLShutdown(false);
     return false;
   }
   return true;
 }
 
-bool EGLStart() {
+}  // namespace
+
+bool KvGLEGLStart() {
   KvGLLayer& layer = Layer();
   if (eglGetCurrentContext() != nullptr) {
     layer.madeHere = false;
@@ -218,6 +225,8 @@ bool EGLStart() {
   return true;
 }
 
+namespace {
+
 void ReadProperties() {
   KvGLLayer& layer = Layer();
   const s32 cacheDefault = vktGLGetInt(kGLContextMayBeLost) != 0 ? 1 : 0;
@@ -239,7 +248,7 @@ KvGLLayer& KvGLState() { return Layer(); }
 bool KvGLInit() {
   KvGLLayer& layer = Layer();
   if (layer.referenceCount++ > 0) return KvGLIsInitialised();
-  if (!EGLStart()) return false;
+  if (!KvGLEGLStart()) return false;
   if (vktGLGetInt(kGLContextMayBeLost) != 0) {
     vktGLRegister(0, &OnSuspend, nullptr);
     vktGLRegister(1, &OnResume, nullptr);
@@ -253,6 +262,7 @@ bool KvGLInit() {
   if (layer.programmable || KvGLExtAvailable(KVGL_EXT_FRAMEBUFFER_OBJECT)) KvGLFramebufferTrackingSetUp();
   KvGLShaderEntriesSetUp();
   KvGLStateRecordSetUp();
+  KvGLBlitInit();
   layer.suspended = false;
   return true;
 }
@@ -265,13 +275,14 @@ void KvGLTerminate() {
     vktGLUnRegister(0, &OnSuspend);
     vktGLUnRegister(1, &OnResume);
   }
+  KvGLBlitTerminate();
   KvGLFramebufferTrackingRelease();
   KvGLShaderEntriesRelease();
   KvGLStateRecordRelease();
   KvGLTextureTrackingRelease();
   KvGLBufferTrackingRelease();
   KvGLViewRelease();
-  EGLShutdown(false);
+  KvGLEGLShutdown(false);
   layer.suspended = true;
 }
 
@@ -330,20 +341,12 @@ s32 KvGLUnRegister(s32 callbackId, KvGLCallbackFn function) {
   return removed ? 0 : 1;
 }
 
-// The runtime raises these around a change that may cost the context (a
-// fullscreen switch). Saving and rebuilding the layer's objects belongs to the
-// context save and restore; until the layer keeps objects, only the state of
-// being suspended changes.
-void KvGLSuspend() {
+void KvGLNotify(s32 callbackId) {
   KvGLLayer& layer = Layer();
-  if (layer.suspended) return;
-  layer.suspended = true;
-}
-
-void KvGLResume() {
-  KvGLLayer& layer = Layer();
-  if (!layer.suspended) return;
-  layer.suspended = false;
+  for (s32 i = 0; i < layer.callbackCount; ++i) {
+    const KvGLCallbackRecord record = layer.callbacks[i];
+    if (record.id == callbackId) record.function(callbackId, record.userData);
+  }
 }
 
 // ---- Error latch ----

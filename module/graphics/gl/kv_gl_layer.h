@@ -80,6 +80,14 @@ EGLProcAddress KvGLExtensionEntry(const char* name);
 // scan did not store one).
 void KvGLExtensionEntryReplace(const char* name, EGLProcAddress entry);
 
+// EGL made (or attached to) and the GL version and GPU read; false when EGL
+// could not be started.
+bool KvGLEGLStart();
+// EGL ended; forced, even a context the layer attached to is released.
+void KvGLEGLShutdown(bool force);
+// Calls every function of the layer's own callback table registered for the id.
+void KvGLNotify(s32 callbackId);
+
 // The config whose EGL_CONFIG_ID is `id`: a config ID is no handle, so it is
 // looked up through eglChooseConfig. False when the display has none.
 bool KvGLConfigFromId(EGLDisplay display, EGLint id, EGLConfig* config);

@@ -198,8 +198,17 @@ u32 NameForBind(u32 handle) {
 KvGLHandleTable* KvGLTextureHandles() { return g_textures; }
 
 void KvGLTextureDropLevels(u32 handle) {
-  if (KvGLTextureRecord* record = KvGLTextureRecordOf(handle, false)) FreeLevels(record);
+  KvGLTextureRecord* record = KvGLTextureRecordOf(handle, false);
+  if (record == nullptr || record->levels == nullptr) return;
+  KvGLHeapScope heap;
+  const s32 slots = record->cube ? kKvGLLevels * kCubeFaces : kKvGLLevels;
+  for (s32 i = 0; i < slots; ++i) {
+    vktFreeBase(record->levels[i].data);
+    record->levels[i] = KvGLLevelSlot{nullptr, 0};
+  }
 }
+
+u32 KvGLTexturePixelBytes(GLenum format, GLenum type) { return PixelBytes(format, type); }
 
 KvGLTextureRecord* KvGLTextureRecordOf(u32 handle, bool create) {
   if (!Recording() || handle == 0 || handle >= g_textures->entries.Count()) return nullptr;

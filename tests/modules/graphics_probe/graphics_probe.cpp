@@ -26,6 +26,8 @@
 //             handle reuse, shared shaders, uniform recording, the suspend
 //             and resume walks (2.0)
 //   compiler  the GL_SHADER_COMPILER answer
+//   blit, capture, cycle, fullscreen, pause, matrices: context save and
+//             restore (probe_restore.h)
 //   shaderfiles  shaders compiled with the binary-cache settings ([probe]
 //             sources), and the renderer's binary files read ([probe] renderer)
 #include <cstdio>
@@ -44,6 +46,7 @@
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_malloc.h"
 #include "probe_report.h"
+#include "probe_restore.h"
 #include "probe_shim.h"
 
 using namespace kvgl;
@@ -1144,7 +1147,8 @@ void ShaderFiles() {
     KvGLTerminate();
     return;
   }
-  while (::glGetError() != 0) {
+  // The layer's start compiled its blit program: what that latched is not this case's.
+  while (kvgl::glGetError() != 0) {
   }
   char sources[256];
   Setting("sources", sources);
@@ -1228,6 +1232,8 @@ int main(int, char**) {
   else if (!std::strcmp(action, "shaders")) Shaders();
   else if (!std::strcmp(action, "compiler")) Compiler();
   else if (!std::strcmp(action, "shaderfiles")) ShaderFiles();
+  else if (RunRestoreScenario(action)) {
+  }
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
