@@ -703,3 +703,52 @@ TEST_F(EngineRenderer, ShaderTechniquesTintSendParametersAndReadBackEqual) {
   EXPECT_EQ(r["stored"], "1,1,1,1");
   EXPECT_EQ(r["nofragment"], "1,1,1,0");
 }
+
+// ---- The OpenGL ES 2.0 loop on descriptors, view windows, flat shading, bones ----
+
+// Descriptors in GL buffers and strided client memory, a buffered strip
+// without indices and UVs from a buffer: drawn by generated programs they read
+// back as on the fixed-function path, and no buffer stays bound.
+TEST_F(EngineRenderer, StreamDescriptorsInApiMode2MatchApiMode1) {
+  Report fixed = Run(1, "action = streams\n", "", kRgba8888);
+  Report programmable = Run(2, "action = streams\n", "", kRgba8888);
+  ASSERT_EQ(programmable["buffered"], "255,0,0,255") << Dump(programmable, last);
+  EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  ExpectSamePixels(fixed, programmable, {"buffered", "interleaved", "unindexed", "uvleft", "uvright", "background"});
+  EXPECT_EQ(programmable["bindings"], "0,0");
+}
+
+// 3D batches over a view window take its orthographic projection in API
+// mode 2 as in mode 1.
+TEST_F(EngineRenderer, ViewWindowInApiMode2MatchesApiMode1) {
+  Report fixed = Run(1, "action = viewwindow\n", "", kRgba8888);
+  Report programmable = Run(2, "action = viewwindow\n", "", kRgba8888);
+  ASSERT_EQ(programmable["window1"], "255,255,0,255") << Dump(programmable, last);
+  ExpectSamePixels(fixed, programmable, {"window1", "window1outside", "window2", "window2outside"});
+}
+
+// A flat-shaded material under GL2FlatShading: each triangle is expanded to
+// vertices of its own and drawn without indices in its third vertex's colour,
+// as GL_FLAT draws it in mode 1; without the key mode 2 draws it smooth.
+TEST_F(EngineRenderer, Gl2FlatShadingExpandsFlatShadedBatches) {
+  Report fixed = Run(1, "action = flatshading\n", "", kRgba8888);
+  ASSERT_EQ(fixed["flatfirst"], "0,0,255,255") << Dump(fixed, last);
+  EXPECT_EQ(fixed["flatsecond"], "255,255,0,255");
+  Report flat = Run(2, "action = flatshading\nshim = 1\n", "GL2FlatShading = 1\n", kRgba8888);
+  EXPECT_EQ(flat["flatdraws"], "1,0") << Dump(flat, last);
+  ExpectSamePixels(fixed, flat, {"flatfirst", "flatsecond"});
+  Report smooth = Run(2, "action = flatshading\nshim = 1\n", "", kRgba8888);
+  EXPECT_EQ(smooth["flatdraws"], "0,1") << Dump(smooth, last);
+  EXPECT_NE(smooth["flatfirst"], "0,0,255,255");
+}
+
+// A skinned batch's bones go to inSkinMats: all 10 in one call, the values
+// as given (the unused last bone read back from GL), and the bind-pose quad
+// still lands where mode 1 draws it.
+TEST_F(EngineRenderer, BoneMatricesReachInSkinMatsInApiMode2) {
+  Report r = Run(2, "action = skinning\nshim = 1\n", "", kRgba8888);
+  ASSERT_EQ(r["batchbones"], "10,1") << Dump(r, last);
+  EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  EXPECT_EQ(r["skinmats"], "10,1,0.5,7.5,15.5");
+  EXPECT_EQ(r["skinned"], "255,255,255,255");
+}

@@ -15,13 +15,13 @@
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_shaders.h"
+#include "graphics/zr/kv_zr_stream.h"
 #include "kvcrt/kv_crt.h"
 
 using namespace kvgl;  // the GL numbers
 
 namespace {
 
-constexpr GLenum kLines = 0x0001, kLineStrip = 0x0003, kTriangleFan = 0x0006;
 constexpr float kLargestFloat = 3.4028235e38f;
 // The renderer keeps no fog settings of its own yet: GL's defaults, the range
 // the fixed-function path draws with.
@@ -40,7 +40,9 @@ enum : u32 {
 // Attribute-pointer memo: what each location was last pointed at.
 struct AttributeMemo {
   u32 buffer;
-  const void* pointer;
+  u32 offset;
+  u16 format;
+  u16 stride;
   bool set;
 };
 constexpr u32 kMemoSlots = 32;
@@ -220,18 +222,10 @@ const CKvTexture* StageTexture(const CKvMaterial* m, u32 stage) {
   return stage < kKvMaterialStages ? m->mStages[stage] : nullptr;
 }
 
-GLenum DrawMode(u32 type) {
-  switch (type) {
-    case KVZR_PRIM_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
-    case KVZR_PRIM_TRIANGLE_FAN: return kTriangleFan;
-    case KVZR_PRIM_LINES: return kLines;
-    case KVZR_PRIM_LINE_STRIP: return kLineStrip;
-    default: return GL_TRIANGLES;
-  }
-}
-
-// One attribute from a batch stream (client memory: always pointed again).
-void BindAttribute(GLint location, const void* data, GLint components, GLenum type, bool normalised) {
+// One attribute from a batch stream: disabled without one; pointed again
+// unless the memo holds the same buffer, offset and layout (client memory
+// always counts as changed).
+void BindAttribute(GLint location, const KvZrStreamDesc* stream, bool normalised) {
   const KvZrState& s = *g_kvZr;
   if (u32(location) >= s.vertexAttributes) {
     if (!g_attributeLimitReported) {
@@ -242,33 +236,35 @@ void BindAttribute(GLint location, const void* data, GLint components, GLenum ty
     }
     return;
   }
-  if (data == nullptr) {
+  if (stream == nullptr || (stream->buffer == 0 && stream->pointer == nullptr)) {
     kvgl::glDisableVertexAttribArray(GLuint(location));
     return;
   }
   kvgl::glEnableVertexAttribArray(GLuint(location));
   AttributeMemo* memo = u32(location) < kMemoSlots ? &g_memo[location] : nullptr;
-  if (memo != nullptr) *memo = AttributeMemo{0, data, true};
-  kvgl::glVertexAttribPointer(GLuint(location), components, type, normalised ? GL_TRUE : GL_FALSE, 0, data);
+  const AttributeMemo now{stream->buffer, stream->offset, stream->format, stream->stride, true};
+  if (memo != nullptr && stream->buffer != 0 && memo->set && memo->buffer == now.buffer &&
+      memo->offset == now.offset && memo->format == now.format && memo->stride == now.stride)
+    return;
+  if (memo != nullptr) *memo = now;
+  KvZrStreamBindAttrib(*stream, GLuint(location), normalised ? GL_TRUE : GL_FALSE);
 }
 
 void BindAttributes(const KvZrProgramRecord& r, const KvZrPrimBatch& b) {
   const KvZrState& s = *g_kvZr;
+  // The standard attributes in their table order and the batch stream each reads.
+  constexpr u32 kStreamOf[kKvZrStandardAttributes] = {KVZR_STREAM_POSITIONS, KVZR_STREAM_UV0, KVZR_STREAM_UV1,
+                                                      KVZR_STREAM_COLOURS,   KVZR_STREAM_NORMALS, 0, 0, 0, 0};
+  constexpr u32 kColourAttribute = 3, kSkinWeightsAttribute = 7, kSkinIndicesAttribute = 8;
   for (u32 i = 0; i < kKvZrStandardAttributes; ++i) {
     const GLint location = r.attributeLocations[i];
     if (location < 0) continue;
-    switch (i) {
-      case 0:
-        if (b.format == 3) BindAttribute(location, b.positions, 2, kvzr::GL_SHORT, false);
-        else if (b.format == 5) BindAttribute(location, b.positions, 2, GL_FLOAT, false);
-        else BindAttribute(location, b.positions, 3, GL_FLOAT, false);
-        break;
-      case 1: BindAttribute(location, b.uvs[0], 2, GL_FLOAT, false); break;
-      case 2: BindAttribute(location, b.uvs[1], 2, GL_FLOAT, false); break;
-      case 3: BindAttribute(location, b.colours, 4, GL_UNSIGNED_BYTE, true); break;
-      case 4: BindAttribute(location, b.normals, 3, GL_FLOAT, false); break;
-      default: BindAttribute(location, nullptr, 0, 0, false); break;  // no such stream in a batch
-    }
+    KvZrStreamDesc stream;
+    const KvZrStreamDesc* from = nullptr;
+    if (kStreamOf[i] != 0 && KvZrBatchStream(b, kStreamOf[i], &stream)) from = &stream;
+    else if (i == kSkinWeightsAttribute && b.boneCount != 0) from = b.skinWeights;
+    else if (i == kSkinIndicesAttribute && b.boneCount != 0) from = b.skinIndices;
+    BindAttribute(location, from, i == kColourAttribute);
   }
   for (u32 location = r.attributeCount; location < s.vertexAttributes; ++location)
     kvgl::glDisableVertexAttribArray(location);
@@ -307,10 +303,11 @@ void Scissor(const KvZrPrimBatch& b) {
 const float* KvZrProjectionCurrent() { return g_projection; }
 
 void KvZrProjection3DBuild(const KvZrPrimBatch* b, float depthScale) {
-  (void)b;
   const KvZrState& s = *g_kvZr;
   if (s.userProjectionValid) {
     std::memcpy(g_projection, s.userProjection, sizeof g_projection);
+  } else if (b->renderFlags & KVZR_RF_VIEW_WINDOW) {
+    KvZrViewWindowProjection(b->viewWindow, s.nearPlane, s.farPlane, g_projection);
   } else {
     const float f = s.farPlane, n = s.nearPlane;
     std::memset(g_projection, 0, sizeof g_projection);
@@ -403,7 +400,14 @@ void KvZrUniformsUpload(KvZrProgramRecord* r, const KvZrPrimBatch* batch) {
       }
       case U_FOG_COLOUR: KvZrUniformColourUpload(r, i, kFogColour); continue;
       case U_SKIN_MATS: {
-        // No batch carries bone matrices yet: two identities.
+        // The batch's bones, as many as the shader's array holds; unskinned
+        // batches get two identities.
+        if (b.boneCount != 0 && b.boneMatrices != nullptr) {
+          const u32 most = kKvZrUniformFloats[U_SKIN_MATS] / 16u;
+          floats = (b.boneCount < most ? b.boneCount : most) * 16u;
+          std::memcpy(value, b.boneMatrices, floats * sizeof(float));
+          break;
+        }
         std::memset(value, 0, 32 * sizeof(float));
         value[0] = value[5] = value[10] = value[15] = 1;
         value[16] = value[21] = value[26] = value[31] = 1;
@@ -508,11 +512,15 @@ void KvZrDrawListProgrammable(KvZrPrimList& list) {
       placed = true;
     }
 
+    // Flat shading has no GL ES 2.0 switch: each triangle gets vertices of its own.
+    if ((m->mFlags & KV_MAT_FLAT_F) && (s.optionFlags & KVZR_OPT_GL2_FLAT_SHADING)) KvZrFlatShadeExpand(b);
+
     if (record != nullptr && program != 0) {
       BindAttributes(*record, *b);
       KvZrUniformsUpload(record, b);
-      if (b->indices != nullptr) kvgl::glDrawElements(DrawMode(b->type), b->count, kvzr::GL_UNSIGNED_SHORT, b->indices);
-      else kvgl::glDrawArrays(DrawMode(b->type), 0, b->count);
+      KvZrStreamDesc indices;
+      KvZrBatchStream(*b, KVZR_STREAM_INDICES, &indices);
+      KvZrStreamDraw(indices, KvZrBatchGLMode(b->type), b->count);
     }
     if (depthAdjusted) KvZrDepthRangeSet(0, 1);
     b = next;
@@ -521,8 +529,10 @@ void KvZrDrawListProgrammable(KvZrPrimList& list) {
 
 void KvZrFlushProgrammable() {
   for (AttributeMemo& memo : g_memo) memo = AttributeMemo{};
-  // Batch streams are client memory: no array buffer may stay bound under them.
   kvgl::glBindBuffer(GL_ARRAY_BUFFER, 0);
   kvgl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   KvZrFlushLists(&KvZrDrawListProgrammable);
+  // Attribute calls leave their buffer bound; client-memory draws after the
+  // flush (and the next flush's memo) expect none.
+  kvgl::glBindBuffer(GL_ARRAY_BUFFER, 0);
 }

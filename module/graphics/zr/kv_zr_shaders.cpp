@@ -149,6 +149,8 @@ KvZrShaderKey KvZrShaderKeyGet(const KvZrPrimBatch* b, GLenum shaderType) {
     if (test < 8) key |= test << KVZR_KEY_ALPHA_TEST_SHIFT;
     if (!(s.capabilities & KVZR_CAP_ALPHA_BLEND_IN_FF)) key |= (m->AlphaMode() & 7) << KVZR_KEY_ALPHA_BLEND_SHIFT;
   }
+  if (b->boneCount != 0 && b->skinWeights != nullptr && b->skinIndices != nullptr)
+    key |= KVZR_KEY_SKINWEIGHT_STREAM | KVZR_KEY_SKININDICES_STREAM;
   if ((key & KVZR_KEY_NORM_STREAM) && (key & KVZR_KEY_SKINWEIGHT_STREAM) && (b->renderFlags & (1u << 28))) {
     key |= KVZR_KEY_SKIN_NORMALS;
     if (b->renderFlags & (1u << 29)) key |= KVZR_KEY_SKIN_MAJOR_BONE;

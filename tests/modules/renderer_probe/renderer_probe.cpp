@@ -436,6 +436,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "expand")) Expand();
   else if (!std::strcmp(action, "surfacechange")) SurfaceChange();
   else if (!std::strcmp(action, "skinning")) Skinning();
+  else if (!std::strcmp(action, "flatshading")) FlatShading();
   else if (!std::strcmp(action, "streamcalls")) StreamCalls();
   else if (!std::strcmp(action, "modes")) Modes();
   else if (!std::strcmp(action, "shaders")) Shaders();

@@ -20,4 +20,5 @@ void ViewWindow();
 void Expand();
 void SurfaceChange();
 void Skinning();
+void FlatShading();
 void StreamCalls();

@@ -1,8 +1,8 @@
 // Renderer probe scenarios for stream descriptors, the view window, the
 // generated and expanded streams and the display check's surface change.
 //
-//   streams        descriptors in GL buffers and in client memory drawn on
-//                  the fixed-function path, read back
+//   streams        descriptors in GL buffers and in client memory drawn
+//                  and read back (either API mode)
 //   viewwindow     3D view-space quads projected over two view windows
 //   expand         environment-map UVs and the flat-shading expansion
 //   surfacechange  a surface-size event through the runtime's registry and
@@ -10,7 +10,9 @@
 //   streamcalls    (shim = 1) the GL calls descriptors turn into: types,
 //                  override, offsets, binding and unbinding
 //   skinning       a skinned 3D quad of 10 bones (with shim = 1: the palette
-//                  calls counted)
+//                  calls counted; in API mode 2 the bones sent to inSkinMats)
+//   flatshading    two triangles of a flat-shaded material with a colour per
+//                  vertex (with shim = 1: the draw calls counted)
 #include <cstdint>
 #include <cstring>
 
@@ -276,6 +278,27 @@ void SurfaceChange() {
   KvZrTerminate();
 }
 
+void FlatShading() {
+  if (!KvZrInit()) return;
+  StartFrame();
+  // One triangle list of two triangles with a colour per vertex: flat
+  // shading gives each triangle its third vertex's colour.
+  static const s16 square[8] = {10, 10, 10, 50, 50, 10, 50, 50};
+  static const u8 colours[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+  static const u16 triangles[6] = {0, 1, 2, 2, 1, 3};
+  KvZrSetMaterial(Material(KV_ALPHA_NONE, KV_MAT_TWO_SIDED_F | KV_MAT_FLAT_F));
+  KvZrSetVertStreamScreenSpace(square, 4, 3);
+  KvZrSetColourStream(colours, 4);
+  KvZrDrawPrims(KVZR_PRIM_TRIANGLES, triangles, 6);
+  if (probeshim::Installed()) probeshim::Reset();
+  KvZrFlush();
+  if (probeshim::Installed())
+    g_report.Add("flatdraws=%d,%d\n", probeshim::Calls("glDrawArrays"), probeshim::Calls("glDrawElements"));
+  ReportWindowPixel("flatfirst", 14, 14);
+  ReportWindowPixel("flatsecond", 46, 46);
+  KvZrTerminate();
+}
+
 void Skinning() {
   if (!KvZrInit()) return;
   StartFrame();
@@ -285,6 +308,8 @@ void Skinning() {
     std::memset(bones[i], 0, sizeof bones[i]);
     bones[i][0] = bones[i][5] = bones[i][10] = bones[i][15] = 1;
   }
+  // The last bone, which no vertex uses, carries values to read back.
+  for (u32 k = 0; k < 16; ++k) bones[9][k] = float(k) + 0.5f;
   static const float weights[4] = {1, 1, 1, 1};
   static const u8 boneOf[4] = {0, 1, 2, 3};
   static KvZrStreamDesc weightStream{}, indexStream{};
@@ -304,7 +329,17 @@ void Skinning() {
                batch != nullptr && batch->skinWeights == &weightStream && batch->skinIndices == &indexStream);
   if (probeshim::Installed()) probeshim::Reset();
   KvZrFlush();
-  if (probeshim::Installed()) {
+  if (probeshim::Installed() && g_kvZr->apiMode == KVZR_API_PROGRAMMABLE) {
+    // The bones reach the program's inSkinMats: count and values.
+    double args[4] = {0, 0, 0, 0};
+    probeshim::Arguments("glUniformMatrix4fv", args, 4);
+    GLint program = 0;
+    ::glGetIntegerv(0x8B8D, &program);  // GL_CURRENT_PROGRAM
+    float last[16] = {};
+    const GLint location = ::glGetUniformLocation(GLuint(program), "inSkinMats[9]");
+    if (location >= 0) ::glGetUniformfv(GLuint(program), location, last);
+    g_report.Add("skinmats=%g,%d,%g,%g,%g\n", args[1], location >= 0, last[0], last[7], last[15]);
+  } else if (probeshim::Installed()) {
     g_report.Add("palette=%d\n", probeshim::Calls("glMultMatrixf"));
     double args[1] = {0};
     probeshim::Arguments("glDisable", args, 1);
