@@ -2,6 +2,7 @@
 
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/gui/krCModalGuiComponent.h"
 #include "krcore/krFrameworkConstants.h"
 
 #include "krcore/debug/krDebugReport.h"
@@ -35,6 +36,7 @@ void krCComponentFactory::destroy() {
 void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
   creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
+  creatorRegister(krNIds::krCModalGuiComponent, &krCModalGuiComponent::create);
 }
 
 void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {
