@@ -72,10 +72,11 @@ krCEntity* krIGuiComponent::guiCreateFromFile(const krCResourceName& name, krINo
 
 krCEntity* krIGuiComponent::guiElementCreate(const krCUniqueId& type, krINode* parent, krStr& text,
                                              ReadState& state, bool modal) {
-  krCEntity* entity = guiEntityCreate(type, parent);
-  // The modal component registers for the pointer before any element inside
-  // the GUI does, so those still hear the pointer first.
-  if (modal && type != krNIds::krCModalGuiComponent) entity->componentAdd(krNIds::krCModalGuiComponent);
+  // The modal component registers for the pointer before the GUI's own
+  // component and every element inside the GUI, so that all of them still
+  // hear the pointer first (a splash screen skips its pictures on a press).
+  krCEntity* entity =
+      guiEntityCreate(type, parent, modal && type != krNIds::krCModalGuiComponent ? &krNIds::krCModalGuiComponent : nullptr);
 
   krCVariableTable table;
   CharacterDrop(text);  // the opening brace, whatever it is
@@ -134,8 +135,9 @@ krCEntity* krIGuiComponent::guiElementCreate(const krCUniqueId& type, krINode* p
   return entity;
 }
 
-krCEntity* krIGuiComponent::guiEntityCreate(const krCUniqueId& type, krINode* parent) {
+krCEntity* krIGuiComponent::guiEntityCreate(const krCUniqueId& type, krINode* parent, const krCUniqueId* guard) {
   auto* entity = new krCEntity(krStr());
+  if (guard) entity->componentAdd(*guard);
   entity->componentAdd(type);
   if (parent) parent->childAdd(entity);
   return entity;

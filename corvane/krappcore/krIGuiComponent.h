@@ -59,8 +59,9 @@ class krIGuiComponent : public krIComponent {
   // (consuming it), sets up its children first and then itself.
   static krCEntity* guiElementCreate(const krCUniqueId& type, krINode* parent, krStr& text, ReadState& state,
                                      bool modal);
-  // A new unnamed entity with one component of the type, under the parent when given.
-  static krCEntity* guiEntityCreate(const krCUniqueId& type, krINode* parent);
+  // A new unnamed entity with one component of the type, under the parent
+  // when given; a guard component (the modal one), when given, joins first.
+  static krCEntity* guiEntityCreate(const krCUniqueId& type, krINode* parent, const krCUniqueId* guard = nullptr);
   // The "=" at the front, then the value word, stored under the name.
   static void keyValueRead(krCVariableTable& table, const krStr& name, krStr& text);
   // The path word; the file's text goes in front of the rest.

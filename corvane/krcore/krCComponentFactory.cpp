@@ -2,7 +2,11 @@
 
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/gui/krCMessageBoxGui.h"
 #include "krappcore/gui/krCModalGuiComponent.h"
+#include "krappcore/gui/krCNotificationsGui.h"
+#include "krappcore/gui/krCSplashScreenGui.h"
 #include "krcore/krFrameworkConstants.h"
 
 #include "krcore/debug/krDebugReport.h"
@@ -37,6 +41,11 @@ void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
   creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
   creatorRegister(krNIds::krCModalGuiComponent, &krCModalGuiComponent::create);
+  creatorRegister(krNIds::krCButtonComponent, creatorOf<krCButtonComponent>);
+  creatorRegister(krNIds::krCMessageBoxGui, creatorOf<krCMessageBoxGui>);
+  creatorRegister(krNIds::krCConfirmBoxGui, creatorOf<krCConfirmBoxGui>);
+  creatorRegister(krNIds::krCNotificationsGui, creatorOf<krCNotificationsGui>);
+  creatorRegister(krNIds::krCSplashScreenGui, creatorOf<krCSplashScreenGui>);
 }
 
 void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {
