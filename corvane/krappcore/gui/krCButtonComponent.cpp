@@ -34,7 +34,7 @@ void krCButtonComponent::spriteInitialise(const krCVariableTable& table) {
   if (!entityGet()->componentGet(krNIds::krCSpriteComponent)) entityGet()->componentAdd(krNIds::krCSpriteComponent);
   imageShow(mNormalImage);
   mHighlightImage = table.strGet(krStr("buttonDownImage"));
-  if (!mHighlightImage.empty()) krNGuiPresentation::imagePreload(mHighlightImage);
+  if (!mHighlightImage.empty()) krNGuiPresentation::imagePreload(mHighlightImage, true);
 }
 
 void krCButtonComponent::actionInitialise(const krCVariableTable& table) {

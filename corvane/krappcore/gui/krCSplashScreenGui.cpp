@@ -90,7 +90,7 @@ void krCSplashScreenGui::screenNext() {
 
 void krCSplashScreenGui::screenPreload() {
   if (mNextScreen < static_cast<s32>(mScreens.size()))
-    krNGuiPresentation::imagePreload(mScreens[static_cast<size_t>(mNextScreen)]);
+    krNGuiPresentation::imagePreload(mScreens[static_cast<size_t>(mNextScreen)], false);
 }
 
 void krCSplashScreenGui::sequenceEnd() {

@@ -9,7 +9,7 @@ namespace krNGuiPresentation {
 
 void spriteImageShow(krCSpriteComponent*, const krStr&, bool) {}
 
-void imagePreload(const krStr&) {}
+void imagePreload(const krStr&, bool) {}
 
 s32 spriteImageHeightGet(const krCSpriteComponent* sprite) { return sprite ? sprite->heightGet() : 0; }
 

@@ -14,8 +14,9 @@ namespace krNGuiPresentation {
 // Puts the brush of that data-file name on the sprite (with its hit map when
 // asked). Until brushes exist the sprite keeps the size it has.
 void spriteImageShow(krCSpriteComponent* sprite, const krStr& brushName, bool hitMap);
-// Loads the brush into the brush cache without showing it.
-void imagePreload(const krStr& brushName);
+// Loads the brush (with its hit map when asked) into the brush cache without
+// showing it.
+void imagePreload(const krStr& brushName, bool hitMap);
 // The height of what the sprite shows; 0 without a sprite.
 s32 spriteImageHeightGet(const krCSpriteComponent* sprite);
 
