@@ -1,0 +1,34 @@
+// What the GUI elements need of images, text sprites and the screen fade,
+// kept in one place: the brushes, the text sprite component and the fade are
+// built beside the GUI elements, and only these bodies change when they land.
+#pragma once
+
+#include "krcore/krStr.h"
+
+class krCEntity;
+class krCSpriteComponent;
+class krCVariableTable;
+
+namespace krNGuiPresentation {
+
+// Puts the brush of that data-file name on the sprite (with its hit map when
+// asked). Until brushes exist the sprite keeps the size it has.
+void spriteImageShow(krCSpriteComponent* sprite, const krStr& brushName, bool hitMap);
+// Loads the brush (with its hit map when asked) into the brush cache without
+// showing it.
+void imagePreload(const krStr& brushName, bool hitMap);
+// The height of what the sprite shows; 0 without a sprite.
+s32 spriteImageHeightGet(const krCSpriteComponent* sprite);
+
+// Whether the entity holds a text sprite component.
+bool textSpriteExists(const krCEntity* entity);
+// Sets the text of the entity's text sprite (nothing without one).
+void textSet(krCEntity* entity, const krStr& text);
+// Adds a text sprite to the entity and sets it up from the table (a button's
+// label, whose keys stand in the button's own element).
+void textSpriteAdd(krCEntity* entity, const krCVariableTable& table);
+
+// Fades the whole screen in from black over that many milliseconds.
+void screenFadeIn(s32 durationMs);
+
+}  // namespace krNGuiPresentation
