@@ -20,15 +20,20 @@ bool krIMessageDispatcher::messageDispatch(const krCUniqueId& type, void* payloa
   std::vector<krIMessageListener*>& snapshot = mSnapshots[static_cast<size_t>(mWalkDepth)];
   snapshot.assign(entry->second.begin(), entry->second.end());
   const size_t removedMark = mRemovedDuringWalk.size();
+  // Nearly every walk sees no removal: the search runs only after one.
   auto removedSince = [&](krIMessageListener* listener) {
-    return std::find(mRemovedDuringWalk.begin() + static_cast<std::ptrdiff_t>(removedMark), mRemovedDuringWalk.end(),
+    return mRemovedDuringWalk.size() != removedMark &&
+           std::find(mRemovedDuringWalk.begin() + static_cast<std::ptrdiff_t>(removedMark), mRemovedDuringWalk.end(),
                      listener) != mRemovedDuringWalk.end();
   };
   bool priorityPending = mPriority != nullptr;
   bool handled = false;
   ++mWalkDepth;
-  for (auto at = snapshot.rbegin(); at != snapshot.rend() && !handled; ++at) {
-    krIMessageListener* listener = *at;
+  // The copy stays where it is while handlers run (nested walks use copies of
+  // their own), so the walk keeps its bounds in hand.
+  krIMessageListener* const* const first = snapshot.data();
+  for (krIMessageListener* const* at = first + snapshot.size(); at != first && !handled;) {
+    krIMessageListener* listener = *--at;
     if (removedSince(listener)) continue;
     if (priorityPending && listener->mDispatchRank == 0) {
       priorityPending = false;

@@ -1,14 +1,14 @@
 // Bounded random damage to every image kind the engine reads: flipped bytes,
 // extreme header values and cut-off files must never crash, hang or write
 // outside a buffer (the sanitizer build checks the last part).
+#include <cctype>
 #include <random>
+#include <string>
 
 #include "core/file/file.h"
 #include "image_test_support.h"
 
 namespace {
-
-using ImageFuzzTest = ImageRuntimeTest;
 
 std::vector<std::pair<const char*, Bytes>> SeedFiles() {
   Picture picture = MakeGradient(17, 9, true);
@@ -79,35 +79,57 @@ void Mutate(Bytes& file, std::mt19937& random) {
   }
 }
 
-TEST_F(ImageFuzzTest, DamagedFilesNeverCrash) {
+// One test per kind of file, so the kinds run side by side and each stays
+// well inside the time limit in the slow sanitizer builds.
+class ImageFuzzTest : public ImageRuntimeTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ImageFuzzTest, DamagedFilesNeverCrash) {
 #if defined(__SANITIZE_THREAD__)
   // Single-threaded decoding gains nothing from the thread checker, whose
   // slowdown would take the full count past the test timeout.
   const int kRounds = 1000;
+#elif defined(__SANITIZE_ADDRESS__)
+  // Damaged headers ask for buffers of gigabytes, which cost nothing until
+  // touched in the plain build but have their whole shadow cleared here: a
+  // round can take tens of milliseconds, so fewer rounds keep a kind inside
+  // the test timeout on a loaded machine.
+  const int kRounds = 1000;
 #else
   const int kRounds = 6000;
 #endif
-  std::mt19937 random(20261214);
-  for (const auto& [name, seed] : SeedFiles()) {
-    SCOPED_TRACE(name);
-    int decoded = 0;
-    for (int round = 0; round < kRounds; ++round) {
-      Bytes file = seed;
-      for (u32 steps = 1 + random() % 3; steps > 0; --steps) Mutate(file, random);
-      vktFile* handle = vktFileOpenFromMemory(file.data(), s32(file.size()));
-      ASSERT_NE(handle, nullptr);
-      CKvImage image;
-      image.ReadFile(handle, nullptr, 0, nullptr, 0);
-      vktFileClose(handle);
-      // Whatever was read is consistent with the record's own fields.
-      if (image.mTexels != nullptr) ++decoded;
-      if (image.mTexels != nullptr && !CKvImage::IsCompressedFormat(image.mFormat)) {
-        EXPECT_LE(u64(image.mPitch) * image.mHeight, u64(image.GetTexelsSize()));
-      }
+  const auto seeds = SeedFiles();
+  ASSERT_LT(GetParam(), seeds.size());
+  const auto& [name, seed] = seeds[GetParam()];
+  SCOPED_TRACE(name);
+  // Each kind has a random sequence of its own, the same in every run.
+  std::mt19937 random(20261214 + u32(GetParam()));
+  int decoded = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    Bytes file = seed;
+    for (u32 steps = 1 + random() % 3; steps > 0; --steps) Mutate(file, random);
+    vktFile* handle = vktFileOpenFromMemory(file.data(), s32(file.size()));
+    ASSERT_NE(handle, nullptr);
+    CKvImage image;
+    image.ReadFile(handle, nullptr, 0, nullptr, 0);
+    vktFileClose(handle);
+    // Whatever was read is consistent with the record's own fields.
+    if (image.mTexels != nullptr) ++decoded;
+    if (image.mTexels != nullptr && !CKvImage::IsCompressedFormat(image.mFormat)) {
+      EXPECT_LE(u64(image.mPitch) * image.mHeight, u64(image.GetTexelsSize()));
     }
-    // Most damage still leaves a readable header: the readers were really exercised.
-    EXPECT_GT(decoded, kRounds / 4);
   }
+  // Most damage still leaves a readable header: the readers were really exercised.
+  EXPECT_GT(decoded, kRounds / 4);
 }
+
+// Test names from the kinds: "bmp 32 top-down" becomes bmp_32_top_down.
+std::string KindName(const ::testing::TestParamInfo<size_t>& info) {
+  std::string name = SeedFiles()[info.param].first;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ImageFuzzTest, ::testing::Range<size_t>(0, SeedFiles().size()), KindName);
 
 }  // namespace

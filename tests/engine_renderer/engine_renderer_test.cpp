@@ -410,6 +410,98 @@ TEST_F(EngineRenderer, FlushMergingMaterialOrderDepthClearsAndFrameTime) {
   EXPECT_EQ(r["depthranges"], "2");
 }
 
+// ---- Stream descriptors, view windows, generated streams ----
+
+// Descriptors in GL buffers (positions and colours in one buffer at two
+// offsets, indices in an element buffer), interleaved client memory with a
+// stride, a buffered strip drawn without indices and UVs from a buffer all
+// reach the pixels; the buffers are unbound after the draws.
+TEST_F(EngineRenderer, StreamDescriptorsDrawFromBuffersAndClientMemory) {
+  Report r = Run(1, "action = streams\n", "", kRgba8888);
+  ASSERT_EQ(r["buffered"], "255,0,0,255") << Dump(r, last);
+  EXPECT_EQ(r["interleaved"], "0,255,0,255");
+  EXPECT_EQ(r["unindexed"], "0,0,255,255");
+  EXPECT_EQ(r["uvleft"], "200,100,50,255");
+  EXPECT_EQ(r["uvright"], "50,100,200,255");
+  EXPECT_EQ(r["background"], "0,0,64,255");
+  EXPECT_EQ(r["bindings"], "0,0");
+  // Strided client memory is not handed to the CPU-side builders; the plain
+  // setters drop the descriptor of their kind.
+  EXPECT_EQ(r["readable"], "0,0");
+  EXPECT_EQ(r["colourdesc"], "0");
+  EXPECT_EQ(r["positiondesc"], "0");
+}
+
+// The calls descriptors become: a short type takes the override (GL_FIXED)
+// unless the float flag is set; client pointers keep all 64 bits (a module's
+// data lies above 4 GiB); a buffer is bound for the pointer call and unbound
+// after it, its offset passed as the pointer; no index stream draws arrays;
+// the attribute call (2.0) leaves its buffer bound and a stream with neither
+// buffer nor pointer makes no call.
+TEST_F(EngineRenderer, StreamDescriptorsBecomeTheirGLCalls) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Report r = Run(gles, "action = streamcalls\nshim = 1\n");
+    EXPECT_EQ(r["pointers"], "2,140c,12,data+high;2,1402,12,data+high;2,1406,12,data+high;3,1406,20,12;")
+        << Dump(r, last);
+    EXPECT_EQ(r["binds"], "2");
+    EXPECT_EQ(r["draws"], "1,1;4,3,1403,6;2");
+    if (gles == 2) {
+      EXPECT_EQ(r["attrib"], "1,3,1406,0,20,12;1,1");
+      EXPECT_EQ(r["attribnone"], "0");
+    }
+  }
+}
+
+// A view-space quad at (90, 40)-(100, 50) lands on those pixels under the
+// window (0, 0, 128, 64) and on half of them under (0, 0, 256, 128).
+TEST_F(EngineRenderer, ViewWindowProjectsThreeDBatchesOrthographically) {
+  Report r = Run(1, "action = viewwindow\n", "", kRgba8888);
+  EXPECT_EQ(r["window1"], "255,255,0,255") << Dump(r, last);
+  EXPECT_EQ(r["window1outside"], "0,0,64,255");
+  EXPECT_EQ(r["window2"], "255,255,0,255");
+  EXPECT_EQ(r["window2outside"], "0,0,64,255");
+  EXPECT_EQ(r["windowflag"], "0");
+}
+
+TEST_F(EngineRenderer, EnvironmentUVsAndFlatShadingExpansion) {
+  Report r = Run(1, "action = expand\n");
+  // Rows (0, 1, 0), (-1, 0, 0), (0, 0, 1) after orthonormalisation.
+  EXPECT_EQ(r["envmap"], "1,1,0.5,1,0,0.5,0.5,0.5") << Dump(r, last);
+  EXPECT_EQ(r["envplain"], "0");
+  EXPECT_EQ(r["flat"], "0,6,1,6;0 0/30 0 10/30 10 0/30 10 0/40 0 10/40 10 10/40 ");
+  EXPECT_EQ(r["flatkept"], "1,1");
+}
+
+// A surface-size event (rotation 1) through the runtime's registry is taken
+// at the next swap: queued work dropped, the rotation applied, the geometry
+// callbacks (id 2) called once, the clip back to the whole surface.
+TEST_F(EngineRenderer, DisplayCheckTakesASurfaceChangeAtTheSwap) {
+  Report r = Run(1, "action = surfacechange\n");
+  EXPECT_EQ(r["before"], "0,0,128,64") << Dump(r, last);
+  // The event waits for the application thread's next yield, the swap's own.
+  EXPECT_EQ(r["pending"], "0");
+  EXPECT_EQ(r["after"], "1,1,64,128,0,1");
+  EXPECT_EQ(r["clip"], "0,0,128,64");
+  EXPECT_EQ(r["again"], "1");
+}
+
+// A 3D quad skinned by 10 bones: the batch carries the bones and skin
+// streams; where GL offers a matrix palette (answered through the shim; Mesa
+// has none) the first 8 bones are loaded (one glMultMatrixf each, after the
+// view window's) and the palette is off again after the draw; without one the
+// quad is drawn in its bind pose.
+TEST_F(EngineRenderer, SkinnedBatchesLoadTheMatrixPaletteWhereGLHasOne) {
+  Report plain = Run(1, "action = skinning\nshim = 1\n", "", kRgba8888);
+  EXPECT_EQ(plain["batchbones"], "10,1") << Dump(plain, last);
+  EXPECT_EQ(plain["palette"], "1");
+  EXPECT_EQ(plain["skinned"], "255,255,255,255");
+  EXPECT_EQ(plain["off"], "0");
+  Report palette = Run(1, "action = skinning\nshim = 1\nextensions = GL_OES_matrix_palette\n", "", kRgba8888);
+  EXPECT_EQ(palette["palette"], "9") << Dump(palette, last);
+  EXPECT_EQ(palette["lastdisable"], "8840");
+}
+
 }  // namespace
 
 // ---- Program and shader caches ----
@@ -438,4 +530,176 @@ TEST_F(EngineRenderer, ProgramCacheRecordsLookupsAndClears) {
   EXPECT_EQ(small["shadowtaken"], "84");
   EXPECT_EQ(small["own"], "1,0,1,0");
   EXPECT_EQ(small["shadowfree"], "16");
+}
+
+// ---- The programmable path ----
+
+namespace {
+
+// "r,g,b,a" as numbers.
+std::vector<int> Channels(const std::string& text) {
+  std::vector<int> out;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) out.push_back(std::stoi(part));
+  return out;
+}
+
+// Every pixel key of `one` is in `two` within +-2 on red, green and blue.
+void ExpectSamePixels(const Report& one, const Report& two, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    ASSERT_NE(one[key], "<none>");
+    ASSERT_NE(two[key], "<none>");
+    const std::vector<int> a = Channels(one[key]), b = Channels(two[key]);
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 2) << one[key] << " against " << two[key];
+  }
+}
+
+}  // namespace
+
+// The frame of sprites, quads, polygons, blends, slots and a clip drawn by
+// generated shaders reads back as the fixed-function frame does.
+TEST_F(EngineRenderer, AFrameInApiMode2MatchesApiMode1) {
+  Report fixed = Run(1, "action = frame\n", "", kRgba8888);
+  ASSERT_EQ(fixed["apimode"], "1") << Dump(fixed, last);
+  Report programmable = Run(2, "action = frame\n", "", kRgba8888);
+  ASSERT_EQ(programmable["apimode"], "2") << Dump(programmable, last);
+  EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  ExpectSamePixels(fixed, programmable,
+                   {"sprite", "quad", "hexagon", "hexagonlow", "notch", "half", "unmodulated", "add", "slots",
+                    "dropped", "clipped", "outside", "background", "bright"});
+}
+
+// Each alpha mode, the default alpha test, each stage-1 blend mode and an
+// unmodulated material: API mode 2 against API mode 1.
+TEST_F(EngineRenderer, AlphaModesBlendModesAndAlphaTestMatchAcrossApiModes) {
+  Report fixed = Run(1, "action = modes\n", "", kRgba8888);
+  ASSERT_EQ(fixed["apimode"], "1") << Dump(fixed, last);
+  Report programmable = Run(2, "action = modes\n", "", kRgba8888);
+  ASSERT_EQ(programmable["apimode"], "2") << Dump(programmable, last);
+  EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  std::vector<std::string> keys = {"alphatest.kept", "alphatest.dropped", "unmodulated", "modulated", "lit.ambient",
+                                   "lit.diffuse"};
+  for (const char* mode : {"none", "half", "add", "sub", "blend", "default"}) keys.push_back(std::string("alpha.") + mode);
+  for (int blend = 0; blend < 7; ++blend) keys.push_back("blend." + std::to_string(blend));
+  ExpectSamePixels(fixed, programmable, keys);
+  // The texel with alpha 100 fails the default test (greater than 0.75): the background shows.
+  EXPECT_EQ(programmable["alphatest.dropped"], "0,0,64,255") << Dump(programmable, last);
+  EXPECT_EQ(programmable["alphatest.kept"], "240,40,40,255");
+  EXPECT_EQ(programmable["unmodulated"], "200,100,50,255");
+  // Every material sets its stage-1 environment on unit 1, also when that
+  // unit already holds its texture.
+  EXPECT_EQ(fixed["unmodulated"], "200,100,50,255");
+  EXPECT_EQ(fixed["blend.3"], "100,150,200,128");
+}
+
+TEST_F(EngineRenderer, GeneratedProgramsUniformUploadsAndDefineTexts) {
+  Report r = Run(2, "action = shaders\nshim = 1\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  EXPECT_EQ(r["environment"], "0,-1");
+  EXPECT_EQ(r["defines"],
+            "#define FRAGMENT |#define UV0_STREAM |#define COL_STREAM |#define TEX0 |#define ALPHA_TEST 5|"
+            "#define ALPHA_BLEND 4|");
+  EXPECT_EQ(r["fogdefines"], "#define FOG |");
+  // Diffuse lighting without normals keeps only the ambient bit; with normals
+  // the normal stream and diffuse bits join; the vertex key drops bit 0 and 16-30.
+  EXPECT_EQ(r["lightkeys"], "1001,3011,3010");
+  // Five batches of one key: one program, two shaders, the two links.
+  EXPECT_EQ(r["build"], "1,2,2,1");
+  // A first all-zero ambient is sent; nothing is sent again for unchanged values.
+  EXPECT_EQ(r["first"], "1,1");
+  EXPECT_EQ(r["again"], "0,0");
+  EXPECT_EQ(r["scissor"], "0,1");
+  EXPECT_EQ(r["fogoff"], "2,3.4028235e+38");
+  EXPECT_EQ(r["fogon"], "3,1");
+  EXPECT_EQ(r["reflushed"], "0,1,1");
+
+  // Without value copies every uniform is sent for every batch.
+  Report always = Run(2, "action = shaders\nshim = 1\n", "ShaderUniformShadowMem = 0\n");
+  EXPECT_EQ(always["first"], "3,3") << Dump(always, last);
+  EXPECT_EQ(always["again"], "3,3");
+
+  // GL2FastFog: fog keys define FAST_FOG.
+  Report fast = Run(2, "action = shaders\nshim = 1\n", "GL2FastFog = 1\n");
+  EXPECT_EQ(fast["fogdefines"], "#define FAST_FOG |") << Dump(fast, last);
+}
+
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The environment holds the configured text and the platform line within its
+// 256 bytes: a text that leaves no room is cut, with one report.
+TEST_F(EngineRenderer, ShaderEnvironmentKeepsRoomForThePlatformLine) {
+  const std::string line = "\n#define KV_ZR_PLATFORM_TEGRA2\n";
+  const fs::path log = work.path / "debug.log";
+  Report r = Run(2, "action = shaders\nshim = 1\nrenderer = NVIDIA Tegra\n", "UserShaderEnvironment = \"// mine\"\n",
+                 "", "DebugLogFile = \"" + log.string() + "\"\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  EXPECT_EQ(r["environment"], std::to_string(7 + line.size()) + ",7") << Dump(r, last);
+  // 250 bytes and the line: cut to 255 in all, reported once.
+  EXPECT_EQ(r["environmentcut"], "255," + std::to_string(255 - line.size()));
+  EXPECT_EQ(r["environmentwhole"], "250,-1");
+  EXPECT_EQ(Occurrences(ReadWholeFile(log), "UserShaderEnvironment is 250 bytes"), 1u) << ReadWholeFile(log);
+
+  // A renderer naming NVIDIA and ANGLE gets no line; a short text is kept whole.
+  Report angle = Run(2, "action = shaders\nshim = 1\nrenderer = ANGLE (NVIDIA)\n",
+                     "UserShaderEnvironment = \"#define MINE 1\"\n");
+  EXPECT_EQ(angle["environment"], "14,-1") << Dump(angle, last);
+}
+
+// An environment that breaks compilation: each shader of the key is reported
+// once with the environment, the define text and GL's log; the frames go on.
+TEST_F(EngineRenderer, ACompileFailureIsReportedOncePerKeyAndDrawingGoesOn) {
+  Report r = Run(2, "action = badshader\n", "UserShaderEnvironment = \"this is not glsl;\"\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  EXPECT_EQ(r["frames"], "2,1");
+  const std::string& err = last.err;
+  EXPECT_EQ(Occurrences(err, "Failed to compile shader 'default': this is not glsl;\n#define FRAGMENT \n#define COL_STREAM \n"), 1u)
+      << err;
+  EXPECT_EQ(Occurrences(err, "Failed to compile shader 'default': this is not glsl;\n#define COL_STREAM \n"), 1u) << err;
+  EXPECT_EQ(Occurrences(err, "Failed to compile shader"), 2u) << err;
+  // GL's own log follows.
+  EXPECT_NE(err.find("error"), std::string::npos);
+
+  // Without a compiler the binary named by the sources' hash is looked for.
+  Report binary = Run(2, "action = badshader\n", "CompileShaders = 0\n");
+  EXPECT_EQ(binary["frames"], "2,1") << Dump(binary, last);
+  EXPECT_NE(last.err.find("Could not load shader binary shader_bin/"), std::string::npos) << last.err;
+}
+
+// Techniques from resource text blocks: parameters with defaults, the program
+// built from their sources, sent only when changed (instance parameters for
+// every batch), and their stored forms.
+TEST_F(EngineRenderer, ShaderTechniquesTintSendParametersAndReadBackEqual) {
+  const fs::path log = work.path / "debug.log";
+  Report r = Run(2, "action = technique\nshim = 1\n", "", kRgba8888, "DebugLogFile = \"" + log.string() + "\"\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  // Only the technique without a fragment source fails, when it is read back
+  // and built; it keeps its unusable program.
+  EXPECT_EQ(Occurrences(last.err, "Failed to compile shader '': "), 1u) << last.err;
+  EXPECT_EQ(r["parsed"], "1,0,1");
+  // Parsed only: the generated program draws the white texture.
+  EXPECT_EQ(r["fallback"], "255,255,255,255");
+  EXPECT_EQ(r["tinted"], "255,0,0,255");
+  EXPECT_EQ(r["retinted"], "0,255,0,255");
+  EXPECT_EQ(r["tintsent"], "1,0,1");
+  EXPECT_EQ(r["shade.first"], "0,255,0,255");
+  EXPECT_EQ(r["shade.second"], "0,0,255,255");
+  EXPECT_EQ(r["shadesent"], "2,2");
+  EXPECT_EQ(r["positions"], "2,20");
+  EXPECT_EQ(Occurrences(ReadWholeFile(log), "'Lights' has 25 elements; the first 20 are sent"), 1u);
+  // mat3 (type 14) x 2: 18 zeros; float4 dropped; no fragment source; ivec2 {3 -4}.
+  EXPECT_EQ(r["defaults"], "2,14,18,18,1;3,-4");
+  EXPECT_EQ(r["stored"], "1,1,1,1");
+  EXPECT_EQ(r["nofragment"], "1,1,1,0");
 }

@@ -198,3 +198,51 @@ TEST(RendererTables, ShaderDefinesFollowTheKey) {
   EXPECT_LT(std::strlen(text), kKvZrDefinesSize);
   EXPECT_NE(std::string(text).find("#define ALPHA_BLEND 7\n"), std::string::npos);
 }
+
+namespace {
+
+// Environment UVs: a rotation that is neither unit-length nor orthogonal is
+// made orthonormal first (third row kept in direction, first rebuilt last).
+TEST(RendererTables, EnvironmentUVsTurnNormalsByTheOrthonormalisedView) {
+  struct Case {
+    float rotation[9];
+    float normal[3];
+    float u, v;
+  } cases[] = {
+      {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 1}, 0.5f, 0.5f},
+      {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0}, 1.0f, 0.5f},
+      {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, -1, 0}, 0.5f, 0.0f},
+      {{0, 3, 0, -3, 0, 0, 0, 0, 3}, {1, 0, 0}, 0.5f, 1.0f},
+      // A skewed second row is replaced by third x first.
+      {{1, 0, 0, 1, 1, 0, 0, 0, 2}, {0, 1, 0}, 0.5f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    float uv[2] = {-1, -1};
+    KvZrEnvMapUVs(c.rotation, c.normal, 1, uv);
+    EXPECT_NEAR(uv[0], c.u, 1e-6);
+    EXPECT_NEAR(uv[1], c.v, 1e-6);
+  }
+}
+
+// The view window's corners go to the clip-space corners; y grows downwards
+// in view space, which the 3D model-view turns round before this projection.
+TEST(RendererTables, ViewWindowProjectionMapsTheWindowOntoClipSpace) {
+  const s32 window[4] = {10, 20, 100, 50};
+  float m[16];
+  KvZrViewWindowProjection(window, 32, 12288, m);
+  auto apply = [&](float x, float y, float z, float* out) {
+    for (int row = 0; row < 3; ++row) out[row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
+  };
+  float p[3];
+  apply(10, -20, -32, p);  // the window's top left at the near plane, as the model-view leaves it
+  EXPECT_NEAR(p[0], -1, 1e-5);
+  EXPECT_NEAR(p[1], 1, 1e-5);
+  EXPECT_NEAR(p[2], -1, 1e-5);
+  apply(110, -70, -12288, p);
+  EXPECT_NEAR(p[0], 1, 1e-5);
+  EXPECT_NEAR(p[1], -1, 1e-5);
+  EXPECT_NEAR(p[2], 1, 1e-5);
+  EXPECT_FLOAT_EQ(m[15], 1);
+}
+
+}  // namespace

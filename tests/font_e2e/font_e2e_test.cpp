@@ -126,21 +126,23 @@ TEST_F(FontRun, TextWrapsAtTheBlankAndTheCachedCellsEqualFreeTypesBitmaps) {
 TEST_F(FontRun, DrawnLayoutPutsInkInBothLinesGlyphsAndNowhereElse) {
   FreeTypeSans sans(12);
   int fits = sans.Advance('A') + sans.Advance('B') + sans.Advance(' ') + sans.Advance('C');
-  // The fixed-function (OpenGL ES 1.1) path: the renderer's programmable draw
-  // loop is not built yet.
-  Run("[probe]\nfont = fonts/dejavusans.ttf\nsize = 12\ntext = AB CD\nbox = " + std::to_string(fits) +
-          "\ncells = AB\ndraw = 1\n",
-      1);
-  ASSERT_EQ(report["lines"], "2");
-  EXPECT_EQ(report["drawn"], "5");
-  EXPECT_EQ(report["secondline"], "3,4");
-  for (int k : {0, 1, 3, 4}) EXPECT_GT(std::stoi(report["ink" + std::to_string(k)]), 10) << "character " << k;
-  EXPECT_EQ(report["ink2"], "0");  // the blank
-  EXPECT_EQ(report["inkoutside"], "0");
-  // The flush drew the cells: the same as FreeType's bitmaps.
-  int height = std::stoi(report["lineheight"]), width = std::stoi(report["cellwidth"]);
-  EXPECT_EQ(report["cellA"], "1:" + sans.Cell('A', width, height));
-  EXPECT_EQ(report["cellB"], "2:" + sans.Cell('B', width, height));
+  // The fixed-function path (OpenGL ES 1.1) and generated shaders (2.0).
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Run("[probe]\nfont = fonts/dejavusans.ttf\nsize = 12\ntext = AB CD\nbox = " + std::to_string(fits) +
+            "\ncells = AB\ndraw = 1\n",
+        gles);
+    ASSERT_EQ(report["lines"], "2");
+    EXPECT_EQ(report["drawn"], "5");
+    EXPECT_EQ(report["secondline"], "3,4");
+    for (int k : {0, 1, 3, 4}) EXPECT_GT(std::stoi(report["ink" + std::to_string(k)]), 10) << "character " << k;
+    EXPECT_EQ(report["ink2"], "0");  // the blank
+    EXPECT_EQ(report["inkoutside"], "0");
+    // The flush drew the cells: the same as FreeType's bitmaps.
+    int height = std::stoi(report["lineheight"]), width = std::stoi(report["cellwidth"]);
+    EXPECT_EQ(report["cellA"], "1:" + sans.Cell('A', width, height));
+    EXPECT_EQ(report["cellB"], "2:" + sans.Cell('B', width, height));
+  }
 }
 
 TEST_F(FontRun, KerningSwitchedOnShrinksTheAdvanceFromAToV) {

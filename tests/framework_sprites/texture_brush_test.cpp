@@ -56,14 +56,17 @@ TEST_F(Textures, AlphaReadsAfterUploadAndUnhandledFormatsReportOnce) {
   EXPECT_EQ(texture->widthGet(), 0);
   EXPECT_EQ(texture->alphaValueGet(0, 0), 255);  // the image went with the upload
   EXPECT_EQ(OutputCount("Trying to read image data after it has been uploaded to VRAM."), 1);
-  // A picture the reader gives as grey: one report for the texture, not one per texel.
-  const Bytes grey = WritePngGrey(Solid(8, 8, {7, 7, 7, 255}));
-  RomWrite("grey.png", std::string(grey.begin(), grey.end()));
-  OutputClear();
-  std::shared_ptr<krCTexture> greyTexture = Load("grey.png");
-  if (OutputCount("Unhandled image format") != 0) {
-    EXPECT_EQ(OutputCount("Unhandled image format"), 1) << Output();
-    EXPECT_EQ(HitMapBytes(*greyTexture), std::vector<u8>(8, 0xFF));
+  // Formats without a texel alpha rule here (a 32-bit BMP, a palette PNG):
+  // one report for the texture, not one per texel, and solid everywhere.
+  const Bytes bmp = WriteBmp(Solid(8, 8, {7, 7, 7, 0}), 32, false);
+  RomWrite("deep.bmp", std::string(bmp.begin(), bmp.end()));
+  const Bytes palette = WritePngPalette(std::vector<u8>(64, 1), 8, 8, 8, MakePalette(4), true);
+  RomWrite("palette.png", std::string(palette.begin(), palette.end()));
+  for (const char* file : {"deep.bmp", "palette.png"}) {
+    OutputClear();
+    std::shared_ptr<krCTexture> unhandled = Load(file);
+    EXPECT_EQ(OutputCount("Unhandled image format ("), 1) << file << Output();
+    EXPECT_EQ(HitMapBytes(*unhandled), std::vector<u8>(8, 0xFF)) << file;
   }
 }
 

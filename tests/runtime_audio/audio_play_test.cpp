@@ -290,20 +290,23 @@ TEST(AudioTypeDetection, FirstBytesAsATable) {
 }
 
 // Mutated MP3 and WAV data through the decoder and through the play path:
-// whatever the bytes, nothing crashes and every call returns.
+// whatever the bytes, nothing crashes and every call returns. A fixed count of
+// mutations from a fixed seed, so every build and every load runs the same
+// cases (the thread checker's slowdown only makes it take longer).
 TEST_F(AudioTest, FuzzedDataNeverCrashesTheProbeOrThePlay) {
   Start();
   const std::vector<uint8_t> seeds[] = {MakeMp3(kRate, 200), MakeWav(22050, 200)};
   std::mt19937 random(20261214);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::vector<int16_t> frames(4096 * 2);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::vector<uint8_t> data = seeds[runs % 2];
+  constexpr int kRuns = 120;
+  int opened = 0, played = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    std::vector<uint8_t> data = seeds[run % 2];
     int flips = 1 + static_cast<int>(random() % 64);
     for (int i = 0; i < flips; ++i) data[random() % data.size()] = static_cast<uint8_t>(random());
     if (random() % 4 == 0) data.resize(random() % data.size() + 1);
     if (vkt::platform::MediaSource* s = vkt::platform::MediaOpenMemory(data.data(), data.size(), kRate, 2)) {
+      ++opened;
       vkt::platform::MediaDurationMs(s);
       for (int i = 0; i < 64 && vkt::platform::MediaRead(s, frames.data(), 4096) > 0; ++i) {
       }
@@ -312,12 +315,14 @@ TEST_F(AudioTest, FuzzedDataNeverCrashesTheProbeOrThePlay) {
       vkt::platform::MediaClose(s);
     }
     if (data.size() >= 32) {
+      ++played;
       vktAudioPlayFromBuffer(data.data(), static_cast<s32>(data.size()), 1);
       vktAudioStop();
     }
-    ++runs;
   }
-  EXPECT_GT(runs, 20);
+  // Most damage leaves a stream the decoder still opens: the decoding paths ran.
+  EXPECT_GT(opened, kRuns / 2) << "played " << played;
+  EXPECT_GT(played, kRuns / 2) << "opened " << opened;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Four threads raise events for 2 s while the application registers and
-// unregisters the callbacks in a loop and yields: the registry's snapshots and
-// changes happen under its own lock, so nothing reads a freed record (run under
-// ASan to see it).
+// Four threads raise events while the application registers and unregisters
+// the callbacks in a loop and yields, for at least 2 s and until both sides
+// have done a set amount of work: on a loaded machine (or under a sanitizer)
+// either side may get little time in 2 s, which says nothing of the registry.
+// The registry's snapshots and changes happen under its own lock, so nothing
+// reads a freed record (run under ASan to see it).
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -24,6 +26,9 @@ TEST_F(DeviceTest, RaisingThreadsAgainstRegisterUnregisterLoop) {
   std::atomic<s64> raised{0};
   std::vector<std::thread> raisers;
   s64 registrations = 0;
+  constexpr s64 kRaisesWanted = 2000, kRegistrationsWanted = 200;
+  constexpr u64 kMinimumMs = 2000, kLimitMs = 120000;  // the limit only ends a starved run
+  g_calls = 0;
   RunApp([&] {
     for (int t = 0; t < 4; ++t) {
       raisers.emplace_back([&, t] {
@@ -39,8 +44,11 @@ TEST_F(DeviceTest, RaisingThreadsAgainstRegisterUnregisterLoop) {
     auto reg = Api(&vktKeyboardRegister);
     auto unreg = Api(&vktKeyboardUnRegister);
     auto yield = Api(&vktDeviceYield);
-    u64 start = vktTimerGetMs();
-    while (vktTimerGetMs() - start < 2000) {
+    const u64 start = vktTimerGetMs();
+    for (;;) {
+      const u64 elapsed = vktTimerGetMs() - start;
+      const bool enough = raised >= kRaisesWanted && registrations >= kRegistrationsWanted;
+      if (elapsed >= kLimitMs || (elapsed >= kMinimumMs && enough)) break;
       for (s32 id = 0; id < 2; ++id) {
         reg(id, &Count, nullptr);
         reg(id, &CountToo, nullptr);
@@ -58,8 +66,8 @@ TEST_F(DeviceTest, RaisingThreadsAgainstRegisterUnregisterLoop) {
   // Every figure in each message: a failure under load shows which side starved.
   const std::string figures = "raised " + std::to_string(raised.load()) + ", registrations " +
                               std::to_string(registrations) + ", calls " + std::to_string(g_calls.load());
-  EXPECT_GT(raised.load(), 1000) << figures;
-  EXPECT_GT(registrations, 100) << figures;
+  EXPECT_GE(raised.load(), kRaisesWanted) << figures;
+  EXPECT_GE(registrations, kRegistrationsWanted) << figures;
   EXPECT_LT(g_calls.load(), 1000000) << figures;  // every delivered event carried its own intact data
   CallbackFreeAll();
   EXPECT_EQ(CallbackQueuedCount(), 0) << figures;

@@ -219,6 +219,23 @@ TEST_F(SpriteRun, TheFadeRevealsTheSceneAndTheVolumeFollows) {
   EXPECT_EQ(messages, 1);
 }
 
+TEST_F(SpriteRun, LightsTakeTheFreeSlotsTheirFlagsGoWithTheLastOfAKindAndTheProjectionIsSet) {
+  Run("scene = lights\nread = 1\nupdates = 1\n");
+  // Flags from bit 11: emissive 1, ambient 2, diffuse 4, specular 8.
+  EXPECT_EQ(report["added.slot0"], "1;255,127,0;0.000,0.000,0.000");
+  EXPECT_EQ(report["added.slot1"], "2;0,0,255;0.000,0.600,0.800");
+  EXPECT_EQ(report["added.flags"], "e");
+  EXPECT_EQ(report["indices"], "0,1,1");
+  EXPECT_EQ(LogCount("velmorand only supports 2 lights."), 1);
+  EXPECT_EQ(report["sunless.flags"], "2");  // the ambient light keeps its flag
+  EXPECT_EQ(report["removed.slot0"].substr(0, 2), "0;");
+  EXPECT_EQ(report["removed.slot1"].substr(0, 2), "0;");
+  EXPECT_EQ(report["removed.flags"], "0");
+  EXPECT_EQ(report["detached"], "1");
+  // N = 100, F = 300, c = 1: c / (1366 / 768), c, -F / (F - N), -1, -F N / (F - N).
+  EXPECT_EQ(report["projection"], "1;0.5622,1.0000,-1.5000,-1.0000,-150.0000");
+}
+
 TEST_F(SpriteRun, MuteAllLeavesTheMasterVolumeAlone) {
   Run("scene = fade\nmuteAll = 1\nupdates = 20\nread = 20\n");
   for (int update = 1; update <= 20; ++update)

@@ -5,9 +5,11 @@
 // it the same vertices, texture, blend state, surface size and frame count
 // through a bare GLES loop on the system libraries (client arrays, one
 // glDrawElements a frame). Headless (Mesa's surfaceless platform, a pbuffer).
+// Both sides read one pixel back after every swap, so each frame is timed to
+// the end of its rasterisation on both (GL may otherwise queue frames ahead).
 // Prints both frame rates and their ratio (engine / bare).
 //
-//   spritebench [--gles 1] [--sprites N] [--frames F]
+//   spritebench [--gles 1|2] [--sprites N] [--frames F]
 //
 // Each side runs several times, alternating, and its best run counts.
 #include <EGL/egl.h>
@@ -25,6 +27,7 @@
 #include "platform/egl_bridge.h"
 #include "platform/gl_loader.h"
 #include "tests/support/run_program.h"
+#include "tools/spritebench/spritebench_gles2.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +35,7 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Calls {
   decltype(&::eglInitialize) initialize;
@@ -62,6 +65,7 @@ struct Calls {
   decltype(&::glOrthof) orthof;
   decltype(&::glViewport) viewport;
   decltype(&::glColor4f) color4f;
+  decltype(&::glReadPixels) readPixels;
 };
 
 template <typename F>
@@ -96,6 +100,7 @@ double BareRun(int count, int frames) {
   FIND(enableClientState, glEnableClientState); FIND(vertexPointer, glVertexPointer);
   FIND(texCoordPointer, glTexCoordPointer); FIND(drawElements, glDrawElements); FIND(matrixMode, glMatrixMode);
   FIND(loadIdentity, glLoadIdentity); FIND(orthof, glOrthof); FIND(viewport, glViewport); FIND(color4f, glColor4f);
+  FIND(readPixels, glReadPixels);
 #undef FIND
   vkt::platform::EglEntries entries;
   if (!vkt::platform::EglEntriesBind(loader, &entries, nullptr)) return -1;
@@ -135,6 +140,7 @@ double BareRun(int count, int frames) {
     c.enable(GL_BLEND);
     c.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     c.disable(GL_DEPTH_TEST);
+    c.disable(GL_DITHER);  // the engine turns dithering off at start-up
     c.color4f(1, 1, 1, 1);
     c.viewport(0, 0, kWidth, kHeight);
     c.matrixMode(GL_PROJECTION);
@@ -162,6 +168,8 @@ double BareRun(int count, int frames) {
       c.clear(GL_COLOR_BUFFER_BIT);
       c.drawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, indices.data());
       c.swapBuffers(display, surface);
+      GLubyte pixel[4];
+      c.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     };
     frame(0);
     const auto start = std::chrono::steady_clock::now();
@@ -215,19 +223,15 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--sprites")) count = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--frames")) frames = std::atoi(argv[i + 1]);
   }
-  if (gles != 1) {
-    std::fprintf(stderr, "spritebench: only --gles 1 is built (the engine's GLES 2.0 draw loop is still to come)\n");
-    return 2;
-  }
-  if (count < 1 || count > 16000 || frames < 1) {
-    std::fprintf(stderr, "usage: spritebench [--gles 1] [--sprites 1-16000] [--frames F]\n");
+  if ((gles != 1 && gles != 2) || count < 1 || count > 16000 || frames < 1) {
+    std::fprintf(stderr, "usage: spritebench [--gles 1|2] [--sprites 1-16000] [--frames F]\n");
     return 2;
   }
   setenv("EGL_PLATFORM", "surfaceless", 1);
   const fs::path bin = BinFolder();
   double bare = 1e30, host = 1e30;
   for (int round = 0; round < kRounds; ++round) {
-    const double b = BareRun(count, frames);
+    const double b = gles == 2 ? spritebench::BareRunGles2(count, frames, kWidth, kHeight, &Place) : BareRun(count, frames);
     const double h = HostRun(bin, gles, count, frames);
     if (b <= 0 || h <= 0) {
       std::fprintf(stderr, "spritebench: a run failed (bare %.3f s, engine %.3f s)\n", b, h);
@@ -236,8 +240,8 @@ int main(int argc, char** argv) {
     bare = std::min(bare, b);
     host = std::min(host, h);
   }
-  std::printf("%d frames of %d alpha-blended 32x32 sprites at %dx%d, GLES 1.1, headless pbuffer, best of %d\n", frames,
-              count, kWidth, kHeight, kRounds);
+  std::printf("%d frames of %d alpha-blended 32x32 sprites at %dx%d, GLES %s, headless pbuffer, best of %d\n", frames,
+              count, kWidth, kHeight, gles == 2 ? "2.0" : "1.1", kRounds);
   std::printf("bare GLES loop:  %8.1f fps (%.1f us/frame)\n", frames / bare, bare * 1e6 / frames);
   std::printf("engine renderer: %8.1f fps (%.1f us/frame)\n", frames / host, host * 1e6 / frames);
   std::printf("ratio fps engine/bare: %.3f (target >= 0.8)\n", bare / host);

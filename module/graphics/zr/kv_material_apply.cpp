@@ -111,7 +111,12 @@ void KvZrApplyMaterial(CKvMaterial* material) {
   bool unit1 = false;
   if (unit0) {
     unit1 = KvZrBindTexture(1, material, stage1);
-    if (fixed && s.textureStages > 1) SetStageEnvironment(material);
+    if (fixed && s.textureStages > 1) {
+      // The stage-1 environment belongs to unit 1, which a cached binding
+      // above may not have made active.
+      kvgl::glActiveTexture(GL_TEXTURE0 + 1);
+      SetStageEnvironment(material);
+    }
     if (!fixed) {
       const bool unit2 = unit1 && KvZrBindTexture(2, material, material->mStages[2]);
       if (unit2) KvZrBindTexture(3, material, material->mStages[3]);

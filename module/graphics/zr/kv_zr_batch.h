@@ -5,6 +5,8 @@
 #include "engine/geom/kv_geom.h"
 #include "graphics/zr/kv_zr_state.h"
 
+struct KvZrInstanceValue;
+
 // A stream given as a descriptor instead of plain memory (a batch's stream
 // flag bit says which). The client pointer is pointer-sized.
 struct KvZrStreamDesc {
@@ -33,17 +35,24 @@ struct KvZrPrimBatch {
   u8 ambientLight[4], diffuseLight[4], specularLight[4];
   float diffuseDirection[3];
   float uvOffset[2][2];
+  u16 boneCount;
+  const float* boneMatrices;
+  const KvZrStreamDesc* skinWeights;
+  const KvZrStreamDesc* skinIndices;
   u32 type;
   s32 count;
   s16 depthOffset;
   float forcedDepth;
   u16 clip[4];
+  s32 viewWindow[4];
   u32 streamFlags;
   const void* positions;
   const void* normals;
   const u8* colours;
   const u16* indices;
   const void* uvs[2];
+  // The material technique's instance parameters as captured for this batch.
+  KvZrInstanceValue* instanceValues;
 };
 
 enum : u32 {
@@ -57,12 +66,29 @@ enum : u32 {
 
 inline bool KvZrScreenSpaceFormat(u32 format) { return format == 3 || format == 5; }
 
+// The batch as a triangle list: strips, fans, quads and quad strips
+// converted into data-cache indices (false for lines, a stream GL holds, or
+// no room).
+bool KvZrPrimsToTriangleList(KvZrPrimBatch* batch);
+// Flat shading for the programmable path: the batch's triangles get their
+// own vertices, each taking the colour and normal of its third vertex; drawn
+// without indices afterwards. Nothing when no triangle needs it.
+void KvZrFlatShadeExpand(KvZrPrimBatch* batch);
+
 // Links a filled batch into its list or slot (false: dropped).
 bool KvZrBatchAdd(KvZrPrimBatch* batch);
 // The list flush of the fixed-function path (operation slot 10) and the
 // rendering of one list.
 void KvZrFlushFixed();
 void KvZrRenderListFixed(KvZrPrimList& list);
+// The list flush of either path: the clear, then every list and slot in the
+// flush order, each drawn by `renderList`.
+void KvZrFlushLists(void (*renderList)(KvZrPrimList& list));
+// Absorbs the compatible triangle lists after `first` into its draw; returns
+// the batch after the run.
+KvZrPrimBatch* KvZrBatchMerge(KvZrPrimBatch* first);
+// The GL depth range in the active API mode's form.
+void KvZrDepthRangeSet(float nearZ, float farZ);
 // The GL viewport of the renderer's viewport, rotation and flip.
 void KvZrViewportRect(s32 out[4]);
 // Marks the depth buffer fresh (after a swap without persistent depth).

@@ -10,6 +10,8 @@
 #include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
+#include "graphics/zr/kv_zr_stream.h"
+#include "graphics/zr/kv_zr_technique.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_malloc.h"
 
@@ -35,6 +37,7 @@ void SetPositions(const void* positions, s32 count, u32 format, u32 shift) {
   s.positions = positions;
   s.positionCount = count;
   s.positionFormat = format;
+  s.streamDescs[0] = nullptr;
   if (KvZrScreenSpaceFormat(format)) s.subPixelShift = shift;
 }
 
@@ -147,12 +150,27 @@ void FillBatch(KvZrPrimBatch& b, CKvMaterial* material) {
   b.depthOffset = s.depthOffset;
   b.forcedDepth = s.forcedDepth;
   std::memcpy(b.clip, s.clip, sizeof b.clip);
+  std::memcpy(b.viewWindow, s.viewWindow, sizeof b.viewWindow);
+  if (!KvZrScreenSpaceFormat(s.positionFormat) && s.boneCount != 0) {
+    b.boneCount = s.boneCount;
+    b.boneMatrices = s.boneMatrices;
+    b.skinWeights = s.skinWeights;
+    b.skinIndices = s.skinIndices;
+  }
   b.streamFlags = 0;
   b.positions = s.positions;
   b.normals = s.normals;
   b.colours = s.colours;
   b.uvs[0] = s.uvStreams[0];
   b.uvs[1] = s.uvStreams[1];
+  // A stream held as a descriptor goes to the batch as that descriptor.
+  const void** fields[8] = {&b.positions, &b.normals, nullptr, nullptr, reinterpret_cast<const void**>(&b.colours),
+                            nullptr, &b.uvs[0], &b.uvs[1]};
+  for (u32 i = 0; i < 8; ++i)
+    if (fields[i] != nullptr && s.streamDescs[i] != nullptr) {
+      *fields[i] = s.streamDescs[i];
+      b.streamFlags |= 1u << i;
+    }
 }
 
 }  // namespace
@@ -206,13 +224,20 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
   CKvMaterial* material = s.currentMaterial;
   if (material == nullptr || material->NoRender()) return;
 
-  const u8* colours = s.colours;
-  if (material->AlphaMode() == KV_ALPHA_HALF && colours != nullptr) {
+  // The half-alpha copy needs colours the CPU can read; a colour stream in a
+  // GL buffer is drawn as it is.
+  const u8* colours = nullptr;
+  if (material->AlphaMode() == KV_ALPHA_HALF && s.colours != nullptr) {
     colours = HalfColours();
     if (colours == nullptr) {
       ReportShortage();
       return;
     }
+  }
+  const float* envUVs = nullptr;
+  if (!KvZrEnvMapUVsGenerate(material, &envUVs)) {
+    ReportShortage();
+    return;
   }
   auto* batch = static_cast<KvZrPrimBatch*>(KvZrDataCacheAlloc(sizeof(KvZrPrimBatch), true));
   if (batch == nullptr) {
@@ -221,10 +246,23 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
   }
   std::memset(static_cast<void*>(batch), 0, sizeof *batch);
   FillBatch(*batch, s.overrideMaterial != nullptr ? s.overrideMaterial : material);
-  batch->colours = colours;
+  if (colours != nullptr) {
+    batch->colours = colours;
+    batch->streamFlags &= ~KVZR_STREAM_COLOURS;
+  }
+  if (envUVs != nullptr) {
+    batch->uvs[1] = envUVs;
+    batch->streamFlags &= ~KVZR_STREAM_UV1;
+  }
+  if (batch->material->mTechnique != nullptr) batch->material->mTechnique->CaptureInstanceParams(batch);
   batch->type = type;
   batch->indices = indices;
   batch->count = count;
+  if (indices == nullptr && s.streamDescs[5] != nullptr) {
+    // The current index buffer stands in for a missing index stream.
+    batch->indices = static_cast<const u16*>(static_cast<const void*>(s.streamDescs[5]));
+    batch->streamFlags |= KVZR_STREAM_INDICES;
+  }
 
   if (type == KVZR_PRIM_QUADS) {
     auto* out = static_cast<u16*>(KvZrDataCacheAlloc(u32(count) / 4 * 12 + 4));
@@ -244,8 +282,9 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
       ReportShortage();
       return;
     }
-    bool fan = false;
-    const u32 n = KvZrTriangulatePolygons(indices, u32(count), &PointOfStream, &s, out, &fan);
+    // Positions only in a GL buffer cannot be read: the polygon is drawn as a fan.
+    bool fan = s.positions == nullptr;
+    const u32 n = fan ? 0 : KvZrTriangulatePolygons(indices, u32(count), &PointOfStream, &s, out, &fan);
     if (fan) {
       batch->type = KVZR_PRIM_TRIANGLE_FAN;
     } else {

@@ -5,6 +5,7 @@
 #include "vkt/vkt_types.h"
 
 class CKvMaterial;
+struct KvZrStreamDesc;
 
 void KvZrSetMaterial(CKvMaterial* material);
 void KvZrSetOverrideMaterial(CKvMaterial* material);
@@ -21,6 +22,18 @@ void KvZrSetColourStream(const u8* colours, s32 count);
 void KvZrSetAttribStream(const float* uvs, s32 index);
 void KvZrSetUVStreamFixed(const s16* uvs, s32 index, s32 count);
 void KvZrSetNormStream(const float* normals, s32 count);
+// Environment-map UVs from the current normal stream for a material without
+// a shader technique and effect preset 2 or 3 (*uvs null otherwise); false
+// when the data cache has no room.
+bool KvZrEnvMapUVsGenerate(const CKvMaterial* material, const float** uvs);
+// Skinning of the 3D draws that follow: `count` bone matrices (4 x 4 floats
+// each, column-major; the fixed-function path loads the first 8 as its matrix
+// palette where GL has one) and the vertices' weight and matrix-index streams.
+// Count 0 ends skinning. Everything stays the caller's until the flush.
+void KvZrSetSkinning(u16 count, const float* matrices, const KvZrStreamDesc* weights, const KvZrStreamDesc* indices);
+// The window (x, y, width, height) over which 3D batches are projected
+// orthographically; a width or height of 0 returns them to the perspective.
+void KvZrSetViewWindow(s32 x, s32 y, s32 width, s32 height);
 
 void KvZrLightSetColour(s32 light, const u8 rgba[4]);
 void KvZrLightSetColourRGB(s32 light, u8 r, u8 g, u8 b);

@@ -142,6 +142,11 @@ void KvZrReset() {
   s.positions = s.normals = nullptr;
   s.uvStreams[0] = s.uvStreams[1] = nullptr;
   s.colours = nullptr;
+  for (const KvZrStreamDesc*& desc : s.streamDescs) desc = nullptr;
+  s.normalCount = 0;
+  s.boneCount = 0;
+  s.boneMatrices = nullptr;
+  s.skinWeights = s.skinIndices = nullptr;
   s.positionCount = s.colourCount = 0;
   s.positionFormat = 0;
   s.subPixelShift = 0;

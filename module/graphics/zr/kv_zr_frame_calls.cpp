@@ -95,11 +95,13 @@ void KvZrSetColourStream(const u8* colours, s32 count) {
   g_kvZr->colours = colours;
   g_kvZr->colourCount = count;
   g_kvZr->halfColours = nullptr;
+  g_kvZr->streamDescs[4] = nullptr;
 }
 
 void KvZrSetAttribStream(const float* uvs, s32 index) {
   if (g_kvZr == nullptr || index < 0 || index > 1) return;
   g_kvZr->uvStreams[index] = uvs;
+  g_kvZr->streamDescs[6 + index] = nullptr;
 }
 
 void KvZrSetUVStreamFixed(const s16* uvs, s32 index, s32 count) {
@@ -120,7 +122,8 @@ void KvZrSetUVStreamFixed(const s16* uvs, s32 index, s32 count) {
 void KvZrSetNormStream(const float* normals, s32 count) {
   if (g_kvZr == nullptr) return;
   g_kvZr->normals = normals;
-  (void)count;
+  g_kvZr->normalCount = normals != nullptr && count > 0 ? count : 0;
+  g_kvZr->streamDescs[1] = nullptr;
 }
 
 // ---- Lights and projection ----

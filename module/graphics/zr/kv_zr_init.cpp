@@ -20,7 +20,10 @@
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_internal.h"
 #include "graphics/zr/kv_zr_program_cache.h"
+#include "graphics/zr/kv_zr_programmable.h"
+#include "graphics/zr/kv_zr_shaders.h"
 #include "graphics/zr/kv_zr_state.h"
+#include "graphics/zr/kv_zr_technique.h"
 #include "graphics/zr/kv_zr_upload.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -38,7 +41,7 @@ s32 g_initCount = 0;
 s32 g_savedBucket = 0;
 bool g_glStartedOnce = false;
 bool g_glLayerStarted = false;
-bool g_classesRegistered[2] = {false, false};
+bool g_classesRegistered[3] = {false, false, false};
 KvZrSettings g_settings;
 
 // The module tables. Entries left null belong to work that fills them later.
@@ -212,6 +215,7 @@ void GLStart(KvZrState& s) {
     if (s.apiMode == KVZR_API_PROGRAMMABLE) {
       const s32 bytes = ZrInt("ShaderUniformShadowMem", 30000);
       if (bytes > 0) KvZrUniformShadowCreate(u32(bytes));
+      KvZrShadersInit();
     }
   }
   s.apiMode = (u32(vktGLGetInt(0)) >> 8) == 1 ? KVZR_API_FIXED : KVZR_API_PROGRAMMABLE;
@@ -249,6 +253,7 @@ void SetUpModules() {
   g_fixedModule.operations.clear = &KvZrClear;
   g_fixedModule.operations.applyMaterial = &KvZrApplyMaterial;
   g_fixedModule.operations.releaseMaterial = &ReleaseMaterialNothing;
+  g_programmableModule.operations.flushLists = &KvZrFlushProgrammable;
 }
 
 template <typename T>
@@ -328,6 +333,7 @@ bool KvZrInit() {
 
   RegisterClassOnce<CKvTexture>("CKvTexture", &g_classesRegistered[0]);
   RegisterClassOnce<CKvMaterial>("CKvMaterial", &g_classesRegistered[1]);
+  RegisterClassOnce<CKvZrShaderTechnique>("CKvZrShaderTechnique", &g_classesRegistered[2]);
 
   SetUpModules();
   Install(g_fixedModule);
@@ -350,6 +356,8 @@ void KvZrTerminate() {
     vktSurfaceUnRegister(1, &OnSurfaceChanged);
     s.surfaceCallbackRegistered = false;
   }
+  // The generated programs go while GL is still there.
+  KvZrShadersTerminate();
   if (g_glLayerStarted) KvGLTerminate();
   g_glLayerStarted = false;
   KvZrUploadRelease();
@@ -357,9 +365,10 @@ void KvZrTerminate() {
   for (KvZrModule* module : {&g_primitiveModule, &g_fixedModule, &g_programmableModule})
     if (module->terminate != nullptr) module->terminate();
   KvZrUniformShadowDestroy();
+  if (g_classesRegistered[2]) KvClassFactoryRemove(KvNameHash("CKvZrShaderTechnique"));
   if (g_classesRegistered[1]) KvClassFactoryRemove(KvNameHash("CKvMaterial"));
   if (g_classesRegistered[0]) KvClassFactoryRemove(KvNameHash("CKvTexture"));
-  g_classesRegistered[0] = g_classesRegistered[1] = false;
+  g_classesRegistered[0] = g_classesRegistered[1] = g_classesRegistered[2] = false;
 
   s.glStarted = false;
   g_glStartedOnce = false;

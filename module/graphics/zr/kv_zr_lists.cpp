@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "graphics/gl/kv_gl.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_texture.h"
@@ -13,6 +14,7 @@
 #include "graphics/zr/kv_zr_internal.h"
 #include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
+#include "graphics/zr/kv_zr_stream.h"
 
 using namespace kvgl;  // the GL numbers
 
@@ -115,14 +117,66 @@ void FlushPerspective(const KvZrState& s) {
   kvgl::glMatrixMode(GL_MODELVIEW);
 }
 
-void DepthRange(float nearZ, float farZ) {
-  if (g_kvZr->apiMode == KVZR_API_FIXED) kvgl::glDepthRangex(GLfixed(nearZ * 65536), GLfixed(farZ * 65536));
-  else kvgl::glDepthRangef(nearZ, farZ);
+// 3D batches over a view window: orthographic, turned and flipped as the
+// perspective is.
+void ViewWindowProjection(const KvZrState& s, const KvZrPrimBatch& b) {
+  float m[16];
+  KvZrViewWindowProjection(b.viewWindow, s.nearPlane, s.farPlane, m);
+  kvgl::glMatrixMode(GL_PROJECTION);
+  kvgl::glLoadIdentity();
+  kvgl::glRotatef(-float(s.rotation) * 90.0f, 0, 0, 1);
+  if (s.optionFlags & KVZR_OPT_FLIP_Y) kvgl::glScalef(1, -1, 1);
+  kvgl::glMultMatrixf(m);
+  kvgl::glMatrixMode(GL_MODELVIEW);
 }
+
+// The matrix palette of skinned 3D batches (GL_OES_matrix_palette); GL
+// without it draws them in their bind pose.
+constexpr GLenum kMatrixPalette = 0x8840;
+constexpr GLenum kMatrixIndexArray = 0x8844;
+constexpr GLenum kWeightArray = 0x86AD;
+constexpr u32 kPaletteMatrices = 8;
+constexpr s32 kExtMatrixPalette = 31;
+struct PaletteEntries {
+  void (*current)(GLuint matrix);
+  void (*loadFromModelView)();
+  KvZrPointerFn matrixIndexPointer;
+  KvZrPointerFn weightPointer;
+};
+
+const PaletteEntries* Palette() {
+  static PaletteEntries entries;
+  if (!KvGLExtAvailable(kExtMatrixPalette)) return nullptr;
+  if (entries.current == nullptr) {
+    entries.current = reinterpret_cast<void (*)(GLuint)>(KvGLGetProcAddress("glCurrentPaletteMatrixOES"));
+    entries.loadFromModelView = reinterpret_cast<void (*)()>(KvGLGetProcAddress("glLoadPaletteFromModelViewMatrixOES"));
+    entries.matrixIndexPointer = reinterpret_cast<KvZrPointerFn>(KvGLGetProcAddress("glMatrixIndexPointerOES"));
+    entries.weightPointer = reinterpret_cast<KvZrPointerFn>(KvGLGetProcAddress("glWeightPointerOES"));
+  }
+  const bool complete = entries.current && entries.loadFromModelView && entries.matrixIndexPointer && entries.weightPointer;
+  return complete ? &entries : nullptr;
+}
+
+// Palette matrix i = the batch's model-view x bone i, for the first 8 bones.
+void LoadPalette(const PaletteEntries& p, const KvZrPrimBatch& b) {
+  kvgl::glEnable(kMatrixPalette);
+  kvgl::glMatrixMode(kMatrixPalette);
+  const u32 count = b.boneCount < kPaletteMatrices ? b.boneCount : kPaletteMatrices;
+  for (u32 i = 0; i < count; ++i) {
+    p.current(i);
+    p.loadFromModelView();
+    kvgl::glMultMatrixf(b.boneMatrices + i * 16);
+  }
+  kvgl::glMatrixMode(GL_MODELVIEW);
+}
+
+void DepthRange(float nearZ, float farZ) { KvZrDepthRangeSet(nearZ, farZ); }
 
 // Whether `next` can join `first`'s draw.
 bool Mergeable(const KvZrPrimBatch& first, const KvZrPrimBatch& next) {
-  if (next.type != KVZR_PRIM_TRIANGLES || next.material != first.material || next.indices == nullptr) return false;
+  if (next.type != KVZR_PRIM_TRIANGLES || next.material != first.material || next.indices == nullptr ||
+      (next.streamFlags & KVZR_STREAM_INDICES) || next.streamFlags != first.streamFlags)
+    return false;
   if ((next.renderFlags ^ first.renderFlags) & KVZR_RF_FOG) return false;
   if (std::memcmp(next.clip, first.clip, sizeof next.clip) != 0) return false;
   if (next.positions != first.positions || next.normals != first.normals || next.colours != first.colours ||
@@ -134,16 +188,24 @@ bool Mergeable(const KvZrPrimBatch& first, const KvZrPrimBatch& next) {
   if ((lighting & KVZR_RF_LIGHT_DIFFUSE) && std::memcmp(next.materialDiffuse, first.materialDiffuse, 4)) return false;
   if ((lighting & KVZR_RF_LIGHT_EMISSIVE) && std::memcmp(next.materialEmissive, first.materialEmissive, 4)) return false;
   if ((lighting & KVZR_RF_LIGHTING) != (next.renderFlags & KVZR_RF_LIGHTING)) return false;
+  if (next.boneCount != first.boneCount || next.boneMatrices != first.boneMatrices ||
+      next.skinWeights != first.skinWeights || next.skinIndices != first.skinIndices)
+    return false;
+  if (!KvZrScreenSpaceFormat(first.format) &&
+      (((next.renderFlags ^ first.renderFlags) & KVZR_RF_VIEW_WINDOW) ||
+       std::memcmp(next.viewWindow, first.viewWindow, sizeof next.viewWindow) != 0))
+    return false;
   return std::memcmp(&next.transform, &first.transform, sizeof next.transform) == 0 &&
          next.depthOffset == first.depthOffset && next.forcedDepth == first.forcedDepth &&
          std::memcmp(next.uvOffset, first.uvOffset, sizeof next.uvOffset) == 0;
 }
 
-// Absorbs the compatible triangle lists after `first`; returns the batch
-// after the run.
-KvZrPrimBatch* Merge(KvZrPrimBatch* first) {
+}  // namespace
+
+KvZrPrimBatch* KvZrBatchMerge(KvZrPrimBatch* first) {
   KvZrPrimBatch* after = first->next;
-  if (first->type != KVZR_PRIM_TRIANGLES || first->indices == nullptr) return after;
+  if (first->type != KVZR_PRIM_TRIANGLES || first->indices == nullptr || (first->streamFlags & KVZR_STREAM_INDICES))
+    return after;
   s32 total = first->count;
   KvZrPrimBatch* end = after;
   while (end != nullptr && Mergeable(*first, *end) && total + end->count <= kMergeLimit) {
@@ -162,6 +224,13 @@ KvZrPrimBatch* Merge(KvZrPrimBatch* first) {
   first->count = total;
   return end;
 }
+
+void KvZrDepthRangeSet(float nearZ, float farZ) {
+  if (g_kvZr->apiMode == KVZR_API_FIXED) kvgl::glDepthRangex(GLfixed(nearZ * 65536), GLfixed(farZ * 65536));
+  else kvgl::glDepthRangef(nearZ, farZ);
+}
+
+namespace {
 
 void SetUpLighting(KvZrPrimBatch* b) {
   const CKvMaterial* m = b->material;
@@ -231,27 +300,21 @@ void SetUpLighting(KvZrPrimBatch* b) {
   }
 }
 
-GLenum GLMode(u32 type) {
-  switch (type) {
-    case KVZR_PRIM_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
-    case KVZR_PRIM_TRIANGLE_FAN: case KVZR_PRIM_POLYGONS: return 0x0006;  // GL_TRIANGLE_FAN
-    case KVZR_PRIM_LINES: return 0x0001;                                  // GL_LINES
-    case KVZR_PRIM_LINE_STRIP: return 0x0003;                             // GL_LINE_STRIP
-    default: return GL_TRIANGLES;
-  }
-}
-
-void SetUVArray(u32 unit, const void* uvs, u32 positionCount, bool wanted) {
+void SetUVArray(u32 unit, const KvZrStreamDesc* uvs, u32 positionCount, bool wanted) {
   kvgl::glClientActiveTexture(GL_TEXTURE0 + unit);
+  KvZrStreamDesc zero{};
   if (uvs == nullptr && wanted && positionCount > 0) {
     // A textured material without UVs samples texel (0, 0) everywhere.
-    void* zero = KvZrDataCacheAlloc(positionCount * 8, true);
-    if (zero != nullptr) std::memset(zero, 0, positionCount * 8);
-    uvs = zero;
+    zero.format = KVZR_DESC_FLOAT2;
+    zero.pointer = KvZrDataCacheAlloc(positionCount * 8, true);
+    if (zero.pointer != nullptr) {
+      std::memset(const_cast<void*>(zero.pointer), 0, positionCount * 8);
+      uvs = &zero;
+    }
   }
   if (uvs != nullptr) {
     kvgl::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    kvgl::glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+    KvZrStreamBindPointer(*uvs, &kvgl::glTexCoordPointer, 0);
   } else {
     kvgl::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
@@ -265,7 +328,10 @@ void SetUVArray(u32 unit, const void* uvs, u32 positionCount, bool wanted) {
 bool KvZrBatchAdd(KvZrPrimBatch* b) {
   KvZrState& s = *g_kvZr;
   CKvMaterial* m = b->material;
-  if (m->mStages[1] != nullptr && b->uvs[1] == nullptr) b->uvs[1] = b->uvs[0];
+  if (m->mStages[1] != nullptr && b->uvs[1] == nullptr) {
+    b->uvs[1] = b->uvs[0];
+    if (b->streamFlags & KVZR_STREAM_UV0) b->streamFlags |= KVZR_STREAM_UV1;
+  }
   if (!(m->mFlags & KV_MAT_USED)) {
     auto* node = static_cast<UseNode*>(KvZrDataCacheAlloc(sizeof(UseNode)));
     if (node == nullptr) return false;
@@ -373,8 +439,10 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
   u32 lastFormat = 0xFFFFFFFF, lastShift = 0;
   KvMatrix34 lastTransform{};
   s16 lastDepthOffset = 0;
+  u32 lastViewWindow = 0;
+  s32 lastWindow[4] = {0, 0, 0, 0};
   for (KvZrPrimBatch* b = list.first; b != nullptr;) {
-    KvZrPrimBatch* next = Merge(b);
+    KvZrPrimBatch* next = KvZrBatchMerge(b);
     CKvMaterial* m = b->material;
     if (m != previous) {
       if (previous != nullptr && g_kvZrOps.releaseMaterial) g_kvZrOps.releaseMaterial(previous);
@@ -418,13 +486,16 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
 
     kvgl::glEnableClientState(GL_VERTEX_ARRAY);
     if (first || b->format != lastFormat || b->shift != lastShift || b->depthOffset != lastDepthOffset ||
-        std::memcmp(&b->transform, &lastTransform, sizeof lastTransform) != 0) {
+        std::memcmp(&b->transform, &lastTransform, sizeof lastTransform) != 0 ||
+        (b->renderFlags & KVZR_RF_VIEW_WINDOW) != lastViewWindow ||
+        ((b->renderFlags & KVZR_RF_VIEW_WINDOW) && std::memcmp(b->viewWindow, lastWindow, sizeof lastWindow) != 0)) {
       if (screen) {
         ScreenProjection(s, b->shift);
         kvgl::glLoadIdentity();
         kvgl::glTranslatef(b->transform.translation[0], b->transform.translation[1], 0);
       } else {
-        FlushPerspective(s);
+        if (b->renderFlags & KVZR_RF_VIEW_WINDOW) ViewWindowProjection(s, *b);
+        else FlushPerspective(s);
         const KvMatrix34& t = b->transform;
         if (b->format == 0 || b->format == 1) {
           const float mv[16] = {t.rotation[0],  -t.rotation[1], -t.rotation[2], 0, t.rotation[3],  -t.rotation[4],
@@ -441,22 +512,26 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
       lastShift = b->shift;
       lastTransform = b->transform;
       lastDepthOffset = b->depthOffset;
+      lastViewWindow = b->renderFlags & KVZR_RF_VIEW_WINDOW;
+      std::memcpy(lastWindow, b->viewWindow, sizeof lastWindow);
       first = false;
     }
-    if (b->format == 3) kvgl::glVertexPointer(2, kvzr::GL_SHORT, 0, b->positions);
-    else if (b->format == 5) kvgl::glVertexPointer(2, GL_FLOAT, 0, b->positions);
-    else kvgl::glVertexPointer(3, GL_FLOAT, 0, b->positions);
+    const PaletteEntries* palette = b->boneCount != 0 && !screen ? Palette() : nullptr;
+    if (palette != nullptr) LoadPalette(*palette, *b);
+    KvZrStreamDesc stream;
+    KvZrBatchStream(*b, KVZR_STREAM_POSITIONS, &stream);
+    KvZrStreamBindPointer(stream, &kvgl::glVertexPointer, 0);
     const bool unmodulated = (m->mFlags & KV_MAT_UNMODULATE_F) != 0;
     const bool lit = (b->renderFlags & (KVZR_RF_LIGHT_DIFFUSE | KVZR_RF_LIGHT_SPECULAR)) != 0;
-    if (b->normals != nullptr && lit && !unmodulated) {
+    if (lit && !unmodulated && KvZrBatchStream(*b, KVZR_STREAM_NORMALS, &stream)) {
       kvgl::glEnableClientState(GL_NORMAL_ARRAY);
-      kvgl::glNormalPointer(GL_FLOAT, 0, b->normals);
+      KvZrStreamBindNormalPointer(stream, &kvgl::glNormalPointer);
     } else {
       kvgl::glDisableClientState(GL_NORMAL_ARRAY);
     }
-    if (b->colours != nullptr && !unmodulated) {
+    if (!unmodulated && KvZrBatchStream(*b, KVZR_STREAM_COLOURS, &stream)) {
       kvgl::glEnableClientState(GL_COLOR_ARRAY);
-      kvgl::glColorPointer(4, GL_UNSIGNED_BYTE, 0, b->colours);
+      KvZrStreamBindPointer(stream, &kvgl::glColorPointer, 0);
     } else {
       kvgl::glDisableClientState(GL_COLOR_ARRAY);
     }
@@ -468,23 +543,29 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
         LoadTextureMatrix(s, unit);
       }
     }
-    const void* uv0 = b->uvs[0];
-    const void* uv1 = b->uvs[1];
-    if (m->NeedsStage1() && s.combineSupported && m->mTechnique == nullptr) {
-      const void* t = uv0;
-      uv0 = uv1;
-      uv1 = t;
-    }
-    SetUVArray(0, uv0, b->positionCount, m->mStages[0] != nullptr);
-    if (s.textureStages > 1) SetUVArray(1, uv1, b->positionCount, m->mStages[1] != nullptr);
+    KvZrStreamDesc uv[2];
+    const bool hasUV[2] = {KvZrBatchStream(*b, KVZR_STREAM_UV0, &uv[0]), KvZrBatchStream(*b, KVZR_STREAM_UV1, &uv[1])};
+    const u32 first = m->NeedsStage1() && s.combineSupported && m->mTechnique == nullptr ? 1 : 0;
+    SetUVArray(0, hasUV[first] ? &uv[first] : nullptr, b->positionCount, m->mStages[0] != nullptr);
+    if (s.textureStages > 1) SetUVArray(1, hasUV[first ^ 1] ? &uv[first ^ 1] : nullptr, b->positionCount, m->mStages[1] != nullptr);
 
     const bool depthAdjusted = !screen && (b->forcedDepth >= 0 || b->depthOffset != 0);
     float range[2];
     if (!screen && KvZrBatchDepthRange(b->forcedDepth, b->depthOffset, s.nearPlane, s.farPlane, range))
       DepthRange(range[0], range[1]);
-    const GLenum mode = GLMode(b->type);
-    if (b->indices != nullptr) kvgl::glDrawElements(mode, b->count, kvzr::GL_UNSIGNED_SHORT, b->indices);
-    else kvgl::glDrawArrays(mode, 0, b->count);
+    if (palette != nullptr) {
+      kvgl::glEnableClientState(kMatrixIndexArray);
+      kvgl::glEnableClientState(kWeightArray);
+      KvZrStreamBindPointer(*b->skinIndices, palette->matrixIndexPointer, 0);
+      KvZrStreamBindPointer(*b->skinWeights, palette->weightPointer, 0);
+    }
+    KvZrBatchStream(*b, KVZR_STREAM_INDICES, &stream);
+    KvZrStreamDraw(stream, KvZrBatchGLMode(b->type), b->count);
+    if (palette != nullptr) {
+      kvgl::glDisableClientState(kMatrixIndexArray);
+      kvgl::glDisableClientState(kWeightArray);
+      kvgl::glDisable(kMatrixPalette);
+    }
     if (depthAdjusted) DepthRange(0, 1);
     b = next;
   }
@@ -493,8 +574,11 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
 
 // ---- The list flush ----
 
-void KvZrFlushFixed() {
+void KvZrFlushFixed() { KvZrFlushLists(&KvZrRenderListFixed); }
+
+void KvZrFlushLists(void (*renderList)(KvZrPrimList& list)) {
   KvZrState& s = *g_kvZr;
+  const bool fixed = s.apiMode == KVZR_API_FIXED;
   s32 r[4];
   KvZrViewportRect(r);
   kvgl::glViewport(r[0], r[1], r[2], r[3]);
@@ -509,12 +593,14 @@ void KvZrFlushFixed() {
   if (mask) kvgl::glClear(mask);
   s.clearRequest = 0;
 
-  kvgl::glDisable(GL_FOG);
-  FlushPerspective(s);
-  for (u32 unit = 2; unit-- > 0;) {
-    if (unit >= s.textureStages) continue;
-    kvgl::glClientActiveTexture(GL_TEXTURE0 + unit);
-    kvgl::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (fixed) {
+    kvgl::glDisable(GL_FOG);
+    FlushPerspective(s);
+    for (u32 unit = 2; unit-- > 0;) {
+      if (unit >= s.textureStages) continue;
+      kvgl::glClientActiveTexture(GL_TEXTURE0 + unit);
+      kvgl::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
   }
   KvZrForgetBindings();
 
@@ -522,7 +608,7 @@ void KvZrFlushFixed() {
   s.depthWrites = true;
   for (KvZrPrimList* list : {&s.listA, &s.listB})
     if (list->first) {
-      KvZrRenderListFixed(*list);
+      renderList(*list);
       drawn = true;
     }
   bool slotDrawn = false;
@@ -532,14 +618,14 @@ void KvZrFlushFixed() {
       s.depthWrites = false;
       DepthRange(1, 1);
     }
-    KvZrRenderListFixed(s.backSlots[i]);
+    renderList(s.backSlots[i]);
     slotDrawn = true;
   }
   if (slotDrawn) DepthRange(0, 1);
   drawn |= slotDrawn;
   s.depthWrites = true;
   if (s.listC.first) {
-    KvZrRenderListFixed(s.listC);
+    renderList(s.listC);
     drawn = true;
   }
   slotDrawn = false;
@@ -549,7 +635,7 @@ void KvZrFlushFixed() {
       s.depthWrites = false;
       kvgl::glDisable(GL_DEPTH_TEST);
     }
-    KvZrRenderListFixed(s.frontSlots[i]);
+    renderList(s.frontSlots[i]);
     slotDrawn = true;
   }
   if (slotDrawn) {

@@ -1,6 +1,7 @@
 #include "graphics/zr/kv_zr_prims.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -192,4 +193,52 @@ bool KvZrBatchDepthRange(float forcedDepth, s16 depthOffset, float nearPlane, fl
   range[0] = d <= 0 ? 0 : d;
   range[1] = d <= 0 ? d + 1 : 1;
   return true;
+}
+
+// ---- Environment-map coordinates ----
+
+namespace {
+void Normalise(float* v) {
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (length > 0) {
+    v[0] /= length;
+    v[1] /= length;
+    v[2] /= length;
+  }
+}
+void Cross(const float* a, const float* b, float* out) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+}  // namespace
+
+void KvZrEnvMapUVs(const float rotation[9], const float* normals, u32 count, float* uvs) {
+  float r[9];
+  std::memcpy(r, rotation, sizeof r);
+  Normalise(r + 6);
+  Cross(r + 6, r, r + 3);
+  Normalise(r + 3);
+  Cross(r + 3, r + 6, r);
+  for (u32 i = 0; i < count; ++i) {
+    const float* n = normals + i * 3;
+    uvs[i * 2] = (n[0] * r[0] + n[1] * r[3] + n[2] * r[6]) * 0.5f + 0.5f;
+    uvs[i * 2 + 1] = (n[0] * r[1] + n[1] * r[4] + n[2] * r[7]) * 0.5f + 0.5f;
+  }
+}
+
+// ---- The view window ----
+
+void KvZrViewWindowProjection(const s32 window[4], float nearZ, float farZ, float out[16]) {
+  std::memset(out, 0, 16 * sizeof(float));
+  const float x = float(window[0]), y = float(window[1]);
+  const float w = window[2] != 0 ? float(window[2]) : 1.0f, h = window[3] != 0 ? float(window[3]) : 1.0f;
+  const float depth = farZ != nearZ ? farZ - nearZ : 1.0f;
+  out[0] = 2 / w;
+  out[12] = -(2 * x + w) / w;
+  out[5] = 2 / h;
+  out[13] = (2 * y + h) / h;
+  out[10] = -2 / depth;
+  out[14] = -(farZ + nearZ) / depth;
+  out[15] = 1;
 }

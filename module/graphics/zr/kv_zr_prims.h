@@ -54,3 +54,12 @@ inline u32 KvZrTriangleListMax(u32 type, u32 count) {
 // The depth range of a 3D batch from its forced depth (-1: none) or depth
 // offset; false when the batch keeps the full range.
 bool KvZrBatchDepthRange(float forcedDepth, s16 depthOffset, float nearPlane, float farPlane, float range[2]);
+
+// Environment-map coordinates: the rotation (3 x 3, rows) orthonormalised
+// (third row normalised, second = third x first, first = second x third),
+// each normal turned by it as a row vector, u = x / 2 + 1/2, v = y / 2 + 1/2.
+void KvZrEnvMapUVs(const float rotation[9], const float* normals, u32 count, float* uvs);
+
+// An orthographic projection (column-major 4 x 4) over a view window
+// (x, y, width, height) with depth bounds near and far.
+void KvZrViewWindowProjection(const s32 window[4], float nearZ, float farZ, float out[16]);

@@ -96,6 +96,7 @@ u32 CKvZrProgramCache::Find(u32 key, KvZrProgramRecord** record) {
 }
 
 void KvZrProgramRecordFill(KvZrProgramRecord* record, u32 program) {
+  record->valuesKnown = 0;
   for (u32 i = 0; i < kKvZrStandardUniforms; ++i) {
     record->uniformValues[i] = nullptr;
     const s32 location = kvgl::glGetUniformLocation(program, kKvZrUniformNames[i]);

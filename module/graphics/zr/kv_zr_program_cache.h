@@ -22,6 +22,9 @@ struct KvZrProgramRecord {
   float* uniformValues[kKvZrStandardUniforms];  // last value sent, or null (no copy: always sent)
   s32 attributeLocations[kKvZrStandardAttributes];
   u32 attributeCount;  // highest location + 1; 0 when none is used
+  // Bit i: value copy i holds what GL has. A fresh copy holds nothing known
+  // (not zeros), so a first value is always sent, even an all-zero one.
+  u64 valuesKnown;
 };
 
 class CKvZrGLObjectCache {

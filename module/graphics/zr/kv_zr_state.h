@@ -12,6 +12,7 @@
 class CKvMaterial;
 class CKvTexture;
 struct KvZrPrimBatch;
+struct KvZrStreamDesc;
 
 // Capability word bits; the [ZR] key of each is in the start-up's table.
 enum : u32 {
@@ -48,6 +49,7 @@ enum : u32 {
   KVZR_RF_NO_CUSTOM_SHADERS = 1u << 23,
   KVZR_RF_FRAME_RATE = 1u << 24,
   KVZR_RF_PRIORITY_FIFO = 1u << 25,
+  KVZR_RF_VIEW_WINDOW = 1u << 31,  // 3D batches project over the view window
   KVZR_RF_DEFAULT = KVZR_RF_COPY_MATERIAL_COLOURS | KVZR_RF_COPY_DEPTH_OFFSET | KVZR_RF_COPY_UV,
 };
 
@@ -147,6 +149,7 @@ struct KvZrState {
   u32 rotation, requestedRotation, pendingRotation;
   u16 clip[4];
   float projectionFactor[3];
+  s32 viewWindow[4];  // x, y, width, height of the 3D orthographic view
   u8 orientationHandled;
   bool surfaceCallbackRegistered;
   bool surfaceChangePending;
@@ -182,7 +185,15 @@ struct KvZrState {
   const void* normals;
   const void* uvStreams[2];
   const u8* colours;
-  s32 positionCount, colourCount;
+  s32 positionCount, colourCount, normalCount;
+  // Skinning: bone matrices (4 x 4 floats each, column-major) and the weight
+  // and matrix-index streams of the vertices.
+  u16 boneCount;
+  const float* boneMatrices;
+  const KvZrStreamDesc* skinWeights;
+  const KvZrStreamDesc* skinIndices;
+  // Descriptor slots by stream bit (KVZR_STREAM_*); null: plain memory.
+  const KvZrStreamDesc* streamDescs[8];
   const u8* halfColours;    // the colour stream with alpha 128, made for HALF materials
   const u8* halfColoursOf;  // the colour stream it was made from
   bool lastRectSingle;      // the last screen rectangle took the single-sprite path

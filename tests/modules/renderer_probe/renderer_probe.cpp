@@ -15,6 +15,7 @@
 //   stored     materials and textures written and read in stored forms
 //   apply      a material applied to GL, read back through GL's queries
 //   programcache  the shader and program caches of the generated path (2.0)
+//   modes, shaders  the programmable path (renderer_probe_gles2.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include "kvcrt/kv_malloc.h"
 #include "../graphics_probe/probe_report.h"
 #include "../graphics_probe/probe_shim.h"
+#include "renderer_probe.h"
 
 using namespace kvgl;
 
@@ -231,6 +233,8 @@ void ReportTexture(CKvTexture& texture) {
   }
 }
 
+}  // namespace
+
 void Fill(CKvImage& image, u32 format, u16 width, u16 height) {
   image.SetFormat(format);
   image.SetWidth(width);
@@ -238,6 +242,8 @@ void Fill(CKvImage& image, u32 format, u16 width, u16 height) {
   image.RecomputePitch();
   image.SetBuffers(nullptr, 0, nullptr);
 }
+
+namespace {
 
 void Put565(CKvImage& image, u32 x, u32 y, u32 r, u32 g, u32 b) {
   const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
@@ -402,6 +408,11 @@ void Frame();
 void FrameShim();
 void Sprites();
 void ProgramCache();
+// The programmable path (renderer_probe_gles2.cpp).
+void Modes();
+void Shaders();
+void BadShader();
+void Technique();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -420,6 +431,16 @@ int main(int, char**) {
   else if (!std::strcmp(action, "frameshim")) FrameShim();
   else if (!std::strcmp(action, "sprites")) Sprites();
   else if (!std::strcmp(action, "programcache")) ProgramCache();
+  else if (!std::strcmp(action, "streams")) Streams();
+  else if (!std::strcmp(action, "viewwindow")) ViewWindow();
+  else if (!std::strcmp(action, "expand")) Expand();
+  else if (!std::strcmp(action, "surfacechange")) SurfaceChange();
+  else if (!std::strcmp(action, "skinning")) Skinning();
+  else if (!std::strcmp(action, "streamcalls")) StreamCalls();
+  else if (!std::strcmp(action, "modes")) Modes();
+  else if (!std::strcmp(action, "shaders")) Shaders();
+  else if (!std::strcmp(action, "badshader")) BadShader();
+  else if (!std::strcmp(action, "technique")) Technique();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();
@@ -679,8 +700,6 @@ void Apply() {
 
 // ---- Frames ----
 
-namespace {
-
 // A window pixel at (x, y) counted from the top.
 void ReportWindowPixel(const char* key, s32 x, s32 y) {
   u8 p[4] = {0, 0, 0, 0};
@@ -711,8 +730,6 @@ CKvMaterial* Material(u32 alphaMode, u32 flags) {
   m->mFlags |= flags;
   return m;
 }
-
-}  // namespace
 
 void Frame() {
   if (!KvZrInit()) return;
@@ -928,7 +945,7 @@ using HighResTimerFn = u64 (*)();
 
 // [probe] sprites (default 2000) moving 32 x 32 alpha-blended sprites of one
 // texture, all vertices in one stream set, a quad list per 100 sprites;
-// clear, draw, flush and swap for [probe] frames frames. Writes
+// clear, draw, flush, swap and read one pixel back for [probe] frames frames. Writes
 // ram://sprites.txt with the nanoseconds of the frames.
 void Sprites() {
   s32 count = 2000, frames = 300;
@@ -987,6 +1004,10 @@ void Sprites() {
     KvZrFlush();
     const u64 t1 = timer[0]();
     KvZrSwapBuffers();
+    // One pixel read back, as the bare loop does: both wait for the frame's
+    // rasterisation instead of measuring how far GL lets them run ahead.
+    u8 probePixel[4];
+    ::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, probePixel);
     flushTime += t1 - t0;
     swapTime += timer[0]() - t1;
   };

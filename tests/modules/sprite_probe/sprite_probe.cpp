@@ -16,6 +16,9 @@
 //              every 100 sprites (the fade hidden)
 //   fade       a white full-canvas sprite under the screen fade, fadeIn(500):
 //              per update the alpha, the master volume and the messages
+//   lights     an ambient and a directional light added, a third refused,
+//              then removed: the engine's light slots and lighting flags; a
+//              projection set
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +34,7 @@
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/render/krCBrushManager.h"
+#include "krappcore/render/krCLight.h"
 #include "krappcore/src/krCAppCoreMain.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krCResourceName.h"
@@ -125,6 +129,45 @@ void BatchReport() {
 
 }  // namespace
 
+// The engine's two light slots (type, colour, direction) and lighting flags.
+void LightsReport(const char* when) {
+  char line[256];
+  for (int slot = 0; slot < 2; ++slot) {
+    const KvZrLight& l = g_kvZr->lights[slot];
+    std::snprintf(line, sizeof line, "%s.slot%d=%d;%d,%d,%d;%.3f,%.3f,%.3f\n", when, slot, l.type, l.colour[0],
+                  l.colour[1], l.colour[2], l.direction[0], l.direction[1], l.direction[2]);
+    g_report += line;
+  }
+  std::snprintf(line, sizeof line, "%s.flags=%x\n", when, (g_kvZr->renderFlags >> 11) & 0xF);
+  g_report += line;
+}
+
+void Lights() {
+  krIRenderer* renderer = krIRenderer::instanceGet();
+  auto ambient = std::make_shared<krCLight>(0, krCColour(1, 0.5f, 0, 1));
+  auto sun = std::make_shared<krCLight>(1, krCColour(0, 0, 1, 1), 0, 3, 4);
+  auto third = std::make_shared<krCLight>(0, krCColour(1, 1, 1, 1));
+  renderer->lightAdd(ambient);
+  renderer->lightAdd(sun);
+  LightsReport("added");
+  renderer->lightAdd(third);
+  char line[96];
+  std::snprintf(line, sizeof line, "indices=%d,%d,%d\n", ambient->mLightIndex, sun->mLightIndex, third->mLightIndex);
+  g_report += line;
+  renderer->lightRemove(sun);
+  LightsReport("sunless");
+  renderer->lightRemove(ambient);
+  LightsReport("removed");
+  std::snprintf(line, sizeof line, "detached=%d\n", ambient->mLightIndex == krCLight::kDetached);
+  g_report += line;
+  // Near 1, far 3, a right-angle field of view.
+  renderer->projectionSet(1.0f, 3.0f, 1.5707964f);
+  const float* m = g_kvZr->userProjection;
+  std::snprintf(line, sizeof line, "projection=%d;%.4f,%.4f,%.4f,%.4f,%.4f\n", g_kvZr->userProjectionValid, m[0], m[5],
+                m[10], m[11], m[14]);
+  g_report += line;
+}
+
 int main(int, char**) {
   if (!KvZrInit()) {
     g_report = "renderer=none\n";
@@ -170,6 +213,8 @@ int main(int, char**) {
       const s32 column = i % 80, row = i / 80;
       SpriteAdd("dot", (i / 100) % 2 ? "pics/dotb.png" : "pics/dota.png", -160 + 4 * column + 1, -120 + 4 * row + 1);
     }
+  } else if (scene == "lights") {
+    Lights();
   } else if (scene == "fade") {
     SpriteAdd("white", "pics/white.png", 0, 0);
     if (IntSetting("muteAll", 0)) krCUserSavedData::instanceGet()->boolSet(krNText::MuteAll, true);

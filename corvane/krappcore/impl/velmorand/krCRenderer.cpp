@@ -181,7 +181,7 @@ void krCRenderer::lightRemove(const std::shared_ptr<krCLight>& light) {
   const s32 slot = light->mLightIndex;
   light->mLightIndex = krCLight::kDetached;
   if (!g_kvZr) return;
-  const u8 kind = g_kvZr->lights[slot].type;
+  const u8 kind = light->mKind == 0 ? kLightAmbient : kLightDirectional;
   g_kvZr->lights[slot].type = kLightOff;
   if (g_kvZr->lights[1 - slot].type == kind) return;  // the other light keeps the flags
   RenderFlagsClear(kind == kLightAmbient ? KVZR_RF_LIGHT_AMBIENT : KVZR_RF_LIGHT_DIFFUSE | KVZR_RF_LIGHT_SPECULAR);
