@@ -1,12 +1,14 @@
 // Buttons, message and confirm boxes, notifications and the splash screen on
 // the in-process runtime, built from the test GUIs (tests/framework_platform/
 // data) and the demo data's fixed layouts, with pointer events from the
-// headless window. Brushes and text sprites are not drawn here: sprite sizes
-// are set by hand and a plain test component stands in for the text sprite.
+// headless window. The renderer, the brush manager, the font manager and the
+// text sprite component run as the application makes them, on pictures,
+// fonts and strings written into the data folder; no frame is drawn.
 #include <fstream>
 #include <sstream>
 
 #include "engine/util/kv_mem_bucket.h"
+#include "graphics/font/kv_zr_font.h"
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/gui/krCMessageBoxGui.h"
 #include "krappcore/gui/krCModalGuiComponent.h"
@@ -15,8 +17,13 @@
 #include "krappcore/impl/velmorand/krCAudioManager.h"
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/krIGuiComponent.h"
+#include "krappcore/render/krCBrushManager.h"
+#include "krappcore/render/krIRenderer.h"
 #include "krappcore/src/krCAppCoreMain.h"
+#include "krappcore/gui/krCScreenFade.h"
+#include "krcore/krCLocalisedStrings.h"
 #include "scene_fixture.h"
+#include "tests/engine_image/image_file_writers.h"
 
 using apptest::MessageRecorder;
 using apptest::SceneFramework;
@@ -28,17 +35,11 @@ const krCUniqueId kTestGui{krStr("TestGui")};
 struct TestGui : krIGuiComponent {
   explicit TestGui(krCEntity* owner) : krIGuiComponent(owner) {}
 };
-// Lets layouts with text elements read as they will once text sprites exist.
-struct TextStandIn : krIComponent {
-  explicit TextStandIn(krCEntity* owner) : krIComponent(owner) {}
-};
-
 struct ElementsFactory : krCComponentFactory {
   static void create() { install(new ElementsFactory()); }
   void componentCreatorsRegister() override {
     krCComponentFactory::componentCreatorsRegister();
     creatorRegister(kTestGui, creatorOf<TestGui>);
-    creatorRegister(krNIds::krCTextSpriteComponent, creatorOf<TextStandIn>);
   }
 };
 
@@ -46,6 +47,16 @@ struct ElementsFactory : krCComponentFactory {
 struct TestApp : krCAppCoreMain {
   explicit TestApp(krINode* appDisplay) { mAppDisplay = appDisplay; }
 };
+
+// Opaque pictures are hit everywhere; transparent ones nowhere.
+std::string PngOf(u32 width, u32 height, bool opaque) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.texels.assign(size_t(width) * height, Rgba{200, 200, 200, u8(opaque ? 255 : 0)});
+  const Bytes bytes = WritePngRgb(p, true);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 std::string FileRead(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,6 +87,10 @@ class GuiElements : public SceneFramework {
   void SetUp() override {
     SceneFramework::SetUp();
     KvUtilInit();
+    KvZrFontInit();
+    krCAnimationDataManager::destroy();  // the renderer makes its own
+    krIRenderer::create(1024, 1024);
+    krCBrushManager::create();
     krIAudioManager::create();
     app = new TestApp(appDisplay);
     krCAppCoreMain::instanceSet(app);
@@ -85,13 +100,39 @@ class GuiElements : public SceneFramework {
                              "gui/messagebox/messagebox.txt", "gui/notificationsgui/notificationsgui.txt"})
       RomWrite(name, FileRead(std::string(DEMO_DATA_DIR) + "/" + name));
     RomWrite("audio/sfx/click.wav", ClickWav());
+    // The pictures at the sizes the clicks and the sliding panel rely on.
+    struct Image {
+      const char* name;
+      u32 width, height;
+      bool opaque;
+    };
+    for (const Image& image : std::initializer_list<Image>{{"gui/test/button.png", 64, 32, true},
+                                                           {"gui/test/buttondown.png", 64, 32, true},
+                                                           {"gui/common/button.png", 60, 30, true},
+                                                           {"gui/common/buttondown.png", 60, 30, true},
+                                                           {"gui/test/first.png", 8, 8, false},
+                                                           {"gui/test/second.png", 8, 8, false},
+                                                           {"gui/common/dialogpanel.png", 8, 8, false},
+                                                           {"gui/notificationsgui/notificationbackground.png", 600, 40, true},
+                                                           {"gui/test/screen0.png", 320, 240, true},
+                                                           {"gui/test/screen1.png", 320, 240, true}})
+      RomWrite(image.name, PngOf(image.width, image.height, image.opaque));
+    RomWrite("fonts/dejavusans.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    RomWrite("fonts/dejavusans-bold.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+    RomWrite("strings.txt", "Yes = \"Yes\",\r\nNo = \"No\",\r\nOK = \"OK\",\r\n");
+    krCLocalisedStrings::create();
     OutputClear();
   }
   void TearDown() override {
     krCAppCoreMain::instanceSet(nullptr);
     delete app;
+    krCLocalisedStrings::destroy();
     if (krIDisplay::instanceGet()) krIDisplay::destroy();
     krIAudioManager::destroy();
+    krCBrushManager::destroy();
+    krIRenderer::destroy();
+    krCAnimationDataManager::create();  // the scene fixture ends one
+    while (KvZrFontRefCount() > 0) KvZrFontTerminate();
     while (KvUtilRefCount() > 0) KvUtilTerminate();
     SceneFramework::TearDown();
   }
@@ -102,20 +143,17 @@ class GuiElements : public SceneFramework {
     krINode::newNodesParent();
     return gui;
   }
-  // Until brushes give sprites their size, the test gives it.
+  // The size the sprite took from its picture's brush.
   static void SpriteSize(krCEntity* entity, s32 width, s32 height) {
     auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent));
     ASSERT_NE(sprite, nullptr);
-    sprite->widthSet(width);
-    sprite->heightSet(height);
+    EXPECT_EQ(sprite->widthGet(), width);
+    EXPECT_EQ(sprite->heightGet(), height);
   }
   static krCButtonComponent* Button(krCEntity* entity) {
     return static_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent));
   }
-  // Reports other than the sprite's missing hit map, which brushes will bring.
-  static int OtherReports() {
-    return OutputCount("ERROR(") - OutputCount("ERROR(krCSpriteComponent::pointHitTest)");
-  }
+  static int OtherReports() { return OutputCount("ERROR("); }
   size_t EffectsLoaded() { return static_cast<krCAudioManager*>(krIAudioManager::instanceGet())->cachedEffectCountGet(); }
 
   TestApp* app = nullptr;
@@ -316,6 +354,9 @@ TEST_F(GuiElements, NotificationsWithoutTheirChildrenReportAndGoOn) {
 }
 
 TEST_F(GuiElements, TheSplashShowsItsScreensThenTheNextGui) {
+  krCScreenFade::create();
+  krCScreenFade* fade = krCScreenFade::instanceGet();
+  ASSERT_NE(fade, nullptr);
   MessageRecorder beneath(krIInputManager::instanceGet(), {"pointerDown"});
   krCEntity* splashEntity = Load("gui/test/splash.txt", appDisplay);
   ASSERT_NE(splashEntity, nullptr) << Output();
@@ -334,12 +375,17 @@ TEST_F(GuiElements, TheSplashShowsItsScreensThenTheNextGui) {
   });
   EXPECT_EQ(splash->nextScreenGet(), 0);
 
-  krIDisplay::instanceGet()->update(16);  // the sequence starts
+  EXPECT_EQ(fade->alphaGet(), 1.0f);
+  krIDisplay::instanceGet()->update(16);  // the sequence starts, the screen fades in
   EXPECT_EQ(splash->shownScreenGet(), "gui/test/screen0.png");
+  auto* shown = static_cast<krCSpriteComponent*>(splashEntity->componentGet(krNIds::krCSpriteComponent));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->widthGet(), 320);  // the screen's picture
   krIDisplay::instanceGet()->update(484);
   platformhost::RunApp([&] { Click(100, 100); });  // about 500 ms: swallowed
   EXPECT_EQ(splash->shownScreenGet(), "gui/test/screen0.png");
   krIDisplay::instanceGet()->update(1000);
+  EXPECT_EQ(fade->alphaGet(), 0.0f);
   platformhost::RunApp([&] { Click(100, 100); });  // about 1500 ms
   EXPECT_EQ(splash->shownScreenGet(), "gui/test/screen1.png");
   EXPECT_TRUE(beneath.seen.empty());

@@ -1,23 +1,38 @@
 #include "krappcore/gui/krNGuiPresentation.h"
 
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/gui/krCScreenFade.h"
+#include "krappcore/render/krCBrush.h"
+#include "krappcore/render/krCBrushManager.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/krCComponentFactory.h"
 #include "krcore/krCEntity.h"
+#include "krcore/krCResourceName.h"
 #include "krcore/krFrameworkConstants.h"
 
 namespace krNGuiPresentation {
 
-void spriteImageShow(krCSpriteComponent*, const krStr&, bool) {}
+void spriteImageShow(krCSpriteComponent* sprite, const krStr& brushName, bool hitMap) {
+  if (!sprite) return;
+  if (krCBrushManager* brushes = krCBrushManager::instanceGet())
+    sprite->brushSet(brushes->brushGet(krCResourceName(brushName, 0), hitMap));
+}
 
-void imagePreload(const krStr&, bool) {}
+void imagePreload(const krStr& brushName, bool hitMap) {
+  if (krCBrushManager* brushes = krCBrushManager::instanceGet()) brushes->brushGet(krCResourceName(brushName, 0), hitMap);
+}
 
-s32 spriteImageHeightGet(const krCSpriteComponent* sprite) { return sprite ? sprite->heightGet() : 0; }
+s32 spriteImageHeightGet(const krCSpriteComponent* sprite) {
+  if (!sprite) return 0;
+  const std::shared_ptr<krCBrush> brush = sprite->brushGet();
+  return brush ? brush->heightGet() : 0;
+}
 
 bool textSpriteExists(const krCEntity* entity) {
   return entity && entity->componentGet(krNIds::krCTextSpriteComponent) != nullptr;
 }
 
-void textSet(krCEntity*, const krStr&) {}
+void textSet(krCEntity* entity, const krStr& text) { krCTextSpriteComponent::textSet(entity, text); }
 
 void textSpriteAdd(krCEntity* entity, const krCVariableTable& table) {
   krCComponentFactory* factory = krCComponentFactory::instanceGet();
@@ -27,6 +42,8 @@ void textSpriteAdd(krCEntity* entity, const krCVariableTable& table) {
   if (krIComponent* label = entity->componentAdd(krNIds::krCTextSpriteComponent)) label->initialiseFromVariableTable(table);
 }
 
-void screenFadeIn(s32) {}
+void screenFadeIn(s32 durationMs) {
+  if (krCScreenFade* fade = krCScreenFade::instanceGet()) fade->fadeIn(durationMs);
+}
 
 }  // namespace krNGuiPresentation

@@ -1,6 +1,7 @@
 // What the GUI elements need of images, text sprites and the screen fade,
-// kept in one place: the brushes, the text sprite component and the fade are
-// built beside the GUI elements, and only these bodies change when they land.
+// kept in one place: the brush manager, the text sprite component and the
+// screen fade, each reached through its instance (absent ones are reported
+// there and the call does nothing).
 #pragma once
 
 #include "krcore/krStr.h"
@@ -12,12 +13,12 @@ class krCVariableTable;
 namespace krNGuiPresentation {
 
 // Puts the brush of that data-file name on the sprite (with its hit map when
-// asked). Until brushes exist the sprite keeps the size it has.
+// asked); the sprite takes the brush's size.
 void spriteImageShow(krCSpriteComponent* sprite, const krStr& brushName, bool hitMap);
 // Loads the brush (with its hit map when asked) into the brush cache without
 // showing it.
 void imagePreload(const krStr& brushName, bool hitMap);
-// The height of what the sprite shows; 0 without a sprite.
+// The height of the sprite's brush; 0 without a sprite or a brush.
 s32 spriteImageHeightGet(const krCSpriteComponent* sprite);
 
 // Whether the entity holds a text sprite component.
