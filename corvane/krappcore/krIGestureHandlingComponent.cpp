@@ -52,23 +52,32 @@ bool krIGestureHandlingComponent::hitTest(const krPoint& point) {
   return sprite->pointHitTest(point, true);
 }
 
-void krIGestureHandlingComponent::messagesRegister() {
+bool krIGestureHandlingComponent::pointerListenersRegister(krIMessageListener* listener) {
   krIInputManager* input = Input();
-  if (mRegistered || !input) return;
-  input->listenerRegister(krNIds::pointerDown, this);
-  input->listenerRegister(krNIds::pointerMove, this);
-  input->listenerRegister(krNIds::pointerUp, this);
-  mRegistered = true;
+  if (!input) return false;
+  input->listenerRegister(krNIds::pointerDown, listener);
+  input->listenerRegister(krNIds::pointerMove, listener);
+  input->listenerRegister(krNIds::pointerUp, listener);
+  return true;
+}
+
+void krIGestureHandlingComponent::pointerListenersDeregister(krIMessageListener* listener) {
+  // At shut-down the input manager may already be gone.
+  if (krIInputManager* input = krIInputManager::instanceFind()) {
+    input->listenerDeregister(krNIds::pointerDown, listener);
+    input->listenerDeregister(krNIds::pointerMove, listener);
+    input->listenerDeregister(krNIds::pointerUp, listener);
+  }
+}
+
+void krIGestureHandlingComponent::messagesRegister() {
+  if (!mRegistered) mRegistered = pointerListenersRegister(this);
 }
 
 void krIGestureHandlingComponent::messagesDeregister() {
   if (!mRegistered) return;
   mRegistered = false;
-  if (krIInputManager* input = krIInputManager::instanceFind()) {
-    input->listenerDeregister(krNIds::pointerDown, this);
-    input->listenerDeregister(krNIds::pointerMove, this);
-    input->listenerDeregister(krNIds::pointerUp, this);
-  }
+  pointerListenersDeregister(this);
 }
 
 bool krIGestureHandlingComponent::messageProcess(const krCUniqueId& type, void* payload) {

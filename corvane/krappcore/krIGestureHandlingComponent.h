@@ -36,6 +36,12 @@ class krIGestureHandlingComponent : public krIMessageListenerComponent {
   void gestureTypesSet(bool tap, bool drag, bool pinch);
   bool hitTest(const krPoint& point);
 
+  // "pointerDown", "pointerMove" and "pointerUp" with the input manager, in
+  // that order; shared with the other pointer listeners (modal GUIs).
+  // False when there is no input manager.
+  static bool pointerListenersRegister(krIMessageListener* listener);
+  static void pointerListenersDeregister(krIMessageListener* listener);
+
   void messagesRegister() override;
   void messagesDeregister() override;
   bool messageProcess(const krCUniqueId& type, void* payload) override;

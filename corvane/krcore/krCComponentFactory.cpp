@@ -5,6 +5,11 @@
 #include "krappcore/components/krCScreenFadeComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/trails/krCArcLineTrailComponent.h"
+#include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/gui/krCMessageBoxGui.h"
+#include "krappcore/gui/krCModalGuiComponent.h"
+#include "krappcore/gui/krCNotificationsGui.h"
+#include "krappcore/gui/krCSplashScreenGui.h"
 #include "krcore/krFrameworkConstants.h"
 
 #include "krappcore/text/krCRevealingTextSpriteComponent.h"
@@ -45,6 +50,12 @@ void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCParticleEmitterComponent, &krCParticleEmitterComponent::create);
   creatorRegister(krNIds::krCArcLineTrailComponent, &krCArcLineTrailComponent::create);
   creatorRegister(krNIds::krCScreenFadeComponent, &krCScreenFadeComponent::create);
+  creatorRegister(krNIds::krCModalGuiComponent, &krCModalGuiComponent::create);
+  creatorRegister(krNIds::krCButtonComponent, creatorOf<krCButtonComponent>);
+  creatorRegister(krNIds::krCMessageBoxGui, creatorOf<krCMessageBoxGui>);
+  creatorRegister(krNIds::krCConfirmBoxGui, creatorOf<krCConfirmBoxGui>);
+  creatorRegister(krNIds::krCNotificationsGui, creatorOf<krCNotificationsGui>);
+  creatorRegister(krNIds::krCSplashScreenGui, creatorOf<krCSplashScreenGui>);
 }
 
 void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {

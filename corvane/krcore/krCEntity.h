@@ -23,6 +23,8 @@ class krCEntity : public krINode {
   void componentRemove(const krCUniqueId& type);
   size_t componentCountGet() const { return mComponentsVector.size() + mComponentsPending.size(); }
   const std::vector<krIComponent*>& componentsGet() const { return mComponentsVector; }
+  // The same components in ascending order of type identifier.
+  const std::map<u32, krIComponent*>& componentsByTypeGet() const { return mComponentsMap; }
   // Whether a component of the entity is a GUI (krIGuiComponent); defined with
   // the GUI base, so only code linked with it may ask.
   bool guiComponentExists() const;

@@ -6,6 +6,7 @@
 #include "krappcore/impl/velmorand/krCTexture.h"
 #include "krappcore/render/krCBrush.h"
 #include "krappcore/render/krCSprite.h"
+#include "krappcore/text/krCTextRenderData.h"
 #include "krcore/krCResourceName.h"
 #include "krcore/krCVariableTable.h"
 #include "sprite_fixture.h"
@@ -211,8 +212,7 @@ TEST_F(Batching, RunsBreakOnMaterialChangesAndJobsOnKindChanges) {
   EXPECT_EQ(renderer->spriteRunSizeGet(1), 1);
   EXPECT_EQ(renderer->spriteRunSizeGet(2), 1);
   // Sprite, text, sprite of one material: three jobs and two sprite runs.
-  const int textStandIn = 0;
-  const auto& text = *reinterpret_cast<const krITextRenderData*>(&textStandIn);  // referenced, never read
+  const krCTextRenderData text;  // without a font: batched, drawn as nothing
   renderer->batchBegin();
   renderer->spriteAddToBatch(a1);
   renderer->textAddToBatch(text, nullptr);
@@ -249,8 +249,7 @@ TEST_F(Batching, ItemsAndRunsBeyondTheCapacitiesAreDroppedWithAReport) {
   EXPECT_EQ(OutputCount("No room for another sprite run. Increase mMaxMaterialChanges."), 1);
   OutputClear();
   const int fonts[3] = {};
-  const int textStandIn = 0;
-  const auto& text = *reinterpret_cast<const krITextRenderData*>(&textStandIn);
+  const krCTextRenderData text;
   renderer->batchBegin();
   for (int i = 0; i < 3; ++i) renderer->textAddToBatch(text, reinterpret_cast<const krIFont*>(&fonts[i]));
   renderer->textAddToBatch(text, reinterpret_cast<const krIFont*>(&fonts[1]));

@@ -1,6 +1,7 @@
 // Sprite scenes of the sprite probe in the real host, headless on OpenGL ES
 // 1.1 with a 320 x 240 window and canvas: pictures, texture pages, blending,
-// batching, the batch's capacities and the data cache, and the screen fade.
+// batching, the batch's capacities and the data cache, the screen fade, and
+// text sprites drawn in their colour and in the scene's order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,6 +51,10 @@ class SpriteRun : public ::testing::Test {
     for (u32 y = 0; y < 64; ++y)
       for (u32 x = 64; x < 128; ++x) atlas.texels[y * 128 + x] = {0, 255, 0, 255};
     Png("pics/atlas.png", atlas);
+    Png("pics/red128x64.png", Solid(128, 64, {255, 0, 0, 255}), false);
+    Png("pics/blue32x64.png", Solid(32, 64, {0, 0, 255, 255}), false);
+    fs::create_directories(data.path / "fonts");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", data.path / "fonts/dejavusans.ttf");
   }
   void Png(const std::string& name, const Picture& picture, bool alpha = true) {
     const Bytes bytes = WritePngRgb(picture, alpha);
@@ -240,6 +245,58 @@ TEST_F(SpriteRun, MuteAllLeavesTheMasterVolumeAlone) {
   Run("scene = fade\nmuteAll = 1\nupdates = 20\nread = 20\n");
   for (int update = 1; update <= 20; ++update)
     EXPECT_EQ(report["volume" + std::to_string(update)], "1.0000") << update;
+}
+
+TEST_F(SpriteRun, ATextSpritesInkIsItsColourInsideItsRectangle) {
+  Run("scene = text\ntext = HHHH\nread = 2\nupdates = 2\n");
+  EXPECT_EQ(report["jobs"], "1");
+  EXPECT_EQ(report["draws"], "1");
+  EXPECT_EQ(LogCount("ERROR(krCRenderer") + LogCount("ERROR(krCFont") + LogCount("ERROR(krCTextSprite"), 0) << Log();
+  // The formatting rectangle, 160 x 60, centred on the canvas.
+  const std::string frame = Frame(2);
+  ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+  int ink = 0, outside = 0, notRed = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = At(frame, x, y);
+      if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+      if (x < 80 || x >= 240 || y < 90 || y >= 150) ++outside;
+      if (p.g != 0 || p.b != 0) ++notRed;
+      if (p.r >= 200) ++ink;
+    }
+  EXPECT_GT(ink, 200);  // four capital H
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(notRed, 0);
+}
+
+TEST_F(SpriteRun, TextDrawsBetweenTheSpritesAddedBeforeAndAfterIt) {
+  Run("scene = layers\nread = 2\nupdates = 2\n");
+  EXPECT_EQ(report["jobs"], "3");  // sprite, text, sprite
+  EXPECT_EQ(report["draws"], "3");
+  EXPECT_EQ(LogCount("ERROR(krCRenderer") + LogCount("ERROR(krCFont") + LogCount("ERROR(krCTextSprite"), 0) << Log();
+  const std::string frame = Frame(2);
+  ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+  // Red under x [96, 224) y [88, 152), blue over x [144, 176) of it.
+  int white = 0, wrong = 0;
+  std::string first;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = At(frame, x, y);
+      bool ok;
+      if (x >= 144 && x < 176 && y >= 88 && y < 152) {
+        ok = p.r == 0 && p.g == 0 && p.b == 255;  // the blue sprite hides the text
+      } else if (x >= 96 && x < 224 && y >= 88 && y < 152) {
+        ok = p.r == 255 && p.g == p.b;  // red, white ink, or their blend
+        if (p.g == 255) ++white;
+      } else {
+        ok = p.r == 0 && p.g == 0 && p.b == 0;
+      }
+      if (!ok && wrong++ == 0)
+        first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p.r) + "," + std::to_string(p.g) +
+                "," + std::to_string(p.b);
+    }
+  EXPECT_EQ(wrong, 0) << "first at " << first;
+  EXPECT_GT(white, 200);  // the text over the red sprite
 }
 
 }  // namespace

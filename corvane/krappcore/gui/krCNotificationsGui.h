@@ -1,8 +1,49 @@
-// The notifications shown over the game. Its GUI layout is not read yet, so
-// create adds nothing to the display root.
+// The notifications shown over every screen: short texts, one at a time, on
+// a panel that slides down from above the canvas, stays three seconds and
+// slides back. A text already showing or waiting is not added again. One
+// instance, built from "gui/notificationsGui/notificationsGui.txt" and hung
+// under the display root beside "AppDisplay".
 #pragma once
 
-class krCNotificationsGui {
+#include <deque>
+
+#include "krappcore/krIGuiComponent.h"
+#include "krcore/krCGraph.h"
+
+class krCNotificationsGui : public krIGuiComponent {
  public:
-  static void create() {}
+  static constexpr s32 kSlideMs = 200;
+  static constexpr s32 kShowMs = 3000;
+
+  explicit krCNotificationsGui(krCEntity* owner) : krIGuiComponent(owner) {}
+  ~krCNotificationsGui() override;
+
+  // Builds the GUI under the display root and takes the instance pointer.
+  static void create();
+  static krCNotificationsGui* instanceGet();
+
+  void notificationAdd(const krStr& text);
+  // False when the text is showing or waiting.
+  bool messageIsUniqueGet(const krStr& text);
+
+  void update(s32 dtMs) override;
+  // The panel's path from hidden (just above the canvas) to shown (its top
+  // edge on the canvas's) and back, from the panel's height; puts it at hidden.
+  void slideGraphBuild();
+
+  bool showingGet() const { return mShowing; }
+  s32 elapsedGet() const { return mElapsedMs; }
+  size_t queuedCountGet() const { return mQueue.size(); }
+
+ protected:
+  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
+
+ private:
+  krCEntity* textEntityGet(const char* method);
+
+  std::deque<krStr> mQueue;
+  krCGraph<float> mSlideGraph;
+  s32 mElapsedMs = 0;
+  bool mShowing = false;
+  krStr mShownText;  // what the panel shows, whatever its text sprite can say
 };

@@ -1,5 +1,6 @@
 #include "krappcore/text/krCTextSpriteComponent.h"
 
+#include "krappcore/render/krIRenderer.h"
 #include "krappcore/text/krCFontManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCEntity.h"
@@ -7,10 +8,10 @@
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
 
-// The renderer's text batch takes the render data once it draws text runs;
-// until then a text sprite keeps its layout and corners up to date and the
-// frame shows nothing of it.
-void krCTextSpriteComponent::render() {}
+// Runs break on the font object, so the item goes in with its own.
+void krCTextSpriteComponent::render() {
+  if (krIRenderer* renderer = krIRenderer::instanceGet()) renderer->textAddToBatch(mRenderData, mRenderData.fontGet());
+}
 
 void krCTextSpriteComponent::matrixApply() {
   if (krCEntity* entity = entityGet()) mRenderData.matrixApply(entity->matrixGet());

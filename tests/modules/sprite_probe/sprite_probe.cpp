@@ -19,6 +19,10 @@
 //   lights     an ambient and a directional light added, a third refused,
 //              then removed: the engine's light slots and lighting flags; a
 //              projection set
+//   text       a red text sprite, [probe] text in fonts/dejavusans.ttf at 12,
+//              formatting rectangle 160 x 60, centred on (0, 0)
+//   layers     a red 128 x 64 sprite, a white text sprite ("HHHH", 16) and a
+//              blue 32 x 64 sprite at (0, 0), added in that order
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +39,7 @@
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/render/krCBrushManager.h"
 #include "krappcore/render/krCLight.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
 #include "krappcore/src/krCAppCoreMain.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krCResourceName.h"
@@ -113,6 +118,21 @@ krCSpriteComponent* SpriteAdd(const char* name, const std::string& image, s32 x,
   sprite->initialiseFromVariableTable(settings);
   krCAppCoreMain::instanceGet()->appDisplayChildAdd(entity);
   return sprite;
+}
+
+void TextAdd(const char* name, const std::string& text, s32 size, const char* colour) {
+  auto* entity = new krCEntity(krStr(name));
+  auto* label = static_cast<krCTextSpriteComponent*>(entity->componentAdd(krNIds::krCTextSpriteComponent));
+  krCVariableTable settings;
+  settings.strSet("name", name);
+  settings.strSet("font", "fonts/dejavusans.ttf");
+  settings.strSet("fontSize", std::to_string(size));
+  settings.strSet("width", "160");
+  settings.strSet("height", "60");
+  settings.strSet("colourRGBA", colour);
+  label->initialiseFromVariableTable(settings);
+  label->textSet(krStr(text.c_str()));
+  krCAppCoreMain::instanceGet()->appDisplayChildAdd(entity);
 }
 
 // The last batch: sprites taken, jobs, each sprite run's size and draw calls.
@@ -215,6 +235,14 @@ int main(int, char**) {
     }
   } else if (scene == "lights") {
     Lights();
+  } else if (scene == "text") {
+    fade->visibleSet(false);
+    TextAdd("label", Setting("text", "HHHH"), 12, "ff0000ff");
+  } else if (scene == "layers") {
+    fade->visibleSet(false);
+    SpriteAdd("under", "pics/red128x64.png", 0, 0);
+    TextAdd("label", "HHHH", 16, "ffffffff");
+    SpriteAdd("over", "pics/blue32x64.png", 0, 0);
   } else if (scene == "fade") {
     SpriteAdd("white", "pics/white.png", 0, 0);
     if (IntSetting("muteAll", 0)) krCUserSavedData::instanceGet()->boolSet(krNText::MuteAll, true);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/geom/kv_geom.h"
+#include "graphics/font/kv_zr_font.h"
+#include "graphics/font/kv_zr_font_layout.h"
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_draw.h"
@@ -12,6 +14,7 @@
 #include "krappcore/impl/velmorand/krCTexture.h"
 #include "krappcore/render/krCLight.h"
 #include "krappcore/render/krCSpriteRenderData.h"
+#include "krappcore/text/krCTextRenderData.h"
 #include "krcore/debug/krDebugReport.h"
 
 namespace {
@@ -33,7 +36,7 @@ u8 ChannelByte(float channel) { return u8(s32(channel * 255.0f)); }
 }  // namespace
 
 void krCRenderer::createDo() {
-  // The font library starts here once the framework's fonts join.
+  KvZrFontInit();
   const size_t runs = mMaxMaterialChanges > 0 ? size_t(mMaxMaterialChanges) : 0;
   mRunPositions = new float*[runs + 1]();
   mRunUVs = new float*[runs + 1]();
@@ -47,6 +50,7 @@ void krCRenderer::destroyDo() {
   mRunColours = nullptr;
   mRunUVs = nullptr;
   mRunPositions = nullptr;
+  KvZrFontTerminate();
 }
 
 void krCRenderer::screenClearDo() {
@@ -128,14 +132,44 @@ void krCRenderer::runDraw(s32 run, s32 sprites) {
   ++mDrawCalls;
 }
 
-// Text items are batched into runs and jobs now; their drawing joins with the
-// text render data, which lays out the characters and owns their corners.
-// Until then the cursor passes over the runs so later runs stay aligned.
+// Text draws like sprites, unlit, its colour given per corner: one draw per
+// item, its characters in the layout's order, with the font page's material.
 void krCRenderer::textRunsDraw(s32 firstRun, s32 lastRun) {
-  RenderFlagsSet(kLightingFlags);
-  KvZrSetColourStream(nullptr, 0);
+  RenderFlagsClear(kLightingFlags);
   const s32* counts = textRunCountsGet();
-  for (s32 run = firstRun; run <= lastRun; ++run) mTextCursor += counts[run];
+  const krITextRenderData* const* items = textsGet();
+  for (s32 run = firstRun; run <= lastRun; ++run) {
+    for (s32 i = 0; i < counts[run]; ++i)
+      textItemDraw(*static_cast<const krCTextRenderData*>(items[mTextCursor++]));
+  }
+}
+
+void krCRenderer::textItemDraw(const krCTextRenderData& text) {
+  CKvZrFont* font = text.engineFontGet();
+  if (!font || text.characterCountGet() == 0) return;
+  CKvMaterial* page = font->GetPageMaterial(0);
+  if (!page) return;
+  KvZrSetMaterial(page);
+  u32* indices = nullptr;
+  const u32 taken = KvZrFontDrawLayout(&text.layoutGet(), -1, 0, &indices);
+  if (taken == 0) return;
+  auto* positions = static_cast<float*>(KvZrDataCacheAlloc(32 * taken, true));
+  auto* colours = positions ? static_cast<u32*>(KvZrDataCacheAlloc(16 * taken)) : nullptr;
+  if (!colours) {
+    if (!mCacheFullReported)
+      krReport("krCRenderer::textItemDraw",
+               "No room in the data cache for a text of %u characters. Increase [ZR] DataCacheSize.\n", taken);
+    mCacheFullReported = true;
+    return;
+  }
+  const u32 drawn = text.worldCornersCopy(positions, indices, taken);
+  if (drawn == 0) return;
+  const u32 colour = text.colourWordGet();  // red in the first byte, as the stream reads it
+  for (u32 i = 0; i < 4 * drawn; ++i) colours[i] = colour;
+  KvZrSetVertStreamScreenSpaceFloat(positions, s32(4 * drawn));
+  KvZrSetColourStream(reinterpret_cast<const u8*>(colours), s32(4 * drawn));
+  KvZrDrawPrims(KVZR_PRIM_QUADS, nullptr, s32(4 * drawn));
+  ++mDrawCalls;
 }
 
 void krCRenderer::projectionSet(float nearPlane, float farPlane, float fieldOfView) {

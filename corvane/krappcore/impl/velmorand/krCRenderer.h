@@ -1,9 +1,12 @@
 // The framework renderer on the engine renderer: every sprite run becomes one
 // quad-list draw from vertex streams in the engine's per-frame data cache,
-// with a scratch material carrying the run's texture and alpha mode.
+// with a scratch material carrying the run's texture and alpha mode; every
+// text item is one quad-list draw with its font page's material.
 #pragma once
 
 #include "krappcore/render/krIRenderer.h"
+
+class krCTextRenderData;
 
 class krCRenderer : public krIRenderer {
  public:
@@ -32,6 +35,8 @@ class krCRenderer : public krIRenderer {
   bool runStreamsAllocate(s32 run, s32 sprites);
   void runStreamsFill(s32 run, s32 sprites);
   void runDraw(s32 run, s32 sprites);
+  // One text item in its colour; nothing without a font or characters.
+  void textItemDraw(const krCTextRenderData& text);
   s32 unusedLightIndexGet() const;
 
   float** mRunPositions = nullptr;

@@ -1,0 +1,17 @@
+#include "krappcore/gui/krCModalGuiComponent.h"
+
+#include "krappcore/krIGestureHandlingComponent.h"
+
+krCModalGuiComponent::~krCModalGuiComponent() = default;
+
+void krCModalGuiComponent::messagesRegister() {
+  if (!mRegistered) mRegistered = krIGestureHandlingComponent::pointerListenersRegister(this);
+}
+
+void krCModalGuiComponent::messagesDeregister() {
+  if (!mRegistered) return;
+  mRegistered = false;
+  krIGestureHandlingComponent::pointerListenersDeregister(this);
+}
+
+bool krCModalGuiComponent::messageProcess(const krCUniqueId&, void*) { return mModal; }
