@@ -88,12 +88,6 @@ TEST_P(ImageFuzzTest, DamagedFilesNeverCrash) {
   // Single-threaded decoding gains nothing from the thread checker, whose
   // slowdown would take the full count past the test timeout.
   const int kRounds = 1000;
-#elif defined(__SANITIZE_ADDRESS__)
-  // Damaged headers ask for buffers of gigabytes, which cost nothing until
-  // touched in the plain build but have their whole shadow cleared here: a
-  // round can take tens of milliseconds, so fewer rounds keep a kind inside
-  // the test timeout on a loaded machine.
-  const int kRounds = 1000;
 #else
   const int kRounds = 6000;
 #endif

@@ -617,6 +617,70 @@ TEST_F(ImageReaderTest, SizesThatDoNotFitTheRecordAreRefused) {
   }
 }
 
+// Headers that claim far more than the data behind them could hold are
+// refused before any buffer of that size is asked for; sizes the data can
+// back, however well packed, still read.
+TEST_F(ImageReaderTest, ClaimsTheDataCannotBackAreRefused) {
+  REQUIRE_INFLATE();
+  const Picture small = MakeGradient(9, 7, false);
+  auto setLe = [](Bytes file, size_t at, u32 value, u32 bytes) {
+    for (u32 k = 0; k < bytes; ++k) file[at + k] = u8(value >> (8 * k));
+    return file;
+  };
+  auto setBe = [](Bytes file, size_t at, u32 value, u32 bytes) {
+    for (u32 k = 0; k < bytes; ++k) file[at + k] = u8(value >> (8 * (bytes - 1 - k)));
+    return file;
+  };
+  auto bothLe = [&](Bytes file, size_t widthAt, size_t heightAt, u32 width, u32 height, u32 bytes) {
+    return setLe(setLe(std::move(file), widthAt, width, bytes), heightAt, height, bytes);
+  };
+  Bytes jpeg = WriteJpeg(small, 80, false);
+  size_t sof = 2;
+  while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, jpeg.size());
+  Bytes rle = WriteBmpIndexed({}, 17, 9, 8, MakePalette(16), 1, {3, 5, 0, 0, 0, 1});
+  u16 palette[16] = {};
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case refused[] = {
+      // Stored texels: the claim must fit in the bytes behind the header.
+      {"bmp24.bmp", bothLe(WriteBmp(small, 24, false), 18, 22, 4000, 4000, 4)},
+      {"tga24.tga", bothLe(WriteTga(small, 24, false, true), 12, 14, 4000, 4000, 2)},
+      {"direct.pvr", WritePvr(4000, 4000, 26, 0, 32, 0, Bytes(256, 7))},
+      {"irp4.raw", WriteIrp4(4000, 4000, palette, Bytes(64, 0x12))},
+      // Packed texels: no more than the format's best ratio allows.
+      {"tgarle.tga", bothLe(WriteTga(small, 32, true, false), 12, 14, 16000, 4000, 2)},
+      {"big.gif", bothLe(WriteGif(MakeIndices(9, 7, 16), 9, 7, MakePalette(16), false, true), 6, 8, 60000, 60000, 2)},
+      {"big.png", setBe(setBe(WritePngGrey(small), 16, 30000, 4), 20, 30000, 4)},
+      // No ratio bounds these: a fixed texel count does.
+      {"rle.bmp", bothLe(rle, 18, 22, 10000, 10000, 4)},
+      {"big.jpg", setBe(setBe(jpeg, sof + 5, 9000, 2), sof + 7, 9000, 2)},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, c.file);
+    CKvImage image;
+    Load(image, c.name);
+    EXPECT_EQ(image.mTexels, nullptr);
+    EXPECT_EQ(image.mWidth, 0);
+  }
+
+  // A black 2048 x 2048 PNG packs close to deflate's best ratio and still reads.
+  Put("black.png", WritePngRaw(2048, 2048, 8, 0, Bytes(2048 * 2049, 0)));
+  // A run-length bitmap of 3000 x 3000 texels in a few bytes: inside the fixed bound.
+  Put("skips.bmp", bothLe(rle, 18, 22, 3000, 3000, 4));
+  for (const char* name : {"black.png", "skips.bmp"}) {
+    SCOPED_TRACE(name);
+    CKvImage image;
+    Load(image, name);
+    ASSERT_NE(image.mTexels, nullptr);
+    EXPECT_GE(image.mWidth, 2048);
+    EXPECT_EQ(image.mTexels[0], 0);  // the top row: black, or skipped by the runs
+  }
+}
+
 TEST_F(ImageReaderTest, UnknownAndMissingFilesLeaveTheImage) {
   CKvImage image;
   EXPECT_EQ(Load(image, "absent.png"), 0);

@@ -162,6 +162,9 @@ void KvImageReadBmp(CKvImage& image, const u8* header, const u8* rest, u32 restS
   }
   // Run-length images may skip texels, which read as index 0.
   const bool runLength = compression == 1 || compression == 2;
+  const u64 claimed = KvImageClaimedBytes(format, width, height);
+  const u64 dataBytes = dataOffset >= 54 && dataOffset - 54 <= restSize ? restSize - (dataOffset - 54) : 0;
+  if (runLength ? u64(width) * height > kKvImageMaxUnboundTexels : !KvImageDataCanHold(claimed, dataBytes)) return;
   if (!KvImageSetup(image, format, width, height, options, runLength)) return;
   KvByteView in{rest, restSize};
 

@@ -185,6 +185,8 @@ void KvImageReadGif(CKvImage& image, const u8* data, u32 size, const KvImageRead
   const bool interlaced = (imageFlags & 0x40) != 0;
 
   const u32 format = tableEntries <= 16 ? PALETTE4_RGB_888 : PALETTE8_RGB_888;
+  const u64 dataBytes = at < size ? size - at : 0;
+  if (!KvImageDataCanHold(u64(width) * height, dataBytes, kKvImageLzwExpansion)) return;
   if (!KvImageSetup(image, format, width, height, options)) return;
   const u32 entries = CKvImage::FormatPaletteSize(format);
   std::memset(image.mPalette, 255, CKvImage::FormatPaletteBytes(format));

@@ -87,7 +87,8 @@ void KvImageReadJpeg(CKvImage& image, const u8* data, u32 size, const KvImageRea
 
   jpeg_read_header(&info, TRUE);
   // Sizes the record cannot hold are refused before the decoder sets up its buffers.
-  if (!CKvImage::DimensionsFit(BGR_888, info.image_width, info.image_height)) {
+  if (!CKvImage::DimensionsFit(BGR_888, info.image_width, info.image_height) ||
+      u64(info.image_width) * info.image_height > kKvImageMaxUnboundTexels) {
     jpeg_destroy_decompress(&info);
     KvImageFree(decode);
     return;

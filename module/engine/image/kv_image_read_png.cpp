@@ -122,6 +122,7 @@ struct PngState {
   const KvImageReadOptions& options;
   u32 bitDepth = 0, colourType = 0, interlace = 0;
   bool formatSet = false;
+  u64 rest = 0;  // the file's bytes behind the header, where the image data must lie
   const u8* idat = nullptr;  // the image data: inside the file, or gathered into `gathered`
   u64 idatLength = 0;
   u8* gathered = nullptr;
@@ -321,6 +322,11 @@ void ReadHeader(PngState& png, KvByteView chunk, bool transparency) {
   else if (png.colourType == 3 && png.bitDepth == 8)
     format = transparency ? PALETTE8_RGBA_8888 : PALETTE8_RGB_888;
   if (format == FORMAT_UNDEFINED) return;
+  // The filtered rows, a filter byte each, come inflated out of what follows the header.
+  const u64 channels = png.colourType == 2 ? 3 : png.colourType == 6 ? 4 : 1;
+  const u64 rowBytes = (u64(width > 0x10000 ? 0x10000 : width) * png.bitDepth * channels + 7) / 8;
+  const u64 filtered = u64(height > 0x10000 ? 0x10000 : height) * (1 + rowBytes);
+  if (!KvImageDataCanHold(filtered, png.rest, kKvImageDeflateExpansion)) return;
   png.formatSet = KvImageSetup(png.image, format, width, height, png.options);
   if (png.formatSet && png.image.mPalette != nullptr)
     std::memset(png.image.mPalette, 0, CKvImage::FormatPaletteBytes(format));
@@ -402,6 +408,7 @@ void KvImageReadPng(CKvImage& image, const u8* data, u32 size, const KvImageRead
     if (length > in.size - at) length = in.size - at;  // a cut-off chunk is read as far as it goes
     KvByteView chunk{data + at, length};
     at += length + 4;
+    png.rest = at < in.size ? in.size - at : 0;
     if (type == ChunkType("IHDR")) ReadHeader(png, chunk, transparency);
     else if (type == ChunkType("PLTE")) ReadPalette(png, chunk);
     else if (type == ChunkType("tRNS")) ReadTransparency(png, chunk);

@@ -89,6 +89,7 @@ void KvImageReadPvr(CKvImage& image, const u8* data, u32 size, const KvImageRead
 
   u32 format = PvrDirectFormat(pixelType);
   if (format == FORMAT_UNDEFINED) return;
+  if (!KvImageDataCanHold(KvImageClaimedBytes(format, width, height), available)) return;
   if (!KvImageSetup(image, format, width, height, options)) return;
   CopyTexels(image, texels, available);
 }
@@ -107,6 +108,8 @@ void KvImageReadAtitc(CKvImage& image, const u8* data, u32 size, const KvImageRe
 void KvImageReadIrp4(CKvImage& image, const u8* data, u32 size, const KvImageReadOptions& options) {
   KvByteView in{data, size};
   if (!in.Has(0, 12)) return;
+  const u64 dataBytes = size > 44 ? size - 44 : 0;
+  if (!KvImageDataCanHold(KvImageClaimedBytes(PALETTE4_RGB_565, in.U32(4), in.U32(8)), dataBytes)) return;
   if (!KvImageSetup(image, PALETTE4_RGB_565, in.U32(4), in.U32(8), options)) return;
   u8 palette[32] = {};
   std::memcpy(palette, data + 12, in.Has(12, 32) ? 32 : size - 12);
@@ -118,6 +121,7 @@ void KvImageReadIraw(CKvImage& image, const u8* data, u32 size, const KvImageRea
   KvByteView in{data, size};
   if (!in.Has(0, 12)) return;
   // The raw image names no format: the record must already carry one.
+  if (!KvImageDataCanHold(KvImageClaimedBytes(image.mFormat, in.U32(4), in.U32(8)), size - 12)) return;
   if (!KvImageSetup(image, image.mFormat, in.U32(4), in.U32(8), options)) return;
   CopyTexels(image, data + 12, size - 12);
 }

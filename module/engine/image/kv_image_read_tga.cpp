@@ -47,6 +47,10 @@ void KvImageReadTga(CKvImage& image, const u8* data, u32 size, const KvImageRead
   else if (depth == 16) format = RGB_565;
   else if (depth == 8 && imageType == 1 && mapType == 1 && mapEntryBits == 24) format = PALETTE8_RGB_888;
   if (format == FORMAT_UNDEFINED) return;
+  const u64 dataAt = 18 + u64(idLength) + (format == PALETTE8_RGB_888 ? 3 * u64(mapLength) : 0);
+  const u64 dataBytes = dataAt < size ? size - dataAt : 0;
+  const u64 expansion = imageType == 10 ? kKvImageTgaRunExpansion : 1;
+  if (!KvImageDataCanHold(KvImageClaimedBytes(format, width, height), dataBytes, expansion)) return;
   if (!KvImageSetup(image, format, width, height, options)) return;
   image.SetPitch(u16(width * depth / 8));
 
