@@ -123,8 +123,10 @@ TEST_F(GameRun, WithoutStringsOneReportAndABrokenCursorFileItsParseReport) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string log = Work("log.txt");
   EXPECT_EQ(Count(log, "Failed to load any localised strings."), 1) << log;
-  // The strings' report, and one about the cursor's animation file.
-  EXPECT_EQ(Reports(log).size(), 2u) << log;
+  // The strings' report, the cursor file's parse report, and the cursor's
+  // animation stopping for want of a timeline.
+  EXPECT_EQ(Reports(log).size(), 3u) << log;
+  EXPECT_EQ(Count(log, "No timeline 'main'; the animation stops."), 1) << log;
   EXPECT_EQ(Count(log, "cursors/software/default.xml"), 1) << log;
   EXPECT_FALSE(CrashLogIn(work.path));
 }
@@ -282,7 +284,9 @@ TEST_F(ProbeRun, HooksRunInTheirPlacesLongStepsAreClampedAndQuittingEndsAfterTha
   EXPECT_EQ(Count(r.out + r.err, "Not created."), 1) << r.out << r.err;
   // Quitting in the fifth update ends the loop after that frame.
   EXPECT_EQ(Updates().size(), 5u) << records;
-  EXPECT_EQ(Values("read"), (std::vector<std::string>{"3:320x240", "5:320x240"}));
+  // The application starts full screen: the headless display's best full
+  // screen mode for the 320x240 canvas is 640x480.
+  EXPECT_EQ(Values("read"), (std::vector<std::string>{"3:640x480", "5:640x480"}));
 #if defined(__SANITIZE_ADDRESS__)
   // Under the sanitizer build of the host the headless surface reads back its
   // last 2,048 pixels (the top rows' last 8 KiB) in one light blue that no
@@ -292,7 +296,7 @@ TEST_F(ProbeRun, HooksRunInTheirPlacesLongStepsAreClampedAndQuittingEndsAfterTha
 #endif
   for (const char* frame : {"frame3.rgba", "frame5.rgba"}) {
     const std::string pixels = Work(frame);
-    ASSERT_EQ(pixels.size(), 320u * 240u * 4u) << frame;
+    ASSERT_EQ(pixels.size(), 640u * 480u * 4u) << frame;
     size_t notBlack = 0;
     for (size_t i = 0; i < pixels.size(); i += 4)
       if (pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0) ++notBlack;
