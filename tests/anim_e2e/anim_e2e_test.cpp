@@ -23,14 +23,6 @@ const fs::path kBin = VKT_BIN_DIR;
 const fs::path kData = ANIM_DATA_DIR;
 constexpr int kWidth = 320, kHeight = 240;
 
-Picture Solid(u32 width, u32 height, Rgba colour) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.texels.assign(size_t(width) * height, colour);
-  return p;
-}
-
 struct Pixel {
   int r, g, b;
 };
@@ -44,13 +36,13 @@ class AnimRun : public ::testing::Test {
     fs::copy(kData, data.path, fs::copy_options::recursive);
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     // The atlas: a red and a green 64 x 64 frame side by side.
-    Picture atlas = Solid(128, 64, {255, 0, 0, 255});
+    Picture atlas = MakeSolid(128, 64, {255, 0, 0, 255});
     for (u32 y = 0; y < 64; ++y)
       for (u32 x = 64; x < 128; ++x) atlas.texels[y * 128 + x] = {0, 255, 0, 255};
     Png("anims/flash.png", atlas);
-    Png("cursors/software/default.png", Solid(16, 16, {255, 255, 255, 255}));
-    Png("gui/misc/caret.png", Solid(2, 16, {255, 255, 255, 255}));
-    Png("particles/dot.png", Solid(4, 4, {255, 255, 255, 255}));
+    Png("cursors/software/default.png", MakeSolid(16, 16, {255, 255, 255, 255}));
+    Png("gui/misc/caret.png", MakeSolid(2, 16, {255, 255, 255, 255}));
+    Png("particles/dot.png", MakeSolid(4, 4, {255, 255, 255, 255}));
   }
   void Png(const std::string& name, const Picture& picture) {
     const Bytes bytes = WritePngRgb(picture, true);

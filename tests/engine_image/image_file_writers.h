@@ -18,6 +18,14 @@ struct Picture {
   Rgba At(u32 x, u32 y) const { return texels[size_t(y) * width + x]; }
 };
 Picture MakeGradient(u32 width, u32 height, bool translucent);
+// One colour all over.
+inline Picture MakeSolid(u32 width, u32 height, Rgba colour) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.texels.assign(size_t(width) * height, colour);
+  return p;
+}
 // Indices 0..entries-1 in a pattern, for the palette writers.
 std::vector<u8> MakeIndices(u32 width, u32 height, u32 entries);
 std::vector<Rgba> MakePalette(u32 entries);

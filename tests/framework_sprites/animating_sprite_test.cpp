@@ -16,7 +16,6 @@
 #include "krcore/src/krNCoreUtils.h"
 #include "sprite_fixture.h"
 
-using spritetest::Solid;
 using spritetest::SpriteFramework;
 
 namespace {
@@ -25,7 +24,7 @@ class AnimatingSprites : public SpriteFramework {
  protected:
   void SetUp() override {
     SpriteFramework::SetUp();
-    Png("anims/a.png", Solid(32, 8, {255, 0, 0, 255}));
+    Png("anims/a.png", MakeSolid(32, 8, {255, 0, 0, 255}));
   }
   static krCResourceName Name(const char* path) { return krCResourceName(krStr(path), 0); }
 };

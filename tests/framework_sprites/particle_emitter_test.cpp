@@ -16,7 +16,6 @@
 #include "krcore/krFrameworkConstants.h"
 #include "sprite_fixture.h"
 
-using spritetest::Solid;
 using spritetest::SpriteFramework;
 
 namespace {
@@ -25,7 +24,7 @@ class Particles : public SpriteFramework {
  protected:
   void SetUp() override {
     SpriteFramework::SetUp();
-    Png("particles/dot.png", Solid(4, 4, {255, 255, 255, 255}));
+    Png("particles/dot.png", MakeSolid(4, 4, {255, 255, 255, 255}));
   }
   krCParticleData* Data(const char* path, const std::string& text) {
     RomWrite(path, text);

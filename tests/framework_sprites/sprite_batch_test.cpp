@@ -11,7 +11,6 @@
 #include "krcore/krCVariableTable.h"
 #include "sprite_fixture.h"
 
-using spritetest::Solid;
 using spritetest::SpriteFramework;
 
 namespace {
@@ -23,8 +22,8 @@ std::shared_ptr<krCBrush> Brush(const char* name, bool hitMap = false) {
 }
 
 TEST_F(Sprites, MaterialsColourWordsAndUVsFromBrushes) {
-  Png("alpha.png", Solid(256, 128, {1, 2, 3, 4}));
-  Png("plain.png", Solid(16, 16, {1, 2, 3, 255}), false);
+  Png("alpha.png", MakeSolid(256, 128, {1, 2, 3, 4}));
+  Png("plain.png", MakeSolid(16, 16, {1, 2, 3, 255}), false);
   krCSpriteRenderData a, b;
   a.brushSet(Brush("alpha.png"));
   b.brushSet(Brush("plain.png"));
@@ -54,7 +53,7 @@ TEST_F(Sprites, MaterialsColourWordsAndUVsFromBrushes) {
 }
 
 TEST_F(Sprites, CornersFollowSizeAndTransformAndHitTestsCoverTheRectangle) {
-  Png("wide.png", Solid(64, 32, {255, 0, 0, 255}));
+  Png("wide.png", MakeSolid(64, 32, {255, 0, 0, 255}));
   krCSprite sprite;
   sprite.brushSet(Brush("wide.png"));
   const float corners[8] = {-32, -16, -32, 16, 32, 16, 32, -16};
@@ -141,7 +140,7 @@ TEST_F(Sprites, ComponentsTakeTheirPictureFromSettingsAndHitOnlyOpaqueTexels) {
 }
 
 TEST_F(Sprites, SpriteEntitiesOverlapPerPixelThroughBothHitMaps) {
-  Png("square.png", Solid(10, 10, {0, 255, 0, 255}));
+  Png("square.png", MakeSolid(10, 10, {0, 255, 0, 255}));
   PngOpaqueAt("corner.png", 10, 10, {{9, 9}});
   const struct {
     s32 bx, by;
@@ -160,7 +159,7 @@ TEST_F(Sprites, SpriteEntitiesOverlapPerPixelThroughBothHitMaps) {
   }
   EXPECT_EQ(Output(), "");
   // Misuse is reported and the test goes on.
-  Png("plain.png", Solid(10, 10, {0, 255, 0, 255}));
+  Png("plain.png", MakeSolid(10, 10, {0, 255, 0, 255}));
   auto* a = SpriteEntity(appDisplay, "a", 0, 0, "plain.png", "false");
   auto* b = SpriteEntity(appDisplay, "b", 5, 0, "plain.png", "false");
   b->entityGet()->scaleSet(2.0f);
@@ -171,7 +170,7 @@ TEST_F(Sprites, SpriteEntitiesOverlapPerPixelThroughBothHitMaps) {
 }
 
 TEST_F(Sprites, FramesWithoutABrushAreNeverDrawn) {
-  Png("f.png", Solid(4, 4, {0, 0, 0, 255}));
+  Png("f.png", MakeSolid(4, 4, {0, 0, 0, 255}));
   krAffineMtx2d shift;
   shift.transformBuild(10, 0, 1, 1, 0);
   krCSpriteFrame* none = krCSpriteFrame::create(nullptr, 0.5f, shift);
@@ -197,8 +196,8 @@ TEST_F(Sprites, FramesWithoutABrushAreNeverDrawn) {
 using Batching = SpriteFramework;
 
 TEST_F(Batching, RunsBreakOnMaterialChangesAndJobsOnKindChanges) {
-  Png("a.png", Solid(4, 4, {255, 0, 0, 255}));
-  Png("b.png", Solid(4, 4, {0, 255, 0, 255}));
+  Png("a.png", MakeSolid(4, 4, {255, 0, 0, 255}));
+  Png("b.png", MakeSolid(4, 4, {0, 255, 0, 255}));
   krCSpriteRenderData a1, a2, b, a3, a0;
   for (auto* s : {&a1, &a2, &a3, &a0}) s->brushSet(Brush("a.png"));
   b.brushSet(Brush("b.png"));
@@ -229,8 +228,8 @@ TEST_F(Batching, ItemsAndRunsBeyondTheCapacitiesAreDroppedWithAReport) {
   krIRenderer::create(4, 2);
   EXPECT_EQ(OutputCount("Already created krIRenderer."), 1);
   OutputClear();
-  Png("a.png", Solid(4, 4, {255, 0, 0, 255}));
-  Png("b.png", Solid(4, 4, {0, 255, 0, 255}));
+  Png("a.png", MakeSolid(4, 4, {255, 0, 0, 255}));
+  Png("b.png", MakeSolid(4, 4, {0, 255, 0, 255}));
   krCSpriteRenderData a, b;
   a.brushSet(Brush("a.png"));
   b.brushSet(Brush("b.png"));

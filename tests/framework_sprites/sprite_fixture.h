@@ -12,14 +12,6 @@
 
 namespace spritetest {
 
-inline Picture Solid(u32 width, u32 height, Rgba colour) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.texels.assign(size_t(width) * height, colour);
-  return p;
-}
-
 class SpriteFramework : public apptest::SceneFramework {
  protected:
   void SetUp() override {
@@ -41,7 +33,7 @@ class SpriteFramework : public apptest::SceneFramework {
   }
   // Only the texels listed (x, y) opaque, the rest transparent.
   void PngOpaqueAt(const std::string& name, u32 width, u32 height, std::initializer_list<std::pair<u32, u32>> solid) {
-    Picture p = Solid(width, height, {255, 255, 255, 0});
+    Picture p = MakeSolid(width, height, {255, 255, 255, 0});
     for (auto [x, y] : solid) p.texels[size_t(y) * width + x].a = 255;
     Png(name, p);
   }

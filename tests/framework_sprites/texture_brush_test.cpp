@@ -7,7 +7,6 @@
 #include "krcore/krCResourceName.h"
 #include "sprite_fixture.h"
 
-using spritetest::Solid;
 using spritetest::SpriteFramework;
 
 namespace {
@@ -25,8 +24,8 @@ std::shared_ptr<krCTexture> Load(const char* name, bool hitMap = true) {
 
 TEST_F(Textures, HitMapsPackOneBitPerTexelRowByRow) {
   PngOpaqueAt("centre.png", 3, 3, {{1, 1}});
-  Png("row.png", Solid(9, 1, {0, 0, 255, 255}));
-  Png("opaque.png", Solid(5, 3, {9, 9, 9, 255}), false);  // no alpha channel: solid everywhere
+  Png("row.png", MakeSolid(9, 1, {0, 0, 255, 255}));
+  Png("opaque.png", MakeSolid(5, 3, {9, 9, 9, 255}), false);  // no alpha channel: solid everywhere
   const struct {
     const char* file;
     std::vector<u8> bytes;
@@ -58,7 +57,7 @@ TEST_F(Textures, AlphaReadsAfterUploadAndUnhandledFormatsReportOnce) {
   EXPECT_EQ(OutputCount("Trying to read image data after it has been uploaded to VRAM."), 1);
   // Formats without a texel alpha rule here (a 32-bit BMP, a palette PNG):
   // one report for the texture, not one per texel, and solid everywhere.
-  const Bytes bmp = WriteBmp(Solid(8, 8, {7, 7, 7, 0}), 32, false);
+  const Bytes bmp = WriteBmp(MakeSolid(8, 8, {7, 7, 7, 0}), 32, false);
   RomWrite("deep.bmp", std::string(bmp.begin(), bmp.end()));
   const Bytes palette = WritePngPalette(std::vector<u8>(64, 1), 8, 8, 8, MakePalette(4), true);
   RomWrite("palette.png", std::string(palette.begin(), palette.end()));
@@ -118,7 +117,7 @@ TEST_F(Textures, AlphaBuffersFromHitMapsRoundUpToPowersOfTwoFrom16) {
 using Brushes = SpriteFramework;
 
 TEST_F(Brushes, PagesCutNamedAreasFromTheRunningText) {
-  Png("levels/one/atlas.png", Solid(128, 64, {255, 0, 0, 255}));
+  Png("levels/one/atlas.png", MakeSolid(128, 64, {255, 0, 0, 255}));
   const struct {
     const char* page;
     const char* text;
@@ -152,8 +151,8 @@ TEST_F(Brushes, PagesCutNamedAreasFromTheRunningText) {
 }
 
 TEST_F(Brushes, TheFirstBrushCachedUnderANameStays) {
-  Png("pics/whole.png", Solid(32, 16, {0, 255, 0, 255}));
-  Png("atlas.png", Solid(64, 64, {255, 0, 0, 255}));
+  Png("pics/whole.png", MakeSolid(32, 16, {0, 255, 0, 255}));
+  Png("atlas.png", MakeSolid(64, 64, {255, 0, 0, 255}));
   krCBrushManager* brushes = krCBrushManager::instanceGet();
   // Loaded whole on demand first: a page naming it later leaves it.
   std::shared_ptr<krCBrush> whole = brushes->brushGet(krCResourceName("pics/whole.png", 0), false);
@@ -179,7 +178,7 @@ TEST_F(Brushes, EmptyPagesGiveNoBrushesAndOddSizesAreReportedPlainly) {
     EXPECT_EQ(brushes->cacheSizeGet(), 0u) << text;
   }
   EXPECT_EQ(OutputCount("Could not load"), 0) << Output();
-  Png("atlas.png", Solid(16, 16, {255, 0, 0, 255}));
+  Png("atlas.png", MakeSolid(16, 16, {255, 0, 0, 255}));
   RomWrite("odd.txt", "atlas.png\r\nodd,0,0,5,4\r\n");
   brushes->texturePageLoad(krCResourceName("odd.txt", 0), false);
   EXPECT_EQ(Output(), "ERROR(krCBrush::init) odd width or height is not a multiple of 2 (5,4).\n\r\n");
@@ -188,7 +187,7 @@ TEST_F(Brushes, EmptyPagesGiveNoBrushesAndOddSizesAreReportedPlainly) {
 
 TEST_F(Brushes, ParentsAnswerHitQueriesAndAreasShareTheTexture) {
   PngOpaqueAt("hit.png", 8, 4, {{6, 3}});
-  Png("pic.png", Solid(4, 2, {0, 0, 255, 255}), false);
+  Png("pic.png", MakeSolid(4, 2, {0, 0, 255, 255}), false);
   krCBrushManager* brushes = krCBrushManager::instanceGet();
   std::shared_ptr<krCBrush> hit = brushes->brushGet(krCResourceName("hit.png", 0), true);
   std::shared_ptr<krCBrush> middle = krCBrushManager::areaBrushCreate(hit, 2, 2, 6, 2);

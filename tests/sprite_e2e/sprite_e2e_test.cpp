@@ -20,14 +20,6 @@ namespace {
 const fs::path kBin = VKT_BIN_DIR;
 constexpr int kWidth = 320, kHeight = 240;
 
-Picture Solid(u32 width, u32 height, Rgba colour) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.texels.assign(size_t(width) * height, colour);
-  return p;
-}
-
 struct Pixel {
   int r, g, b, a;
 };
@@ -38,21 +30,21 @@ class SpriteRun : public ::testing::Test {
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
     fs::copy_file(kBin / "sprite_probe.q86", data.path / "probe.q86");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
-    Png("pics/red64x32.png", Solid(64, 32, {255, 0, 0, 255}));
-    Png("pics/white.png", Solid(kWidth, kHeight, {255, 255, 255, 255}), false);
-    Png("pics/halfred.png", Solid(64, 64, {255, 0, 0, 128}));
-    Png("pics/red.png", Solid(32, 32, {255, 0, 0, 255}));
-    Png("pics/green.png", Solid(32, 32, {0, 255, 0, 255}));
-    Png("pics/grey40.png", Solid(64, 64, {0x40, 0x40, 0x40, 255}), false);
-    Png("pics/dark.png", Solid(32, 32, {0x30, 0x20, 0x10, 255}), false);
-    Png("pics/dota.png", Solid(2, 2, {255, 255, 0, 255}), false);
-    Png("pics/dotb.png", Solid(2, 2, {0, 255, 255, 255}), false);
-    Picture atlas = Solid(128, 64, {255, 0, 0, 255});
+    Png("pics/red64x32.png", MakeSolid(64, 32, {255, 0, 0, 255}));
+    Png("pics/white.png", MakeSolid(kWidth, kHeight, {255, 255, 255, 255}), false);
+    Png("pics/halfred.png", MakeSolid(64, 64, {255, 0, 0, 128}));
+    Png("pics/red.png", MakeSolid(32, 32, {255, 0, 0, 255}));
+    Png("pics/green.png", MakeSolid(32, 32, {0, 255, 0, 255}));
+    Png("pics/grey40.png", MakeSolid(64, 64, {0x40, 0x40, 0x40, 255}), false);
+    Png("pics/dark.png", MakeSolid(32, 32, {0x30, 0x20, 0x10, 255}), false);
+    Png("pics/dota.png", MakeSolid(2, 2, {255, 255, 0, 255}), false);
+    Png("pics/dotb.png", MakeSolid(2, 2, {0, 255, 255, 255}), false);
+    Picture atlas = MakeSolid(128, 64, {255, 0, 0, 255});
     for (u32 y = 0; y < 64; ++y)
       for (u32 x = 64; x < 128; ++x) atlas.texels[y * 128 + x] = {0, 255, 0, 255};
     Png("pics/atlas.png", atlas);
-    Png("pics/red128x64.png", Solid(128, 64, {255, 0, 0, 255}), false);
-    Png("pics/blue32x64.png", Solid(32, 64, {0, 0, 255, 255}), false);
+    Png("pics/red128x64.png", MakeSolid(128, 64, {255, 0, 0, 255}), false);
+    Png("pics/blue32x64.png", MakeSolid(32, 64, {0, 0, 255, 255}), false);
     fs::create_directories(data.path / "fonts");
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", data.path / "fonts/dejavusans.ttf");
   }
