@@ -38,16 +38,12 @@ int Count(const std::string& text, const std::string& part) {
 }
 bool Has(const std::string& text, const std::string& part) { return Count(text, part) > 0; }
 
-// The failed checks the log reports (each report's first line), but the GUI
-// layout reader's: it reads no layout yet, so the first GUI's file is
-// reported on every start.
+// The failed checks the log reports (each report's first line).
 std::vector<std::string> Reports(const std::string& log) {
   std::vector<std::string> reports;
   std::istringstream in(log);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("ERROR(", 0) == 0 && Has(line, ") ASSERT failure") &&
-        line.rfind("ERROR(krIGuiComponent::guiCreateFromFile)", 0) != 0)
-      reports.push_back(line);
+    if (line.rfind("ERROR(", 0) == 0 && Has(line, ") ASSERT failure")) reports.push_back(line);
   return reports;
 }
 
