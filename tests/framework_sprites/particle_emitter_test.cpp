@@ -10,6 +10,7 @@
 #include "krappcore/particles/krCParticleEmitter.h"
 #include "krappcore/particles/krIParticle.h"
 #include "krappcore/render/krCSpriteRenderData.h"
+#include "krappcore/render/krIRenderer.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krCResourceName.h"
 #include "krcore/krCVariableTable.h"
@@ -156,7 +157,11 @@ TEST_F(Particles, LinkedParticlesMoveWithTheEntityUnlinkedOnesStayWhereTheyStart
     root.update(1);  // and one at the entity's new place
     krCParticleEmitter& emitter = *component->emitterGet();
     ASSERT_EQ(emitter.particleCountGet(), 4) << linked;
+    // Within a frame's batch, as the application renders: the batch keeps
+    // the particles' materials until it ends.
+    krIRenderer::instanceGet()->batchBegin();
     emitter.render();
+    krIRenderer::instanceGet()->batchEnd();
     const auto centre = [&](int i) {
       const auto* sprite = dynamic_cast<const krCSpriteParticle*>(emitter.particlesGet()[size_t(i)]);
       const krFloatPoint* c = sprite->spriteGet().renderDataGet().cornersGet();
