@@ -1,0 +1,107 @@
+#include "kringameshop/krCPurchaseManager.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "krappcore/krCGuiMessageDispatcher.h"
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krhogcore/src/krCHogSavedData.h"
+
+krCPurchaseManager* krCPurchaseManager::sInstance = nullptr;
+
+namespace {
+
+constexpr char kEntryEnd = ';';
+
+s32 saturated(long long value) { return static_cast<s32>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
+
+// The list holds the name as a whole entry (entries end in ';').
+bool listHolds(const krStr& list, const krStr& name) {
+  if (name.empty()) return false;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find(kEntryEnd, start);
+    if (end == krStr::npos) end = list.size();
+    if (list.compare(start, end - start, name) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool krCPurchaseActionAddToInventory::perform(const krCShopItem& item) {
+  krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
+  if (!user) return false;
+  const krStr key = item.purchaseParam1Get();
+  if (key == krNText::souvenir) {
+    krStr list = user->strGet(krNText::souvenir);
+    if (!listHolds(list, item.nameGet())) {
+      if (!list.empty() && list.back() != kEntryEnd) list += kEntryEnd;
+      user->strSet(krNText::souvenir, list + item.nameGet() + ";");
+    }
+  } else {
+    user->s32Set(key, saturated(static_cast<long long>(user->s32Get(key)) + item.purchaseParam2Get().s32Get()));
+  }
+  return true;
+}
+
+krCPurchaseManager* krCPurchaseManager::create() {
+  if (sInstance) {
+    krReport("krCPurchaseManager::create", "Already created.\n");
+    destroy();
+  }
+  sInstance = new krCPurchaseManager();
+  return sInstance;
+}
+
+krCPurchaseManager* krCPurchaseManager::instanceGet() {
+  if (!sInstance) krReport("krCPurchaseManager::instanceGet", "Not created.\n");
+  return sInstance;
+}
+
+void krCPurchaseManager::destroy() {
+  delete sInstance;
+  sInstance = nullptr;
+}
+
+void krCPurchaseManager::actionAdd(const krStr& name, std::unique_ptr<krIPurchaseAction> action) {
+  if (action) mActions.emplace(name, std::move(action));  // keeps an existing entry
+}
+
+bool krCPurchaseManager::purchaseMake(const krCShopItem& item) {
+  const auto found = mActions.find(item.purchaseActionGet());
+  if (found == mActions.end()) {
+    krReport("krCPurchaseManager::purchaseMake", "Action not found.\n");
+    return false;
+  }
+  return found->second->perform(item);
+}
+
+bool krCPurchaseManager::itemOwned(const krCShopItem& item) {
+  if (item.purchaseActionGet() != krCPurchaseActionAddToInventory::kName) return false;
+  const krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
+  return user && listHolds(user->strGet(item.purchaseParam1Get()), item.nameGet());
+}
+
+bool krCPurchaseManager::itemBuy(const krCShopItem* item) {
+  krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
+  if (!item || !user) return false;
+  const s32 currency = user->s32Get(krNText::currency);
+  if (currency < item->costGet()) return false;
+  krCPurchaseManager* manager = instanceGet();
+  if (!manager) return false;
+
+  // An action that fails part-way must not leave half a purchase behind.
+  const krCVariableTable before = *user;
+  if (!manager->purchaseMake(*item)) {
+    static_cast<krCVariableTable&>(*user) = before;
+    return false;
+  }
+  if (item->purchaseParam1Get() != krNText::currency)
+    user->s32Set(krNText::currency, saturated(static_cast<long long>(currency) - item->costGet()));
+  if (krCGuiMessageDispatcher* dispatcher = krCGuiMessageDispatcher::instanceGet())
+    dispatcher->messageDispatch(krNIds::itemPurchased, krIMessageDispatcher::emptyPayloadGet());
+  return true;
+}
