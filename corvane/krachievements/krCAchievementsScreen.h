@@ -1,0 +1,70 @@
+// The achievement screens. The achievements screen marks the numbered icons
+// its layout places ("achievement1", "achievement2", ... up to the first gap):
+// unlocked ones in full colour, locked ones as faint shadows without their
+// text. The bonus collection screen builds those icons itself as a paged
+// grid of collected items, each showing the picture of its collection count.
+// Both read the achievement manager, which a scene level owns.
+#pragma once
+
+#include "krappcore/krIGuiComponent.h"
+#include "krcore/krCVariableTable.h"
+#include "krcore/krValueTypes.h"
+
+class krCAchievementsScreen : public krIGuiComponent {
+ public:
+  explicit krCAchievementsScreen(krCEntity* owner) : krIGuiComponent(owner) {}
+  ~krCAchievementsScreen() override = default;
+
+  // "AchievementsScreenDoneButton" closes the screen.
+  bool onButtonClicked(krCButtonComponent* button) override;
+
+  // Builds the current page's icons (nothing here: the layout places them).
+  virtual void pageBuild() {}
+  // Unlocked or locked colours on every numbered element from the page's first.
+  virtual void entriesColour();
+
+  const krStr& achievementKeyGet() const { return mAchievementKey; }
+  s32 firstIndexGet() const { return mFirstIndex; }
+
+ protected:
+  // "achievementKey" (the category and the elements' name prefix) and
+  // "achievementDictionary" (merged into the manager's dictionary). Without
+  // a manager the screen reports it and closes itself.
+  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
+  krStr elementNameGet(s32 slot) const { return mAchievementKey + krStr::s32ToStr(slot); }
+
+  krStr mAchievementKey = "achievement";
+  s32 mFirstIndex = 0;
+};
+
+class krCBonusCollectionScreen : public krCAchievementsScreen {
+ public:
+  explicit krCBonusCollectionScreen(krCEntity* owner) : krCAchievementsScreen(owner) {}
+  ~krCBonusCollectionScreen() override = default;
+
+  // "lostAndFoundGuiBackButton" closes, "lostAndFoundGuiNextButton" and
+  // "lostAndFoundGuiPreviousButton" turn whole pages.
+  bool onButtonClicked(krCButtonComponent* button) override;
+  // One page of the grid: a slot whose picture is missing stays empty.
+  void pageBuild() override;
+
+ protected:
+  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
+
+ private:
+  // The catalogue's folder, up to and including its last '/'.
+  krStr imageFolderGet() const;
+  // Flags the page's items for destruction and takes their names away, so
+  // that the next page's lookups find only its own items.
+  void pageClear();
+  void pageTurn(s32 direction);
+
+  krPoint mFirstAchievementPos{0, 0};
+  krPoint mAchievementPosInc{0, 0};
+  krPoint mAchievementPosStrideInc{0, 0};
+  s32 mAchievementStride = 0;
+  s32 mMaxNumAchievements = 0;
+  krStr mAchievementLayout;
+  krStr mCatalogue;
+  krCVariableTable mCatalogueTable;
+};

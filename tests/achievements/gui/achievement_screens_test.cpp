@@ -1,0 +1,257 @@
+// The achievements screen and the bonus collection screen built from real
+// layout files in a running scene: colours of unlocked and locked icons up
+// to the first gap, the grid's rows and the pictures of collection counts,
+// whole page turns, and a screen opened without a manager.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/util/kv_mem_bucket.h"
+#include "graphics/font/kv_zr_font.h"
+#include "krachievements/krCAchievementManager.h"
+#include "krachievements/krCAchievementsScreen.h"
+#include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/krIAudioManager.h"
+#include "krappcore/render/krCBrushManager.h"
+#include "krappcore/render/krIRenderer.h"
+#include "krappcore/src/krCAppCoreMain.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
+#include "krcore/krCLocalisedStrings.h"
+#include "krhogcore/src/krCHogSavedData.h"
+#include "scene_fixture.h"
+#include "tests/engine_image/image_file_writers.h"
+
+using apptest::SceneFramework;
+
+namespace {
+
+struct ScreensFactory : krCComponentFactory {
+  static void create() { install(new ScreensFactory()); }
+  void componentCreatorsRegister() override {
+    krCComponentFactory::componentCreatorsRegister();
+    creatorRegister(krNIds::krCAchievementsScreen, creatorOf<krCAchievementsScreen>);
+    creatorRegister(krNIds::krCBonusCollectionScreen, creatorOf<krCBonusCollectionScreen>);
+  }
+};
+
+struct TestApp : krCAppCoreMain {
+  explicit TestApp(krINode* appDisplay) { mAppDisplay = appDisplay; }
+};
+
+std::string Png(u32 size) {
+  const Bytes bytes = WritePngRgb(MakeSolid(size, size, Rgba{200, 120, 40, 255}), true);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string FileRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class AchievementScreens : public SceneFramework {
+ protected:
+  void SetUp() override {
+    SceneFramework::SetUp();
+    KvUtilInit();
+    KvZrFontInit();
+    krCAnimationDataManager::destroy();  // the renderer makes its own
+    krIRenderer::create(1024, 1024);
+    krCBrushManager::create();
+    krIAudioManager::create();
+    app = new TestApp(appDisplay);
+    krCAppCoreMain::instanceSet(app);
+    krCUserSavedData::destroy();
+    krCHogUserSavedData::create();
+    user = krCHogUserSavedData::instanceGet();
+    krCAchievementManager::create();
+    manager = krCAchievementManager::instanceGet();
+    RomWrite("fonts/dejavusans.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    RomWrite("strings.txt", "OK = \"OK\",\r\n");
+    krCLocalisedStrings::create();
+    RomWrite("gui/a/icon.png", Png(16));
+    OutputClear();
+  }
+  void TearDown() override {
+    krCAppCoreMain::instanceSet(nullptr);
+    delete app;
+    krCAchievementManager::destroy();
+    krCLocalisedStrings::destroy();
+    if (krIDisplay::instanceGet()) krIDisplay::destroy();
+    krIAudioManager::destroy();
+    krCBrushManager::destroy();
+    krIRenderer::destroy();
+    krCAnimationDataManager::create();  // the scene fixture ends one
+    while (KvZrFontRefCount() > 0) KvZrFontTerminate();
+    while (KvUtilRefCount() > 0) KvUtilTerminate();
+    SceneFramework::TearDown();
+  }
+  void factoryCreate() override { ScreensFactory::create(); }
+
+  krCEntity* Open(const char* path) {
+    krCEntity* entity = krIGuiComponent::guiCreateFromFile(krCResourceName(krStr(path), 0), appDisplay, false);
+    krINode::newNodesParent();
+    return entity;
+  }
+  static krCButtonComponent* Button(krCEntity* entity) {
+    return entity ? static_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent)) : nullptr;
+  }
+  static u32 SpriteColour(krCEntity* entity) {
+    auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent));
+    return sprite ? sprite->spriteGet().renderDataGet().colourWordGet() : 0x12345678u;
+  }
+  static u32 TextColour(krCEntity* entity) {
+    auto* text = static_cast<krCTextSpriteComponent*>(entity->componentGet(krNIds::krCTextSpriteComponent));
+    return text ? text->renderDataGet().colourWordGet() : 0x12345678u;
+  }
+  static s32 SpriteWidth(krCEntity* entity) {
+    auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent));
+    return sprite ? sprite->widthGet() : -1;
+  }
+
+  TestApp* app = nullptr;
+  krCHogUserSavedData* user = nullptr;
+  krCAchievementManager* manager = nullptr;
+};
+
+// A labelled icon: a button with a picture and a text on the same entity.
+std::string Icon(int n) {
+  return " krCButtonComponent {\n name = \"achievement" + std::to_string(n) +
+         "\"\n buttonImage = \"gui/a/icon.png\"\n font = \"fonts/dejavusans.ttf\"\n fontSize = \"10\"\n textKey = \"OK\"\n }\n";
+}
+
+TEST_F(AchievementScreens, UnlockedIconsInColourLockedOnesAsShadowsUpToTheFirstGap) {
+  RomWrite("gui/a/dictionary.txt",
+           "achievement1 = \"hawkEye\",\r\nachievement2 = \"eagleEye\",\r\nachievement4 = \"puzzleAce\",\r\n");
+  RomWrite("gui/a/achievements.txt",
+           "krCAchievementsScreen {\n name = \"achievementsScreen\"\n achievementDictionary = \"gui/a/dictionary.txt\"\n" +
+               Icon(1) + Icon(2) + Icon(4) +
+               " krCButtonComponent {\n name = \"AchievementsScreenDoneButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n}\n");
+  user->strSet("achievement", "hawkEye;eagleEyes;");
+  krCEntity* screen = Open("gui/a/achievements.txt");
+  ASSERT_NE(screen, nullptr) << Output();
+  EXPECT_EQ(manager->dictionaryTextGet("achievement4"), "puzzleAce");
+
+  const u32 white = 0xFFFFFFFFu;
+  const u32 shadow = 0x3F000000u;  // (0, 0, 0, 0.25): alpha 63 in the top byte
+  krCEntity* first = screen->entityFind(krStr("achievement1"));
+  krCEntity* second = screen->entityFind(krStr("achievement2"));
+  krCEntity* fourth = screen->entityFind(krStr("achievement4"));
+  ASSERT_TRUE(first && second && fourth);
+  EXPECT_EQ(SpriteColour(first), white);
+  EXPECT_EQ(TextColour(first), white);
+  EXPECT_EQ(SpriteColour(second), shadow);  // "eagleEyes;" is another entry
+  EXPECT_EQ(TextColour(second) >> 24, 0u);
+  EXPECT_EQ(SpriteColour(fourth), white);  // after the gap: untouched
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+
+  auto* gui = dynamic_cast<krCAchievementsScreen*>(screen->componentGet(krNIds::krCAchievementsScreen));
+  ASSERT_NE(gui, nullptr);
+  EXPECT_FALSE(gui->onButtonClicked(Button(first)));
+  EXPECT_TRUE(gui->onButtonClicked(Button(screen->entityFind(krStr("AchievementsScreenDoneButton")))));
+  krINode::flaggedNodesDestroy();
+  EXPECT_EQ(appDisplay->descendantFind(krStr("achievementsScreen")), nullptr);
+}
+
+TEST_F(AchievementScreens, WithoutAManagerTheScreenReportsAndCloses) {
+  krCAchievementManager::destroy();
+  RomWrite("gui/a/achievements.txt", "krCAchievementsScreen {\n name = \"achievementsScreen\"\n" + Icon(1) + "}\n");
+  ASSERT_NE(Open("gui/a/achievements.txt"), nullptr);
+  EXPECT_EQ(OutputCount("No achievement manager outside a level: the screen closes."), 1);
+  krINode::flaggedNodesDestroy();
+  EXPECT_EQ(appDisplay->descendantFind(krStr("achievementsScreen")), nullptr);
+}
+
+class BonusCollection : public AchievementScreens {
+ protected:
+  // Seven items a page in rows of three; the catalogue names ten slots, of
+  // which slot 5's picture is missing.
+  void SetUp() override {
+    AchievementScreens::SetUp();
+    std::string catalogue;
+    for (int slot = 1; slot <= 10; ++slot) {
+      catalogue += "wildlife" + std::to_string(slot) + " = \"item" + std::to_string(slot) + "\",\r\n";
+      if (slot != 5) RomWrite("lost/item" + std::to_string(slot) + ".png", Png(10));
+    }
+    RomWrite("lost/catalogue.txt", catalogue);
+    RomWrite("lost/dictionary.txt", catalogue);  // the slots' item names
+    RomWrite("lost/item2.png", Png(10));
+    RomWrite("lost/item22.png", Png(22));  // item2 collected twice
+    RomWrite("gui/a/slot.txt", "krCSpriteComponent {\n image = \"gui/a/icon.png\"\n}\n");
+    RomWrite("gui/a/bonus.txt",
+             "krCBonusCollectionScreen {\n name = \"bonusScreen\"\n achievementKey = \"wildlife\"\n"
+             " catalogue = \"lost/catalogue.txt\"\n achievementDictionary = \"lost/dictionary.txt\"\n achievmentLayout = \"gui/a/slot.txt\"\n"
+             " firstAchievementPosX = \"100\"\n firstAchievementPosY = \"50\"\n achievementPosIncX = \"120\"\n"
+             " achievementPosStrideIncY = \"90\"\n achievementStride = \"3\"\n maxNumAchievements = \"7\"\n"
+             " krCButtonComponent {\n name = \"lostAndFoundGuiNextButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n"
+             " krCButtonComponent {\n name = \"lostAndFoundGuiPreviousButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n"
+             " krCButtonComponent {\n name = \"lostAndFoundGuiBackButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n}\n");
+    user->strSet("wildlife", "item2" "2;");  // item2 collected twice
+  }
+  krCBonusCollectionScreen* Screen(krCEntity* entity) {
+    return dynamic_cast<krCBonusCollectionScreen*>(entity->componentGet(krNIds::krCBonusCollectionScreen));
+  }
+  bool Click(krCBonusCollectionScreen* screen, krCEntity* entity, const char* button) {
+    return screen->onButtonClicked(Button(entity->entityFind(krStr(button))));
+  }
+};
+
+TEST_F(BonusCollection, RowsOfThreeAndThePictureOfEachCount) {
+  krCEntity* entity = Open("gui/a/bonus.txt");
+  ASSERT_NE(entity, nullptr) << Output();
+  const krPoint expected[] = {{100, 50}, {220, 50}, {340, 50}, {100, 140}, {220, 140}, {340, 140}, {100, 230}};
+  for (int slot = 1; slot <= 7; ++slot) {
+    krCEntity* item = entity->entityFind(krStr(("wildlife" + std::to_string(slot)).c_str()));
+    if (slot == 5) {
+      EXPECT_EQ(item, nullptr);  // no picture: its place stays empty
+      continue;
+    }
+    ASSERT_NE(item, nullptr) << slot;
+    EXPECT_EQ(item->posGet().x, expected[slot - 1].x) << slot;
+    EXPECT_EQ(item->posGet().y, expected[slot - 1].y) << slot;
+    EXPECT_EQ(SpriteWidth(item), slot == 2 ? 22 : 10) << slot;
+    // Collected in colour, the others as shadows up to the gap at slot 5.
+    EXPECT_EQ(SpriteColour(item), slot == 2 || slot > 5 ? 0xFFFFFFFFu : 0x3F000000u) << slot;
+  }
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+}
+
+TEST_F(BonusCollection, WholePagesTurnOnlyWhereThereIsAPage) {
+  krCEntity* entity = Open("gui/a/bonus.txt");
+  ASSERT_NE(entity, nullptr);
+  krCBonusCollectionScreen* screen = Screen(entity);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(Click(screen, entity, "lostAndFoundGuiPreviousButton"));  // first page: nothing
+  EXPECT_EQ(screen->firstIndexGet(), 0);
+  krCEntity* firstPageItem = entity->entityFind(krStr("wildlife1"));
+  ASSERT_NE(firstPageItem, nullptr);
+
+  EXPECT_TRUE(Click(screen, entity, "lostAndFoundGuiNextButton"));
+  EXPECT_EQ(screen->firstIndexGet(), 7);
+  EXPECT_EQ(firstPageItem->nameGet(), "");  // flagged, and found no more
+  EXPECT_EQ(entity->entityFind(krStr("wildlife1")), nullptr);
+  EXPECT_NE(entity->entityFind(krStr("wildlife8")), nullptr);
+  krINode::newNodesParent();
+  krINode::flaggedNodesDestroy();
+
+  // The third page's first slot (15) names no picture: no page turn.
+  EXPECT_TRUE(Click(screen, entity, "lostAndFoundGuiNextButton"));
+  EXPECT_EQ(screen->firstIndexGet(), 7);
+  EXPECT_NE(entity->entityFind(krStr("wildlife8")), nullptr);
+
+  EXPECT_TRUE(Click(screen, entity, "lostAndFoundGuiPreviousButton"));
+  EXPECT_EQ(screen->firstIndexGet(), 0);
+  EXPECT_EQ(entity->entityFind(krStr("wildlife8")), nullptr);
+  krINode::flaggedNodesDestroy();
+  krCEntity* again = entity->entityFind(krStr("wildlife2"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(SpriteWidth(again), 22);
+
+  EXPECT_TRUE(Click(screen, entity, "lostAndFoundGuiBackButton"));
+  krINode::flaggedNodesDestroy();
+  EXPECT_EQ(appDisplay->descendantFind(krStr("bonusScreen")), nullptr);
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+}
+
+}  // namespace
