@@ -206,6 +206,37 @@ TEST_F(ShopScreen, PagesPullTheLastOneBackAndNeverLeaveTheList) {
   EXPECT_EQ(krCPurchaseManager::instanceGet(), nullptr);
 }
 
+TEST_F(ShopScreen, AButtonsNumberCountsFromThePagesFirstEntry) {
+  CatalogueOfItems(10);
+  ShopLayoutWrite(" maxNumButtons = \"4\"\n currencyKey = \"coins\"\n");
+  krCInGameShopGui* shop = Open();
+  ASSERT_NE(shop, nullptr);
+  shop->pageScroll(1);
+  // Any button whose name holds "itemButton" and a number selects by it.
+  krCEntity clicked(krStr("shopitemButton3"));
+  auto* button = static_cast<krCButtonComponent*>(clicked.componentAdd(krNIds::krCButtonComponent));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(shop->onButtonClicked(button));
+  krINode::newNodesParent();
+  krCEntity* popup = Find(shopEntity, "shopItemPopup");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(Text(Find(popup, "shopItemNameText")), "I7");
+  EXPECT_EQ(Text(Find(popup, "shopItemPriceText")), "1 coins");
+  popup->destroy();
+  krINode::flaggedNodesDestroy();
+
+  clicked.nameSet(krStr("itemButton12"));
+  EXPECT_TRUE(shop->onButtonClicked(button));
+  krINode::newNodesParent();
+  EXPECT_EQ(Find(shopEntity, "shopItemPopup"), nullptr);
+  EXPECT_EQ(OutputCount("Index out of range."), 1);
+  // The disabled mark swallows its click; other names are not the shop's.
+  clicked.nameSet(krStr("shopItemDisabled"));
+  EXPECT_TRUE(shop->onButtonClicked(button));
+  clicked.nameSet(krStr("somethingElse"));
+  EXPECT_FALSE(shop->onButtonClicked(button));
+}
+
 TEST_F(ShopScreen, FewerEntriesThanButtonsKeepTheFirstIndexAndHideTheRest) {
   CatalogueOfItems(3);
   ShopLayoutWrite(" maxNumButtons = \"4\"\n");
