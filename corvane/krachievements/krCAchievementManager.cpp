@@ -31,7 +31,7 @@ bool entriesVisit(const krStr& value, Visit visit) {
 
 // The entry is the name followed by one or more digits only.
 bool isCountedEntryOf(const krStr& value, size_t start, size_t length, const krStr& name) {
-  if (length <= name.size() || value.compare(start, name.size(), name) != 0) return false;
+  if (name.empty() || length <= name.size() || value.compare(start, name.size(), name) != 0) return false;
   for (size_t i = start + name.size(); i < start + length; ++i)
     if (!isDigit(value[i])) return false;
   return true;

@@ -115,7 +115,6 @@ TEST_F(Achievements, CountedEntriesRiseAndMoveToTheEndAsWholeEntries) {
 }
 
 TEST_F(Achievements, AShorterNameIsNeverFoundInsideALongerEntry) {
-  user->strSet("wildlife", "bobcat3;owl12;hawkEye;");
   struct Case {
     const char* name;
     bool unlocked;
@@ -126,6 +125,7 @@ TEST_F(Achievements, AShorterNameIsNeverFoundInsideALongerEntry) {
       {"owl", true, "owl12", 12},  {"owl1", true, "owl12", 2},     {"hawkEye", true, "", 0},
       {"hawk", false, "", 0},      {"", false, "", 0},             {"bobcat3", true, "", 0},
   };
+  user->strSet("wildlife", "bobcat3;owl12;hawkEye;5;");
   for (const Case& c : cases) {
     EXPECT_EQ(manager->isUnlocked(c.name, "wildlife"), c.unlocked) << c.name;
     EXPECT_EQ(manager->progressEntryGet("wildlife", c.name), c.entry) << c.name;
