@@ -253,4 +253,64 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   EXPECT_EQ(Dumped(plain, "built").size(), 0u) << plain;
 }
 
+// Item names, their plans' prefixes and kinds, and the default high scores,
+// as the running game's factories and saved data give them.
+TEST_F(HogRun, NamesPrefixesKindsAndHighScores) {
+  Settings("highName0 = \"Ann\",\r\nhighScore0 = \"500\",\r\nhighName1 = \"Bo\",\r\nhighScore1 = \"900\",\r\n"
+           "highName3 = \"Cy\",\r\nhighScore3 = \"700\",\r\n");
+  struct Row {
+    const char* entity;
+    const char* prefix;
+    const char* names;  // base|item|display
+  };
+  const Row rows[] = {
+      {"PCK-teddy_bear-m2.png", "PCK-", "PCK-teddy_bear|teddy_bear|teddy bear"},
+      {"REQ-BSL-a+old_key", "REQ-", "REQ-BSL-a+old_key|old_key|old key"},
+      {"PCK-vase-m0", "PCK-", "PCK-vase-m0|m0|m0"},
+      {"a+b+c", "MASK-", "a+b+c|b+c|b+c"},
+      {"a.b.png", "MASK-", "a.b|a.b|a.b"},
+      {"Pck-apple", "MASK-", "Pck-apple|apple|apple"},
+      {"BNSL-x", "BNSL-", "BNSL-x|x|x"},
+      {"NAVP-x", "NAV", "NAVP-x|x|x"},
+  };
+  std::string script;
+  for (const Row& row : rows) script += std::string("build ") + row.entity + "\nprefix " + row.entity + "\n";
+  Run(script + "dump node AppDisplay\nidentifier HOT-\nidentifier BNSL-\ndump highscores\nquit\n");
+  const std::string dump = Work("probe.txt");
+  const std::vector<std::string> prefixes = Dumped(dump, "prefix");
+  ASSERT_EQ(prefixes.size(), std::size(rows)) << dump;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(prefixes[i], std::string(rows[i].entity) + " " + rows[i].prefix);
+    EXPECT_NE(dump.find(std::string("\n") + rows[i].entity + " " + rows[i].names + "\n"), std::string::npos)
+        << rows[i].entity << "\n" << dump;
+  }
+  // Hot spots carry no kind of their own; bonus lists do.
+  EXPECT_EQ(Dumped(dump, "identifier"), (std::vector<std::string>{"HOT- none", "BNSL- found"})) << dump;
+  EXPECT_NE(Work("log.txt").find("ERROR(krCHogEntityFactory::entityIdentifierIdGet) "), std::string::npos)
+      << Work("log.txt");
+  // Up to the first gap in the names, best first.
+  EXPECT_EQ(Dumped(dump, "high"), (std::vector<std::string>{"Bo 900", "Ann 500"})) << dump;
+}
+
+// The pointer and typed characters reach the input manager's listeners as the
+// level robots send them; named messages travel on the dispatcher named.
+TEST_F(HogRun, PointerCharactersAndMessagesReachTheirDispatchers) {
+  Run("listen pointerDown\nlisten pointerMove\nlisten pointerUp\nlisten typedChar\nlisten itemPurchased\n"
+      "listen LevelComplete\n"
+      "pointer down 10 20\npointer move 30 40\npointer up 30 40\nchar ok\n"
+      "message gui itemPurchased\nmessage hog LevelComplete\nmessage input pointerDown\nquit\n");
+  std::vector<std::string> heard;
+  for (const std::string& line : Dumped(Work("probe.txt"), "heard")) {
+    std::istringstream in(line);
+    std::string name, ms, rest;
+    in >> name >> ms;
+    std::getline(in, rest);
+    heard.push_back(name + rest);
+  }
+  const std::vector<std::string> expected = {"pointerDown 10,20 1", "pointerMove 30,40 1", "pointerUp 30,40 0",
+                                             "typedChar 111",       "typedChar 107",       "itemPurchased",
+                                             "LevelComplete",       "pointerDown 0,0 0"};
+  EXPECT_EQ(heard, expected) << Work("probe.txt");
+}
+
 }  // namespace

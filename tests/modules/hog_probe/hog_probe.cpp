@@ -15,10 +15,18 @@
 //   char <text>                      each character a "typedChar" message
 //   message hog|gui|input <name> [<entity>]  a named message on that
 //                                    dispatcher, with the named entity as its
-//                                    payload, else the empty one
+//                                    payload, else one of the kind the
+//                                    message catalogue gives it (zeros, an
+//                                    empty text or the empty payload)
 //   listen <name>                    records "heard <name> <ms>" for each
-//                                    delivery on the GUI or game dispatcher
-//                                    (ms: the frames' time so far)
+//                                    delivery on any of the three dispatchers
+//                                    (ms: the frames' time so far), then for
+//                                    the pointer " <x>,<y> <down>", for a
+//                                    typed character " <code>"
+//   prefix <name>                    "prefix <name> <its plan's prefix>"
+//   identifier <prefix>              "identifier <prefix> found|none": whether
+//                                    a class marks items of the prefix
+//   dump highscores                  "high <name> <score>", best first
 //   build <entity name> [<parent>]   an entity from the entity factory, under
 //                                    the named node or "AppDisplay"
 //   add <entity> <component type>    a component by its type name
@@ -72,6 +80,7 @@
 #include "krcore/krIFile.h"
 #include "krcore/krIMessageListener.h"
 #include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
 #include "krhogcore/src/krHogMessages.h"
@@ -132,6 +141,17 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// What the input messages carry: " x,y down" of a pointer, " c" of a character.
+std::string PayloadText(const krCUniqueId& type, void* payload) {
+  if (!payload) return std::string();
+  if (type == krNIds::pointerDown || type == krNIds::pointerMove || type == krNIds::pointerUp) {
+    const auto* pointer = static_cast<const krPointerMessageData*>(payload);
+    return " " + std::to_string(pointer->pos.x) + "," + std::to_string(pointer->pos.y) + " " + (pointer->down ? "1" : "0");
+  }
+  if (type == krNIds::typedChar) return " " + std::to_string(static_cast<const krTypedCharMessageData*>(payload)->character);
+  return std::string();
+}
+
 // "fade <alpha in percent> <whole fade in ms, negative when fading in>", or
 // "still" and the alpha when no fade runs.
 std::string FadeState() {
@@ -184,6 +204,8 @@ class CHogProbeMain : public CGameSpecificMain {
           gui->listenerDeregister(krCUniqueId(krStr(name)), this);
         if (krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet())
           hog->listenerDeregister(krCUniqueId(krStr(name)), this);
+        if (krIInputManager* input = krIInputManager::instanceFind())
+          input->listenerDeregister(krCUniqueId(krStr(name)), this);
       }
       mNames.clear();
     }
@@ -191,10 +213,12 @@ class CHogProbeMain : public CGameSpecificMain {
       mNames.push_back(name);
       krCGuiMessageDispatcher::instanceGet()->listenerRegister(krCUniqueId(krStr(name)), this);
       krCHogMessageDispatcher::instanceGet()->listenerRegister(krCUniqueId(krStr(name)), this);
+      krIInputManager::instanceGet()->listenerRegister(krCUniqueId(krStr(name)), this);
     }
-    bool messageProcess(const krCUniqueId& type, void*) override {
+    bool messageProcess(const krCUniqueId& type, void* payload) override {
       for (const std::string& name : mNames)
-        if (krCUniqueId(krStr(name)) == type) mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + "\n";
+        if (krCUniqueId(krStr(name)) == type)
+          mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + PayloadText(type, payload) + "\n";
       return false;
     }
 
@@ -280,7 +304,17 @@ void CHogProbeMain::messageSend(const std::string& route, const std::string& nam
     krLog("hogprobe::action", "no dispatcher %s", route.c_str());
     return;
   }
+  // A payload of the kind the catalogue gives the message: zeros, an empty
+  // text, or the named entity.
+  krPointerMessageData pointer;
+  s32 number = 0;
+  krStr text;
   void* payload = krNHogMessages::emptyPayloadGet();
+  if (const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name))) {
+    if (entry->payload == krEMessagePayload::Pointer) payload = &pointer;
+    else if (entry->payload == krEMessagePayload::S32) payload = &number;
+    else if (entry->payload == krEMessagePayload::Text) payload = &text;
+  }
   if (!entity.empty()) payload = mAppDisplay->entityFind(entity);
   const bool handled = dispatcher->messageDispatch(krCUniqueId(krStr(name)), payload);
   krLog("hogprobe::action", "%s handled %d", name.c_str(), handled ? 1 : 0);
@@ -411,6 +445,15 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     }
   } else if (verb == "dump" && what == "tree" && words.size() == 3) {
     if (krINode* node = mAppDisplay->descendantFind(words[2])) treeDump(node, 0);
+  } else if (verb == "prefix" && words.size() == 2) {
+    mDump += "prefix " + what + " " + std::string(krCEntityFactory::instanceGet()->entityPrefixGet(krStr(what))) + "\n";
+  } else if (verb == "identifier" && words.size() == 2) {
+    const std::type_info* type = krCHogEntityFactory::instanceGet()->entityIdentifierIdGet(krStr(what));
+    mDump += "identifier " + what + " " + (type ? "found" : "none") + "\n";
+  } else if (verb == "dump" && what == "highscores") {
+    const krCHogGlobalSavedData* global = krCHogGlobalSavedData::instanceGet();
+    for (s32 i = 0; i < global->highScoreCountGet(); ++i)
+      mDump += "high " + std::string(global->highScoreNameGet(i)) + " " + std::to_string(global->highScoreGet(i)) + "\n";
   } else if (verb == "dump" && what == "scene") {
     mDump += "scene " + std::string(pendingSceneGet()) + " " + std::to_string(mClockMs) + " " + FadeState() + "\n";
   } else if (verb == "fadeout" && words.size() == 2) {
