@@ -185,14 +185,14 @@ TEST_F(HogRun, TheBonusCounterHearsCollectionsOnTheGameDispatcher) {
 TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   Settings("firstScene = \"attic\",\r\n");
   data.Write("gui/menu.txt", "krCModalGuiComponent {\n\tname = \"MainMenuGui\"\n}\n");
-  data.Write("gui/other.txt", "krCModalGuiComponent {\n\tname = \"OtherGui\"\n}\n");
+  data.Write("gui/other.txt.layout", "krCModalGuiComponent {\n\tname = \"OtherGui\"\n}\n");
   Run("profile create alice\n"
       "scene map->attic\ndump scene\ndump key user mapLev\nwait frames 2\n"
       "scene map->library\ndump scene\ndump key user mapLev\nwait frames 2\n"
       "scene library\ndump key user mapLev\nscene attic\ndump key user mapLev\nwait frames 2\n"
       "levelscene map->x\ndump key user CurrLev\nwait frames 2\n"
       "scene gui/menu.txt\nwait frames 2\nfadeout 10\nwait ms 200\n"
-      "scene gui/other.txt\nwait frames 5\ndump scene\ndump tree AppDisplay\n"
+      "scene gui/other.txt.layout\nwait frames 5\ndump scene\ndump tree AppDisplay\n"
       "listen FadeInComplete\ndestroy MainMenuGui\nwait frames 2\ndump scene\nwait ms 1000\ndump tree AppDisplay\n"
       "set user currency 250\nset user LevDat:a 1\nset user xLevDat:y 2\nset user mapLev library\n"
       "newgame\ndump scene\ndump keys user\nquit\n");
@@ -207,8 +207,9 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   for (const std::string& line : LinesOf(dump))
     if (line.rfind("mapLev", 0) == 0 || line.rfind("CurrLev", 0) == 0) seen.push_back(line);
   EXPECT_EQ(seen, keys) << dump;
-  // The other GUI waits while the main menu is there.
-  EXPECT_EQ(scenes[2].rfind("gui/other.txt ", 0), 0u) << dump;
+  // The other GUI (".txt" inside its name is enough) waits while the main
+  // menu is there.
+  EXPECT_EQ(scenes[2].rfind("gui/other.txt.layout ", 0), 0u) << dump;
   const size_t split = dump.find("\nscene " + scenes[3]);
   const std::vector<std::string> before = Dumped(dump.substr(0, split), "tree");
   const std::vector<std::string> after = Dumped(dump.substr(split), "tree");
@@ -225,7 +226,7 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   EXPECT_EQ(whole, -500) << scenes[3];
   EXPECT_GT(alpha, 50) << scenes[3];
   const std::vector<std::string> builds = Dumped(dump, "built");
-  const auto other = std::find_if(builds.begin(), builds.end(), [](const std::string& b) { return b.rfind("gui/other.txt ", 0) == 0; });
+  const auto other = std::find_if(builds.begin(), builds.end(), [](const std::string& b) { return b.rfind("gui/other.txt.layout ", 0) == 0; });
   ASSERT_NE(other, builds.end()) << dump;
   const int builtAt = std::stoi(other->substr(other->find(' ') + 1));
   const std::vector<std::string> heard = Dumped(dump, "heard");
