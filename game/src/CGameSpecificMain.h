@@ -1,13 +1,26 @@
-// The game's application object. It runs the framework's application as it
-// stands; the game's own singletons and component types join through the
-// hooks once the hidden-object application class they hang on exists.
+// The game's application object: the hidden-object application with the
+// game's own component types. It never asks the frame loop to stop by itself;
+// the quit flag, the window and the quit keys end the game.
 #pragma once
 
-#include "krappcore/src/krCAppCoreMain.h"
+#include "krhogcore/src/krCHogCoreMain.h"
 
-class CGameSpecificMain : public krCAppCoreMain {
+class CGameSpecificMain : public krCHogCoreMain {
  public:
   // Makes the application, stores it as the instance and starts it; the
-  // instance is null afterwards when the start was refused.
+  // instance is null afterwards when the start was refused. A second create
+  // reports and shuts the running application down first.
   static void create();
+
+ protected:
+  bool keepRunningGet() override { return true; }
+
+ public:
+  ~CGameSpecificMain() override = default;
+
+ protected:
+  void sceneReload() override;
+
+  // The steps of create for an application object made by a game module.
+  static void start(CGameSpecificMain* app);
 };

@@ -264,9 +264,9 @@ TEST_F(ProbeRun, HooksRunInTheirPlacesLongStepsAreClampedAndQuittingEndsAfterTha
   // dispatcher, display, "AppDisplay", input, the factories, the cursor.
   const std::vector<std::string> life = {
       "savedDataCreate:DA",           "appDisplayCreate:DAUGW",       "extraServicesCreate:DAUGWN",
-      "factoriesCreate:DAUGWNI",      "messageDispatchersCreate:DAUGWNICE", "notificationsCreate:DAUGWNICE",
+      "factoriesCreate:DAUGWNI",      "messageDispatchersCreate:DAUGWNICE", "notificationsGuiCreate:DAUGWNICE",
       "screenFadeCreate:DAUGWNICE",   "extraSingletonsCreate:DAUGWNICE",    "softwareCursorCreate:DAUGWNICE",
-      "firstGuiCreate:DAUGWNICES",    "sceneDestroy:DAUGWNICES",            "extraFactoriesDestroy:DAUGWNIS",
+      "firstGuiCreate:DAUGWNICES",    "shutdownPrepare:DAUGWNICES",            "extraFactoriesDestroy:DAUGWNIS",
       "extraServicesDestroy:DAUGWNIS", "messageDispatchersDestroy:G"};
   std::vector<std::string> twice = life;
   twice.insert(twice.end(), life.begin(), life.end());

@@ -28,7 +28,7 @@ class RecordingApp : public krCAppCoreMain {
     Note(krIDisplay::instanceGet() ? "appDisplayCreate" : "appDisplayCreate/no display");
     krCAppCoreMain::appDisplayCreate();
   }
-  void notificationsCreate() override { Note("notificationsCreate"); }
+  void notificationsGuiCreate() override { Note("notificationsGuiCreate"); }
   void screenFadeCreate() override { Note("screenFadeCreate"); }
   void softwareCursorCreate() override { Note("softwareCursorCreate"); }
   void extraSingletonsCreate() override { Note("extraSingletonsCreate"); }
@@ -48,12 +48,12 @@ class RecordingApp : public krCAppCoreMain {
     Note(krCAutoTestManager::instanceGet() ? "firstGuiCreate" : "firstGuiCreate/no tests");
     krCAppCoreMain::firstGuiCreate();
   }
-  void sceneDestroy() override { Note(krIRenderer::instanceGet() ? "sceneDestroy" : "sceneDestroy/no renderer"); }
+  void shutdownPrepare() override { Note(krIRenderer::instanceGet() ? "shutdownPrepare" : "shutdownPrepare/no renderer"); }
   void extraFactoriesDestroy() override {
     Note(krCComponentFactory::instanceGet() ? "extraFactoriesDestroy/factory left" : "extraFactoriesDestroy");
   }
   void extraServicesDestroy() override { Note("extraServicesDestroy"); }
-  void frameUpdateDo(s32 dt) override { frameSteps->push_back(dt); }
+  void frameUpdate(s32 dt) override { frameSteps->push_back(dt); }
   void factoriesCreate() override {
     Note("factoriesCreate");
     krCAppCoreMain::factoriesCreate();
@@ -109,8 +109,8 @@ TEST_F(AppCore, StartFramesQuitAndShutDown) {
   });
   const std::vector<std::string> expected = {
       "savedDataCreate",       "appDisplayCreate",    "extraServicesCreate",   "factoriesCreate",
-      "messageDispatchersCreate", "notificationsCreate", "screenFadeCreate", "extraSingletonsCreate",
-      "softwareCursorCreate",  "firstGuiCreate",      "sceneDestroy",          "extraFactoriesDestroy",
+      "messageDispatchersCreate", "notificationsGuiCreate", "screenFadeCreate", "extraSingletonsCreate",
+      "softwareCursorCreate",  "firstGuiCreate",      "shutdownPrepare",          "extraFactoriesDestroy",
       "extraServicesDestroy",  "messageDispatchersDestroy"};
   EXPECT_EQ(hooks, expected);
   EXPECT_EQ(krCAppCoreMain::instanceGet(), nullptr);

@@ -51,7 +51,7 @@ void krCAppCoreMain::initialise() {
   krIInputManager::create();
   factoriesCreate();
   messageDispatchersCreate();
-  notificationsCreate();
+  notificationsGuiCreate();
   screenFadeCreate();
   extraSingletonsCreate();
   softwareCursorCreate();
@@ -70,13 +70,13 @@ bool krCAppCoreMain::update(s32 dtMs) {
   krINode::flaggedNodesDestroy();
   krINode::newNodesParent();
   krIAudioManager::instanceGet()->update(dtMs);
-  frameUpdateDo(dtMs);
+  frameUpdate(dtMs);
   krIRenderer* renderer = krIRenderer::instanceGet();
   renderer->screenClear();
   renderer->batchBegin();
   display->render();
   renderer->batchEnd();
-  return mQuit;
+  return mQuit || !keepRunningGet();
 }
 
 void krCAppCoreMain::destroy() {
@@ -85,7 +85,7 @@ void krCAppCoreMain::destroy() {
     krReport("krCAppCoreMain::destroy", "Not created.\n");
     return;
   }
-  app->sceneDestroy();
+  app->shutdownPrepare();
   krCBrushManager::destroy();
   krIRenderer::destroy();
   // Components of the scene graph below are destroyed without their factory.
@@ -119,7 +119,7 @@ void krCAppCoreMain::appDisplayCreate() {
   krIDisplay::instanceGet()->childAdd(mAppDisplay);
 }
 
-void krCAppCoreMain::notificationsCreate() { krCNotificationsGui::create(); }
+void krCAppCoreMain::notificationsGuiCreate() { krCNotificationsGui::create(); }
 
 void krCAppCoreMain::screenFadeCreate() { krCScreenFade::create(); }
 

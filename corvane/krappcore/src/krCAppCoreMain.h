@@ -19,7 +19,8 @@ class krCAppCoreMain {
   // The start sequence; the instance is null afterwards when the hardware
   // service refused the start.
   void initialise();
-  // One frame of dt milliseconds; true when the application should quit.
+  // One frame of dt milliseconds; true when the application should quit:
+  // the quit flag is set or keepRunningGet answers false.
   bool update(s32 dtMs);
   void quitSet(bool quit) { mQuit = quit; }
   // Ends every service in order and deletes the application.
@@ -36,8 +37,10 @@ class krCAppCoreMain {
   static constexpr s32 kRendererMaxMaterialChanges = 1024;
 
  protected:
+  // Asked every frame; the framework's own application always keeps running.
+  virtual bool keepRunningGet() { return true; }
   virtual void appDisplayCreate();
-  virtual void notificationsCreate();
+  virtual void notificationsGuiCreate();
   virtual void screenFadeCreate();
   virtual void softwareCursorCreate();
   virtual void extraSingletonsCreate() {}
@@ -46,7 +49,8 @@ class krCAppCoreMain {
   virtual void extraServicesCreate() {}
   virtual void messageDispatchersCreate() {}
   virtual void firstGuiCreate();
-  virtual void sceneDestroy() {}
+  // The first step of the shut-down, while every service still exists.
+  virtual void shutdownPrepare() {}
   virtual void extraFactoriesDestroy() {}
   virtual void extraServicesDestroy() {}
 
@@ -54,7 +58,8 @@ class krCAppCoreMain {
   virtual ~krCAppCoreMain() = default;
 
  protected:
-  virtual void frameUpdateDo(s32) {}
+  // Once a frame, after the scene graph's update and before drawing.
+  virtual void frameUpdate(s32) {}
   virtual void factoriesCreate();
 
   krINode* mAppDisplay = nullptr;  // owned by the scene graph

@@ -16,7 +16,7 @@ class CGameSpecificMain : public krCAppCoreMain {
 
  protected:
   void appDisplayCreate() override;
-  void notificationsCreate() override;
+  void notificationsGuiCreate() override;
   void screenFadeCreate() override;
   void softwareCursorCreate() override;
   void extraSingletonsCreate() override;
@@ -25,10 +25,10 @@ class CGameSpecificMain : public krCAppCoreMain {
   void extraServicesCreate() override;
   void messageDispatchersCreate() override;
   void firstGuiCreate() override;
-  void sceneDestroy() override;
+  void shutdownPrepare() override;
   void extraFactoriesDestroy() override;
   void extraServicesDestroy() override;
-  void frameUpdateDo(s32 dtMs) override;
+  void frameUpdate(s32 dtMs) override;
   void factoriesCreate() override;
 
  private:

@@ -23,7 +23,7 @@
 //                           I input, C component and E entity factory,
 //                           S software cursor)
 //   renderer=<sprites>x<material changes>, autoTestNode=<0|1>  at the first GUI
-//   steps=<dt>,<dt>         what frameUpdateDo saw of the "steps" updates
+//   steps=<dt>,<dt>         what frameUpdate saw of the "steps" updates
 //   update=<ms>,<dt>        each frame: its time since the start, its step
 //   read=<n>:<w>x<h>        each frame read back
 //   message=<name>@<n>      each message listened for, after n updates had run
@@ -270,9 +270,9 @@ void CGameSpecificMain::factoriesCreate() {
 
 void CGameSpecificMain::messageDispatchersCreate() { hookNote("messageDispatchersCreate"); }
 
-void CGameSpecificMain::notificationsCreate() {
-  hookNote("notificationsCreate");
-  krCAppCoreMain::notificationsCreate();
+void CGameSpecificMain::notificationsGuiCreate() {
+  hookNote("notificationsGuiCreate");
+  krCAppCoreMain::notificationsGuiCreate();
 }
 
 void CGameSpecificMain::screenFadeCreate() {
@@ -298,8 +298,8 @@ void CGameSpecificMain::firstGuiCreate() {
   krCAppCoreMain::firstGuiCreate();
 }
 
-void CGameSpecificMain::sceneDestroy() {
-  hookNote("sceneDestroy");
+void CGameSpecificMain::shutdownPrepare() {
+  hookNote("shutdownPrepare");
   g_recorder.messagesDeregister();
 }
 
@@ -312,7 +312,7 @@ void CGameSpecificMain::messageDispatchersDestroy() {
   krCAppCoreMain::messageDispatchersDestroy();
 }
 
-void CGameSpecificMain::frameUpdateDo(s32 dtMs) {
+void CGameSpecificMain::frameUpdate(s32 dtMs) {
   if (g_harness.countingSteps) {
     g_harness.steps.push_back(dtMs);
     return;

@@ -1,34 +1,85 @@
-// A game module that brings up the hidden-object game core's services in the
-// order the game starts them (debug log, settings, strings, saved data,
-// profiles, factories, dispatcher), runs the script named by [hogprobe]
-// script (a data-folder file, one action a line), shuts the services down in
-// reverse order and writes what it was asked to dump to ram://probe.txt.
-// Reports and log lines go to ram://log.txt. Actions:
+// A game module made from the game's libraries: its application object is the
+// game's (CGameSpecificMain), started and run by the framework's main like the
+// game, and at every frame it runs the next actions of the script named by
+// [hogprobe] script (a data-folder file, one action a line) until a wait.
+// What it is asked to dump goes to ram://probe.txt when the application is
+// deleted; reports and log lines go to ram://log.txt. Actions:
+//   wait frames <n> | wait ms <n>    the next actions run that much later
+//   scene <name>                     the next scene (sceneSet)
+//   levelscene <name>                the next scene as the user's current level
+//   newgame                          a new game (newGameStart)
 //   profile create <name> | profile select <i> | profile delete <i>
+//   pointer down|move|up <x> <y>     a pointer message of pointer 0 through
+//                                    the input manager, as the level robots
+//                                    send it (canvas pixels)
+//   char <text>                      each character a "typedChar" message
+//   message hog|gui|input <name> [<entity>]  a named message on that
+//                                    dispatcher, with the named entity as its
+//                                    payload, else one of the kind the
+//                                    message catalogue gives it (zeros, an
+//                                    empty text or the empty payload)
+//   listen <name>                    records "heard <name> <ms>" for each
+//                                    delivery on any of the three dispatchers
+//                                    (ms: the frames' time so far), then for
+//                                    the pointer " <x>,<y> <down>", for a
+//                                    typed character " <code>"
+//   prefix <name>                    "prefix <name> <its plan's prefix>"
+//   identifier <prefix>              "identifier <prefix> found|none": whether
+//                                    a class marks items of the prefix
+//   dump highscores                  "high <name> <score>", best first
 //   build <entity name> [<parent>]   an entity from the entity factory, under
-//                                    the named node or the root "AppDisplay"
+//                                    the named node or "AppDisplay"
 //   add <entity> <component type>    a component by its type name
-//   message hog <name> [<entity>]    a message on the hidden-object dispatcher,
-//                                    with the named entity as its payload
+//   destroy <node>                   flags the node for destruction
 //   set global|user <key> <value>    an entry of the saved data
 //   dump keys global|user            the table's entries, one "k=v" a line
+//   dump key global|user <key>       "<key>=<value>", or "<key> absent"
 //   dump node <name>                 the node's saved state and, for each
 //                                    entity below it, "<name> <base>|<item>|<display>"
-//   quit                             stops the script
+//   dump tree <name>                 the node names below it, "tree " and two
+//                                    blanks a level, then the name
+//   dump scene                       "scene <pending> <ms> <fade>", ms as in
+//                                    listen, the screen fade as "fade <alpha
+//                                    %> <ms of a whole fade, negative in>" or
+//                                    "still <alpha %>"
+//   fadeout <ms>                     a screen fade-out
+//   read <file>                      the last frame presented, RGBA rows
+//                                    bottom-up, to ram://<file>; "read <file>
+//                                    <w>x<h>" in the dump
+//   brushes <page file>              loads a texture page and dumps each of its
+//                                    brushes as "brush <name> <w>x<h> hit
+//                                    <centre> <corner>"
+//   text <x> <y> <size> <font> <text>  a white text sprite centred in a
+//                                    600x100 box at that place
+//   sound <file>                     reads the WAV file through the engine's
+//                                    reader ("sound <file> <samples> <rate>")
+//                                    and plays it as an effect
+//   music <file>                     plays it as the music
+//   quit                             ends the application after this frame
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CGameSpecificMain.h"
+#include "engine/sound/kv_sound_wav.h"
+#include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/gui/krCScreenFade.h"
+#include "krappcore/krCGuiMessageDispatcher.h"
+#include "krappcore/krIAudioManager.h"
+#include "krappcore/krIInputManager.h"
+#include "krappcore/render/krCBrush.h"
+#include "krappcore/render/krCBrushManager.h"
 #include "krappcore/src/krCProfileManager.h"
+#include "krappcore/text/krCFontManager.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/debug/krDebugReport.h"
-#include "krcore/debug/krIDebug.h"
-#include "krcore/krCAppSettings.h"
 #include "krcore/krCComponentFactory.h"
 #include "krcore/krCEntityFactory.h"
-#include "krcore/krCLocalisedStrings.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
+#include "krcore/krIMessageListener.h"
 #include "krhogcore/components/krCNameComponent.h"
-#include "krhogcore/src/krCHogComponentFactory.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -37,8 +88,9 @@
 
 namespace {
 
-std::string g_dump;
-krINode* g_root = nullptr;
+constexpr GLenum kGlViewport = 0x0BA2, kGlRgba = 0x1908, kGlUnsignedByte = 0x1401;
+// The box a probe's text is laid out in, centred on its place.
+constexpr s32 kTextBoxWidth = 600, kTextBoxHeight = 100;
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
@@ -64,131 +116,364 @@ std::string Rest(const std::string& line, size_t n) {
   return line.substr(at);
 }
 
-void EntitiesDump(krINode* node) {
-  if (auto* entity = dynamic_cast<krCEntity*>(node)) {
-    if (auto* names = dynamic_cast<krCNameComponent*>(entity->componentGet(krNIds::krCNameComponent)))
-      g_dump += entity->nameGet() + " " + names->baseNameGet() + "|" + names->itemNameGet() + "|" +
-                names->nameStrGet() + "\n";
-  }
-  for (krINode* child : node->childrenGet()) EntitiesDump(child);
-}
+s32 Number(const std::string& text) { return krStr(text).s32Get(); }
 
-krCVariableTable* Table(const std::string& which) {
-  if (which == "global") return krCGlobalSavedData::instanceGet();
-  if (which == "user") return krCUserSavedData::instanceGet();
-  return nullptr;
-}
-
-void TableDump(const krCVariableTable* table) {
-  if (!table) return;
-  for (const auto& [name, value] : table->entriesGet()) g_dump += name + "=" + value + "\n";
-}
-
-// False at quit.
-bool ActionRun(const std::string& line) {
-  const std::vector<std::string> words = Words(line);
-  if (words.empty() || words[0][0] == '#') return true;
-  const std::string& verb = words[0];
-  const std::string what = words.size() > 1 ? words[1] : std::string();
-  if (verb == "quit") return false;
-  if (verb == "profile" && krCProfileManager::instanceGet()) {
-    krCProfileManager* profiles = krCProfileManager::instanceGet();
-    if (what == "create") profiles->profileCreate(Rest(line, 2));
-    else if (what == "select") profiles->profileSelect(krStr(Rest(line, 2)).s32Get());
-    else if (what == "delete") profiles->profileDelete(krStr(Rest(line, 2)).s32Get());
-    else krLog("hogprobe::action", "unknown profile action %s", what.c_str());
-  } else if (verb == "build" && words.size() >= 2) {
-    krINode* parent = words.size() > 2 ? g_root->descendantFind(words[2]) : g_root;
-    krCEntity* entity = krCEntityFactory::instanceGet()->entityConstruct(words[1]);
-    if (!entity) krLog("hogprobe::action", "no plan builds %s", words[1].c_str());
-    else if (parent) parent->childAdd(entity);
-    else delete entity;
-  } else if (verb == "add" && words.size() == 3) {
-    krCEntity* entity = g_root->entityFind(words[1]);
-    if (entity) entity->componentAdd(krCUniqueId(krStr(words[2])));
-  } else if (verb == "message" && words.size() >= 3 && what == "hog") {
-    const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(words[2]);
-    if (!entry || entry->dispatcher != krEMessageDispatcher::Hog) {
-      krLog("hogprobe::action", "%s is no hidden-object message", words[2].c_str());
-      return true;
-    }
-    void* payload = krNHogMessages::emptyPayloadGet();
-    if (words.size() > 3) payload = g_root->entityFind(words[3]);
-    const bool handled = krCHogMessageDispatcher::instanceGet()->messageDispatch(*entry->id, payload);
-    krLog("hogprobe::action", "%s handled %d", words[2].c_str(), handled ? 1 : 0);
-  } else if (verb == "set" && words.size() >= 3) {
-    if (krCVariableTable* table = Table(what)) table->strSet(words[2], Rest(line, 3));
-  } else if (verb == "dump" && what == "keys" && words.size() == 3) {
-    TableDump(Table(words[2]));
-  } else if (verb == "dump" && what == "node" && words.size() == 3) {
-    if (krINode* node = g_root->descendantFind(words[2])) {
-      krStr saved;
-      node->treeSave(saved);
-      g_dump += "state " + saved + "\n";
-      EntitiesDump(node);
-    }
-  } else {
-    krLog("hogprobe::action", "cannot run: %s", line.c_str());
-  }
-  return true;
-}
-
-void ScriptRun() {
-  char script[256] = "";
-  if (vktConfigGetString("hogprobe", "script", script) != 0 || !script[0]) return;
-  const krCResourceName name(script, 0);
+std::string FileText(const krCResourceName& name) {
   const s32 size = krIFile::sizeGet(name);
   boost::shared_ptr<krIFile> file = krIFile::create();
-  if (size <= 0 || !file->open(name, krIFile::kModeRead)) {
-    krLog("hogprobe::script", "cannot read %s", script);
-    return;
-  }
+  if (size <= 0 || !file->open(name, krIFile::kModeRead)) return std::string();
   std::string text(static_cast<size_t>(size), '\0');
-  if (!file->read(text.data(), static_cast<u32>(size))) return;
+  if (!file->read(text.data(), static_cast<u32>(size))) return std::string();
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
     at = end + 1;
-    if (!ActionRun(line)) break;
   }
+  return lines;
 }
 
-void DumpWrite() {
-  if (vktFile* out = vktFileOpen("ram://probe.txt", "wb")) {
-    vktFileWrite(g_dump.data(), 1, g_dump.size(), out);
+// What the input messages carry: " x,y down" of a pointer, " c" of a character.
+std::string PayloadText(const krCUniqueId& type, void* payload) {
+  if (!payload) return std::string();
+  if (type == krNIds::pointerDown || type == krNIds::pointerMove || type == krNIds::pointerUp) {
+    const auto* pointer = static_cast<const krPointerMessageData*>(payload);
+    return " " + std::to_string(pointer->pos.x) + "," + std::to_string(pointer->pos.y) + " " + (pointer->down ? "1" : "0");
+  }
+  if (type == krNIds::typedChar) return " " + std::to_string(static_cast<const krTypedCharMessageData*>(payload)->character);
+  return std::string();
+}
+
+// "fade <alpha in percent> <whole fade in ms, negative when fading in>", or
+// "still" and the alpha when no fade runs.
+std::string FadeState() {
+  const krCScreenFade* fade = krCScreenFade::instanceGet();
+  const std::string alpha = std::to_string(static_cast<s32>(fade->alphaGet() * 100.0f + 0.5f));
+  if (fade->rateGet() == 0.0f) return "still " + alpha;
+  const float ms = 1.0f / fade->rateGet();
+  return "fade " + alpha + " " + std::to_string(static_cast<s32>(ms < 0 ? ms - 0.5f : ms + 0.5f));
+}
+
+void HostFileWrite(const std::string& path, const void* bytes, size_t size) {
+  if (vktFile* out = vktFileOpen(path.c_str(), "wb")) {
+    vktFileWrite(bytes, 1, size, out);
     vktFileClose(out);
   }
 }
 
+// The probe's application: the game's, with the script run at each frame.
+class CHogProbeMain : public CGameSpecificMain {
+ public:
+  ~CHogProbeMain() override;
+
+ protected:
+  void shutdownPrepare() override;
+  void frameUpdate(s32 dtMs) override;
+  void sceneReload() override;
+
+ private:
+  // False when the script waits or has ended.
+  bool actionRun(const std::string& line);
+  void pointerSend(const std::string& kind, s32 x, s32 y);
+  void messageSend(const std::string& route, const std::string& name, const std::string& entity);
+  void frameRead(const std::string& file);
+  void brushesDump(const std::string& page);
+  void textAdd(const std::vector<std::string>& words, const std::string& text);
+  void soundRead(const std::string& file);
+  void entitiesDump(krINode* node);
+  void treeDump(krINode* node, size_t depth);
+  krCVariableTable* table(const std::string& which);
+
+  // Hears the messages named by "listen" on the GUI and game dispatchers and
+  // lets every other listener have them.
+  class Listener : public krIMessageListener {
+   public:
+    explicit Listener(CHogProbeMain* probe) : mProbe(probe) {}
+    void messagesRegister() override {}
+    void messagesDeregister() override {
+      for (const std::string& name : mNames) {
+        if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceFind())
+          gui->listenerDeregister(krCUniqueId(krStr(name)), this);
+        if (krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet())
+          hog->listenerDeregister(krCUniqueId(krStr(name)), this);
+        if (krIInputManager* input = krIInputManager::instanceFind())
+          input->listenerDeregister(krCUniqueId(krStr(name)), this);
+      }
+      mNames.clear();
+    }
+    void listen(const std::string& name) {
+      mNames.push_back(name);
+      krCGuiMessageDispatcher::instanceGet()->listenerRegister(krCUniqueId(krStr(name)), this);
+      krCHogMessageDispatcher::instanceGet()->listenerRegister(krCUniqueId(krStr(name)), this);
+      krIInputManager::instanceGet()->listenerRegister(krCUniqueId(krStr(name)), this);
+    }
+    bool messageProcess(const krCUniqueId& type, void* payload) override {
+      for (const std::string& name : mNames)
+        if (krCUniqueId(krStr(name)) == type)
+          mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + PayloadText(type, payload) + "\n";
+      return false;
+    }
+
+   private:
+    CHogProbeMain* mProbe;
+    std::vector<std::string> mNames;
+  };
+
+  std::vector<std::string> mScript;
+  bool mScriptRead = false;
+  size_t mNextLine = 0;
+  s32 mWaitFrames = 0;
+  s32 mWaitMs = 0;
+  s32 mClockMs = 0;  // the frames' steps so far
+  std::string mDump;
+  Listener mListener{this};
+};
+
+CHogProbeMain::~CHogProbeMain() { HostFileWrite("ram://probe.txt", mDump.data(), mDump.size()); }
+
+// The dispatchers go at the end of the shut-down, after the listener's last use.
+void CHogProbeMain::shutdownPrepare() {
+  mListener.messagesDeregister();
+  CGameSpecificMain::shutdownPrepare();
+}
+
+void CHogProbeMain::frameUpdate(s32 dtMs) {
+  mClockMs += dtMs;
+  if (!mScriptRead) {
+    mScriptRead = true;
+    char script[256] = "";
+    if (vktConfigGetString("hogprobe", "script", script) == 0 && script[0])
+      mScript = Lines(FileText(krCResourceName(krStr(script), 0)));
+    if (mScript.empty()) krLog("hogprobe::script", "no script");
+  }
+  if (mWaitFrames > 0) --mWaitFrames;
+  if (mWaitMs > 0) mWaitMs -= dtMs;
+  while (mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
+    if (!actionRun(mScript[mNextLine++])) break;
+  krCHogCoreMain::frameUpdate(dtMs);
+}
+
+void CHogProbeMain::sceneReload() {
+  mDump += "built " + std::string(pendingSceneGet()) + " " + std::to_string(mClockMs) + "\n";
+  CGameSpecificMain::sceneReload();
+}
+
+krCVariableTable* CHogProbeMain::table(const std::string& which) {
+  if (which == "global") return krCGlobalSavedData::instanceGet();
+  if (which == "user") return krCUserSavedData::instanceGet();
+  return nullptr;
+}
+
+void CHogProbeMain::entitiesDump(krINode* node) {
+  if (auto* entity = dynamic_cast<krCEntity*>(node)) {
+    if (auto* names = dynamic_cast<krCNameComponent*>(entity->componentGet(krNIds::krCNameComponent)))
+      mDump += entity->nameGet() + " " + names->baseNameGet() + "|" + names->itemNameGet() + "|" +
+               names->nameStrGet() + "\n";
+  }
+  for (krINode* child : node->childrenGet()) entitiesDump(child);
+}
+
+void CHogProbeMain::treeDump(krINode* node, size_t depth) {
+  mDump += "tree " + std::string(2 * depth, ' ') + std::string(node->nameGet()) + "\n";
+  for (krINode* child : node->childrenGet()) treeDump(child, depth + 1);
+}
+
+void CHogProbeMain::pointerSend(const std::string& kind, s32 x, s32 y) {
+  krPointerMessageData pointer;
+  pointer.pos = krPoint{x, y};
+  pointer.index = 0;
+  pointer.down = kind != "up";
+  const krCUniqueId* type = kind == "down" ? &krNIds::pointerDown : kind == "up" ? &krNIds::pointerUp : &krNIds::pointerMove;
+  krIInputManager::instanceGet()->messageDispatch(*type, &pointer);
+}
+
+void CHogProbeMain::messageSend(const std::string& route, const std::string& name, const std::string& entity) {
+  krIMessageDispatcher* dispatcher = nullptr;
+  if (route == "hog") dispatcher = krCHogMessageDispatcher::instanceGet();
+  else if (route == "gui") dispatcher = krCGuiMessageDispatcher::instanceGet();
+  else if (route == "input") dispatcher = krIInputManager::instanceGet();
+  if (!dispatcher) {
+    krLog("hogprobe::action", "no dispatcher %s", route.c_str());
+    return;
+  }
+  // A payload of the kind the catalogue gives the message: zeros, an empty
+  // text, or the named entity.
+  krPointerMessageData pointer;
+  s32 number = 0;
+  krStr text;
+  void* payload = krNHogMessages::emptyPayloadGet();
+  if (const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name))) {
+    if (entry->payload == krEMessagePayload::Pointer) payload = &pointer;
+    else if (entry->payload == krEMessagePayload::S32) payload = &number;
+    else if (entry->payload == krEMessagePayload::Text) payload = &text;
+  }
+  if (!entity.empty()) payload = mAppDisplay->entityFind(entity);
+  const bool handled = dispatcher->messageDispatch(krCUniqueId(krStr(name)), payload);
+  krLog("hogprobe::action", "%s handled %d", name.c_str(), handled ? 1 : 0);
+}
+
+void CHogProbeMain::frameRead(const std::string& file) {
+  GLint viewport[4] = {};
+  glGetIntegerv(kGlViewport, viewport);
+  const s32 width = viewport[2], height = viewport[3];
+  if (width <= 0 || height <= 0) return;
+  std::vector<u8> pixels(static_cast<size_t>(width) * height * 4);
+  glReadPixels(0, 0, width, height, kGlRgba, kGlUnsignedByte, pixels.data());
+  HostFileWrite("ram://" + file, pixels.data(), pixels.size());
+  mDump += "read " + file + " " + std::to_string(width) + "x" + std::to_string(height) + "\n";
+}
+
+// The page's brushes by the names its lines give (after the picture's line).
+void CHogProbeMain::brushesDump(const std::string& page) {
+  krCBrushManager* brushes = krCBrushManager::instanceGet();
+  brushes->texturePageLoad(krCResourceName(krStr(page), 0), true);
+  const std::vector<std::string> lines = Lines(FileText(krCResourceName(krStr(page), 0)));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string name = lines[i].substr(0, lines[i].find(','));
+    if (name.empty()) continue;
+    std::shared_ptr<krCBrush> brush = brushes->brushGet(krCResourceName(krStr(name), 0), true);
+    if (!brush) {
+      mDump += "brush " + name + " none\n";
+      continue;
+    }
+    const s32 w = brush->widthGet(), h = brush->heightGet();
+    mDump += "brush " + name + " " + std::to_string(w) + "x" + std::to_string(h) + " hit " +
+             (brush->hitTest(krPoint{w / 2, h / 2}) ? "1" : "0") + " " + (brush->hitTest(krPoint{0, 0}) ? "1" : "0") +
+             "\n";
+  }
+}
+
+void CHogProbeMain::textAdd(const std::vector<std::string>& words, const std::string& text) {
+  auto* entity = new krCEntity(krStr("probeText"));
+  entity->posXYSet(Number(words[1]), Number(words[2]));
+  auto* sprite = static_cast<krCTextSpriteComponent*>(entity->componentAdd(krNIds::krCTextSpriteComponent));
+  krCVariableTable settings;
+  settings.strSet("name", "probeText");
+  settings.strSet("font", words[4]);
+  settings.strSet("fontSize", words[3]);
+  settings.strSet("width", std::to_string(kTextBoxWidth));
+  settings.strSet("height", std::to_string(kTextBoxHeight));
+  settings.strSet("colourRGBA", "ffffffff");
+  sprite->initialiseFromVariableTable(settings);
+  sprite->textSet(krStr(text));
+  mAppDisplay->childAdd(entity);
+  mDump += "text " + std::to_string(sprite->textWidthGet()) + "\n";
+}
+
+void CHogProbeMain::soundRead(const std::string& file) {
+  const krCResourceName name(krStr(file), 0);
+  CKvResHandlerWAV reader;
+  std::unique_ptr<CKvSoundData> data(static_cast<CKvSoundData*>(reader.Build(name.pathGet().c_str())));
+  if (data)
+    mDump += "sound " + file + " " + std::to_string(data->sampleCount) + " " + std::to_string(data->sampleRate) + "\n";
+  else
+    mDump += "sound " + file + " unread\n";
+  krIAudioManager::instanceGet()->effectPlay(name, false);
+}
+
+bool CHogProbeMain::actionRun(const std::string& line) {
+  const std::vector<std::string> words = Words(line);
+  if (words.empty() || words[0][0] == '#') return true;
+  const std::string& verb = words[0];
+  const std::string what = words.size() > 1 ? words[1] : std::string();
+  if (verb == "quit") {
+    quitSet(true);
+    return false;
+  }
+  if (verb == "wait" && words.size() == 3) {
+    if (what == "frames") mWaitFrames = Number(words[2]);
+    else mWaitMs = Number(words[2]);
+    return false;
+  }
+  if (verb == "scene" && words.size() == 2) {
+    sceneSet(krStr(what));
+  } else if (verb == "levelscene" && words.size() == 2) {
+    currentLevelSceneSet(krStr(what));
+  } else if (verb == "newgame") {
+    newGameStart();
+  } else if (verb == "profile") {
+    krCProfileManager* profiles = krCProfileManager::instanceGet();
+    if (what == "create") profiles->profileCreate(Rest(line, 2));
+    else if (what == "select") profiles->profileSelect(Number(Rest(line, 2)));
+    else if (what == "delete") profiles->profileDelete(Number(Rest(line, 2)));
+    else krLog("hogprobe::action", "unknown profile action %s", what.c_str());
+  } else if (verb == "pointer" && words.size() == 4) {
+    pointerSend(what, Number(words[2]), Number(words[3]));
+  } else if (verb == "char" && words.size() >= 2) {
+    // One message a byte: the scripts type ASCII.
+    for (char c : Rest(line, 1)) {
+      krTypedCharMessageData typed;
+      typed.character = static_cast<unsigned char>(c);
+      krIInputManager::instanceGet()->messageDispatch(krNIds::typedChar, &typed);
+    }
+  } else if (verb == "message" && words.size() >= 3) {
+    messageSend(what, words[2], words.size() > 3 ? words[3] : std::string());
+  } else if (verb == "listen" && words.size() == 2) {
+    mListener.listen(what);
+  } else if (verb == "build" && words.size() >= 2) {
+    krINode* parent = words.size() > 2 ? mAppDisplay->descendantFind(words[2]) : mAppDisplay;
+    krCEntity* entity = krCEntityFactory::instanceGet()->entityConstruct(words[1]);
+    if (!entity) krLog("hogprobe::action", "no plan builds %s", words[1].c_str());
+    else if (parent) parent->childAdd(entity);
+    else delete entity;
+  } else if (verb == "add" && words.size() == 3) {
+    if (krCEntity* entity = mAppDisplay->entityFind(words[1])) entity->componentAdd(krCUniqueId(krStr(words[2])));
+  } else if (verb == "destroy" && words.size() == 2) {
+    if (krINode* node = mAppDisplay->descendantFind(what)) node->destroy();
+  } else if (verb == "set" && words.size() >= 3) {
+    if (krCVariableTable* entries = table(what)) entries->strSet(words[2], Rest(line, 3));
+  } else if (verb == "dump" && what == "keys" && words.size() == 3) {
+    if (const krCVariableTable* entries = table(words[2]))
+      for (const auto& [name, value] : entries->entriesGet()) mDump += name + "=" + value + "\n";
+  } else if (verb == "dump" && what == "key" && words.size() == 4) {
+    if (const krCVariableTable* entries = table(words[2]))
+      mDump += words[3] + (entries->exists(words[3]) ? "=" + entries->strGet(words[3]) : std::string(" absent")) + "\n";
+  } else if (verb == "dump" && what == "node" && words.size() == 3) {
+    if (krINode* node = mAppDisplay->descendantFind(words[2])) {
+      krStr saved;
+      node->treeSave(saved);
+      mDump += "state " + saved + "\n";
+      entitiesDump(node);
+    }
+  } else if (verb == "dump" && what == "tree" && words.size() == 3) {
+    if (krINode* node = mAppDisplay->descendantFind(words[2])) treeDump(node, 0);
+  } else if (verb == "prefix" && words.size() == 2) {
+    mDump += "prefix " + what + " " + std::string(krCEntityFactory::instanceGet()->entityPrefixGet(krStr(what))) + "\n";
+  } else if (verb == "identifier" && words.size() == 2) {
+    const std::type_info* type = krCHogEntityFactory::instanceGet()->entityIdentifierIdGet(krStr(what));
+    mDump += "identifier " + what + " " + (type ? "found" : "none") + "\n";
+  } else if (verb == "dump" && what == "highscores") {
+    const krCHogGlobalSavedData* global = krCHogGlobalSavedData::instanceGet();
+    for (s32 i = 0; i < global->highScoreCountGet(); ++i)
+      mDump += "high " + std::string(global->highScoreNameGet(i)) + " " + std::to_string(global->highScoreGet(i)) + "\n";
+  } else if (verb == "dump" && what == "scene") {
+    mDump += "scene " + std::string(pendingSceneGet()) + " " + std::to_string(mClockMs) + " " + FadeState() + "\n";
+  } else if (verb == "fadeout" && words.size() == 2) {
+    krCScreenFade::instanceGet()->fadeOut(Number(what));
+  } else if (verb == "read" && words.size() == 2) {
+    frameRead(what);
+  } else if (verb == "brushes" && words.size() == 2) {
+    brushesDump(what);
+  } else if (verb == "text" && words.size() >= 6) {
+    textAdd(words, Rest(line, 5));
+  } else if (verb == "sound" && words.size() == 2) {
+    soundRead(what);
+  } else if (verb == "music" && words.size() == 2) {
+    krIAudioManager::instanceGet()->musicPlay(krCResourceName(krStr(what), 0));
+  } else {
+    krLog("hogprobe::action", "cannot run: %s", line.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
-int main(int, char**) {
-  krIDebug::create();
-  krCAppSettings::create();
-  krCLocalisedStrings::create();
-  krINode::staticVectorsCreate();
-  krCHogGlobalSavedData::create();
-  krCHogUserSavedData::create();
-  krCProfileManager::create();
-  g_root = new krINode(krStr("AppDisplay"));
-  krCHogComponentFactory::create();
-  krCHogEntityFactory::create();
-  krCHogMessageDispatcher::create();
-
-  ScriptRun();
-
-  delete g_root;
-  krCEntityFactory::destroy();
-  krCComponentFactory::destroy();
-  krCProfileManager::destroy();
-  krCHogMessageDispatcher::destroy();
-  krINode::staticVectorsDestroy();
-  krCLocalisedStrings::destroy();
-  krCAppSettings::destroy();
-  krIDebug::destroy();
-  DumpWrite();
-  return 0;
-}
+void CGameSpecificMain::create() { start(new CHogProbeMain()); }
