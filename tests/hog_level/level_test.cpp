@@ -8,6 +8,9 @@
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/krIInputManager.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/gui/krCConversationGui.h"
+#include "krhogcore/components/gui/krCEndMenuGui.h"
+#include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
@@ -258,6 +261,9 @@ TEST_F(Levels, AResetShowsItemsAgainAndTheHotOnesWaitAgain) {
   EXPECT_EQ(Tappable(door)->stateGet(), 1u);
   EXPECT_TRUE(door->isVisible());
   EXPECT_EQ(OutputCount("Already activated."), 0);
+  // The level stays, and nothing is stored.
+  EXPECT_EQ(krIHogLevel::instanceGet(), level);
+  EXPECT_FALSE(krCHogUserSavedData::instanceGet()->exists(krStr("LevDat:tlev")));
 }
 
 TEST_F(Levels, GhostsShowOnActivatedItemsUntilTheNextCollection) {
@@ -392,6 +398,80 @@ TEST_F(Levels, AHudThatCannotBeBuiltIsReportedAndTheLevelStillLoads) {
   EXPECT_EQ(OutputCount("The HUD gui/nohud.txt could not be built."), 1);
   EXPECT_NE(level->entityFind(krStr("SubScene0")), nullptr);
   EXPECT_EQ(krCHogUserSavedData::instanceGet()->strGet(krNText::CurrLev), "tlev");
+}
+
+// The sound of a collection follows the item's kind, each kind its setting,
+// the shared find sound without one; no effect is built yet.
+TEST_F(Levels, TheCollectionSoundFollowsTheItemsKind) {
+  SettingsWrite("sfxCollectTrash = \"audio/trash.wav\",\r\n");
+  const struct {
+    const char* entity;
+    const char* sound;
+  } rows[] = {{"PCK-a.png", "audio/sfx/find.wav"}, {"HDN-a.png", "audio/sfx/find.wav"},
+              {"REQ-a.png", "audio/sfx/find.wav"}, {"BNS-a.png", "audio/trash.wav"},
+              {"BSL-a.png", "audio/sfx/find.wav"}, {"HOT-a.png", ""},
+              {"plain.png", ""}};
+  for (const auto& row : rows) {
+    krCEntity* item = krCHogEntityFactory::instanceGet()->entityConstruct(krStr(row.entity));
+    EXPECT_EQ(krCCollectionEffectFactory::collectionSoundGet(item), row.sound) << row.entity;
+    EXPECT_EQ(krCCollectionEffectFactory::instanceGet()->effectsCreate(item), 0) << row.entity;
+    delete item;
+  }
+  krCCollectionEffectFactory::create();
+  EXPECT_EQ(OutputCount("Already created krCCollectionEffectFactory."), 1);
+}
+
+TEST_F(Levels, TheScreensLevelNameTestsAndTheEndRecord) {
+  EXPECT_TRUE(krCRoundScoreGui::underscoreInNameGet(krStr("jtd_stars")));
+  EXPECT_FALSE(krCRoundScoreGui::underscoreInNameGet(krStr("attic")));
+  EXPECT_FALSE(krCRoundScoreGui::currentLevelUnderscoreGet());  // no level
+  EXPECT_TRUE(krCConversationGui::conversationExistsGet(krStr("tlev-")));
+  EXPECT_FALSE(krCConversationGui::conversationExistsGet(krStr("tlev-pre")));
+  krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
+  user->strSet(krNText::mapLev, krStr("attic"));
+  krCEndMenuGui::noMoreLevelsSave();
+  EXPECT_EQ(user->strGet(krNText::CurrLev), "map->noMoreLevels");
+  EXPECT_EQ(user->strGet(krNText::mapLev), "");
+}
+
+// The other cheat keys: "S" jumps ahead with the level reset on the way out,
+// "c" opens the cheat window (reported while it cannot be built), "s" on a
+// puzzle level skips its game, and on the last level returns to the menu
+// with no levels left.
+TEST_F(Levels, CheatKeysJumpSkipAndEnd) {
+  LevelWrite();
+  krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
+  user->boolSet(krNText::cheat, true);
+  krCHogLevel* level = Load();
+  Typed('S');
+  EXPECT_TRUE(level->continuePendingGet());
+  EXPECT_EQ(ScenesAsked(), std::vector<std::string>{"tlev2"});
+  Typed('c');
+  EXPECT_EQ(OutputCount("The GUI gui/debugWindow/inGameCheatWindow.txt could not be built."), 1);
+  Typed('x');
+  level->destroy();
+  krINode::flaggedNodesDestroy();
+
+  for (const char* name : {"t_lev", "end"}) {
+    SCOPED_TRACE(name);
+    RomWrite(std::string("scenes/") + name + "/coords.txt", "Background.png,0,0\n");
+    Png(std::string("scenes/") + name + "/background.png", MakeSolid(8, 8, {9, 9, 9, 255}));
+    ScenesAsked().clear();
+    auto* other = dynamic_cast<krCHogLevel*>(krIHogLevel::create(name));
+    ASSERT_NE(other, nullptr);
+    MessageRecorder hog(krCHogMessageDispatcher::instanceGet(), {"LevelComplete"});
+    hog.messagesRegister();
+    Typed('s');
+    EXPECT_TRUE(hog.seen.empty());
+    if (std::string(name) == "end") {
+      EXPECT_EQ(ScenesAsked(), std::vector<std::string>{"gui/mainMenu/mainMenu.txt"});
+      EXPECT_EQ(user->strGet(krNText::CurrLev), "map->noMoreLevels");
+    } else {
+      EXPECT_TRUE(other->minigameSkippedGet());
+    }
+    other->destroy();
+    krINode::flaggedNodesDestroy();
+  }
 }
 
 // Each pair of flags chooses its message; the continue button's path.
