@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/util/kv_mem_bucket.h"
+#include "graphics/font/kv_zr_font.h"
 #include "krappcore/animation/krCAnimationDataManager.h"
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/render/krCBrushManager.h"
@@ -47,6 +49,9 @@ class LevelWorld : public apptest::SceneFramework {
   void SetUp() override {
     SceneFramework::SetUp();
     SettingsWrite("");
+    // The engine's font library, which the HUD's texts open their faces in.
+    KvUtilInit();
+    KvZrFontInit();
     krCAnimationDataManager::destroy();  // the renderer makes its own
     krIRenderer::create(1024, 1024);
     krCBrushManager::create();
@@ -79,6 +84,8 @@ class LevelWorld : public apptest::SceneFramework {
     krCLocalisedStrings::destroy();
     krCBrushManager::destroy();
     krIRenderer::destroy();
+    while (KvZrFontRefCount() > 0) KvZrFontTerminate();
+    while (KvUtilRefCount() > 0) KvUtilTerminate();
     krCAnimationDataManager::create();  // the scene fixture ends one
     SceneFramework::TearDown();
   }
