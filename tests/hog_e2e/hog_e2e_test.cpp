@@ -193,7 +193,7 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
       "levelscene map->x\ndump key user CurrLev\nwait frames 2\n"
       "scene gui/menu.txt\nwait frames 2\nfadeout 10\nwait ms 200\n"
       "scene gui/other.txt.layout\nwait frames 5\ndump scene\ndump tree AppDisplay\n"
-      "listen FadeInComplete\ndestroy MainMenuGui\nwait frames 2\ndump scene\nwait ms 1000\ndump tree AppDisplay\n"
+      "wait ms 600\nfadeout 10\nwait ms 100\nlisten FadeInComplete\ndestroy MainMenuGui\nwait frames 2\ndump scene\nwait ms 1000\ndump tree AppDisplay\n"
       "set user currency 250\nset user LevDat:a 1\nset user xLevDat:y 2\nset user mapLev library\n"
       "newgame\ndump scene\ndump keys user\nquit\n");
   const std::string dump = Work("probe.txt");
@@ -242,8 +242,8 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   EXPECT_EQ(dump.find("xlevdat:y="), std::string::npos) << dump;
   EXPECT_NE(dump.find("maplev=\n"), std::string::npos) << dump;
   EXPECT_EQ(builds.back().rfind("attic ", 0), 0u) << dump;
-  // Level names are handed to the levels, which are not built here yet.
-  EXPECT_NE(Work("log.txt").find("Levels cannot be built yet: map"), std::string::npos) << Work("log.txt");
+  // Level names are handed to the levels; the map level is not built here.
+  EXPECT_NE(Work("log.txt").find("There is no map level to create."), std::string::npos) << Work("log.txt");
 
   // Without "firstScene" a new game forgets the progress and changes nothing.
   Settings("");

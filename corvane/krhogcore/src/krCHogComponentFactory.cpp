@@ -3,6 +3,11 @@
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
+#include "krhogcore/components/krCGhostSpriteComponent.h"
+#include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
 
@@ -26,9 +31,14 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCBonusListComponent, creatorOf<krCBonusListComponent>);
   creatorRegister(krNIds::krCBonusSilhouetteComponent, creatorOf<krCBonusSilhouetteComponent>);
   creatorRegister(krNIds::krCHiddenPickableComponent, creatorOf<krCHiddenPickableComponent>);
+  creatorRegister(krNIds::krCHogLevelLoaderComponent, creatorOf<krCHogLevelLoaderComponent>);
   creatorRegister(krNIds::krCHotComponent, creatorOf<krCHotComponent>);
+  creatorRegister(krNIds::krCLevelCompleteCheckerComponent, creatorOf<krCLevelCompleteCheckerComponent>);
   creatorRegister(krNIds::krCNameComponent, creatorOf<krCNameComponent>);
   creatorRegister(krNIds::krCRandomPickableComponent, creatorOf<krCRandomPickableComponent>);
   creatorRegister(krNIds::krCRequiredPickableComponent, creatorOf<krCRequiredPickableComponent>);
+  creatorRegister(krNIds::krCSubSceneComponent, creatorOf<krCSubSceneComponent>);
+  creatorRegister(krNIds::krCTappableCollectableComponent, &krCTappableCollectableComponent::create);
   creatorRegister(krNIds::krCBonusEntityCountComponent, creatorOf<krCBonusEntityCountComponent>);
+  creatorRegister(krNIds::krCGhostSpriteComponent, creatorOf<krCGhostSpriteComponent>);
 }

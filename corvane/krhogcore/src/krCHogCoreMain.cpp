@@ -9,6 +9,8 @@
 #include "krcore/krCAppSettings.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krINode.h"
+#include "krcore/debug/krDebugReport.h"
+#include "krhogcore/components/krCCollectionEffectFactory.h"
 #include "krhogcore/src/krCHogComponentFactory.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
@@ -79,7 +81,26 @@ void krCHogCoreMain::frameUpdate(s32) {
 void krCHogCoreMain::factoriesCreate() {
   krCHogComponentFactory::create();
   krCHogEntityFactory::create();
+  krCCollectionEffectFactory::create();
   gameComponentCreatorsRegister();
+  // Levels ask this object for their scene changes.
+  krIHogLevel::SceneCalls calls;
+  calls.sceneSet = [](const krStr& scene) {
+    if (krCHogCoreMain* app = instanceGet()) app->sceneSet(scene);
+  };
+  calls.currentLevelSceneSet = [](const krStr& scene) {
+    if (krCHogCoreMain* app = instanceGet()) app->currentLevelSceneSet(scene);
+  };
+  krIHogLevel::sceneCallsSet(calls);
+}
+
+void krCHogCoreMain::extraFactoriesDestroy() {
+  krIHogLevel::sceneCallsSet(krIHogLevel::SceneCalls());
+  krCCollectionEffectFactory::destroy();
+}
+
+void krCHogCoreMain::shutdownPrepare() {
+  if (krIHogLevel* level = krIHogLevel::instanceGet()) level->appShutdownHandle();
 }
 
 void krCHogCoreMain::sceneReload() {
@@ -89,6 +110,11 @@ void krCHogCoreMain::sceneReload() {
   krCAnimationDataManager::instanceGet()->cacheClear();
   krIAudioManager::instanceGet()->effectsClear();
 
+  // Scene names come from the player's file and become paths.
+  if (!krIHogLevel::sceneNameSafe(mPendingScene)) {
+    krReport("krCHogCoreMain::sceneReload", "Scene name %s refused; going to the main menu.\n", mPendingScene.c_str());
+    mPendingScene = krIHogLevel::kMainMenuScene;
+  }
   if (mPendingScene.find(kGuiSceneMark) != krStr::npos) {
     if (krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true))
       appDisplayChildAdd(gui);

@@ -36,6 +36,9 @@ class krCHogCoreMain : public krCAppCoreMain {
  protected:
   void frameUpdate(s32 dtMs) override;
   void factoriesCreate() override;
+  void extraFactoriesDestroy() override;
+  // A level shown when the application shuts down stores its state first.
+  void shutdownPrepare() override;
   // The game's own component creators; none at this level.
   virtual void gameComponentCreatorsRegister() {}
   // Builds the pending scene once the old one is gone.

@@ -1,8 +1,223 @@
 #include "krhogcore/src/krIHogLevel.h"
 
+#include "krappcore/gui/krCScreenFade.h"
+#include "krappcore/krCGuiMessageDispatcher.h"
+#include "krappcore/krIAudioManager.h"
+#include "krappcore/krIGuiComponent.h"
+#include "krappcore/src/krCAppCoreMain.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/debug/krDebugReport.h"
+#include "krcore/krCLocalisedStrings.h"
+#include "krcore/krCResourceName.h"
+#include "krcore/krCSavedData.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/gui/krCConversationGui.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/src/krCHogLevel.h"
+#include "krhogcore/src/krCHogLevelLoaderComponent.h"
+#include "krhogcore/src/krCHogMessageDispatcher.h"
+
+namespace {
+krIHogLevel::SceneCalls g_sceneCalls;
+const char kLevelNodeName[] = "HogLevel";
+const char kDefaultHud[] = "gui/hogGui/hogGui.txt";
+}  // namespace
+
+const char* const krIHogLevel::kMainMenuScene = "gui/mainMenu/mainMenu.txt";
+
+void krIHogLevel::sceneCallsSet(const SceneCalls& calls) { g_sceneCalls = calls; }
+
+void krIHogLevel::sceneSet(const krStr& scene) {
+  if (g_sceneCalls.sceneSet) g_sceneCalls.sceneSet(scene);
+  else krReport("krIHogLevel::sceneSet", "No application to change the scene to %s.\n", scene.c_str());
+}
+
+void krIHogLevel::currentLevelSceneSet(const krStr& scene) {
+  if (g_sceneCalls.currentLevelSceneSet) g_sceneCalls.currentLevelSceneSet(scene);
+  else krReport("krIHogLevel::currentLevelSceneSet", "No application to store the level %s.\n", scene.c_str());
+}
+
+bool krIHogLevel::levelNameSafe(const krStr& name) {
+  if (name.empty() || name.find("..") != krStr::npos) return false;
+  for (const char byte : name)
+    if (byte == '/' || byte == '\\' || byte == ':' || static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f)
+      return false;
+  return true;
+}
+
+bool krIHogLevel::sceneNameSafe(const krStr& scene) {
+  if (scene.find(".txt") == krStr::npos) return levelNameSafe(scene);
+  return scene.find("..") == krStr::npos && scene.find(':') == krStr::npos;
+}
+
+krIHogLevel::krIHogLevel() : krIMessageListenerEntity(krStr(kLevelNodeName)) {}
+
+krIHogLevel* krIHogLevel::instanceGet() {
+  krCAppCoreMain* app = krCAppCoreMain::instanceGet();
+  if (!app || !app->appDisplayGet()) return nullptr;
+  return dynamic_cast<krIHogLevel*>(app->appDisplayNodeFind(krStr(kLevelNodeName)));
+}
 
 krIHogLevel* krIHogLevel::create(const char* name) {
-  krReport("krIHogLevel::create", "Levels cannot be built yet: %s\n", name);
+  const krStr levelName(name);
+  if (instanceGet()) krReport("krIHogLevel::create", "Already created.\n");
+  // The name comes from the player's file and becomes a folder path.
+  if (!levelNameSafe(levelName)) {
+    krReport("krIHogLevel::create", "Refusing the level name %s.\n", levelName.c_str());
+    sceneSet(krStr(kMainMenuScene));
+    return nullptr;
+  }
+  if (levelName == "map") {
+    krReport("krIHogLevel::create", "There is no map level to create.\n");
+    sceneSet(krStr(kMainMenuScene));
+    return nullptr;
+  }
+  krIHogLevel* level = krCHogLevel::create();
+  if (!level) return nullptr;
+  level->messagesRegister();
+  level->load(levelName);
+  if (krIAudioManager* audio = krIAudioManager::instanceFind()) {
+    const krStr music = level->mSettings.strGet(krStr("music"));
+    if (!music.empty()) audio->musicPlay(krCResourceName(music, 0));
+    const krStr ambient = level->mSettings.strGet(krStr("ambient"));
+    if (!ambient.empty()) audio->effectPlay(krCResourceName(ambient, 0), true);
+  }
+  return level;
+}
+
+void krIHogLevel::load(const krStr& name) {
+  mLevelName = name;
+  mFolderPath = krStr("scenes/") + name + "/";
+  settingsLoad();
+  if (auto* loader = static_cast<krCHogLevelLoaderComponent*>(componentAdd(krNIds::krCHogLevelLoaderComponent))) {
+    loader->load(name, mFolderPath);
+    componentRemove(krNIds::krCHogLevelLoaderComponent);
+  }
+  subScenesStore();
+  levelLoadFinish();
+  hudCreate();
+  // The opening conversation's screen joins with the conversations.
+  if (!levelStateLoad() && krCConversationGui::conversationExistsGet(name + "-pre"))
+    krLog("krIHogLevel::load", "The conversation %s-pre is not shown: there are no conversation screens.\r\n",
+          name.c_str());
+  guiInit();
+  miniGameHelpSet();
+  if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->strSet(krNText::CurrLev, name);
+  if (krINode* parent = parentGet()) parent->update(1);
+  if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet())
+    dispatcher->messageDispatch(krNIds::levelLoadComp, krIMessageDispatcher::emptyPayloadGet());
+}
+
+void krIHogLevel::settingsLoad() { mSettings.fileLoad(krCResourceName(mFolderPath + mLevelName + ".txt", 0)); }
+
+void krIHogLevel::subScenesStore() {
+  for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCSubSceneComponent))) {
+    auto* subScene = static_cast<krCSubSceneComponent*>(entity->componentGet(krNIds::krCSubSceneComponent));
+    if (!subScene) {
+      krReport("krIHogLevel::subScenesStore", "Expected a SubSceneComponent.\n");
+      continue;
+    }
+    if (subScene->indexGet() < 0)
+      krReport("krIHogLevel::subScenesStore", "Code elsewhere assumes subscenes will be in order in this vector.\n");
+    mSubScenes.push_back(subScene);
+  }
+}
+
+// Not modal: a modal HUD would take every tap away from the scene.
+void krIHogLevel::hudCreate() {
+  const krStr file = mSettings.strGetOrDefault(krStr("GUI"), krStr(kDefaultHud));
+  krCEntity* hud = krIGuiComponent::guiCreateFromFile(krCResourceName(file, 0), nullptr, false);
+  if (!hud) {
+    krReport("krIHogLevel::hudCreate", "The HUD %s could not be built.\n", file.c_str());
+    return;
+  }
+  childAdd(hud);
+}
+
+// The pick list's total is set by the pick list's own screen.
+void krIHogLevel::guiInit() {}
+
+void krIHogLevel::miniGameHelpSet() {
+  const krStr key = mSettings.strGet(krStr("helpText"));
+  if (key.empty()) return;
+  krCEntity* help = entityFind(krStr("GUIMinigameHelpText"));
+  if (!help) return;
+  auto* text = static_cast<krCTextSpriteComponent*>(help->componentGet(krNIds::krCTextSpriteComponent));
+  if (!text) {
+    krReport("krIHogLevel::miniGameHelpSet", "Expected GUIMinigameHelpText entity to have a text sprite component.\n");
+    return;
+  }
+  text->textSet(krCLocalisedStrings::localisedStringGet(key));
+}
+
+bool krIHogLevel::levelStateLoad() {
+  krCUserSavedData* user = krCUserSavedData::instanceGet();
+  krStr state = user ? user->strGet(krNText::LevDat + mLevelName) : krStr();
+  if (state.empty()) {
+    stateLoadFinish();
+    return false;
+  }
+  treeLoad(state);
+  stateLoadFinish();
+  return true;
+}
+
+// Only the play time since the last store is added: a level stored twice
+// (shut-down after a completed fade-out) counts its time once.
+void krIHogLevel::levelStateStore() {
+  krCUserSavedData* user = krCUserSavedData::instanceGet();
+  if (!user) return;
+  krStr state;
+  treeSave(state);
+  user->strSet(krNText::LevDat + mLevelName, state);
+  user->s32Set(krNText::time, user->s32Get(krNText::time) + static_cast<s32>(mPlayTime - mPlayTimeStored));
+  mPlayTimeStored = mPlayTime;
+}
+
+krCSubSceneComponent* krIHogLevel::currentSubSceneGet() {
+  for (auto at = mSubScenes.rbegin(); at != mSubScenes.rend(); ++at)
+    if ((*at)->entityGet()->isVisible()) return *at;
+  krReport("krIHogLevel::currentSubSceneGet", "Expected to find an active subscene.\n");
   return nullptr;
+}
+
+void krIHogLevel::mainMenuReturn() {
+  if (krCScreenFade* fade = krCScreenFade::instanceGet()) fade->fadeOut(kFadeMs);
+  sceneSet(krStr(kMainMenuScene));
+}
+
+void krIHogLevel::minigameSkip() {
+  mMinigameSkipped = true;
+  minigamesSolve();
+}
+
+krStr krIHogLevel::nextLevelGet() const { return mSettings.strGet(krStr("ACT1NextLev")); }
+
+void krIHogLevel::appShutdownHandle() {
+  levelExitPrepare();
+  levelStateStore();
+}
+
+void krIHogLevel::updateDo(s32 dtMs) {
+  krCEntity::updateDo(dtMs);
+  mPlayTime += static_cast<u32>(dtMs);
+}
+
+void krIHogLevel::messagesRegister() {
+  if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceGet())
+    gui->listenerRegister(krNIds::FadeOutComplete, this);
+}
+
+void krIHogLevel::messagesDeregister() {
+  if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceGet())
+    gui->listenerDeregister(krNIds::FadeOutComplete, this);
+}
+
+// Any completed fade-out ends the level; others hear it too.
+bool krIHogLevel::messageProcess(const krCUniqueId& type, void*) {
+  if (type == krNIds::FadeOutComplete) {
+    levelStateStore();
+    destroy();
+  }
+  return false;
 }

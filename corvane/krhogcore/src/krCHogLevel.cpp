@@ -1,0 +1,243 @@
+#include "krhogcore/src/krCHogLevel.h"
+
+#include <typeinfo>
+
+#include "krappcore/gui/krCScreenFade.h"
+#include "krappcore/krIGuiComponent.h"
+#include "krappcore/krIInputManager.h"
+#include "krappcore/src/krCAppCoreMain.h"
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCAppSettings.h"
+#include "krcore/krCResourceName.h"
+#include "krcore/krCSavedData.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/gui/krCConversationGui.h"
+#include "krhogcore/components/gui/krCEndMenuGui.h"
+#include "krhogcore/components/gui/krCRoundScoreGui.h"
+#include "krhogcore/components/krICollectableComponent.h"
+#include "krhogcore/components/krPickableMarkers.h"
+#include "krhogcore/src/krCHogMessageDispatcher.h"
+
+namespace {
+
+const char kRoundScoreNode[] = "roundScoreGui";
+const char kCheatWindowNode[] = "inGameCheatWindow";
+const char kCheatWindowFile[] = "gui/debugWindow/inGameCheatWindow.txt";
+
+const krCUniqueId* const kHogMessages[] = {&krNIds::LevelComplete, &krNIds::continueGame, &krNIds::replayLevel,
+                                           &krNIds::conversationComplete};
+
+void hogSend(const krCUniqueId& type) {
+  if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet())
+    dispatcher->messageDispatch(type, krIMessageDispatcher::emptyPayloadGet());
+}
+
+// A GUI file built over the level, beside it; null results are reported.
+krCEntity* guiOverLevelCreate(krINode* levelParent, const krStr& file, const char* method) {
+  krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(file, 0), nullptr, true);
+  if (!gui) {
+    krReport(method, "The GUI %s could not be built.\n", file.c_str());
+    return nullptr;
+  }
+  if (levelParent) levelParent->childAdd(gui);
+  return gui;
+}
+
+}  // namespace
+
+krCHogLevel* krCHogLevel::create() {
+  krCAppCoreMain* app = krCAppCoreMain::instanceGet();
+  if (!app || !app->appDisplayGet()) {
+    krReport("krCHogLevel::create", "No application display to hold the level.\n");
+    return nullptr;
+  }
+  auto* level = new krCHogLevel();
+  app->appDisplayChildAdd(level);
+  level->componentAdd(krNIds::krCLevelCompleteCheckerComponent);
+  return level;
+}
+
+bool krCHogLevel::cheatFlagGet() {
+  krCUserSavedData* user = krCUserSavedData::instanceGet();
+  return user && user->boolGet(krNText::cheat);
+}
+
+void krCHogLevel::messagesRegister() {
+  krIHogLevel::messagesRegister();
+  krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet();
+  if (hog)
+    for (const krCUniqueId* type : kHogMessages) hog->listenerRegister(*type, this);
+  mCheatKeysRegistered = cheatFlagGet();
+  if (!mCheatKeysRegistered) return;
+  if (hog) {
+    hog->listenerRegister(krNIds::DualTouch, this);
+    hog->listenerRegister(krNIds::TripleTouch, this);
+  }
+  if (krIInputManager* input = krIInputManager::instanceFind()) input->listenerRegister(krNIds::typedChar, this);
+}
+
+// The cheat messages go as they came, even when the flag changed meanwhile.
+void krCHogLevel::messagesDeregister() {
+  krIHogLevel::messagesDeregister();
+  krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet();
+  if (hog)
+    for (const krCUniqueId* type : kHogMessages) hog->listenerDeregister(*type, this);
+  if (!mCheatKeysRegistered) return;
+  mCheatKeysRegistered = false;
+  if (hog) {
+    hog->listenerDeregister(krNIds::DualTouch, this);
+    hog->listenerDeregister(krNIds::TripleTouch, this);
+  }
+  if (krIInputManager* input = krIInputManager::instanceFind()) input->listenerDeregister(krNIds::typedChar, this);
+}
+
+bool krCHogLevel::messageProcess(const krCUniqueId& type, void* payload) {
+  if (type == krNIds::LevelComplete) {
+    levelCompleteProcess();
+  } else if (type == krNIds::continueGame) {
+    levelCompleteProcess();
+    mContinuePending = true;
+    return true;
+  } else if (type == krNIds::replayLevel) {
+    reset();
+    return true;
+  } else if (type == krNIds::FadeOutComplete) {
+    if (mContinuePending) {
+      reset();
+      mContinuePending = false;
+    }
+  } else if (type == krNIds::conversationComplete) {
+    if (payload && static_cast<const krStr*>(payload)->find("-post") != krStr::npos) nextLevelGo();
+  } else if (cheatFlagGet()) {
+    if (type == krNIds::typedChar) {
+      if (payload) cheatKeyProcess(static_cast<const krTypedCharMessageData*>(payload)->character);
+      return true;
+    }
+    if (type == krNIds::DualTouch) {
+      krIInputManager* input = krIInputManager::instanceFind();
+      if (input && input->pointerTypeGet() != krIInputManager::kPointerMouse) {
+        hogSend(krNIds::LevelComplete);
+        return true;
+      }
+    } else if (type == krNIds::TripleTouch) {
+      cheatWindowToggle();
+    }
+  }
+  return krIHogLevel::messageProcess(type, payload);
+}
+
+krStr krCHogLevel::rewardLayoutGet() {
+  krINode* parent = parentGet();
+  if (parent && parent->descendantFind(krStr(kRoundScoreNode))) return krStr();
+  krStr layout = settingsGet().strGet(krStr("rewardLayoutFile"));
+  if (layout.empty())
+    if (krCAppSettings* settings = krCAppSettings::instanceGet()) layout = settings->strGet(krStr("rewardLayoutFile"));
+  return layout;
+}
+
+void krCHogLevel::levelCompleteProcess() {
+  const krStr layout = rewardLayoutGet();
+  if (!layout.empty()) {
+    guiOverLevelCreate(parentGet(), layout, "krCHogLevel::levelCompleteProcess");
+    return;
+  }
+  // The closing conversation's screen joins with the conversations.
+  if (krCConversationGui::conversationExistsGet(levelNameGet() + "-post"))
+    krLog("krCHogLevel::levelCompleteProcess", "The conversation %s-post is not shown: there are no conversation screens.\r\n",
+          levelNameGet().c_str());
+  nextLevelGo();
+}
+
+// An empty next level would leave a blank screen after the fade: the main
+// menu takes its place.
+void krCHogLevel::nextLevelGo() {
+  krStr next = nextLevelGet();
+  if (next.empty()) {
+    krReport("krCHogLevel::nextLevelGo", "The level %s names no next level.\n", levelNameGet().c_str());
+    next = kMainMenuScene;
+  }
+  sceneSet(next);
+  if (krCScreenFade* fade = krCScreenFade::instanceGet()) fade->fadeOut(kFadeMs);
+}
+
+void krCHogLevel::resetMessagesSend() {
+  hogSend(krNIds::resetLevel);
+  hogSend(krNIds::postResetLevel);
+}
+
+void krCHogLevel::reset() {
+  resetMessagesSend();
+  nonPickListCollectableEntitiesActivate();
+  minigameEntitiesInitialise();
+}
+
+void krCHogLevel::nonPickListCollectableEntitiesActivate() {
+  for (krCEntity* entity : entitiesWithComponentTypesGet({&typeid(krCHotComponent)})) {
+    krICollectableComponent* collectable = krICollectableComponent::get(entity);
+    if (!collectable) {
+      krReport("krCHogLevel::nonPickListCollectableEntitiesActivate", "Expecting %s to have a collectable component.\n",
+               entity->nameGet().c_str());
+      continue;
+    }
+    collectable->activate();
+  }
+}
+
+// The mini-game components come with the mini-games; no entity holds one yet.
+std::vector<krCEntity*> krCHogLevel::minigameEntitiesGet() { return {}; }
+
+void krCHogLevel::minigameEntitiesInitialise() {
+  for (krCEntity* entity : minigameEntitiesGet())
+    krReport("krCHogLevel::minigameEntitiesInitialise",
+             "Expected a component derived from krIMinigameComponent in entity %s.\n", entity->nameGet().c_str());
+}
+
+void krCHogLevel::minigamesSolve() {}
+
+void krCHogLevel::levelLoadFinish() {
+  nonPickListCollectableEntitiesActivate();
+  minigameEntitiesInitialise();
+  componentAdd(krNIds::krCBonusEntityCountComponent);
+  instantInventorySetUp();
+}
+
+// The instant-inventory logic, the tutorial and the congratulations screen
+// join with their own components.
+void krCHogLevel::instantInventorySetUp() {}
+
+void krCHogLevel::levelExitPrepare() {
+  krINode* parent = parentGet();
+  if (!parent || !parent->descendantFind(krStr(kRoundScoreNode))) return;
+  resetMessagesSend();
+  nonPickListCollectableEntitiesActivate();
+  minigameEntitiesInitialise();
+  currentLevelSceneSet(nextLevelGet());
+}
+
+void krCHogLevel::cheatKeyProcess(s32 character) {
+  if (character == 's') {
+    if (levelNameGet() == "end") {
+      mainMenuReturn();
+      krCEndMenuGui::noMoreLevelsSave();
+    } else if (krCRoundScoreGui::currentLevelUnderscoreGet()) {
+      minigameSkip();
+    } else {
+      hogSend(krNIds::LevelComplete);
+    }
+  } else if (character == 'S') {
+    mContinuePending = true;
+    nextLevelGo();
+  } else if (character == 'c') {
+    cheatWindowToggle();
+  }
+}
+
+void krCHogLevel::cheatWindowToggle() {
+  krINode* parent = parentGet();
+  if (!parent) return;
+  if (krCEntity* window = parent->entityFind(krStr(kCheatWindowNode))) {
+    window->destroy();
+    return;
+  }
+  guiOverLevelCreate(parent, krStr(kCheatWindowFile), "krCHogLevel::cheatWindowToggle");
+}

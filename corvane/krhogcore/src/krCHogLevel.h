@@ -1,0 +1,48 @@
+// The level of a hidden-object scene (every scene but the map): it activates
+// the items no pick list drives, adds the level-wide components, answers the
+// level's completion with the reward screen, the closing conversation or the
+// next level, resets the scene for a replay, and takes the developer's cheat
+// keys when the player carries the "cheat" flag.
+#pragma once
+
+#include <vector>
+
+#include "krhogcore/src/krIHogLevel.h"
+
+class krCHogLevel : public krIHogLevel {
+ public:
+  // A new level under "AppDisplay", with its completion checker.
+  static krCHogLevel* create();
+  ~krCHogLevel() override = default;
+
+  void reset();
+  void nonPickListCollectableEntitiesActivate();
+  void minigameEntitiesInitialise();
+  std::vector<krCEntity*> minigameEntitiesGet();
+  void levelCompleteProcess();
+  // The reward screen's layout; empty while one is open.
+  krStr rewardLayoutGet();
+  void nextLevelGo();
+  void instantInventorySetUp();
+  void cheatKeyProcess(s32 character);
+  void cheatWindowToggle();
+  bool continuePendingGet() const { return mContinuePending; }
+
+  void levelExitPrepare() override;
+  void minigamesSolve() override;
+  void levelLoadFinish() override;
+
+  void messagesRegister() override;
+  void messagesDeregister() override;
+  bool messageProcess(const krCUniqueId& type, void* payload) override;
+
+ protected:
+  krCHogLevel() = default;
+
+ private:
+  static bool cheatFlagGet();
+  void resetMessagesSend();
+
+  bool mContinuePending = false;
+  bool mCheatKeysRegistered = false;
+};

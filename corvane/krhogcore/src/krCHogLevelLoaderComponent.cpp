@@ -1,0 +1,161 @@
+#include "krhogcore/src/krCHogLevelLoaderComponent.h"
+
+#include "krappcore/components/krCAnimatingSpriteComponent.h"
+#include "krappcore/components/krCParticleEmitterComponent.h"
+#include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/render/krCBrushManager.h"
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCAppSettings.h"
+#include "krcore/krCEntity.h"
+#include "krcore/krCEntityFactory.h"
+#include "krcore/krCResourceName.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krcore/krIFile.h"
+#include "krcore/src/krNCoreUtils.h"
+#include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/src/krIHogLevel.h"
+
+namespace {
+
+bool containsAtLeast(const krStr& name, const char* part, size_t minimumLength) {
+  return name.size() >= minimumLength && name.find(part) != krStr::npos;
+}
+
+krCTappableCollectableComponent* tappableGet(const krCEntity* entity) {
+  for (krIComponent* component : entity->componentsGet())
+    if (auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(component)) return tappable;
+  return nullptr;
+}
+
+}  // namespace
+
+void krCHogLevelLoaderComponent::load(const krStr& /*levelName*/, const krStr& folderPath) {
+  texturePagesLoad(folderPath);
+  std::vector<krCEntity*> entities = entitiesCreateFromCoordsFile(folderPath);
+  imagesAttach(entities, folderPath);
+  entitesAddToSubScenes(entities);
+  for (krCEntity* entity : entities)
+    if (krCTappableCollectableComponent* tappable = tappableGet(entity)) tappable->touchHitSpriteStore();
+  postCollectionMarkersSet(entities);
+  particleEmittersInitialise(entities);
+}
+
+// Pages 0, 1, 2 ... up to the first missing one.
+void krCHogLevelLoaderComponent::texturePagesLoad(const krStr& folderPath) {
+  krCBrushManager* brushes = krCBrushManager::instanceGet();
+  if (!brushes) return;
+  for (s32 n = 0;; ++n) {
+    const krCResourceName page(folderPath + "texturePage" + krStr::s32ToStr(n) + ".txt", 0);
+    if (!krIFile::exists(page)) return;
+    brushes->texturePageLoad(page, true);
+  }
+}
+
+std::vector<krCEntity*> krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile(const krStr& folderPath) {
+  std::vector<krCEntity*> entities;
+  const krCResourceName coords(folderPath + "coords.txt", 0);
+  // A level without items is no fault.
+  if (!krIFile::exists(coords)) return entities;
+  krStr text = krNCoreUtils::strGetFromFile(coords);
+  krCEntityFactory* factory = krCEntityFactory::instanceGet();
+  krStr name = text.tokenGet(",");
+  while (!name.empty()) {
+    if (text.find(',') != krStr::npos && text.find('\n') == krStr::npos)
+      krReport("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile",
+               "Expecting coods file in the format 'EntName.png,posX,posY\\n' per entry.\n");
+    const s32 x = text.tokenGet(",").s32Get();
+    const s32 y = text.tokenGet("\n").s32Get();
+    // Tutorial items are the tutorial's to create.
+    if (!containsAtLeast(name, "tutorial-", 9)) {
+      krCEntity* entity = factory ? factory->entityConstruct(name) : nullptr;
+      if (entity) {
+        entity->posSet(krPoint(x, y));
+        entities.push_back(entity);
+      } else {
+        krLog("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile", "Couldn't construct %s in %s \r\n",
+              name.c_str(), folderPath.c_str());
+      }
+    }
+    name = text.tokenGet(",");
+  }
+  return entities;
+}
+
+void krCHogLevelLoaderComponent::imagesAttach(const std::vector<krCEntity*>& entities, const krStr& folderPath) {
+  krCBrushManager* brushes = krCBrushManager::instanceGet();
+  for (krCEntity* entity : entities) {
+    const krStr& name = entity->nameGet();
+    if (auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent))) {
+      krStr path = folderPath + name;
+      // Pictures shared between levels live in common/.
+      if (containsAtLeast(name, "CMN-", 4)) path = krStr("common/") + krStr(name.substr(name.find("CMN-") + 4));
+      if (brushes) sprite->brushSet(brushes->brushGet(krCResourceName(path, 0), true));
+    } else if (auto* animation = static_cast<krCAnimatingSpriteComponent*>(
+                   entity->componentGet(krNIds::krCAnimatingSpriteComponent))) {
+      animation->animationCreate(krCResourceName(folderPath + name, 0), false);
+    }
+  }
+}
+
+void krCHogLevelLoaderComponent::entitesAddToSubScenes(std::vector<krCEntity*>& entities) {
+  s32 counter = 0;
+  krCEntity* background = nullptr;
+  std::vector<krCEntity*> placed;
+  for (krCEntity* entity : entities) {
+    if (containsAtLeast(entity->nameGet(), "Background", 10)) {
+      mEntity->childAdd(entity);
+      background = entity;
+      subSceneCompInit(entity, counter++);
+    } else if (background) {
+      entity->posSet(entity->posGet() - background->posGet());
+      background->childAdd(entity);
+    } else {
+      // Nothing would own it: it would never be drawn, saved or freed.
+      krReport("krCHogLevelLoaderComponent::entitesAddToSubScenes",
+               "Expected first entity in the scene to be a background.\n");
+      delete entity;
+      continue;
+    }
+    placed.push_back(entity);
+  }
+  entities.swap(placed);
+}
+
+void krCHogLevelLoaderComponent::subSceneCompInit(krCEntity* entity, s32 index) {
+  entity->nameSet(krNText::SubScene + krStr::s32ToStr(index));
+  if (auto* subScene = static_cast<krCSubSceneComponent*>(entity->componentGet(krNIds::krCSubSceneComponent)))
+    subScene->initialise(index);
+  else
+    krReport("krCHogLevelLoaderComponent::subSceneCompInit", "Expected a sub-scene component on a Background entity.\n");
+  entity->visibleSet(index == 0);
+}
+
+void krCHogLevelLoaderComponent::postCollectionMarkersSet(const std::vector<krCEntity*>& entities) {
+  auto* level = dynamic_cast<krIHogLevel*>(mEntity);
+  if (!level || !level->settingsGet().boolGetOrDefault(krStr("postCollectionVisible"), false)) return;
+  krStr marker;
+  const krStr levelKey("postCollectionVisibleMarker");
+  krCAppSettings* settings = krCAppSettings::instanceGet();
+  if (level->settingsGet().exists(levelKey)) marker = level->settingsGet().strGet(levelKey);
+  else if (settings) marker = settings->strGetOrDefault(krStr("diffFoundMarker"), krStr());
+  for (krCEntity* entity : entities) {
+    if (krCTappableCollectableComponent* tappable = tappableGet(entity)) {
+      if (!entity->componentGet(krNIds::krCBonusComponent) && !entity->componentGet(krNIds::krCBonusSilhouetteComponent))
+        tappable->postMarkerSet(marker);
+    } else if (entity->componentGet(krNIds::krCTaskComponent)) {
+      if (krICollectableComponent* task = krICollectableComponent::get(entity)) task->postMarkerSet(marker);
+    }
+  }
+}
+
+void krCHogLevelLoaderComponent::particleEmittersInitialise(const std::vector<krCEntity*>& entities) {
+  for (krCEntity* entity : entities) {
+    auto* emitter = static_cast<krCParticleEmitterComponent*>(entity->componentGet(krNIds::krCParticleEmitterComponent));
+    if (!emitter) continue;
+    krCNameComponent* names = krCNameComponent::get(entity);
+    const krStr item = names ? names->itemNameGet() : entity->nameGet();
+    emitter->initialise(krCResourceName(krStr("particles/") + item + ".txt", 0));
+  }
+}

@@ -1,0 +1,32 @@
+// Builds a level from its folder scenes/<level>/: the texture pages, one
+// entity a line of "coords.txt" through the game's entity factory, their
+// pictures, the sub-scenes (each "Background" entity and the items listed
+// after it), the items' touch areas and post markers, and the particle
+// emitters. The level adds it, runs it once and removes it again.
+#pragma once
+
+#include <vector>
+
+#include "krcore/krIComponent.h"
+#include "krcore/krStr.h"
+
+class krCEntity;
+
+class krCHogLevelLoaderComponent : public krIComponent {
+ public:
+  explicit krCHogLevelLoaderComponent(krCEntity* owner) : krIComponent(owner) {}
+  ~krCHogLevelLoaderComponent() override = default;
+
+  // Builds the level below the owner entity (the level).
+  void load(const krStr& levelName, const krStr& folderPath);
+
+  void texturePagesLoad(const krStr& folderPath);
+  std::vector<krCEntity*> entitiesCreateFromCoordsFile(const krStr& folderPath);
+  void imagesAttach(const std::vector<krCEntity*>& entities, const krStr& folderPath);
+  // Entities listed before the first background are reported, freed and
+  // taken out of the list.
+  void entitesAddToSubScenes(std::vector<krCEntity*>& entities);
+  void subSceneCompInit(krCEntity* entity, s32 index);
+  void postCollectionMarkersSet(const std::vector<krCEntity*>& entities);
+  void particleEmittersInitialise(const std::vector<krCEntity*>& entities);
+};
