@@ -924,24 +924,40 @@ TEST_F(ContextRestore, BlitQuadRowsAndTransparentBlack) {
 // A 300x200 texture drawn through a framebuffer on a 320x240 surface is read
 // back in 256x128 tiles (2 x 2) before the context goes, and draws the same
 // after; again at the next suspend with what was drawn since. The four pairs
-// are converted; a pair that cannot be gets a zeroed block, not garbage.
+// are converted; a pair that cannot be gets a zeroed block, not garbage. Under
+// 1.1 the framebuffers are the extension's. A blit program made without
+// CacheShaders has no record: it is made again at resume, so the second
+// suspend still draws the tiles.
 TEST_F(ContextRestore, DrawnTexturesAreCapturedInTilesAndComeBack) {
-  Report r = Run(Screen::Headless, 2, "action = capture\nshim = 1\nformats = 01234\n", kRgba8888);
-  ASSERT_EQ(r["init"], "1") << Dump(r, last);
-  const int bytes[5] = {4, 2, 2, 3, 2};
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    // Four converted textures of four tiles each, and the blanking draws none.
-    EXPECT_EQ(r["reads" + std::to_string(round)], "16;256x128") << Dump(r, last);
-    for (int i = 0; i < 5; ++i) {
-      SCOPED_TRACE("pair " + std::to_string(i));
-      const std::string at = std::to_string(round) + "." + std::to_string(i);
-      EXPECT_EQ(r["complete" + std::to_string(i)], "1");
-      EXPECT_EQ(r["level" + at], std::to_string(300 * 200 * bytes[i]) + ",1");
-      if (i < 4) {
-        EXPECT_EQ(r["same" + at], "1") << Dump(r, last);
-      } else {
-        EXPECT_EQ(r["zero" + at], "1") << Dump(r, last);
+  struct Case {
+    int gles;
+    const char* gl;
+    const char* blit;
+  } cases[] = {{2, "", "1"}, {2, "CacheShaders = 0\n", "1"}, {1, "", "-1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("GLES " + std::to_string(c.gles) + " " + c.gl);
+    Report r = Run(Screen::Headless, c.gles, "action = capture\nshim = 1\nformats = 01234\n",
+                   std::string(kRgba8888) + c.gl);
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    if (c.gles == 1) {
+      EXPECT_EQ(r["fbo"], "1");  // the extension's framebuffers: Mesa's 1.1 context lists it
+    }
+    const int bytes[5] = {4, 2, 2, 3, 2};
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Four converted textures of four tiles each, and the blanking draws none.
+      EXPECT_EQ(r["reads" + std::to_string(round)], "16;256x128") << Dump(r, last);
+      EXPECT_EQ(r["blit" + std::to_string(round)], c.blit);
+      for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("pair " + std::to_string(i));
+        const std::string at = std::to_string(round) + "." + std::to_string(i);
+        EXPECT_EQ(r["complete" + std::to_string(i)], "1");
+        EXPECT_EQ(r["level" + at], std::to_string(300 * 200 * bytes[i]) + ",1");
+        if (i < 4) {
+          EXPECT_EQ(r["same" + at], "1") << Dump(r, last);
+        } else {
+          EXPECT_EQ(r["zero" + at], "1") << Dump(r, last);
+        }
       }
     }
   }

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/xvfb_server.h"
 
 namespace fs = std::filesystem;
 using vkt_test::ProgramResult;
@@ -47,6 +49,7 @@ struct EngineRenderer : ::testing::Test {
   TempFolder data{"zr-data"};
   TempFolder work{"zr-work"};
   ProgramResult last;
+  std::unique_ptr<vkt_test::XvfbServer> xvfb;  // set: runs go to a real X11 window on it
 
   void SetUp() override {
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
@@ -60,8 +63,10 @@ struct EngineRenderer : ::testing::Test {
                               "\nMemSize6 = 16777216\n" + vktKeys);
     data.Write("app.kcf", "[probe]\n" + probeKeys + "[zr]\n" + zrKeys + "[gl]\n" + glKeys);
     fs::remove(work.path / "report.txt");
-    last = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                      {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
+    std::vector<std::string> environment = {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy",
+                                            "SDL_AUDIODRIVER=dummy"};
+    if (xvfb) environment = {"DISPLAY=" + xvfb->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "EGL_PLATFORM"};
+    last = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, environment, 120);
     EXPECT_FALSE(last.timedOut);
     return Parse(ReadWholeFile(work.path / "report.txt"));
   }
@@ -751,4 +756,80 @@ TEST_F(EngineRenderer, BoneMatricesReachInSkinMatsInApiMode2) {
   EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
   EXPECT_EQ(r["skinmats"], "10,1,0.5,7.5,15.5");
   EXPECT_EQ(r["skinned"], "255,255,255,255");
+}
+
+// The renderer's fog range and colour (GL's defaults until set) reach both
+// paths: GL's linear fog under 1.1, the fog uniforms under 2.0. A green
+// triangle 200 deep between fog 100 and 300 is half red under 1.1; under 2.0
+// the distance is the projected depth, so only the mix is checked.
+TEST_F(EngineRenderer, FogRangeAndColourReachBothPaths) {
+  Report fixed = Run(1, "action = fog\n");
+  ASSERT_EQ(fixed["apimode"], "1") << Dump(fixed, last);
+  EXPECT_EQ(fixed["fogdefault"], "0,1,0,0,0,0");
+  EXPECT_EQ(fixed["glfog"], "100,300;1,0,0,1") << Dump(fixed, last);
+  int red = 0, green = 0, blue = 0;
+  std::sscanf(fixed["fogged"].c_str(), "%d,%d,%d", &red, &green, &blue);
+  EXPECT_NEAR(red, 128, 8) << fixed["fogged"];
+  EXPECT_NEAR(green, 128, 8) << fixed["fogged"];
+  EXPECT_LE(blue, 2);
+
+  Report programmable = Run(2, "action = fog\nshim = 1\nwatch = glUniform1f\n");
+  ASSERT_EQ(programmable["apimode"], "2") << Dump(programmable, last);
+  const std::string range = programmable["calls.glUniform1f"];
+  EXPECT_EQ(range.substr(range.rfind(',')), ",200") << range;  // inFogRange, after inFogNear
+  std::sscanf(programmable["fogged"].c_str(), "%d,%d,%d", &red, &green, &blue);
+  EXPECT_GT(red, 20) << programmable["fogged"];
+  EXPECT_GT(green, 20) << programmable["fogged"];
+  EXPECT_LE(blue, 2);
+}
+
+// A context loss under the renderer: the host ends EGL and makes it again (a
+// fullscreen switch through "vktWindow", in and out: two losses; or an
+// application pause under SysGlesSuspendWithApp), and the renderer's 2.0 loop
+// then draws the same frame without being told: the generated programs and
+// the texture keep their handles with live GL objects behind them, the
+// uniforms the program records skip still hold in GL, and a uniform changed
+// afterwards reaches GL.
+TEST_F(EngineRenderer, AFrameThroughTheProgrammableLoopComesBackAfterAContextLoss) {
+  struct Case {
+    const char* via;
+    const char* vkt;
+    const char* callbacks;
+  } cases[] = {{"fullscreen", "", "2,2"}, {"pause", "SysGlesSuspendWithApp = 1\n", "1,1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.via);
+    Report r = Run(2, std::string("action = restore\nvia = ") + c.via + "\n", "", kRgba8888, c.vkt);
+    ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+    EXPECT_EQ(r["lost"], "1");
+    EXPECT_EQ(r["callbacks"], c.callbacks) << Dump(r, last);
+    EXPECT_EQ(r["size"], "128x64");
+    EXPECT_EQ(r["sameframe"], "1") << Dump(r, last);
+    EXPECT_EQ(r["before.plain"], "30,160,90,255");
+    EXPECT_EQ(r["after.plain"], "30,160,90,255");
+    EXPECT_EQ(r["changed.plain"], "200,20,220,255") << Dump(r, last);
+    const std::string programs = r["programs"];
+    EXPECT_EQ(programs.substr(programs.find(',')), ",1," + programs.substr(0, programs.find(','))) << programs;
+    EXPECT_NE(programs.substr(0, 2), "0,");
+    EXPECT_EQ(r["texture"], "1,1");
+    EXPECT_EQ(last.err.find("Failed to"), std::string::npos) << last.err;
+  }
+}
+
+// On a real X11 window (an Xvfb of the test's own) an application pause with
+// SysGlesSuspendWithApp 1 ends EGL and makes it again around the pause, and
+// the renderer draws the same frame afterwards. The pause is the window
+// module's pause-and-resume: an Xvfb has no window manager, so a request to
+// minimise changes nothing there, and the host pauses on no window state.
+TEST_F(EngineRenderer, APauseUnderXvfbBringsTheSameFrameBack) {
+  if (!vkt_test::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  xvfb = std::make_unique<vkt_test::XvfbServer>("1024x768x24");
+  ASSERT_TRUE(xvfb->Ready()) << "Xvfb did not report its display";
+  Report r = Run(2, "action = restore\nvia = pause\n", "", kRgba8888, "SysGlesSuspendWithApp = 1\n");
+  ASSERT_EQ(r["apimode"], "2") << Dump(r, last);
+  EXPECT_EQ(r["callbacks"], "1,1") << Dump(r, last);
+  EXPECT_EQ(r["size"], "128x64");
+  EXPECT_EQ(r["sameframe"], "1") << Dump(r, last);
+  EXPECT_EQ(r["after.plain"], "30,160,90,255");
+  EXPECT_EQ(r["changed.plain"], "200,20,220,255") << Dump(r, last);
+  EXPECT_EQ(r["texture"], "1,1");
 }

@@ -51,6 +51,7 @@ struct Calls {
   decltype(&::glEnableVertexAttribArray) enableVertexAttribArray;
   decltype(&::glVertexAttribPointer) vertexAttribPointer;
   decltype(&::glDrawElements) drawElements;
+  decltype(&::glReadPixels) readPixels;
 };
 
 template <typename F>
@@ -86,7 +87,7 @@ double BareRunGles2(int count, int frames, int width, int height, PlaceFn place)
   FIND(useProgram, glUseProgram); FIND(getUniformLocation, glGetUniformLocation);
   FIND(uniformMatrix4fv, glUniformMatrix4fv); FIND(uniform1i, glUniform1i);
   FIND(enableVertexAttribArray, glEnableVertexAttribArray); FIND(vertexAttribPointer, glVertexAttribPointer);
-  FIND(drawElements, glDrawElements);
+  FIND(drawElements, glDrawElements); FIND(readPixels, glReadPixels);
 #undef FIND
   vkt::platform::EglEntries entries;
   if (!vkt::platform::EglEntriesBind(loader, &entries, nullptr)) return -1;
@@ -145,6 +146,7 @@ double BareRunGles2(int count, int frames, int width, int height, PlaceFn place)
       c.enable(GL_BLEND);
       c.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       c.disable(GL_DEPTH_TEST);
+      c.disable(GL_DITHER);  // the engine turns dithering off at start-up
       c.viewport(0, 0, width, height);
       std::vector<short> positions(size_t(count) * 8);
       std::vector<GLfloat> uvs(size_t(count) * 8);
@@ -167,6 +169,10 @@ double BareRunGles2(int count, int frames, int width, int height, PlaceFn place)
         c.clear(GL_COLOR_BUFFER_BIT);
         c.drawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, indices.data());
         c.swapBuffers(display, surface);
+        // One pixel read back, as the engine's side does: both are timed to the
+        // end of each frame's rasterisation, not to how far GL runs ahead.
+        GLubyte pixel[4];
+        c.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
       };
       frame(0);
       const auto start = std::chrono::steady_clock::now();

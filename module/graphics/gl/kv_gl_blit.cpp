@@ -67,6 +67,21 @@ void KvGLBlitInit() {
   g_madeWithCacheShaders = KvGLGetInt(KVGL_CACHE_SHADERS) != 0;
 }
 
+u32 KvGLBlitProgramUnrecorded() {
+  if (!KvGLState().programmable || g_program == 0) return 0;
+  return KvGLProgramRecordOf(g_program, false) == nullptr ? g_program : 0;
+}
+
+void KvGLBlitRelease() {
+  if (KvGLBlitProgramUnrecorded() == 0) return;
+  kvgl::glDeleteProgram(g_program);
+  g_program = 0;
+}
+
+void KvGLBlitRestore() {
+  if (KvGLState().programmable && g_program == 0) KvGLBlitInit();
+}
+
 void KvGLBlitTerminate() {
   if (!KvGLState().programmable || g_program == 0) return;
   if (g_madeWithCacheShaders) {

@@ -6,6 +6,12 @@
 
 // Makes the blit program (2.0 only; nothing under 1.x).
 void KvGLBlitInit();
+// Suspend: a program without a rebuild record (made without CacheShaders)
+// stays through the release of the others, since the capture and the blanking
+// draw with it; it is deleted when they are done and made again at resume.
+u32 KvGLBlitProgramUnrecorded();
+void KvGLBlitRelease();
+void KvGLBlitRestore();
 // Deletes the blit program through the same handle tables that made it.
 void KvGLBlitTerminate();
 // The blit program's handle (0 when there is none).

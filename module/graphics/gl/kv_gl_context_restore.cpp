@@ -161,13 +161,14 @@ void KvGLSuspend() {
   if (shadow != nullptr && layer.glVersion >= 0x101 && !layer.programmable) ReadMatricesBack(shadow);
   KvGLShadowSetInForce(false);
   KvGLNotify(KVGL_CALLBACK_CONTEXT_LOST);
-  if (layer.programmable) KvGLShaderRelease();
+  if (layer.programmable) KvGLShaderRelease(KvGLBlitProgramUnrecorded());
   if (FramebuffersTracked()) KvGLFramebufferRelease();
   ResetGLToDefaults();
   CaptureTextures();
   KvGLTextureRelease();
   KvGLBufferRelease();
   BlankScreen();
+  KvGLBlitRelease();
   if (layer.gpuKind != 0) KvGLSwapBuffers();  // the emulator shows the blank frame only when swapped
   KvGLEGLShutdown(true);
   layer.suspended = true;
@@ -180,6 +181,7 @@ void KvGLResume() {
   KvGLExtensionScan();
   KvGLFramebufferEntriesFill();
   if (layer.programmable) KvGLShaderRebuild();
+  KvGLBlitRestore();
   KvGLTextureRebuild();
   KvGLBufferRebuild();
   // The scan read the new default framebuffer; the rebuild binds the engine's again.

@@ -335,11 +335,11 @@ void KvGLShaderTrackingRelease() {
 }
 
 namespace {
-void ReleaseUnrecorded(KvGLHandleTable* table, void (*del)(GLuint)) {
+void ReleaseUnrecorded(KvGLHandleTable* table, void (*del)(GLuint), u32 kept) {
   if (table == nullptr) return;
   for (u32 handle = 1; handle < table->entries.Count(); ++handle) {
     KvGLHandleEntry& entry = table->entries[handle];
-    if (entry.glName == 0 || entry.record != nullptr) continue;
+    if (entry.glName == 0 || entry.record != nullptr || handle == kept) continue;
     del(entry.glName);
     entry.glName = 0;
   }
@@ -424,9 +424,9 @@ void RebuildProgram(KvGLHandleEntry& entry) {
 }
 }  // namespace
 
-void KvGLShaderRelease() {
-  ReleaseUnrecorded(g_shaders, &DeleteShaderName);
-  ReleaseUnrecorded(g_programs, &DeleteProgramName);
+void KvGLShaderRelease(u32 kept) {
+  ReleaseUnrecorded(g_shaders, &DeleteShaderName, 0);
+  ReleaseUnrecorded(g_programs, &DeleteProgramName, kept);
 }
 
 void KvGLShaderRebuild() {

@@ -76,8 +76,9 @@ void KvGLShaderEntriesRelease();
 // deleted and every record freed.
 void KvGLShaderTrackingSetUp();
 void KvGLShaderTrackingRelease();
-// Suspend: shaders, then programs, without a record lose their GL object.
-void KvGLShaderRelease();
+// Suspend: shaders, then programs, without a record lose their GL object;
+// the program handle `kept` (0: none) is left for its owner to delete later.
+void KvGLShaderRelease(u32 kept = 0);
 // Resume: every recorded shader, then program, is made again under its handle.
 void KvGLShaderRebuild();
 

@@ -83,6 +83,8 @@ void ConstructState(KvZrState& s) {
   s.frameMark = vktTimerGetMs();
   s.frameTime = 4096000;
   s.forcedDepth = -1.0f;
+  s.fogStart = 0.0f;  // the colour came zero-filled
+  s.fogEnd = 1.0f;
 
   auto* material = new (std::nothrow) CKvMaterial(CKvMaterial::FromScratch{});
   s.defaultMaterial = material;

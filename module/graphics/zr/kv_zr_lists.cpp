@@ -321,6 +321,16 @@ void SetUVArray(u32 unit, const KvZrStreamDesc* uvs, u32 positionCount, bool wan
   kvgl::glClientActiveTexture(GL_TEXTURE0);
 }
 
+// The renderer's linear fog range and colour (the mode is linear from the
+// default GL state).
+void SetFogRangeAndColour(const KvZrState& s) {
+  kvgl::glFogf(GL_FOG_START, s.fogStart);
+  kvgl::glFogf(GL_FOG_END, s.fogEnd);
+  const GLfloat colour[4] = {s.fogColour[0] / 255.0f, s.fogColour[1] / 255.0f, s.fogColour[2] / 255.0f,
+                             s.fogColour[3] / 255.0f};
+  kvgl::glFogfv(GL_FOG_COLOR, colour);
+}
+
 }  // namespace
 
 // ---- Adding batches ----
@@ -435,7 +445,7 @@ bool KvZrDepthFresh() { return g_kvZr && g_kvZr->depthFresh; }
 void KvZrRenderListFixed(KvZrPrimList& list) {
   KvZrState& s = *g_kvZr;
   CKvMaterial* previous = nullptr;
-  bool first = true, fogOn = false;
+  bool first = true, fogOn = false, fogSet = false;
   u32 lastFormat = 0xFFFFFFFF, lastShift = 0;
   KvMatrix34 lastTransform{};
   s16 lastDepthOffset = 0;
@@ -478,7 +488,8 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
     const bool fog = !screen && (b->renderFlags & KVZR_RF_FOG) && !(m->mFlags & KV_MAT_NO_FOG);
     if (fog && !fogOn) {
       kvgl::glEnable(GL_FOG);
-      fogOn = true;
+      if (!fogSet) SetFogRangeAndColour(s);
+      fogOn = fogSet = true;
     } else if (!fog && fogOn) {
       kvgl::glDisable(GL_FOG);
       fogOn = false;

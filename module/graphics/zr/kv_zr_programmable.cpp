@@ -23,10 +23,6 @@ using namespace kvgl;  // the GL numbers
 namespace {
 
 constexpr float kLargestFloat = 3.4028235e38f;
-// The renderer keeps no fog settings of its own yet: GL's defaults, the range
-// the fixed-function path draws with.
-constexpr float kFogStart = 0.0f, kFogEnd = 1.0f;
-constexpr u8 kFogColour[4] = {0, 0, 0, 0};
 
 // The standard uniforms by their place in the table.
 enum : u32 {
@@ -395,10 +391,10 @@ void KvZrUniformsUpload(KvZrProgramRecord* r, const KvZrPrimBatch* batch) {
       case U_FOG_RANGE: {
         const bool fog = (b.renderFlags & KVZR_RF_FOG) && !KvZrScreenSpaceFormat(b.format) &&
                          !(m->mFlags & KV_MAT_NO_FOG);
-        value[0] = i == U_FOG_NEAR ? kFogStart : fog ? kFogEnd - kFogStart : kLargestFloat - kFogStart;
+        value[0] = i == U_FOG_NEAR ? s.fogStart : fog ? s.fogEnd - s.fogStart : kLargestFloat - s.fogStart;
         break;
       }
-      case U_FOG_COLOUR: KvZrUniformColourUpload(r, i, kFogColour); continue;
+      case U_FOG_COLOUR: KvZrUniformColourUpload(r, i, s.fogColour); continue;
       case U_SKIN_MATS: {
         // The batch's bones, as many as the shader's array holds; unskinned
         // batches get two identities.

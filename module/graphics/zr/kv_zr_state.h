@@ -174,6 +174,10 @@ struct KvZrState {
   s16 brightnessLevel;
   u8 clearColour[4];
   u8 materialEmissive[4], materialAmbient[4], materialDiffuse[4];
+  // Fog of batches that ask for it: the linear range (eye distances) and the
+  // colour, GL's own defaults (0 to 1, transparent black) until set.
+  float fogStart, fogEnd;
+  u8 fogColour[4];
   // Lights.
   KvZrLight lights[2];
   u8 ambientLight[4], diffuseLight[4], specularLight[4];

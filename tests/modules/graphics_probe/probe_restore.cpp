@@ -17,6 +17,7 @@
 #include "kvcrt/api/kv_api.h"
 #include "probe_report.h"
 #include "probe_shim.h"
+#include "probe_window.h"
 
 using namespace kvgl;
 using probe::g_report;
@@ -131,6 +132,7 @@ bool AllZero(const u8* bytes, size_t size) {
 
 void Capture() {
   g_report.Add("init=%d\n", KvGLInit());
+  g_report.Add("fbo=%d\n", KvGLExtAvailable(KVGL_EXT_FRAMEBUFFER_OBJECT));
   const s32 width = Int("width", 300), height = Int("height", 200);
   // The pairs: rgba8888, rgba4444, rgb565, rgb888, and rgba5551 (not converted).
   const Target all[] = {{GL_RGBA, GL_UNSIGNED_BYTE, 0, 0},
@@ -176,6 +178,9 @@ void Capture() {
                    record ? record->needsReadBack : -1);
     }
     KvGLResume();
+    // The blit program is there again for the next suspend's capture.
+    const GLuint blitName = KvGLHandleName(KvGLProgramHandles(), KvGLBlitProgram());
+    g_report.Add("blit%d=%d\n", round, KvGLState().programmable ? blitName != 0 && ::glIsProgram(blitName) : -1);
     for (s32 i = 0; i < count; ++i) {
       const u32 after = ReadTarget(targets[i], width, height, g_pixels);
       g_report.Add("same%d.%d=%d\nzero%d.%d=%d\n", round, i, after == before[i], round, i, AllZero(g_pixels, bytes));
@@ -299,27 +304,10 @@ void ReportFrameAfter(const Frame& frame, u32 before) {
   g_report.Add("current=%d\n", GLuint(current) == programName);
 }
 
-struct DisplayModeRecord {
-  s32 width, height, bitsPerPixel, refreshHz;
-  u32 reserved;
-};
-
-struct WindowExt {
-  const char* (*getErrorString)();
-  s32 (*getError)();
-  s32 (*registerCallback)(s32, vktCallbackFn, void*);
-  s32 (*unRegisterCallback)(s32, vktCallbackFn);
-  s32 (*setInt)(s32, s32);
-  s32 (*getInt)(s32);
-  s32 (*getDisplayModes)(DisplayModeRecord*, s32*);
-  vktBool (*hasDisplayMode)(s32, s32);
-  s32 (*setFullscreen)(const DisplayModeRecord*);
-};
-
 void Fullscreen() {
   g_report.Add("init=%d\n", KvGLInit());
-  WindowExt window{};
-  if (vktExtGet("vktWindow", &window, s32(sizeof window)) != 0) {
+  probe::WindowExt window;
+  if (!probe::WindowExtGet(&window)) {
     g_report.Add("nowindow=1\n");
     KvGLTerminate();
     return;
@@ -330,7 +318,7 @@ void Fullscreen() {
   const u32 before = DrawFrame();
   KvGLSwapBuffers();
   probeshim::Reset();
-  DisplayModeRecord modes[8] = {};
+  probe::DisplayModeRecord modes[8] = {};
   s32 listed = 8;
   window.getDisplayModes(modes, &listed);
   const s32 entered = window.setFullscreen(listed > 0 ? &modes[0] : nullptr);

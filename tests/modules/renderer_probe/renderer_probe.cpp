@@ -16,6 +16,10 @@
 //   apply      a material applied to GL, read back through GL's queries
 //   programcache  the shader and program caches of the generated path (2.0)
 //   modes, shaders  the programmable path (renderer_probe_gles2.cpp)
+//   fog        a fog batch under the renderer's fog range and colour
+//              (renderer_probe_gles2.cpp)
+//   restore    a frame drawn again after the host ended and remade the
+//              context (renderer_probe_restore.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -413,6 +417,9 @@ void Modes();
 void Shaders();
 void BadShader();
 void Technique();
+void Fog();
+// Frames across a context loss (renderer_probe_restore.cpp).
+void Restore();
 
 int main(int, char**) {
   s32 shim = 0;
@@ -442,6 +449,8 @@ int main(int, char**) {
   else if (!std::strcmp(action, "shaders")) Shaders();
   else if (!std::strcmp(action, "badshader")) BadShader();
   else if (!std::strcmp(action, "technique")) Technique();
+  else if (!std::strcmp(action, "restore")) Restore();
+  else if (!std::strcmp(action, "fog")) Fog();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

@@ -9,6 +9,7 @@
 //              parameters, defaults, stored forms and the fallback
 //   badshader  batches of one key over two frames (a test breaks the shader
 //              environment or the compiler); the frames still end
+//   fog        a fog batch drawn with the renderer's fog range and colour
 #include <cstdio>
 #include <cstring>
 
@@ -475,5 +476,44 @@ void Technique() {
   delete tint;
   delete shade;
   delete defaults;
+  KvZrTerminate();
+}
+
+// fog: a view-space triangle of a fog batch, 200 deep, drawn with the
+// renderer's fog range (100 to 300) and colour (red) under either back end;
+// GL's fog state is read back under 1.1, and [probe] watch shows the uniforms
+// under 2.0.
+void Fog() {
+  if (!KvZrInit()) return;
+  KvZrState& s = *g_kvZr;
+  g_report.Add("apimode=%u\n", s.apiMode);
+  g_report.Add("fogdefault=%g,%g,%d,%d,%d,%d\n", s.fogStart, s.fogEnd, s.fogColour[0], s.fogColour[1],
+               s.fogColour[2], s.fogColour[3]);
+  s.fogStart = 100;
+  s.fogEnd = 300;
+  const u8 red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+  std::memcpy(s.fogColour, red, 4);
+  KvZrSetClearColour(0, 0, 64, 255);
+  KvZrClear(3);
+  CKvMaterial* m = NewMaterial(KV_ALPHA_NONE, 0);
+  std::memcpy(m->mAmbient, green, 4);
+  static const float triangle[9] = {35, 10, 200, 55, 10, 200, 45, 30, 200};
+  static const u16 order[3] = {0, 1, 2};
+  s.renderFlags |= KVZR_RF_FOG;
+  KvZrSetMaterial(m);
+  KvZrSetVertStreamViewSpace(triangle, 3);
+  KvZrSetColourStream(nullptr, 0);
+  KvZrSetAttribStream(nullptr, 0);
+  KvZrDrawPrims(KVZR_PRIM_TRIANGLES, order, 3);
+  KvZrFlush();
+  s.renderFlags &= ~KVZR_RF_FOG;
+  Pixel("fogged", 100, 48);
+  if (s.apiMode == KVZR_API_FIXED) {
+    GLfloat start = 0, end = 0, colour[4] = {0, 0, 0, 0};
+    ::glGetFloatv(GL_FOG_START, &start);
+    ::glGetFloatv(GL_FOG_END, &end);
+    ::glGetFloatv(GL_FOG_COLOR, colour);
+    g_report.Add("glfog=%g,%g;%g,%g,%g,%g\n", start, end, colour[0], colour[1], colour[2], colour[3]);
+  }
   KvZrTerminate();
 }
