@@ -2,9 +2,11 @@
 // motion and colour, the emitter's rate with its carried fraction, the pool's
 // limit, lifetimes, prerun steps, linked and unlinked placement and the
 // emitter component's settings and reports.
+#include <algorithm>
 #include <cmath>
 
 #include "krappcore/components/krCParticleEmitterComponent.h"
+#include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/particles/krCParticleData.h"
 #include "krappcore/particles/krCParticleDataManager.h"
 #include "krappcore/particles/krCParticleEmitter.h"
@@ -175,6 +177,37 @@ TEST_F(Particles, LinkedParticlesMoveWithTheEntityUnlinkedOnesStayWhereTheyStart
     EXPECT_FLOAT_EQ(centre(3), 100.0f) << linked;
     krCParticleDataManager::instanceGet()->cacheClear();
   }
+}
+
+TEST_F(Particles, TheComponentsEntitySetSpawnsAcrossItsSpriteAndGoesWithIt) {
+  Data("particles/area.txt", "maxParticles = 50;\nemitSpeed = 1000;\nimageFileName = particles/dot.png;\n");
+  krINode root(krStr("root"));
+  auto* entity = new krCEntity(krStr("area"));
+  root.childAdd(entity);
+  auto* sprite = static_cast<krCSpriteComponent*>(entity->componentAdd(krNIds::krCSpriteComponent));
+  sprite->widthSet(100);
+  sprite->heightSet(40);
+  auto* component = static_cast<krCParticleEmitterComponent*>(entity->componentAdd(krNIds::krCParticleEmitterComponent));
+  component->emitterEntitySet();  // no emitter yet: nothing
+  component->initialise(krCResourceName(krStr("particles/area.txt"), 0));
+  component->emitterEntitySet();
+  const s32 before = component->emitterGet()->particleCountGet();  // from the 1 ms update, at the emit position
+  root.update(40);
+  const krCParticleEmitter& emitter = *component->emitterGet();
+  ASSERT_EQ(emitter.particleCountGet(), before + 40);
+  // Every later start on the line along the sprite's bottom edge, spread over its width.
+  float low = 100, high = -100;
+  for (size_t i = size_t(before); i < size_t(before + 40); ++i) {
+    const krVec2d at = emitter.particlesGet()[i]->positionGet();
+    EXPECT_TRUE(at.x >= -50.0f && at.x < 50.0f) << at.x;
+    EXPECT_FLOAT_EQ(at.y, 20.0f);
+    low = std::min(low, at.x), high = std::max(high, at.x);
+  }
+  EXPECT_GT(high - low, 40.0f);
+  // The entity, its sprite, the component and the emitter that named it go together.
+  root.childRemove(entity);
+  delete entity;
+  EXPECT_EQ(Output(), "");
 }
 
 }  // namespace
