@@ -47,40 +47,18 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/src/krNCoreUtils.h"
 #include "kvcrt/api/kv_api.h"
+#include "tests/support/probe_support.h"
 
 namespace {
 
-std::string Setting(const char* key, const char* fallback = "") {
-  char value[512] = "";
-  if (vktConfigGetString("probe", key, value) != 0) return fallback;
-  return value;
-}
-
-s32 IntSetting(const char* key, s32 fallback) {
-  s32 value = fallback;
-  if (vktConfigGetInt("probe", key, &value) != 0) value = fallback;
-  return value;
-}
+using probe::IntSetting;
+using probe::Setting;
+using probe::WriteFile;
 
 std::string g_report;
 void Report(const std::string& key, long value) { g_report += key + "=" + std::to_string(value) + "\n"; }
 
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  if (vktFile* file = vktFileOpen(path.c_str(), "wb")) {
-    vktFileWrite(data, 1, size, file);
-    vktFileClose(file);
-  }
-}
-
-void FrameSave(s32 update) {
-  const s32 width = s32(g_kvZr->deviceWidth), height = s32(g_kvZr->deviceHeight);
-  std::vector<u8> pixels(size_t(width) * size_t(height) * 4), rows(pixels.size());
-  ::glReadPixels(0, 0, width, height, kvgl::GL_RGBA, kvgl::GL_UNSIGNED_BYTE, pixels.data());
-  const size_t pitch = size_t(width) * 4;
-  for (s32 y = 0; y < height; ++y) std::memcpy(&rows[size_t(y) * pitch], &pixels[size_t(height - 1 - y) * pitch], pitch);
-  WriteFile("ram://frame" + std::to_string(update) + ".rgba", rows.data(), rows.size());
-  g_report += "size=" + std::to_string(width) + "x" + std::to_string(height) + "\n";
-}
+void FrameSave(s32 update) { g_report += probe::FrameSave(update); }
 
 class ProbeApp : public krCAppCoreMain {
  protected:

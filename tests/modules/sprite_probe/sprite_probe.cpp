@@ -78,20 +78,13 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIMessageListener.h"
 #include "kvcrt/api/kv_api.h"
+#include "tests/support/probe_support.h"
 
 namespace {
 
-std::string Setting(const char* key, const char* fallback = "") {
-  char value[512] = "";
-  if (vktConfigGetString("probe", key, value) != 0) return fallback;
-  return value;
-}
-
-s32 IntSetting(const char* key, s32 fallback) {
-  s32 value = fallback;
-  if (vktConfigGetInt("probe", key, &value) != 0) value = fallback;
-  return value;
-}
+using probe::IntSetting;
+using probe::Setting;
+using probe::WriteFile;
 
 std::string g_report;
 void Report(const char* format, double a = 0, double b = 0, double c = 0) {
@@ -100,23 +93,8 @@ void Report(const char* format, double a = 0, double b = 0, double c = 0) {
   g_report += line;
 }
 
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  if (vktFile* file = vktFileOpen(path.c_str(), "wb")) {
-    vktFileWrite(data, 1, size, file);
-    vktFileClose(file);
-  }
-}
-
-// The frame on screen, rows from the top.
-void FrameSave(s32 update) {
-  const s32 width = s32(g_kvZr->deviceWidth), height = s32(g_kvZr->deviceHeight);
-  std::vector<u8> pixels(size_t(width) * size_t(height) * 4), rows(pixels.size());
-  ::glReadPixels(0, 0, width, height, kvgl::GL_RGBA, kvgl::GL_UNSIGNED_BYTE, pixels.data());
-  const size_t pitch = size_t(width) * 4;
-  for (s32 y = 0; y < height; ++y) std::memcpy(&rows[size_t(y) * pitch], &pixels[size_t(height - 1 - y) * pitch], pitch);
-  WriteFile("ram://frame" + std::to_string(update) + ".rgba", rows.data(), rows.size());
-  Report("size=%.0fx%.0f\n", width, height);
-}
+// The frame on screen into ram://frame<N>.rgba, its size into the report.
+void FrameSave(s32 update) { g_report += probe::FrameSave(update); }
 
 class ProbeApp : public krCAppCoreMain {
  protected:
