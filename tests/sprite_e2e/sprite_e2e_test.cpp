@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine_image/image_file_writers.h"
-#include "tests/support/run_program.h"
+#include "tests/support/probe_run.h"
 
 namespace fs = std::filesystem;
 
@@ -26,12 +25,13 @@ struct Pixel {
   int r, g, b, a;
 };
 
-class SpriteRun : public ::testing::Test {
+class SpriteRun : public vkt_test::ProbeRun {
  protected:
+  SpriteRun() : ProbeRun("sprite_probe", "sprite") {
+    vktExtra = "MemSize = 8388608\n";  // room for a few fonts' glyph caches and frames read back
+  }
   void SetUp() override {
-    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(kBin / "sprite_probe.q86", data.path / "probe.q86");
-    data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
+    ProbeRun::SetUp();
     Png("pics/red64x32.png", MakeSolid(64, 32, {255, 0, 0, 255}));
     Png("pics/white.png", MakeSolid(kWidth, kHeight, {255, 255, 255, 255}), false);
     Png("pics/halfred.png", MakeSolid(64, 64, {255, 0, 0, 128}));
@@ -50,44 +50,14 @@ class SpriteRun : public ::testing::Test {
     fs::create_directories(data.path / "fonts");
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", data.path / "fonts/dejavusans.ttf");
   }
-  void Png(const std::string& name, const Picture& picture, bool alpha = true) {
-    const Bytes bytes = WritePngRgb(picture, alpha);
-    data.Write(name, std::string(bytes.begin(), bytes.end()));
-  }
-  // Runs the probe with the [probe] settings; the report into `report`.
+  // Runs the probe with the [probe] settings and the [ZR] ones.
   void Run(const std::string& probe, const std::string& zr = "DataCacheSize = 1048576\n",
            const std::vector<std::string>& environment = {}) {
-    data.Write("vkt.kcf",
-               "[vkt]\nWinHeadless = 1\nWinWidth = 320\nWinHeight = 240\nSysGlesVersion = 1\nMemSize6 = 16777216\n"
-               "LoaderFailureExitCode = 9\n" + vktExtra);
-    // A colour buffer of 8 bits a channel, so sums and blends read exactly.
-    data.Write("app.kcf", "[GL]\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n[ZR]\n" + zr + "[probe]\n" +
-                              probe);
-    fs::remove(work.path / "report.txt");  // never a report of an earlier run
-    std::vector<std::string> env = {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy",
-                                    "SDL_AUDIODRIVER=dummy"};
-    env.insert(env.end(), environment.begin(), environment.end());
-    vkt_test::ProgramResult r =
-        vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, env, 120);
-    ASSERT_FALSE(r.timedOut);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    std::istringstream lines(vkt_test::ReadWholeFile(work.path / "report.txt"));
-    for (std::string line; std::getline(lines, line);) {
-      size_t at = line.find('=');
-      if (at != std::string::npos) report[line.substr(0, at)] = line.substr(at + 1);
-    }
-    ASSERT_FALSE(report.empty()) << r.out << r.err << Log();
+    RunProbe("[ZR]\n" + zr + "[probe]\n" + probe, environment);
+    if (HasFatalFailure()) return;
     ASSERT_NE(report["size"], "") << "no frame read";
     ASSERT_EQ(report["size"], "320x240");
   }
-  std::string Log() const { return vkt_test::ReadWholeFile(work.path / "log.txt"); }
-  int LogCount(const std::string& text) const {
-    const std::string log = Log();
-    int count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
-  std::string Frame(int update) { return vkt_test::ReadWholeFile(work.path / ("frame" + std::to_string(update) + ".rgba")); }
   static Pixel At(const std::string& frame, int x, int y) {
     const size_t at = (size_t(y) * kWidth + size_t(x)) * 4;
     return {u8(frame[at]), u8(frame[at + 1]), u8(frame[at + 2]), u8(frame[at + 3])};
@@ -112,12 +82,6 @@ class SpriteRun : public ::testing::Test {
   static void ExpectRect(const std::string& frame, int x0, int x1, int y0, int y1, Pixel in, Pixel out) {
     ExpectPixels(frame, [&](int x, int y) { return x >= x0 && x < x1 && y >= y0 && y < y1 ? in : out; });
   }
-
-  // More [vkt] settings; room for a few fonts' glyph caches and frames read back.
-  std::string vktExtra = "MemSize = 8388608\n";
-  vkt_test::TempFolder data{"sprite-data"};
-  vkt_test::TempFolder work{"sprite-work"};
-  std::map<std::string, std::string> report;
 };
 
 TEST_F(SpriteRun, ASpriteComponentsPictureLandsOnItsPixelsExactly) {
