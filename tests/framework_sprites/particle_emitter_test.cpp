@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "krappcore/animation/krCAnimatingSprite.h"
 #include "krappcore/components/krCParticleEmitterComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/particles/krCParticleData.h"
@@ -207,6 +208,38 @@ TEST_F(Particles, TheComponentsEntitySetSpawnsAcrossItsSpriteAndGoesWithIt) {
   // The entity, its sprite, the component and the emitter that named it go together.
   root.childRemove(entity);
   delete entity;
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(Particles, AnAnimationParticlePlaysItsOwnAnimationByAgeAndKeepsItsPlaceOnReuse) {
+  Picture atlas = MakeSolid(8, 4, {255, 0, 0, 255});
+  for (u32 y = 0; y < 4; ++y)
+    for (u32 x = 4; x < 8; ++x) atlas.texels[y * 8 + x] = {0, 255, 0, 255};
+  Png("anims/flash.png", atlas);
+  RomWrite("anims/flash.xml",
+           "<sequence><img name=\"flash\"/><framelist><f x=\"0\" y=\"0\" w=\"4\" h=\"4\"/>"
+           "<f x=\"4\" y=\"0\" w=\"4\" h=\"4\"/></framelist><timeline name=\"main\" frametime=\"100\">"
+           "<k frame=\"1\"/><k frame=\"2\"/><k jumpto=\"0\"/></timeline></sequence>");
+  krCParticleData* data =
+      Data("particles/flash.txt", "maxParticles = 1;\nparticleLifeMs = 250;\nanimFileName = anims/flash.xml;\n");
+  std::vector<krIParticle*> cache;
+  data->particleCacheCreate(cache);
+  ASSERT_EQ(cache.size(), 1u);
+  auto* particle = dynamic_cast<krCAnimationParticle*>(cache[0]);
+  ASSERT_NE(particle, nullptr);
+  ASSERT_EQ(data->particlesStart(cache, 1, krPoint(0, 0), nullptr), 1);
+  const s32 first = particle->animatingSpriteGet().frameGet();
+  particle->update(100, 0.1f);
+  const s32 second = particle->animatingSpriteGet().frameGet();
+  EXPECT_NE(second, first);  // its own animation moves on with the particle's age
+  particle->update(100, 0.1f);
+  EXPECT_EQ(particle->animatingSpriteGet().frameGet(), first);  // and loops
+  particle->update(100, 0.1f);  // 300 ms: dead, the animation where it was
+  EXPECT_FALSE(particle->isAlive());
+  const s32 atDeath = particle->animatingSpriteGet().frameGet();
+  ASSERT_EQ(data->particlesStart(cache, 1, krPoint(0, 0), nullptr), 1);
+  EXPECT_EQ(particle->animatingSpriteGet().frameGet(), atDeath);  // reuse does not rewind it
+  for (krIParticle* p : cache) delete p;
   EXPECT_EQ(Output(), "");
 }
 
