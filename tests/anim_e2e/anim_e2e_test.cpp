@@ -12,14 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "tests/engine_image/image_file_writers.h"
-#include "tests/support/run_program.h"
+#include "tests/support/probe_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBin = VKT_BIN_DIR;
 const fs::path kData = ANIM_DATA_DIR;
 constexpr int kWidth = 320, kHeight = 240;
 
@@ -28,13 +26,12 @@ struct Pixel {
 };
 const Pixel kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
 
-class AnimRun : public ::testing::Test {
+class AnimRun : public vkt_test::ProbeRun {
  protected:
+  AnimRun() : ProbeRun("anim_probe", "anim") {}
   void SetUp() override {
-    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(kBin / "anim_probe.q86", data.path / "probe.q86");
+    ProbeRun::SetUp();
     fs::copy(kData, data.path, fs::copy_options::recursive);
-    data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     // The atlas: a red and a green 64 x 64 frame side by side.
     Picture atlas = MakeSolid(128, 64, {255, 0, 0, 255});
     for (u32 y = 0; y < 64; ++y)
@@ -44,38 +41,10 @@ class AnimRun : public ::testing::Test {
     Png("gui/misc/caret.png", MakeSolid(2, 16, {255, 255, 255, 255}));
     Png("particles/dot.png", MakeSolid(4, 4, {255, 255, 255, 255}));
   }
-  void Png(const std::string& name, const Picture& picture) {
-    const Bytes bytes = WritePngRgb(picture, true);
-    data.Write(name, std::string(bytes.begin(), bytes.end()));
-  }
   void Run(const std::string& probe) {
-    report.clear();
-    data.Write("vkt.kcf",
-               "[vkt]\nWinHeadless = 1\nWinWidth = 320\nWinHeight = 240\nSysGlesVersion = 1\nMemSize6 = 16777216\n"
-               "LoaderFailureExitCode = 9\n");
-    data.Write("app.kcf", "[GL]\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n[probe]\n" + probe);
-    vkt_test::ProgramResult r =
-        vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                             {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
-    ASSERT_FALSE(r.timedOut);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    std::istringstream lines(vkt_test::ReadWholeFile(work.path / "report.txt"));
-    for (std::string line; std::getline(lines, line);) {
-      size_t at = line.find('=');
-      if (at != std::string::npos) report[line.substr(0, at)] = line.substr(at + 1);
-    }
-    ASSERT_FALSE(report.empty()) << r.out << r.err << Log();
+    RunProbe("[probe]\n" + probe);
+    if (HasFatalFailure()) return;
     ASSERT_NE(report["renderer"], "none");
-  }
-  std::string Log() const { return vkt_test::ReadWholeFile(work.path / "log.txt"); }
-  int LogCount(const std::string& text) const {
-    const std::string log = Log();
-    int count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
-  std::string Frame(int update) {
-    return vkt_test::ReadWholeFile(work.path / ("frame" + std::to_string(update) + ".rgba"));
   }
   // The 64 x 64 square centred on the entity at the canvas centre.
   static void ExpectCentred(const std::string& frame, Pixel colour) { ExpectSquare(frame, 128, 192, 88, 152, colour); }
@@ -117,10 +86,6 @@ class AnimRun : public ::testing::Test {
         y1 = std::max(y1, y + 1);
       }
   }
-
-  vkt_test::TempFolder data{"anim-data"};
-  vkt_test::TempFolder work{"anim-work"};
-  std::map<std::string, std::string> report;
 };
 
 TEST_F(AnimRun, AJumpBackLoopsRedThenGreenEvery100Ms) {
@@ -229,6 +194,17 @@ TEST_F(AnimRun, AnEmitterKeepsTheRatesCountRisesAboveItsEntityAndEndsEmpty) {
   LitBounds(Frame(95), x0, x1, y0, y1, lit);
   EXPECT_EQ(lit, 0);
   EXPECT_EQ(report["count95"], "0");
+}
+
+TEST_F(AnimRun, AFastEmitterFillsItsPoolInOneStepAndDropsTheRest) {
+  data.Write("particles/burst.txt",
+             "imageFileName = particles/dot.png;\nmaxParticles = 20;\nemitSpeed = 1000;\nparticleLifeMs = 500;\n");
+  Run("emitters = particles/burst.txt,0,0\nstep = 50\nupdates = 2\n");
+  // 1 from the 1 ms update as the emitter is made, then 50 asked for: the
+  // pool's 19 idle particles start, the rest are dropped without a report.
+  EXPECT_EQ(report["count1"], "20");
+  EXPECT_EQ(report["count2"], "20");
+  EXPECT_EQ(LogCount("krCParticle"), 0) << Log();
 }
 
 TEST_F(AnimRun, LinkedParticlesMoveWithTheEntityUnlinkedOnesStayBehind) {

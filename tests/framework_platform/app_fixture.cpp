@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include "krappcore/krCSoftwareCursor.h"
 #include "krcore/impl/velmorand/windowsMouseExt.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_static_init.h"
@@ -60,6 +61,9 @@ void AppFramework::SetUp() {
     initialisersRan = true;
   }
   windowsMouseExtClientReset();
+  // The software cursor's switch is class-wide: a test that ran an
+  // application with custom cursors on would leave it on for the next one.
+  krCSoftwareCursor::customCursorsEnabledSet(false);
   g_hidden.clear();
   g_realExtGetHash = g_kvApiBindings[KV_API_INDEX_vktExtGetHash].function;
   g_kvApiBindings[KV_API_INDEX_vktExtGetHash].function = reinterpret_cast<void*>(&FilteringExtGetHash);

@@ -2,9 +2,12 @@
 // motion and colour, the emitter's rate with its carried fraction, the pool's
 // limit, lifetimes, prerun steps, linked and unlinked placement and the
 // emitter component's settings and reports.
+#include <algorithm>
 #include <cmath>
 
+#include "krappcore/animation/krCAnimatingSprite.h"
 #include "krappcore/components/krCParticleEmitterComponent.h"
+#include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/particles/krCParticleData.h"
 #include "krappcore/particles/krCParticleDataManager.h"
 #include "krappcore/particles/krCParticleEmitter.h"
@@ -175,6 +178,69 @@ TEST_F(Particles, LinkedParticlesMoveWithTheEntityUnlinkedOnesStayWhereTheyStart
     EXPECT_FLOAT_EQ(centre(3), 100.0f) << linked;
     krCParticleDataManager::instanceGet()->cacheClear();
   }
+}
+
+TEST_F(Particles, TheComponentsEntitySetSpawnsAcrossItsSpriteAndGoesWithIt) {
+  Data("particles/area.txt", "maxParticles = 50;\nemitSpeed = 1000;\nimageFileName = particles/dot.png;\n");
+  krINode root(krStr("root"));
+  auto* entity = new krCEntity(krStr("area"));
+  root.childAdd(entity);
+  auto* sprite = static_cast<krCSpriteComponent*>(entity->componentAdd(krNIds::krCSpriteComponent));
+  sprite->widthSet(100);
+  sprite->heightSet(40);
+  auto* component = static_cast<krCParticleEmitterComponent*>(entity->componentAdd(krNIds::krCParticleEmitterComponent));
+  component->emitterEntitySet();  // no emitter yet: nothing
+  component->initialise(krCResourceName(krStr("particles/area.txt"), 0));
+  component->emitterEntitySet();
+  const s32 before = component->emitterGet()->particleCountGet();  // from the 1 ms update, at the emit position
+  root.update(40);
+  const krCParticleEmitter& emitter = *component->emitterGet();
+  ASSERT_EQ(emitter.particleCountGet(), before + 40);
+  // Every later start on the line along the sprite's bottom edge, spread over its width.
+  float low = 100, high = -100;
+  for (size_t i = size_t(before); i < size_t(before + 40); ++i) {
+    const krVec2d at = emitter.particlesGet()[i]->positionGet();
+    EXPECT_TRUE(at.x >= -50.0f && at.x < 50.0f) << at.x;
+    EXPECT_FLOAT_EQ(at.y, 20.0f);
+    low = std::min(low, at.x), high = std::max(high, at.x);
+  }
+  EXPECT_GT(high - low, 40.0f);
+  // The entity, its sprite, the component and the emitter that named it go together.
+  root.childRemove(entity);
+  delete entity;
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(Particles, AnAnimationParticlePlaysItsOwnAnimationByAgeAndKeepsItsPlaceOnReuse) {
+  Picture atlas = MakeSolid(8, 4, {255, 0, 0, 255});
+  for (u32 y = 0; y < 4; ++y)
+    for (u32 x = 4; x < 8; ++x) atlas.texels[y * 8 + x] = {0, 255, 0, 255};
+  Png("anims/flash.png", atlas);
+  RomWrite("anims/flash.xml",
+           "<sequence><img name=\"flash\"/><framelist><f x=\"0\" y=\"0\" w=\"4\" h=\"4\"/>"
+           "<f x=\"4\" y=\"0\" w=\"4\" h=\"4\"/></framelist><timeline name=\"main\" frametime=\"100\">"
+           "<k frame=\"1\"/><k frame=\"2\"/><k jumpto=\"0\"/></timeline></sequence>");
+  krCParticleData* data =
+      Data("particles/flash.txt", "maxParticles = 1;\nparticleLifeMs = 250;\nanimFileName = anims/flash.xml;\n");
+  std::vector<krIParticle*> cache;
+  data->particleCacheCreate(cache);
+  ASSERT_EQ(cache.size(), 1u);
+  auto* particle = dynamic_cast<krCAnimationParticle*>(cache[0]);
+  ASSERT_NE(particle, nullptr);
+  ASSERT_EQ(data->particlesStart(cache, 1, krPoint(0, 0), nullptr), 1);
+  const s32 first = particle->animatingSpriteGet().frameGet();
+  particle->update(100, 0.1f);
+  const s32 second = particle->animatingSpriteGet().frameGet();
+  EXPECT_NE(second, first);  // its own animation moves on with the particle's age
+  particle->update(100, 0.1f);
+  EXPECT_EQ(particle->animatingSpriteGet().frameGet(), first);  // and loops
+  particle->update(100, 0.1f);  // 300 ms: dead, the animation where it was
+  EXPECT_FALSE(particle->isAlive());
+  const s32 atDeath = particle->animatingSpriteGet().frameGet();
+  ASSERT_EQ(data->particlesStart(cache, 1, krPoint(0, 0), nullptr), 1);
+  EXPECT_EQ(particle->animatingSpriteGet().frameGet(), atDeath);  // reuse does not rewind it
+  for (krIParticle* p : cache) delete p;
+  EXPECT_EQ(Output(), "");
 }
 
 }  // namespace

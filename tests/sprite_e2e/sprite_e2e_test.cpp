@@ -4,14 +4,15 @@
 // text sprites drawn in their colour and in the scene's order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "tests/engine_image/image_file_writers.h"
-#include "tests/support/run_program.h"
+#include "tests/support/probe_run.h"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +25,13 @@ struct Pixel {
   int r, g, b, a;
 };
 
-class SpriteRun : public ::testing::Test {
+class SpriteRun : public vkt_test::ProbeRun {
  protected:
+  SpriteRun() : ProbeRun("sprite_probe", "sprite") {
+    vktExtra = "MemSize = 8388608\n";  // room for a few fonts' glyph caches and frames read back
+  }
   void SetUp() override {
-    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(kBin / "sprite_probe.q86", data.path / "probe.q86");
-    data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
+    ProbeRun::SetUp();
     Png("pics/red64x32.png", MakeSolid(64, 32, {255, 0, 0, 255}));
     Png("pics/white.png", MakeSolid(kWidth, kHeight, {255, 255, 255, 255}), false);
     Png("pics/halfred.png", MakeSolid(64, 64, {255, 0, 0, 128}));
@@ -48,40 +50,14 @@ class SpriteRun : public ::testing::Test {
     fs::create_directories(data.path / "fonts");
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", data.path / "fonts/dejavusans.ttf");
   }
-  void Png(const std::string& name, const Picture& picture, bool alpha = true) {
-    const Bytes bytes = WritePngRgb(picture, alpha);
-    data.Write(name, std::string(bytes.begin(), bytes.end()));
-  }
-  // Runs the probe with the [probe] settings; the report into `report`.
-  void Run(const std::string& probe, const std::string& zr = "DataCacheSize = 1048576\n") {
-    data.Write("vkt.kcf",
-               "[vkt]\nWinHeadless = 1\nWinWidth = 320\nWinHeight = 240\nSysGlesVersion = 1\nMemSize6 = 16777216\n"
-               "LoaderFailureExitCode = 9\n");
-    // A colour buffer of 8 bits a channel, so sums and blends read exactly.
-    data.Write("app.kcf", "[GL]\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n[ZR]\n" + zr + "[probe]\n" +
-                              probe);
-    vkt_test::ProgramResult r =
-        vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                             {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
-    ASSERT_FALSE(r.timedOut);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    std::istringstream lines(vkt_test::ReadWholeFile(work.path / "report.txt"));
-    for (std::string line; std::getline(lines, line);) {
-      size_t at = line.find('=');
-      if (at != std::string::npos) report[line.substr(0, at)] = line.substr(at + 1);
-    }
-    ASSERT_FALSE(report.empty()) << r.out << r.err << Log();
+  // Runs the probe with the [probe] settings and the [ZR] ones.
+  void Run(const std::string& probe, const std::string& zr = "DataCacheSize = 1048576\n",
+           const std::vector<std::string>& environment = {}) {
+    RunProbe("[ZR]\n" + zr + "[probe]\n" + probe, environment);
+    if (HasFatalFailure()) return;
     ASSERT_NE(report["size"], "") << "no frame read";
     ASSERT_EQ(report["size"], "320x240");
   }
-  std::string Log() const { return vkt_test::ReadWholeFile(work.path / "log.txt"); }
-  int LogCount(const std::string& text) const {
-    const std::string log = Log();
-    int count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
-  std::string Frame(int update) { return vkt_test::ReadWholeFile(work.path / ("frame" + std::to_string(update) + ".rgba")); }
   static Pixel At(const std::string& frame, int x, int y) {
     const size_t at = (size_t(y) * kWidth + size_t(x)) * 4;
     return {u8(frame[at]), u8(frame[at + 1]), u8(frame[at + 2]), u8(frame[at + 3])};
@@ -106,10 +82,6 @@ class SpriteRun : public ::testing::Test {
   static void ExpectRect(const std::string& frame, int x0, int x1, int y0, int y1, Pixel in, Pixel out) {
     ExpectPixels(frame, [&](int x, int y) { return x >= x0 && x < x1 && y >= y0 && y < y1 ? in : out; });
   }
-
-  vkt_test::TempFolder data{"sprite-data"};
-  vkt_test::TempFolder work{"sprite-work"};
-  std::map<std::string, std::string> report;
 };
 
 TEST_F(SpriteRun, ASpriteComponentsPictureLandsOnItsPixelsExactly) {
@@ -177,6 +149,18 @@ TEST_F(SpriteRun, TheBatchHoldsOneSpriteLessThanItsCapacity) {
   int lit = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) lit += At(frame, x, y).g == 255;
+  EXPECT_EQ(lit, 1023 * 4);
+}
+
+TEST_F(SpriteRun, ARunOfAFullBatchIsOneDrawAndShowsEverySprite) {
+  // Past the engine's own quad index list (512 quads by default).
+  Run("scene = many\ncount = 1023\nevery = 2000\nupdates = 2\nread = 2\n");
+  EXPECT_EQ(report["runs"], "1023");
+  EXPECT_EQ(report["draws"], "1");
+  const std::string frame = Frame(2);
+  int lit = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) lit += At(frame, x, y).r == 255 && At(frame, x, y).g == 255;
   EXPECT_EQ(lit, 1023 * 4);
 }
 
@@ -289,6 +273,237 @@ TEST_F(SpriteRun, TextDrawsBetweenTheSpritesAddedBeforeAndAfterIt) {
     }
   EXPECT_EQ(wrong, 0) << "first at " << first;
   EXPECT_GT(white, 200);  // the text over the red sprite
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels brighter than the black background in x [x0, x1) of a frame.
+int InkIn(const std::string& frame, int x0, int x1) {
+  int ink = 0;
+  for (size_t at = 0; at + 4 <= frame.size(); at += 4) {
+    const int x = int((at / 4) % kWidth);
+    if (x >= x0 && x < x1 && (u8(frame[at]) > 64 || u8(frame[at + 1]) > 64 || u8(frame[at + 2]) > 64)) ++ink;
+  }
+  return ink;
+}
+
+// The ink's left and right ends (right exclusive); {kWidth, 0} without ink.
+std::pair<int, int> InkSpan(const std::string& frame) {
+  int left = kWidth, right = 0;
+  for (size_t at = 0; at + 4 <= frame.size(); at += 4) {
+    const int x = int((at / 4) % kWidth);
+    if (u8(frame[at]) <= 64 && u8(frame[at + 1]) <= 64 && u8(frame[at + 2]) <= 64) continue;
+    left = std::min(left, x);
+    right = std::max(right, x + 1);
+  }
+  return {left, right};
+}
+
+TEST_F(SpriteRun, TextRunsBreakWhereTheFontObjectChanges) {
+  const struct {
+    const char* sizes;
+    const char* runs;
+  } cases[] = {{"12 12", "1"}, {"12 24 12", "3"}, {"12 12 24", "2"}};
+  for (const auto& c : cases) {
+    report.clear();
+    Run(std::string("scene = texts\ntextsizes = \"") + c.sizes + "\"\nread = 2\nupdates = 2\n");
+    const std::string texts = std::to_string(std::string(c.sizes).size() / 3 + 1);
+    EXPECT_EQ(report["texts"], texts) << c.sizes;
+    EXPECT_EQ(report["textruns"], c.runs) << c.sizes;
+    EXPECT_EQ(report["jobs"], "1") << c.sizes;
+    EXPECT_EQ(report["draws"], texts) << c.sizes;  // one draw per item
+    // Every "H" shows, 60 pixels apart from x 40 on.
+    const std::string frame = Frame(2);
+    for (size_t i = 0; i < std::string(c.sizes).size() / 3 + 1; ++i)
+      EXPECT_GT(InkIn(frame, 40 + 60 * int(i) - 25, 40 + 60 * int(i) + 25), 20) << c.sizes << " text " << i;
+  }
+}
+
+TEST_F(SpriteRun, TextItemsBeyondTheBatchAreDroppedWithAReport) {
+  vktExtra = "MemSize = 33554432\n";  // a thousand entities with their texts
+  Run("scene = manytexts\ncount = 1023\nupdates = 3\nread = 3\n");
+  const std::string fits = Frame(3);
+  EXPECT_EQ(report["texts"], "1023");
+  EXPECT_EQ(report["textruns"], "1");
+  EXPECT_EQ(report["draws"], "1023");
+  EXPECT_EQ(LogCount("No room to batch another text item."), 0) << Log();
+  EXPECT_GT(InkIn(fits, 0, kWidth), 1000);
+  report.clear();
+  Run("scene = manytexts\ncount = 1100\nupdates = 3\nread = 3\n");
+  EXPECT_EQ(report["texts"], "1023");
+  EXPECT_EQ(report["draws"], "1023");
+  // 77 items a frame: the start's and three updates.
+  EXPECT_EQ(LogCount("No room to batch another text item. Increase mMaxSprites.\n"), 77 * 4) << Log();
+  EXPECT_TRUE(Frame(3) == fits) << "the items past the batch must draw nothing";
+}
+
+TEST_F(SpriteRun, EveryGlyphPageOfAFontDrawsItsCharacters) {
+  Run("scene = pages\nread = 2\nupdates = 2\n");
+  EXPECT_EQ(report["texts"], "1");
+  EXPECT_EQ(report["draws"], "2");  // one per page
+  EXPECT_EQ(LogCount("ERROR(krCRenderer") + LogCount("ERROR(krCFont") + LogCount("ERROR(krCText"), 0) << Log();
+  // "ab" centred: 'a' (first page) in x [150, 160), 'b' (second page) in [160, 170).
+  const std::string frame = Frame(2);
+  EXPECT_EQ(InkIn(frame, 150, 160), 10 * 20);
+  EXPECT_EQ(InkIn(frame, 160, 170), 10 * 20);
+  EXPECT_EQ(InkIn(frame, 0, 150) + InkIn(frame, 170, kWidth), 0);
+}
+
+TEST_F(SpriteRun, RevealingTextShowsOnePieceAStepAndItsInkNeverShrinks) {
+  Run("scene = reveal\ntext = \"H\xC3\xA9<b>y\"\nstep = 100\nupdates = 6\nread = 1,2,3,4,5,6\n");
+  const char* shown[] = {"", "H", "H\xC3\xA9", "H\xC3\xA9<b>", "H\xC3\xA9<b>y", "H\xC3\xA9<b>y"};
+  for (int update = 1; update <= 6; ++update) {
+    const std::string n = std::to_string(update);
+    EXPECT_EQ(report["shown" + n], shown[update - 1]) << update;
+    EXPECT_EQ(report["complete" + n], update == 6 ? "1" : "0") << update;
+  }
+  EXPECT_EQ(InkIn(Frame(1), 0, kWidth), 0);
+  int width = 0, left = -1;
+  for (int update = 2; update <= 6; ++update) {
+    const auto [l, r] = InkSpan(Frame(update));
+    ASSERT_LT(l, r) << update;
+    if (left < 0) left = l;
+    EXPECT_EQ(l, left) << update;  // left-aligned: it grows to the right
+    EXPECT_GE(r - l, width) << update;
+    if (update <= 5) {
+      EXPECT_GT(r - l, width) << update;  // each step shows a new piece
+    }
+    width = r - l;
+  }
+}
+
+TEST_F(SpriteRun, DelayedRevealingTextShowsNothingUntilTriggered) {
+  Run("scene = reveal\ntext = Hey\nstep = 100\ndelayed = 1\ntrigger = 3\nupdates = 5\nread = 1,2,3,4,5\n");
+  for (int update = 1; update <= 3; ++update) {
+    EXPECT_EQ(report["shown" + std::to_string(update)], "") << update;
+    EXPECT_EQ(InkIn(Frame(update), 0, kWidth), 0) << update;
+  }
+  EXPECT_EQ(report["running2"], "0");
+  EXPECT_EQ(report["running3"], "1");
+  EXPECT_EQ(report["shown4"], "H");
+  EXPECT_GT(InkIn(Frame(4), 0, kWidth), 20);
+  EXPECT_EQ(report["shown5"], "He");
+}
+
+}  // namespace
+
+namespace {
+
+// The loudest sample of each 20 ms of the first channel the null sound
+// device recorded; empty when there is no recording.
+std::vector<int> PeaksOf(const std::string& wav) {
+  std::vector<int> peaks;
+  if (wav.size() < 44) return peaks;
+  const int channels = u8(wav[22]);
+  const int rate = u8(wav[24]) | u8(wav[25]) << 8 | u8(wav[26]) << 16;
+  const size_t window = size_t(rate / 50) * size_t(channels) * 2;
+  for (size_t at = 44; at + window <= wav.size(); at += window) {
+    int peak = 0;
+    for (size_t k = at; k + 2 <= at + window; k += size_t(channels) * 2)
+      peak = std::max(peak, std::abs(int(int16_t(u8(wav[k]) | u8(wav[k + 1]) << 8))));
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+TEST_F(SpriteRun, WhatTheSpeakersPlayRisesWithTheFadeAndMuteAllLeavesItAlone) {
+  // A looping tone from the demo data generator's sound recipe.
+  vkt_test::TempFolder art{"sprite-art"};
+  art.Write("tone.txt", "sound sounds/tone.wav 22050 1000\nenvelope 0 0\ntone 440 0.5 0 1000\n");
+  vkt_test::ProgramResult made = vkt_test::RunProgram(
+      {(kBin / "demogen").string(), "--art", art.path.string(), "--out", data.path.string()}, work.path);
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  std::vector<int> peaks[2];
+  for (const bool muted : {false, true}) {
+    const fs::path played = work.path / "played.wav";
+    fs::remove(played);
+    report.clear();
+    Run(std::string("scene = fade\nsound = sounds/tone.wav\nupdates = 45\nread = 45\n") +
+            (muted ? "muteAll = 1\n" : ""),
+        "DataCacheSize = 1048576\n", {"VKT_AUDIO_NULL_WAV=" + played.string()});
+    peaks[muted] = PeaksOf(vkt_test::ReadWholeFile(played));
+    EXPECT_GE(std::stoi(report["loopms"]), 45 * 16 - 16);  // the updates kept to real time
+  }
+  // After the sound starts, the fade's run climbs from quiet to the level
+  // MuteAll plays at throughout, over the fade's half second.
+  const int full = *std::max_element(peaks[1].begin(), peaks[1].end());
+  EXPECT_GT(full, 8000);
+  for (int muted = 0; muted < 2; ++muted) {
+    const std::vector<int>& p = peaks[muted];
+    const auto sound = std::find_if(p.begin(), p.end(), [](int peak) { return peak > 200; });
+    ASSERT_GE(p.end() - sound, 12) << "too little was played";
+    const auto last = p.end() - 2;  // the device's last, partial windows aside
+    if (muted) {
+      for (auto at = sound; at < last; ++at) EXPECT_GT(*at, full * 8 / 10) << at - sound;
+      continue;
+    }
+    const auto quiet = std::find_if(sound, last, [&](int peak) { return peak < full / 4; });
+    ASSERT_NE(quiet, last) << "the fade never lowered the sound";
+    const auto loud = std::find_if(quiet, p.end(), [&](int peak) { return peak >= full * 95 / 100; });
+    ASSERT_NE(loud, p.end()) << "the fade never brought the sound up";
+    EXPECT_GE(loud - quiet, 15);  // 300 ms or more of climbing
+    for (auto at = quiet + 1; at < loud; ++at) EXPECT_GE(*at, *(at - 1) - 64) << at - quiet;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpriteRun, PressesFromTheInputScriptHitOnlyTheOpaqueTexelsOfATurnedScaledSprite) {
+  // 16 x 8, opaque only in its left 6 columns and its bottom-right 2 x 2.
+  Picture hitme = MakeSolid(16, 8, {255, 0, 0, 0});
+  for (u32 y = 0; y < 8; ++y)
+    for (u32 x = 0; x < 16; ++x)
+      if (x < 6 || (x >= 14 && y >= 6)) hitme.texels[y * 16 + x].a = 255;
+  Png("pics/hitme.png", hitme);
+  // The turned, doubled sprite covers 16 x 32 around the centre: a press on
+  // every 3rd pixel of x [148, 172), y [100, 140), two frames apart.
+  std::string script;
+  std::vector<std::pair<int, int>> points;
+  int frame = 8;
+  for (int y = 100; y < 140; y += 3)
+    for (int x = 148; x < 172; x += 3) {
+      script += std::to_string(frame) + " pointer-down 1 " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+                std::to_string(frame + 1) + " pointer-up 1\n";
+      points.emplace_back(x, y);
+      frame += 2;
+    }
+  data.Write("input.txt", script);
+  vktExtra += "InputScript = \"rom://input.txt\"\n";
+  Run("scene = hit\nupdates = " + std::to_string(frame + 10) + "\nread = 2\n");
+  const std::string shown = Frame(2);
+  int hits = 0, misses = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const std::string key = "down" + std::to_string(i + 1);
+    ASSERT_TRUE(report.count(key)) << key << " never arrived\n" << Log();
+    const auto [x, y] = points[i];
+    // The press on the canvas (its top-left corner the origin, as the
+    // window's), the picture's verdict, the hidden sprite's.
+    std::istringstream fields(report[key]);
+    int px, py, hit, hidden;
+    char comma;
+    fields >> px >> comma >> py >> comma >> hit >> comma >> hidden;
+    EXPECT_EQ(px, x) << key;
+    EXPECT_EQ(py, y) << key;
+    EXPECT_EQ(hidden, 0) << key;  // a hidden entity is never hit
+    // A hit where the picture's opaque texels were drawn. Presses within a
+    // texel (2 pixels) of an edge are left out: the drawn edges are
+    // filtered, and the press is brought into the sprite's space truncated
+    // toward zero, so a texel's width just outside the sprite's negative
+    // edges still counts as its first texels.
+    const bool red = At(shown, x, y).r == 255;
+    bool edge = false;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) edge = edge || (At(shown, x + dx, y + dy).r == 255) != red;
+    if (edge) continue;
+    EXPECT_EQ(hit == 1, red) << "at " << x << "," << y;
+    (red ? hits : misses) += 1;
+  }
+  EXPECT_GE(hits, 5);
+  EXPECT_GT(misses, 10);
 }
 
 }  // namespace

@@ -106,6 +106,15 @@ TEST_F(TextRun, TwoSizesOfOneFaceHaveInkOfTwoHeights) {
   EXPECT_GT(big, small + small / 2);
 }
 
+TEST_F(TextRun, AFontSizeIsInPointsAt160Dpi) {
+  // "fontSize" goes to the font library unchanged, which sizes faces in
+  // points at 160 dpi: an em of 12 x 160 / 72 = 26.7 pixels, so "Hello"
+  // (its "l" 0.76 em above the baseline, nothing below it) stands about 20
+  // pixels high, not 12 x 0.76.
+  Run(Hello("left"));
+  EXPECT_NEAR(report["inkbottom"] - report["inktop"], 12 * 160 / 72.0 * 0.76, 2.0);
+}
+
 TEST_F(TextRun, AFontFileThatIsNotThereDrawsNothingAndTheGameGoesOn) {
   Run("font = fonts/none.ttf\nfontSize = 12\ntextKey = hello\n");
   EXPECT_EQ(report["characters"], 0);

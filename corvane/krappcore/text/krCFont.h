@@ -10,6 +10,9 @@ class CKvZrFont;
 class krCFont : public krIFont {
  public:
   krCFont() = default;
+  // A font around an engine font made elsewhere (a bitmap font of its own
+  // pages), owned from now on like a loaded one.
+  explicit krCFont(CKvZrFont* engineFont) : mEngineFont(engineFont) {}
   krCFont(const krCFont&) = delete;
   krCFont& operator=(const krCFont&) = delete;
   ~krCFont() override;

@@ -82,13 +82,13 @@ void krCTextRenderData::layoutUpdate() {
   state->alignX = static_cast<u32>(mAlignmentH);
   state->alignY = static_cast<u32>(mAlignmentV);
   KvZrFontLayoutText(&mLayout, mText.c_str(), -1);
-  rawVertBufferStore(font);
+  rawVertBufferStore();
   matrixApply(mMatrix);
 }
 
-void krCTextRenderData::rawVertBufferStore(CKvZrFont* font) {
-  if (font->GetNumPages() > 1)
-    krReport("krCTextRenderData::rawVertBufferStore", "Not handling fonts with more than 1 material yet.\n");
+// The renderer draws every glyph page of the font, so a font of several
+// pages needs nothing special here.
+void krCTextRenderData::rawVertBufferStore() {
   mCharacterCount = static_cast<s32>(mLayout.characters.Count());
   const s32 corners = 4 * mCharacterCount;
   if (mCornerCapacity < corners) {

@@ -4,8 +4,8 @@
 // only when a longer text needs more, so an unchanged text costs nothing but
 // the matrix application when its entity moves.
 //
-// What the renderer draws one item from: the font (its engine font's page 0
-// material; runs break where the font object changes), the layout (its
+// What the renderer draws one item from: the font (its engine font's page
+// materials; runs break where the font object changes), the layout (its
 // texture coordinates come from KvZrFontDrawLayout), the character count,
 // the world corners (four per character: top-left, bottom-left, bottom-right,
 // top-right, the corner order of the layout's texture coordinates) and the
@@ -57,7 +57,7 @@ class krCTextRenderData : public krITextRenderData {
   void colourSetDo(const krCColour& colour) override;
 
  private:
-  void rawVertBufferStore(CKvZrFont* font);
+  void rawVertBufferStore();
   void layoutClear();
 
   KvZrFontLayout mLayout;

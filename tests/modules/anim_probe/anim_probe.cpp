@@ -20,6 +20,10 @@
 // "shared" (every entity plays the first one's data) and "cursor"/"caret"
 // (frames and timelines of the software cursor's and the caret's files).
 // The framework's reports go to ram://log.txt.
+//   bench      tools/spritebench --particles: [probe] bench emitters of
+//              particles/bench.txt on a 5-wide grid, [probe] frames frames of
+//              16 ms updated and drawn, a pixel read back after each; writes
+//              ram://particles.txt with the nanoseconds and the live count
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,6 +38,7 @@
 #include "krappcore/components/krCParticleEmitterComponent.h"
 #include "krappcore/particles/krCParticleEmitter.h"
 #include "krappcore/gui/krCScreenFade.h"
+#include "krappcore/render/krIRenderer.h"
 #include "krappcore/src/krCAppCoreMain.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krCResourceName.h"
@@ -42,40 +47,18 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/src/krNCoreUtils.h"
 #include "kvcrt/api/kv_api.h"
+#include "tests/support/probe_support.h"
 
 namespace {
 
-std::string Setting(const char* key, const char* fallback = "") {
-  char value[512] = "";
-  if (vktConfigGetString("probe", key, value) != 0) return fallback;
-  return value;
-}
-
-s32 IntSetting(const char* key, s32 fallback) {
-  s32 value = fallback;
-  if (vktConfigGetInt("probe", key, &value) != 0) value = fallback;
-  return value;
-}
+using probe::IntSetting;
+using probe::Setting;
+using probe::WriteFile;
 
 std::string g_report;
 void Report(const std::string& key, long value) { g_report += key + "=" + std::to_string(value) + "\n"; }
 
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  if (vktFile* file = vktFileOpen(path.c_str(), "wb")) {
-    vktFileWrite(data, 1, size, file);
-    vktFileClose(file);
-  }
-}
-
-void FrameSave(s32 update) {
-  const s32 width = s32(g_kvZr->deviceWidth), height = s32(g_kvZr->deviceHeight);
-  std::vector<u8> pixels(size_t(width) * size_t(height) * 4), rows(pixels.size());
-  ::glReadPixels(0, 0, width, height, kvgl::GL_RGBA, kvgl::GL_UNSIGNED_BYTE, pixels.data());
-  const size_t pitch = size_t(width) * 4;
-  for (s32 y = 0; y < height; ++y) std::memcpy(&rows[size_t(y) * pitch], &pixels[size_t(height - 1 - y) * pitch], pitch);
-  WriteFile("ram://frame" + std::to_string(update) + ".rgba", rows.data(), rows.size());
-  g_report += "size=" + std::to_string(width) + "x" + std::to_string(height) + "\n";
-}
+void FrameSave(s32 update) { g_report += probe::FrameSave(update); }
 
 class ProbeApp : public krCAppCoreMain {
  protected:
@@ -136,6 +119,37 @@ void DataReport(const char* key, const char* path) {
               std::to_string(data->mTimelines.size()) + "\n";
 }
 
+using HighResTimerFn = u64 (*)();
+
+void Bench(krCAppCoreMain* app, s32 emitterCount) {
+  const s32 frames = IntSetting("frames", 300);
+  HighResTimerFn timer[1] = {nullptr};
+  if (vktExtGet("vktHighResTimer", timer, s32(sizeof timer)) != 0) return;
+  // Room for every particle in one batch (the application's renderer keeps 1,023).
+  krIRenderer::create(16384, 1024);
+  const s32 width = s32(g_kvZr->logicalWidth), height = s32(g_kvZr->logicalHeight);
+  std::vector<krCParticleEmitterComponent*> emitters;
+  for (s32 i = 0; i < emitterCount; ++i)
+    emitters.push_back(EmitterAdd("particles/bench.txt", (i % 5) * width / 5 + width / 10 - width / 2,
+                                  (i / 5) * height / 4 + height / 8 - height / 2 + 40));
+  auto frame = [&] {
+    app->update(16);
+    u8 pixel[4];  // one pixel read back, as the bare loop does, so both wait for the frame
+    ::glReadPixels(0, 0, 1, 1, kvgl::GL_RGBA, kvgl::GL_UNSIGNED_BYTE, pixel);
+  };
+  frame();  // outside the timing
+  const u64 start = timer[0]();
+  for (s32 n = 1; n <= frames; ++n) frame();
+  const u64 elapsed = timer[0]() - start;
+  s32 alive = 0;
+  for (auto* emitter : emitters) alive += emitter->emitterGet() ? emitter->emitterGet()->particleCountGet() : 0;
+  char text[160];
+  const int length = std::snprintf(text, sizeof text, "frames=%d\nparticles=%d\nsprites=%d\nnanoseconds=%llu\n",
+                                   frames, alive, krIRenderer::instanceGet()->spriteCountGet(),
+                                   (unsigned long long)elapsed);
+  WriteFile("ram://particles.txt", text, size_t(length));
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -150,6 +164,13 @@ int main(int, char**) {
   if (!app) return 0;
   krCScreenFade::instanceGet()->visibleSet(false);
   app->update(16);
+  if (const s32 bench = IntSetting("bench", 0); bench > 0) {
+    krNCoreUtils::randomSeed(1);
+    Bench(app, bench);
+    krCAppCoreMain::destroy();
+    KvZrTerminate();
+    return 0;
+  }
 
   const std::string reads = "," + Setting("read") + ",";
   const s32 updates = IntSetting("updates", 10), step = IntSetting("step", 20);

@@ -28,20 +28,12 @@
 #include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "kvcrt/api/kv_api.h"
+#include "tests/support/probe_support.h"
 
 namespace {
 
-std::string Setting(const char* key) {
-  char value[512] = "";
-  vktConfigGetString("probe", key, value);
-  return value;
-}
-
-s32 IntSetting(const char* key, s32 fallback) {
-  s32 value = fallback;
-  if (vktConfigGetInt("probe", key, &value) != 0) value = fallback;
-  return value;
-}
+using probe::IntSetting;
+using probe::Setting;
 
 void Append(std::string& report, const char* format, long a, long b = 0, long c = 0, long d = 0) {
   char line[128];
@@ -49,12 +41,7 @@ void Append(std::string& report, const char* format, long a, long b = 0, long c 
   report += line;
 }
 
-void Write(const std::string& report) {
-  vktFile* file = vktFileOpen("ram://report.txt", "wb");
-  if (!file) return;
-  vktFileWrite(report.data(), 1, report.size(), file);
-  vktFileClose(file);
-}
+void Write(const std::string& report) { probe::WriteFile("ram://report.txt", report.data(), report.size()); }
 
 constexpr s16 kTextX = 4, kTextY = 4;
 constexpr u32 kMostDrawn = 64;

@@ -1,5 +1,6 @@
 #include "krappcore/impl/velmorand/krCRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,13 @@ u8 ChannelByte(float channel) { return u8(s32(channel * 255.0f)); }
 
 void krCRenderer::createDo() {
   KvZrFontInit();
+  // The engine's own index list for quads without one holds [ZR]
+  // UnIndexedStreamMax vertices (512 quads by default) and a longer draw
+  // shows nothing: runs and texts draw through this list, long enough for a
+  // full batch, instead.
+  mQuadIndexCount = std::min<s32>(65536, 4 * std::max<s32>(mMaxSprites, 1));
+  mQuadIndices = new u16[size_t(mQuadIndexCount)];
+  for (s32 i = 0; i < mQuadIndexCount; ++i) mQuadIndices[i] = u16(i);
   const size_t runs = mMaxMaterialChanges > 0 ? size_t(mMaxMaterialChanges) : 0;
   mRunPositions = new float*[runs + 1]();
   mRunUVs = new float*[runs + 1]();
@@ -44,6 +52,9 @@ void krCRenderer::createDo() {
 }
 
 void krCRenderer::destroyDo() {
+  delete[] mQuadIndices;
+  mQuadIndices = nullptr;
+  mQuadIndexCount = 0;
   delete[] mRunColours;
   delete[] mRunUVs;
   delete[] mRunPositions;
@@ -128,12 +139,15 @@ void krCRenderer::runDraw(s32 run, s32 sprites) {
   KvZrSetMaterial(material);
   KvZrSetVertStreamScreenSpaceFloat(mRunPositions[run], vertices);
   KvZrSetColourStream(reinterpret_cast<const u8*>(mRunColours[run]), vertices);
-  KvZrDrawPrims(KVZR_PRIM_QUADS, nullptr, vertices);
+  KvZrDrawPrims(KVZR_PRIM_QUADS, quadIndicesGet(vertices), vertices);
   ++mDrawCalls;
 }
 
 // Text draws like sprites, unlit, its colour given per corner: one draw per
-// item, its characters in the layout's order, with the font page's material.
+// item and glyph page, its characters in the layout's order, with that page's
+// material. A TrueType font has one page (its glyph cache); a bitmap font's
+// characters spread over its pages, and each page draws the characters whose
+// glyphs it holds.
 void krCRenderer::textRunsDraw(s32 firstRun, s32 lastRun) {
   RenderFlagsClear(kLightingFlags);
   const s32* counts = textRunCountsGet();
@@ -147,11 +161,16 @@ void krCRenderer::textRunsDraw(s32 firstRun, s32 lastRun) {
 void krCRenderer::textItemDraw(const krCTextRenderData& text) {
   CKvZrFont* font = text.engineFontGet();
   if (!font || text.characterCountGet() == 0) return;
-  CKvMaterial* page = font->GetPageMaterial(0);
-  if (!page) return;
-  KvZrSetMaterial(page);
+  const u32 pages = font->GetNumPages();
+  for (u32 page = 0; page < pages; ++page) textPageDraw(text, *font, page);
+}
+
+void krCRenderer::textPageDraw(const krCTextRenderData& text, CKvZrFont& font, u32 page) {
+  CKvMaterial* material = font.GetPageMaterial(page);
+  if (!material) return;
+  KvZrSetMaterial(material);
   u32* indices = nullptr;
-  const u32 taken = KvZrFontDrawLayout(&text.layoutGet(), -1, 0, &indices);
+  const u32 taken = KvZrFontDrawLayout(&text.layoutGet(), -1, page, &indices);
   if (taken == 0) return;
   auto* positions = static_cast<float*>(KvZrDataCacheAlloc(32 * taken, true));
   auto* colours = positions ? static_cast<u32*>(KvZrDataCacheAlloc(16 * taken)) : nullptr;
@@ -168,8 +187,12 @@ void krCRenderer::textItemDraw(const krCTextRenderData& text) {
   for (u32 i = 0; i < 4 * drawn; ++i) colours[i] = colour;
   KvZrSetVertStreamScreenSpaceFloat(positions, s32(4 * drawn));
   KvZrSetColourStream(reinterpret_cast<const u8*>(colours), s32(4 * drawn));
-  KvZrDrawPrims(KVZR_PRIM_QUADS, nullptr, s32(4 * drawn));
+  KvZrDrawPrims(KVZR_PRIM_QUADS, quadIndicesGet(s32(4 * drawn)), s32(4 * drawn));
   ++mDrawCalls;
+}
+
+const u16* krCRenderer::quadIndicesGet(s32 vertices) const {
+  return vertices <= mQuadIndexCount ? mQuadIndices : nullptr;
 }
 
 void krCRenderer::projectionSet(float nearPlane, float farPlane, float fieldOfView) {

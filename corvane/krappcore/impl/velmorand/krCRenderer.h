@@ -1,11 +1,12 @@
 // The framework renderer on the engine renderer: every sprite run becomes one
 // quad-list draw from vertex streams in the engine's per-frame data cache,
 // with a scratch material carrying the run's texture and alpha mode; every
-// text item is one quad-list draw with its font page's material.
+// text item is one quad-list draw per glyph page with that page's material.
 #pragma once
 
 #include "krappcore/render/krIRenderer.h"
 
+class CKvZrFont;
 class krCTextRenderData;
 
 class krCRenderer : public krIRenderer {
@@ -35,13 +36,20 @@ class krCRenderer : public krIRenderer {
   bool runStreamsAllocate(s32 run, s32 sprites);
   void runStreamsFill(s32 run, s32 sprites);
   void runDraw(s32 run, s32 sprites);
-  // One text item in its colour; nothing without a font or characters.
+  // One text item in its colour, a draw per glyph page that holds some of
+  // its characters; nothing without a font or characters.
   void textItemDraw(const krCTextRenderData& text);
+  void textPageDraw(const krCTextRenderData& text, CKvZrFont& font, u32 page);
   s32 unusedLightIndexGet() const;
+  // Indices 0, 1, 2, ... for a quad list of that many vertices; null (the
+  // engine's own list) past the renderer's list.
+  const u16* quadIndicesGet(s32 vertices) const;
 
   float** mRunPositions = nullptr;
   float** mRunUVs = nullptr;
   u32** mRunColours = nullptr;
+  u16* mQuadIndices = nullptr;
+  s32 mQuadIndexCount = 0;
   s32 mSpriteCursor = 0;
   s32 mTextCursor = 0;
   s32 mDrawCalls = 0;
