@@ -5,22 +5,15 @@
 // scene's nodes and answers recorded.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/engine_image/image_file_writers.h"
 #include "tests/support/run_program.h"
-#include "tests/support/x11_screen.h"
-#include "tests/support/xvfb_server.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
