@@ -52,7 +52,8 @@ class RollOver : public TextFramework {
   void SetUp() override {
     TextFramework::SetUp();
     if (HasFatalFailure()) return;
-    krCAnimationDataManager::destroy();  // the renderer makes its own
+    krCAnimationDataManager::destroy();  // the renderer makes its own, and its font manager
+    krCFontManager::destroy();
     krIRenderer::create(1024, 1024);
     krCBrushManager::create();
     app = new TestApp(appDisplay);
