@@ -9,6 +9,7 @@
 #include "krappcore/gui/krCMessageBoxGui.h"
 #include "krappcore/gui/krCModalGuiComponent.h"
 #include "krappcore/gui/krCNotificationsGui.h"
+#include "krappcore/gui/krCRollOverGui.h"
 #include "krappcore/gui/krCSplashScreenGui.h"
 #include "krcore/krFrameworkConstants.h"
 
@@ -56,6 +57,7 @@ void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCConfirmBoxGui, creatorOf<krCConfirmBoxGui>);
   creatorRegister(krNIds::krCNotificationsGui, creatorOf<krCNotificationsGui>);
   creatorRegister(krNIds::krCSplashScreenGui, creatorOf<krCSplashScreenGui>);
+  creatorRegister(krNIds::krCRollOverGui, creatorOf<krCRollOverGui>);
 }
 
 void krCComponentFactory::creatorRegister(const krCUniqueId& type, Creator creator) {

@@ -27,6 +27,7 @@
 //   update=<ms>,<dt>        each frame: its time since the start, its step
 //   read=<n>:<w>x<h>        each frame read back
 //   message=<name>@<n>      each message listened for, after n updates had run
+// The GUI scenes' settings and records are listed in app_probe_gui.h.
 // Later tests add their scenarios to the table at the end of this file.
 #include "CGameSpecificMain.h"
 
@@ -51,6 +52,8 @@
 #include "krcore/krIMessageListener.h"
 #include "kvcrt/api/kv_api.h"
 
+#include "app_probe_gui.h"
+
 namespace {
 
 constexpr GLenum kGlViewport = 0x0BA2, kGlRgba = 0x1908, kGlUnsignedByte = 0x1401;
@@ -69,6 +72,8 @@ struct Harness {
   bool countingSteps = false;
   std::vector<s32> steps;
 } g_harness;
+
+void Record(const std::string& line) { g_harness.lines.push_back(line); }
 
 s32 SettingInt(const char* key, s32 fallback) {
   s32 value = fallback;
@@ -104,9 +109,8 @@ void SettingsRead() {
   g_harness.listen = SettingList("listen");
   for (const std::string& frame : SettingList("readFrames"))
     g_harness.readFrames.push_back(static_cast<s32>(std::strtol(frame.c_str(), nullptr, 10)));
+  probegui::SettingsRead(Record);
 }
-
-void Record(const std::string& line) { g_harness.lines.push_back(line); }
 
 // Records the messages it was asked for, on both dispatchers, and lets every
 // other listener have them too.
@@ -265,7 +269,8 @@ void CGameSpecificMain::extraServicesCreate() { hookNote("extraServicesCreate");
 
 void CGameSpecificMain::factoriesCreate() {
   hookNote("factoriesCreate");
-  krCAppCoreMain::factoriesCreate();
+  probegui::ComponentFactoryCreate();
+  krCEntityFactory::create();
 }
 
 void CGameSpecificMain::messageDispatchersCreate() { hookNote("messageDispatchersCreate"); }
@@ -295,11 +300,12 @@ void CGameSpecificMain::firstGuiCreate() {
          std::to_string(renderer->maxMaterialChangesGet()));
   Record(std::string("autoTestNode=") +
          (krCAutoTestManager::instanceGet()->appDisplayGet() == mAppDisplay && mAppDisplay ? "1" : "0"));
-  krCAppCoreMain::firstGuiCreate();
+  if (!probegui::FirstGuiCreate(mAppDisplay)) krCAppCoreMain::firstGuiCreate();
 }
 
 void CGameSpecificMain::shutdownPrepare() {
   hookNote("shutdownPrepare");
+  probegui::SceneDestroy();
   g_recorder.messagesDeregister();
 }
 
@@ -320,6 +326,7 @@ void CGameSpecificMain::frameUpdate(s32 dtMs) {
   // Frame n was presented by the update before this one.
   if (ReadWanted(g_harness.updates)) FrameRead(g_harness.updates);
   ++g_harness.updates;
+  probegui::FrameUpdate(g_harness.updates);
   Record("update=" + std::to_string(vktTimerGetMs() - g_harness.startMs) + "," + std::to_string(dtMs));
   if (g_harness.quitAt != 0 && g_harness.updates == g_harness.quitAt) quitSet(true);
 }
