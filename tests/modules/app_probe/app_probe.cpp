@@ -12,6 +12,7 @@
 //               runs a frame of its own
 //   listen      messages to record, "FullScreenToggle,enterClient": offered by
 //               the GUI dispatcher or the input manager, never handled
+//   guiScript   a data file of GUI actions by update (gui_script.h)
 //   readFrames  frames to read back, "3,10": frame n's picture is read at the
 //               start of update n + 1 (or at the end) into ram://frame<n>.rgba
 //               (rows bottom-up, 4 bytes a pixel)
@@ -29,6 +30,7 @@
 //   message=<name>@<n>      each message listened for, after n updates had run
 // Later tests add their scenarios to the table at the end of this file.
 #include "CGameSpecificMain.h"
+#include "gui_script.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +241,7 @@ void CGameSpecificMain::create() {
   app->initialise();
   if (!krCAppCoreMain::instanceGet()) return;
   g_recorder.messagesRegister();
+  guiscript::start(&Record);
   if (g_harness.stepMs > 0 && g_harness.frames > 0) FixedFramesRun(app);
 }
 
@@ -301,6 +304,7 @@ void CGameSpecificMain::firstGuiCreate() {
 void CGameSpecificMain::sceneDestroy() {
   hookNote("sceneDestroy");
   g_recorder.messagesDeregister();
+  guiscript::stop();
 }
 
 void CGameSpecificMain::extraFactoriesDestroy() { hookNote("extraFactoriesDestroy"); }
@@ -321,5 +325,6 @@ void CGameSpecificMain::frameUpdateDo(s32 dtMs) {
   if (ReadWanted(g_harness.updates)) FrameRead(g_harness.updates);
   ++g_harness.updates;
   Record("update=" + std::to_string(vktTimerGetMs() - g_harness.startMs) + "," + std::to_string(dtMs));
+  guiscript::update(g_harness.updates);
   if (g_harness.quitAt != 0 && g_harness.updates == g_harness.quitAt) quitSet(true);
 }
