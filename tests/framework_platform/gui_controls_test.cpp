@@ -846,4 +846,22 @@ TEST_F(GuiControls, BesideADelayButtonAUseIsFreeWhenTheFillIsCompleteAndTheCount
   EXPECT_TRUE(overlay->messageProcess(krNIds::pointerDown, &press));
 }
 
+TEST_F(GuiControls, ACommodityButtonWithoutItsCountTextStillCountsAndWithoutACommodityIsReported) {
+  krCUserSavedData::instanceGet()->s32Set(krStr("skips"), 2);
+  ElementListener listener;
+  krCEntity* gui = Load(
+      " krCCommodityButtonComponent {\n  name = \"bare\"\n  buttonImage = \"gui/t/button.png\"\n"
+      "  buttonDisabledImage = \"gui/t/buttonoff.png\"\n  commodity = \"skips\"\n  action = \"HintButtonPressed\"\n }\n"
+      " krCCommodityButtonComponent {\n  name = \"nameless\"\n  posX = \"100\"\n  buttonImage = \"gui/t/button.png\"\n }\n");
+  ASSERT_NE(gui, nullptr);
+  platformhost::RunApp([&] {
+    Press(160, 120);
+    Release(160, 120);
+  });
+  EXPECT_EQ(listener.Count("HintButtonPressed"), 1u);
+  EXPECT_EQ(krCUserSavedData::instanceGet()->s32Get(krStr("skips")), 1);
+  EXPECT_EQ(OutputCount("Commodity button needs a commodity!"), 1) << Output();
+  EXPECT_EQ(OutputCount("Commodity button nameless has no buttonDisabledImage.\n"), 1) << Output();
+}
+
 }  // namespace

@@ -73,6 +73,23 @@ class Frame {
   std::string mPixels;
 };
 
+// A mono 16-bit PCM WAV: a loud square-wave click of a tenth of a second.
+std::string ClickWav() {
+  const uint32_t frames = 2205;
+  std::string out;
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  out += "RIFF";
+  put(36 + frames * 2, 4);
+  out += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
+  out += "data";
+  put(frames * 2, 4);
+  for (uint32_t i = 0; i < frames; ++i) put(static_cast<uint16_t>((i / 20) % 2 ? 12000 : -12000), 2);
+  return out;
+}
+
 class GuiRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,6 +100,7 @@ class GuiRun : public ::testing::Test {
     fs::copy_file(kBin / "app_probe.q86", data.path / "probe.q86");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     data.Write("strings.txt", "enterNamePrompt = \"Your name\",\r\n");
+    data.Write("audio/sfx/click.wav", ClickWav());
     fs::create_directories(data.path / "fonts");
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", data.path / "fonts" / "dejavusans.ttf");
     fs::create_directories(data.path / "gui" / "misc");
@@ -126,7 +144,8 @@ class GuiRun : public ::testing::Test {
                               "\nguiScript = \"guiscript.txt\"\n" + probe);
     vkt_test::ProgramResult r = vkt_test::RunProgram(
         {(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-        {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120, standardInput);
+        {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", audioDriver, "SDL_DISKAUDIOFILE=" + sound.string()},
+        120, standardInput);
     records = vkt_test::ReadWholeFile(work.path / "app.txt");
     return r;
   }
@@ -152,8 +171,16 @@ class GuiRun : public ::testing::Test {
     data.Write(name, "krCSpriteComponent {\n name = \"root\"\n image = \"gui/t/none.png\"\n" + elements + "}\n");
   }
 
+  // The sound the host played, when the disk driver records it.
+  bool SoundHeard() const {
+    const std::string played = vkt_test::ReadWholeFile(sound);
+    return std::any_of(played.begin(), played.end(), [](char byte) { return byte != 0; });
+  }
+
   vkt_test::TempFolder data{"gui-data"};
   vkt_test::TempFolder work{"gui-work"};
+  std::string audioDriver = "SDL_AUDIODRIVER=dummy";
+  fs::path sound = work.path / "played.raw";
   std::string records;
 };
 
@@ -344,6 +371,25 @@ TEST_F(GuiRun, TheCommodityButtonSpendsItsHintsAndAtNoneWaitsForAPurchase) {
   EXPECT_EQ(Read(4).At(Wx(-15), Wy(-25)), kCyan);
   EXPECT_EQ(Read(24).At(Wx(-15), Wy(-25)), kDarkRed);
   EXPECT_EQ(Read(29).At(Wx(-15), Wy(-25)), kCyan);
+}
+
+// The click of a use, recorded by SDL's disk driver: a tap at none plays
+// nothing, a tap with one hint plays the click.
+TEST_F(GuiRun, ATapAtNoneMakesNoClick) {
+  Layout("gui/t/hints.txt",
+         " krCCommodityButtonComponent {\n  name = \"hintButton\"\n  buttonImage = \"gui/t/hints.png\"\n"
+         "  buttonDisabledImage = \"gui/t/hintsoff.png\"\n  commodity = \"hints\"\n  action = \"HintButtonPressed\"\n }\n");
+  audioDriver = "SDL_AUDIODRIVER=disk";
+  for (const int hints : {0, 1}) {
+    fs::remove(sound);
+    vkt_test::ProgramResult r =
+        Run(120, "1 saved hints " + std::to_string(hints) + "\n1 load gui/t/hints.txt\n",
+            "6 pointer-down 1 160 120\n7 pointer-up 1 160 120\n", "listen = \"HintButtonPressed\"\n");
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Values("message").size(), size_t(hints)) << records;
+    EXPECT_EQ(SoundHeard(), hints == 1) << hints;
+  }
 }
 
 }  // namespace
