@@ -277,12 +277,16 @@ TEST_F(GuiRun, WithoutLetterKeysATapOnTheFieldAsksTheRuntimesDialog) {
   // Beside the background (canvas (0, 60)), then on it (canvas (0, 0)).
   const std::string input =
       "6 pointer-down 1 160 180\n7 pointer-up 1 160 180\n10 pointer-down 1 160 120\n11 pointer-up 1 160 120\n";
-  vkt_test::ProgramResult r = Run(16, "1 load gui/t/field.txt\n8 show entry\n14 show entry\n", input, "",
+  vkt_test::ProgramResult r = Run(16, "1 load gui/t/field.txt\n8 show entry\n14 show entry\n", input,
+                                  "readFrames = \"8,14\"\n",
                                   "KeyHasAlphaKeys = 0\nDialogHeadless = 1\nDialogReadString = stdin\n", 16,
                                   "Al\r\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Values("shown"), (std::vector<std::string>{"entry:0,0:1:", "entry:0,0:1:Al"})) << records << Log();
+  // The answer's ink appears in the field; before it there was none.
+  EXPECT_EQ(Read(8).InkRight(Wy(-20), Wy(20) - 1), -1);
+  EXPECT_GT(Read(14).InkRight(Wy(-20), Wy(20) - 1), Wx(-100));
   // One dialog, with the localised prompt.
   const std::string said = r.err + Log();
   size_t prompts = 0;
