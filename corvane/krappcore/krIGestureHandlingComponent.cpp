@@ -323,6 +323,15 @@ bool krIGestureHandlingComponent::pointerDownStealProcess(const krPointerMessage
   return gestureStartProcess(data, true);
 }
 
+bool krIGestureHandlingComponent::dragStateEnter(const krPoint& point, u32 index) {
+  const bool wasIdle = mGestureState == kIdle && mPointersDown == 0;
+  mGestureState = kDragging;
+  if (PointerRecord* r = record(index)) *r = PointerRecord{point, true};
+  mPointersDown = 1;
+  priorityTake();
+  return wasIdle;
+}
+
 void krIGestureHandlingComponent::gestureReset() {
   mGestureState = kIdle;
   if (record(0)) record(0)->down = false;

@@ -61,6 +61,14 @@ class krIGestureHandlingComponent : public krIMessageListenerComponent {
   virtual void onPinchMove(const krPoint&, const krPoint&, u32) {}
   virtual void onPinchEnd(const krPoint&, const krPoint&, u32) {}
 
+ protected:
+  // Takes over a pointer that is already down (pressed on something else):
+  // the drag state with that one pointer down at the point, and the priority
+  // listener, so the pointer's moves and release come here. No drag-start
+  // hook runs. False when a gesture or a pointer was already in progress
+  // (it is replaced all the same).
+  bool dragStateEnter(const krPoint& point, u32 index);
+
  private:
   bool pointerDownProcess(const krPointerMessageData& data);
   bool gestureStartProcess(const krPointerMessageData& data, bool hitTested);

@@ -6,6 +6,12 @@
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/trails/krCArcLineTrailComponent.h"
 #include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/gui/krCButtonDelayComponent.h"
+#include "krappcore/gui/krCCheckBoxComponent.h"
+#include "krappcore/gui/krCCommodityButtonComponent.h"
+#include "krappcore/gui/krCDragDropComponent.h"
+#include "krappcore/gui/krCSliderComponent.h"
+#include "krappcore/gui/krCTextEntryComponent.h"
 #include "krappcore/gui/krCMessageBoxGui.h"
 #include "krappcore/gui/krCModalGuiComponent.h"
 #include "krappcore/gui/krCNotificationsGui.h"
@@ -53,6 +59,13 @@ void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCScreenFadeComponent, &krCScreenFadeComponent::create);
   creatorRegister(krNIds::krCModalGuiComponent, &krCModalGuiComponent::create);
   creatorRegister(krNIds::krCButtonComponent, creatorOf<krCButtonComponent>);
+  creatorRegister(krNIds::krCButtonDelayComponent, creatorOf<krCButtonDelayComponent>);
+  creatorRegister(krNIds::krCCommodityButtonComponent, creatorOf<krCCommodityButtonComponent>);
+  creatorRegister(krNIds::krCCheckBoxComponent, creatorOf<krCCheckBoxComponent>);
+  creatorRegister(krNIds::krCCheckBoxGroupComponent, creatorOf<krCCheckBoxGroupComponent>);
+  creatorRegister(krNIds::krCSliderComponent, creatorOf<krCSliderComponent>);
+  creatorRegister(krNIds::krCDragDropComponent, creatorOf<krCDragDropComponent>);
+  creatorRegister(krNIds::krCTextEntryComponent, creatorOf<krCTextEntryComponent>);
   creatorRegister(krNIds::krCMessageBoxGui, creatorOf<krCMessageBoxGui>);
   creatorRegister(krNIds::krCConfirmBoxGui, creatorOf<krCConfirmBoxGui>);
   creatorRegister(krNIds::krCNotificationsGui, creatorOf<krCNotificationsGui>);

@@ -49,13 +49,22 @@ inline bool OnPath(const std::string& program) { return !FindOnPath(program).emp
 
 // Runs argv[0] with argv in `folder`; environment entries "NAME=value" are added
 // (or, as "NAME", removed). Gives up after timeoutSeconds and kills the program.
+// Standard input reads standardInput (empty: nothing).
 inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& folder,
-                                const std::vector<std::string>& environment = {}, int timeoutSeconds = 60) {
+                                const std::vector<std::string>& environment = {}, int timeoutSeconds = 60,
+                                const std::string& standardInput = "") {
   ProgramResult result;
   auto outPath = std::filesystem::temp_directory_path() / ("vkt-run-out-" + std::to_string(getpid()) + "-" +
                                                            std::to_string(std::rand()));
   auto errPath = outPath;
   errPath += ".err";
+  auto inPath = outPath;
+  inPath += ".in";
+  if (!standardInput.empty()) {
+    std::ofstream in(inPath, std::ios::binary);
+    in << standardInput;
+  }
+  const std::string inFile = standardInput.empty() ? std::string("/dev/null") : inPath.string();
   // Everything the child needs is made before the fork: another thread of the
   // test may hold the allocator's lock at that moment, and the child, a copy of
   // this thread alone, would wait for it for ever.
@@ -82,7 +91,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
     int err = open(errPath.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(inFile.c_str(), O_RDONLY);
     dup2(in, 0);
     execve(args[0], args.data(), envp.data());
     _exit(127);
@@ -105,6 +114,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
   result.err = ReadWholeFile(errPath);
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
+  if (!standardInput.empty()) std::filesystem::remove(inPath);
   return result;
 }
 

@@ -12,6 +12,7 @@
 //               runs a frame of its own
 //   listen      messages to record, "FullScreenToggle,enterClient": offered by
 //               the GUI dispatcher or the input manager, never handled
+//   guiScript   a data file of GUI actions by update (gui_script.h)
 //   readFrames  frames to read back, "3,10": frame n's picture is read at the
 //               start of update n + 1 (or at the end) into ram://frame<n>.rgba
 //               (rows bottom-up, 4 bytes a pixel)
@@ -30,6 +31,7 @@
 // The GUI scenes' settings and records are listed in app_probe_gui.h.
 // Later tests add their scenarios to the table at the end of this file.
 #include "CGameSpecificMain.h"
+#include "gui_script.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +245,7 @@ void CGameSpecificMain::create() {
   app->initialise();
   if (!krCAppCoreMain::instanceGet()) return;
   g_recorder.messagesRegister();
+  guiscript::start(&Record);
   if (g_harness.stepMs > 0 && g_harness.frames > 0) FixedFramesRun(app);
 }
 
@@ -307,6 +310,7 @@ void CGameSpecificMain::shutdownPrepare() {
   hookNote("shutdownPrepare");
   probegui::SceneDestroy();
   g_recorder.messagesDeregister();
+  guiscript::stop();
 }
 
 void CGameSpecificMain::extraFactoriesDestroy() { hookNote("extraFactoriesDestroy"); }
@@ -328,5 +332,6 @@ void CGameSpecificMain::frameUpdate(s32 dtMs) {
   ++g_harness.updates;
   probegui::FrameUpdate(g_harness.updates);
   Record("update=" + std::to_string(vktTimerGetMs() - g_harness.startMs) + "," + std::to_string(dtMs));
+  guiscript::update(g_harness.updates);
   if (g_harness.quitAt != 0 && g_harness.updates == g_harness.quitAt) quitSet(true);
 }

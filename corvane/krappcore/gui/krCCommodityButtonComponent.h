@@ -1,0 +1,49 @@
+// A button whose use spends a bought item (hints, skips): the count lives in
+// the user's saved data under the commodity's name and shows on the child
+// text "commodityCount". At 0 it shows "buttonDisabledImage", gives no
+// highlight and does nothing, unless a delay button in its tree has a
+// complete fill, which makes a use free. "itemPurchased" refreshes it.
+#pragma once
+
+#include <memory>
+
+#include "krappcore/gui/krCButtonComponent.h"
+
+class krCBrush;
+class krCTextSpriteComponent;
+
+class krCCommodityButtonComponent : public krCButtonComponent {
+ public:
+  explicit krCCommodityButtonComponent(krCEntity* owner) : krCButtonComponent(owner) {}
+  ~krCCommodityButtonComponent() override = default;
+
+  s32 commodityCountGet() const;
+  // One item fewer, shown; never below none.
+  void commodityConsume();
+  // The disabled picture at 0, the normal one otherwise (with a disabled picture).
+  void imageUpdate();
+  bool delayFillIsRunningGet();
+  const krStr& commodityGet() const { return mCommodity; }
+
+  bool pressedVisualUpdate() override;
+  void onTap() override;
+
+  void messagesRegister() override;
+  void messagesDeregister() override;
+  bool messageProcess(const krCUniqueId& type, void* payload) override;
+
+ protected:
+  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
+
+ private:
+  void spriteInitialise(const krCVariableTable& table);
+  void countShow();
+  // True when the entity's tree holds a delay button.
+  bool delayButtonExists();
+
+  krCTextSpriteComponent* mCountText = nullptr;
+  krStr mCommodity;
+  krStr mDisabledImageName;
+  std::shared_ptr<krCBrush> mDisabledImage;
+  bool mItemListening = false;
+};
