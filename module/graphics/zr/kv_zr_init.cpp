@@ -16,9 +16,11 @@
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_batch.h"
+#include "graphics/zr/kv_zr_compression.h"
 #include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_internal.h"
+#include "graphics/zr/kv_zr_overlay.h"
 #include "graphics/zr/kv_zr_program_cache.h"
 #include "graphics/zr/kv_zr_programmable.h"
 #include "graphics/zr/kv_zr_shaders.h"
@@ -203,6 +205,7 @@ void GLSetUp(KvZrState& s) {
   if (s.backSlots == nullptr) s.backSlotCount = 0;
   KvZrDefaultGLState();
   KvZrUploadSetMipmapOffset(ZrInt("GLMipmapOffset", 0));
+  KvZrCompressionHandlersCreate();
   if (ZrInt("GL2FlatShading", 0) != 0) s.optionFlags |= KVZR_OPT_GL2_FLAT_SHADING;
 }
 
@@ -224,6 +227,7 @@ void GLStart(KvZrState& s) {
   s.glStarted = true;
   if (s.apiMode == KVZR_API_FIXED) kvgl::glEnable(GL_LIGHTING);
   KvZrClipReset();
+  KvZrCursorReadKeys();
   KvZrSetClearColour(s.clearColour[0], s.clearColour[1], s.clearColour[2], s.clearColour[3]);
 }
 
@@ -298,6 +302,7 @@ bool KvZrInit() {
   s.orientationHandled = ZrInt("ScreenOrientAutoHandled", 1) != 0 ? 1 : 0;
   g_settings.printStringChars = ZrInt("PrintStringNumChars", 2048);
   g_settings.printStringCount = ZrInt("PrintStringNumStrings", 128);
+  KvZrPrintStringsCreate(g_settings.printStringChars, g_settings.printStringCount);
   KvColourReductionRead();
   g_settings.colourReductionDump = ZrInt("ColourReductionDump", 0) != 0;
   if (ZrInt("DisableSurfaces", 0) != 0) s.optionFlags |= KVZR_OPT_NO_SURFACES;
@@ -356,11 +361,13 @@ void KvZrTerminate() {
     vktSurfaceUnRegister(1, &OnSurfaceChanged);
     s.surfaceCallbackRegistered = false;
   }
-  // The generated programs go while GL is still there.
+  // The debug font and the generated programs go while GL is still there.
+  KvZrOverlaysTerminate();
   KvZrShadersTerminate();
   if (g_glLayerStarted) KvGLTerminate();
   g_glLayerStarted = false;
   KvZrUploadRelease();
+  KvZrCompressionHandlersDelete();
 
   for (KvZrModule* module : {&g_primitiveModule, &g_fixedModule, &g_programmableModule})
     if (module->terminate != nullptr) module->terminate();

@@ -5,6 +5,7 @@
 #include "engine/image/kv_image_memory.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "graphics/zr/kv_texture.h"
+#include "graphics/zr/kv_zr_compression.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_state.h"
@@ -59,6 +60,14 @@ bool TightPitch(const CKvImage& image) {
 }
 
 void ApplyParameters(CKvTexture* texture) { texture->SendFilterParameters(); }
+
+// A compressed block through its family's handler: the format, or 0 without one.
+u32 UploadCompressed(CKvTexture* texture, GLenum target, u32 format, const u8* block, u32 available) {
+  CKvZrCompressionHandler* handler = KvZrCompressionHandlerFind(format);
+  if (handler == nullptr || !handler->Upload(texture, target, block, available)) return 0;
+  ApplyParameters(texture);
+  return format;
+}
 
 // Swaps the first and third byte of every 4-byte texel.
 void SwapRedBlue(u8* texels, u64 count) {
@@ -203,6 +212,7 @@ bool IsPowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
 }  // namespace
 
 void KvZrUploadSetMipmapOffset(s32 offset) { g_mipmapOffset = offset > 0 ? offset : 0; }
+s32 KvZrUploadMipmapOffset() { return g_mipmapOffset; }
 
 void KvZrUploadRegisterHooks() {
   if (g_hooksInstalled) return;
@@ -297,8 +307,8 @@ u32 KvZrTextureUploadImage(CKvTexture* texture, GLenum target, const CKvImage& i
     kvgl::glTexImage2D(target, 0, GLint(glFormat), image.mWidth, image.mHeight, 0, glFormat, glType, nullptr);
     return 0;
   }
-  // Compressed formats are sent by their handlers; none is installed yet.
-  if (CKvImage::IsCompressedFormat(image.mFormat)) return 0;
+  if (CKvImage::IsCompressedFormat(image.mFormat))
+    return UploadCompressed(texture, target, image.mFormat, image.mTexels, image.mCompressedSize);
 
   if ((texture->mFlags & KV_TEX_HAS_ALPHA) && (image.mFlags & KV_IMAGE_MULTI_BIT_ALPHA))
     texture->mFlags = (texture->mFlags & ~KV_TEX_HAS_ALPHA) | KV_TEX_OPAQUE;

@@ -16,6 +16,7 @@
 //   apply      a material applied to GL, read back through GL's queries
 //   programcache  the shader and program caches of the generated path (2.0)
 //   modes, shaders  the programmable path (renderer_probe_gles2.cpp)
+//   overlay    print strings, frame rate and cursor (renderer_probe_overlay.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -442,6 +443,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "shaders")) Shaders();
   else if (!std::strcmp(action, "badshader")) BadShader();
   else if (!std::strcmp(action, "technique")) Technique();
+  else if (!std::strcmp(action, "overlay")) Overlay();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

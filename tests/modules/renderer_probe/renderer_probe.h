@@ -22,3 +22,5 @@ void SurfaceChange();
 void Skinning();
 void FlatShading();
 void StreamCalls();
+// renderer_probe_overlay.cpp: [probe] case names the overlay scenario.
+void Overlay();

@@ -1,0 +1,171 @@
+// The renderer's overlays, compressed textures, cube maps and context shadow
+// in the real host: the renderer probe runs a scenario on Mesa headless under
+// both OpenGL ES back ends and reports what it read back in ram://report.txt.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+using vkt_test::ProgramResult;
+using vkt_test::ReadWholeFile;
+using vkt_test::RunProgram;
+using vkt_test::TempFolder;
+
+namespace {
+
+struct Report {
+  std::map<std::string, std::string> values;
+  std::string text;
+  std::string operator[](const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? "<none>" : it->second;
+  }
+};
+
+struct RendererExtras : ::testing::Test {
+  TempFolder data{"zrx-data"};
+  TempFolder work{"zrx-work"};
+  ProgramResult last;
+
+  void SetUp() override {
+    const fs::path bin = VKT_BIN_DIR;
+    fs::copy_file(bin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+    fs::copy_file(bin / "renderer_probe.q86", data.path / "probe.q86");
+  }
+
+  // One scenario headless in a window of the given size, with [probe], [zr]
+  // and extra [vkt] keys.
+  Report Run(int gles, const std::string& probeKeys, const std::string& zrKeys = "", int width = 128,
+             int height = 64, const std::string& vktKeys = "") {
+    data.Write("vkt.kcf", "[vkt]\nWinWidth = " + std::to_string(width) + "\nWinHeight = " + std::to_string(height) +
+                              "\nSysGlesVersion = " + std::to_string(gles) + "\nMemSize6 = 16777216\n" + vktKeys);
+    data.Write("app.kcf", "[probe]\n" + probeKeys + "[zr]\n" + zrKeys);
+    fs::remove(work.path / "report.txt");
+    last = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                      {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
+    EXPECT_FALSE(last.timedOut);
+    Report report;
+    report.text = ReadWholeFile(work.path / "report.txt");
+    std::istringstream lines(report.text);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find('=');
+      if (at != std::string::npos) report.values[line.substr(0, at)] = line.substr(at + 1);
+    }
+    return report;
+  }
+  std::string Dump(const Report& r) const { return r.text + "\n--- stderr\n" + last.err; }
+};
+
+// Whether "r,g,b[,a]" is within 8 of a colour (GL may dither).
+bool Near(const std::string& value, int r, int g, int b) {
+  int got[3] = {-100, -100, -100};
+  std::sscanf(value.c_str(), "%d,%d,%d", &got[0], &got[1], &got[2]);
+  const int want[3] = {r, g, b};
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(got[i] - want[i]) > 8) return false;
+  return true;
+}
+
+// ---- Print strings, frame rate and cursor ----
+
+TEST_F(RendererExtras, PrintStringsDrawTheDebugFontAtTheEndOfAFlush) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    Report r = Run(gles, "action = overlay\ncase = glyphs\n");
+    ASSERT_EQ(r["apimode"], std::to_string(gles)) << Dump(r);
+    EXPECT_EQ(r["line0"], "A0") << Dump(r);
+    EXPECT_EQ(r["arow0"], "000100");
+    EXPECT_EQ(r["awhite"], "255,255,255");
+    EXPECT_EQ(r["zeroleft"], "1,1");
+    // A doubled backquote draws one; an unknown escape draws the backquote and its byte.
+    EXPECT_EQ(r["line1"], "a`b`zc");
+    EXPECT_EQ(r["tab"], "T");
+  }
+}
+
+TEST_F(RendererExtras, ColourEscapesKeepTheirColourOnA32BitSurface) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    Report r = Run(gles, "action = overlay\ncase = colours\n");
+    EXPECT_EQ(r["line0"], "PQ") << Dump(r);
+    EXPECT_TRUE(Near(r["p"], 255, 255, 255)) << r["p"];
+    // The lowest byte of the six digits is red: ff0000 is blue.
+    EXPECT_TRUE(Near(r["q"], 0, 0, 255)) << r["q"];
+    // Read back as 5-6-5 from a 32-bit pack these would be yellow and black.
+    EXPECT_TRUE(Near(r["green"], 0, 255, 0)) << r["green"];
+    EXPECT_TRUE(Near(r["red"], 255, 0, 0)) << r["red"];
+    EXPECT_TRUE(Near(r["white"], 255, 255, 255)) << r["white"];
+  }
+}
+
+TEST_F(RendererExtras, InverseTextIsBlackOnColouredBoxesUntilTheStringEnds) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    Report r = Run(gles, "action = overlay\ncase = inverse\n");
+    EXPECT_EQ(r["box"], "255,255,255") << Dump(r);
+    EXPECT_EQ(r["glyph"], "0,0,0");
+    EXPECT_EQ(r["next"], "255,255,255");
+    EXPECT_EQ(r["nextbox"], "0,0,0");
+  }
+}
+
+TEST_F(RendererExtras, LongLinesAreCutOrWrappedAndOversizedStringsDropped) {
+  Report r = Run(1, "action = overlay\ncase = wrap\n");
+  // 128 pixels: glyphs start while x < 121, at 0, 6, ... 120.
+  EXPECT_EQ(r["cut"], std::string(21, 'A')) << Dump(r);
+  EXPECT_EQ(r["cutnext"], "");
+  EXPECT_EQ(r["wrap"], std::string(21, 'A'));
+  EXPECT_EQ(r["wrapnext"], std::string(9, 'A'));
+  EXPECT_EQ(r["wrapat"], "0,1");
+
+  r = Run(1, "action = overlay\ncase = long\n");
+  EXPECT_EQ(r["line0"], "A") << Dump(r);
+  EXPECT_EQ(r["line1"], "");
+  EXPECT_EQ(r["line2"], "C");
+}
+
+// Glyph batches take (bytes left - 5000) / 112 glyphs of the data cache; with
+// less than 5000 bytes left nothing is drawn (and nothing is written past it).
+TEST_F(RendererExtras, GlyphBatchesFitTheDataCacheOrDrawNothing) {
+  const std::pair<const char*, const char*> cases[] = {{"5100", ""}, {"6000", "A0"}, {"16384", "A0"}};
+  for (const auto& [size, shown] : cases) {
+    SCOPED_TRACE(size);
+    Report r = Run(1, "action = overlay\ncase = glyphs\n", std::string("DataCacheSize = ") + size + "\n");
+    ASSERT_EQ(r["apimode"], "1") << Dump(r);
+    EXPECT_EQ(r["line0"], shown) << Dump(r);
+    EXPECT_EQ(last.status, 0);
+  }
+}
+
+TEST_F(RendererExtras, FrameRateStringShowsTwoDecimals) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    Report r = Run(gles, "action = overlay\ncase = fps\n");
+    EXPECT_EQ(r["format0"], "FPS: 60.00") << Dump(r);
+    EXPECT_EQ(r["format1"], "FPS: 62.50");
+    EXPECT_EQ(r["boxed0"], "1");
+    EXPECT_EQ(r["shown0"], "FPS: 60.00");
+    EXPECT_EQ(r["shown1"], "FPS: 62.50");
+  }
+}
+
+// CursorSize 3 of 1024: bars 23 long, 3 thick, 7 clear around the pointer.
+TEST_F(RendererExtras, CursorCrossSurroundsThePointer) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    Report r = Run(gles, "action = overlay\ncase = cursor\nshim = 1\npointer = 500,300\n", "DrawCursor = 1\n", 1024, 768);
+    EXPECT_EQ(r["pointer"], "500,300") << Dump(r);
+    EXPECT_EQ(r["row"], "470-492,507-529");
+    EXPECT_EQ(r["column"], "270-292,307-329");
+    EXPECT_EQ(r["thickness"], "299-301");
+  }
+}
+
+}  // namespace
