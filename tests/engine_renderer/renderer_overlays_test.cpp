@@ -168,4 +168,72 @@ TEST_F(RendererExtras, CursorCrossSurroundsThePointer) {
   }
 }
 
+// ---- Compressed textures ----
+
+constexpr const char* kRed = "255,0,0,255";
+constexpr const char* kBlue = "0,0,255,255";
+constexpr const char* kWhite = "255,255,255,255";
+constexpr const char* kBlack = "0,0,0,255";
+
+void ExpectCorners(const Report& r, const char* topLeft, const char* topRight, const char* bottomLeft,
+                   const char* bottomRight) {
+  EXPECT_EQ(r["px0"], topLeft) << r.text;
+  EXPECT_EQ(r["px1"], topRight);
+  EXPECT_EQ(r["px2"], bottomLeft);
+  EXPECT_EQ(r["px3"], bottomRight);
+}
+
+// Each block holds two colours: DXT red over blue (by rows), ETC1 red beside
+// blue (its two sub-blocks). The placeholder is a checker, white on the diagonal.
+TEST_F(RendererExtras, CompressedTexturesSampleToTheirColoursOrShowThePlaceholder) {
+  struct Case {
+    int gles;
+    const char* format;
+    bool placeholder;
+  } cases[] = {
+      {2, "dxt1", false}, {2, "dxt3", false}, {2, "dxt5", false}, {2, "etc1", false},
+      {1, "etc1", false},
+      // Mesa's OpenGL ES 1.1 names the DXT extensions (30, 85, 86) but refuses
+      // the formats: the refused upload shows the placeholder.
+      {1, "dxt1", true}, {1, "dxt3", true}, {1, "dxt5", true},
+      // No GL here takes PVRTC or ATITC.
+      {1, "pvrtc", true}, {2, "pvrtc", true}, {1, "atitc", true}, {2, "atitc", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " on " + std::to_string(c.gles));
+    Report r = Run(c.gles, std::string("action = compressed\ncase = ") + c.format + "\n");
+    ASSERT_EQ(r["named"], "1") << Dump(r);
+    if (c.placeholder) ExpectCorners(r, kWhite, kBlack, kBlack, kWhite);
+    else if (std::string(c.format) == "etc1") ExpectCorners(r, kRed, kBlue, kRed, kBlue);
+    else ExpectCorners(r, kRed, kRed, kBlue, kBlue);
+  }
+}
+
+TEST_F(RendererExtras, CompressedBlocksFollowTheirHeader) {
+  // A header version other than 1 puts the data at 72.
+  ExpectCorners(Run(2, "action = compressed\ncase = dxt1\nversion = 2\n"), kRed, kRed, kBlue, kBlue);
+  // Only "GL_EXT_texture_compression_dxt1": DXT1 is taken, DXT5 is not.
+  const std::string dxt1Only = "shim = 1\nextensions = GL_EXT_texture_compression_dxt1\n";
+  ExpectCorners(Run(2, "action = compressed\ncase = dxt1\n" + dxt1Only), kRed, kRed, kBlue, kBlue);
+  ExpectCorners(Run(2, "action = compressed\ncase = dxt5\n" + dxt1Only), kWhite, kBlack, kBlack, kWhite);
+  // GLMipmapOffset 2 on five levels: levels 2, 3, 4 become 0, 1, 2 (level 2 is blue, 4 x 4).
+  Report r = Run(2, "action = compressed\ncase = mipoffset\nshim = 1\nwatch = glCompressedTexImage2D\n",
+                 "GLMipmapOffset = 2\n");
+  EXPECT_EQ(r["px0"], kBlue) << Dump(r);
+  EXPECT_EQ(r["px1"], kBlue);
+  EXPECT_EQ(r["calls.glCompressedTexImage2D"].substr(0, 23), "3;3553,2,33776,1,1,0,8,");
+}
+
+// A block whose level count overruns its header, whose levels overrun the
+// block, or whose block overruns its buffer is not read: the placeholder shows.
+TEST_F(RendererExtras, BadCompressedBlocksShowThePlaceholder) {
+  for (int variant : {1, 2, 3}) {
+    SCOPED_TRACE(variant);
+    Report r = Run(2, "action = compressed\ncase = badblock\nshim = 1\nwatch = glCompressedTexImage2D\nvariant = " +
+                          std::to_string(variant) + "\n");
+    ExpectCorners(r, kWhite, kBlack, kBlack, kWhite);
+    EXPECT_EQ(r["calls.glCompressedTexImage2D"], "0");
+  }
+}
+
 }  // namespace

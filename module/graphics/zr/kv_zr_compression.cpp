@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/gl/kv_gl.h"
+#include "graphics/gl/kv_gl_layer.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
@@ -83,9 +84,17 @@ bool CKvZrCompressionHandler::Upload(CKvTexture* texture, GLenum target, const u
   for (u32 i = 0; i < h.levelCount; ++i) {
     const u32 width = i < 32 && (h.width >> i) > 0 ? h.width >> i : 1;
     const u32 height = i < 32 && (h.height >> i) > 0 ? h.height >> i : 1;
-    if (i >= offset && supported)
+    if (i >= offset && supported) {
       kvgl::glCompressedTexImage2D(target, GLint(i - offset), h.glFormat, GLsizei(width), GLsizei(height), 0,
                                    GLsizei(h.levelSizes[i]), data);
+      // A GL that names the extension may still refuse the format (Mesa's
+      // OpenGL ES 1.1 does for DXT): the placeholder, not an empty texture.
+      if (i == offset && KvGLErrorFetch() != GL_NO_ERROR) {
+        kvgl::glGetError();
+        UploadPlaceholder(texture, target);
+        return true;
+      }
+    }
     data += h.levelSizes[i];
   }
   return true;

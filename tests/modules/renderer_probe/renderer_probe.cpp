@@ -17,6 +17,7 @@
 //   programcache  the shader and program caches of the generated path (2.0)
 //   modes, shaders  the programmable path (renderer_probe_gles2.cpp)
 //   overlay    print strings, frame rate and cursor (renderer_probe_overlay.cpp)
+//   compressed, cubemap  block-compressed textures and cube maps (renderer_probe_textures.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -444,6 +445,8 @@ int main(int, char**) {
   else if (!std::strcmp(action, "badshader")) BadShader();
   else if (!std::strcmp(action, "technique")) Technique();
   else if (!std::strcmp(action, "overlay")) Overlay();
+  else if (!std::strcmp(action, "compressed")) Compressed();
+  else if (!std::strcmp(action, "cubemap")) CubeMap();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

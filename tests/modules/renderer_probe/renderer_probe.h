@@ -24,3 +24,6 @@ void FlatShading();
 void StreamCalls();
 // renderer_probe_overlay.cpp: [probe] case names the overlay scenario.
 void Overlay();
+// renderer_probe_textures.cpp: compressed textures and cube maps.
+void Compressed();
+void CubeMap();

@@ -1,0 +1,196 @@
+// Compressed textures and cube maps in the real host: blocks and face images
+// made here, uploaded through CKvTexture, drawn by the renderer (or sampled by
+// a small program of the probe's own) and read back from the window.
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/gl/kv_gl_wrap.h"
+#include "graphics/zr/kv_material.h"
+#include "graphics/zr/kv_texture.h"
+#include "graphics/zr/kv_zr.h"
+#include "graphics/zr/kv_zr_draw.h"
+#include "graphics/zr/kv_zr_state.h"
+#include "kvcrt/api/kv_api.h"
+#include "kvcrt/kv_malloc.h"
+#include "../graphics_probe/probe_report.h"
+#include "renderer_probe.h"
+
+using namespace kvgl;
+using probe::g_report;
+using probe::Setting;
+
+namespace {
+
+// GL internal formats of the families.
+constexpr u32 kGLDXT1 = 0x83F0, kGLDXT3 = 0x83F2, kGLDXT5 = 0x83F3, kGLETC1 = 0x8D64, kGLPVRTC = 0x8C00,
+              kGLATITC = 0x8C92;
+
+void PutU32(u8* p, u32 v) {
+  for (u32 i = 0; i < 4; ++i) p[i] = u8(v >> (8 * i));
+}
+
+// A compressed block: the header (version 1: 64 bytes, else 72) and the levels.
+struct Block {
+  u8* bytes = nullptr;
+  u32 size = 0;
+  ~Block() { kvcrt::free(bytes); }
+};
+void MakeBlock(Block& b, u32 format, u16 version, u32 glFormat, u32 width, u32 height, const u8* const* levels,
+               const u32* sizes, u32 count) {
+  const u32 header = version == 1 ? 64 : 72;
+  u32 data = 0;
+  for (u32 i = 0; i < count; ++i) data += sizes[i];
+  b.size = header + data;
+  b.bytes = static_cast<u8*>(kvcrt::calloc(b.size, 1));
+  b.bytes[0] = u8(format);
+  b.bytes[1] = u8(format >> 8);
+  b.bytes[2] = u8(version);
+  b.bytes[3] = u8(version >> 8);
+  PutU32(b.bytes + 4, b.size);
+  PutU32(b.bytes + 8, glFormat);
+  PutU32(b.bytes + 12, count);
+  PutU32(b.bytes + 16, width);
+  PutU32(b.bytes + 20, height);
+  u8* at = b.bytes + header;
+  for (u32 i = 0; i < count; ++i) {
+    if (i < (header - 24) / 4) PutU32(b.bytes + 24 + i * 4, sizes[i]);
+    std::memcpy(at, levels[i], sizes[i]);
+    at += sizes[i];
+  }
+}
+
+// 4 x 4 colour blocks: colour 0 over the top two rows and colour 1 below
+// (565 colours, colour 0 the larger so that the block has four colours).
+void DxtColour(u8* out, u16 c0, u16 c1, bool split) {
+  out[0] = u8(c0);
+  out[1] = u8(c0 >> 8);
+  out[2] = u8(c1);
+  out[3] = u8(c1 >> 8);
+  const u8 lower = split ? 0x55 : 0x00;
+  out[4] = out[5] = 0;
+  out[6] = out[7] = lower;
+}
+// ETC1 individual mode: sub-block 1 (left two columns) and 2 (right) base
+// colours in 4 bits each; every texel takes the table's +2.
+void Etc1(u8* out, u32 r1, u32 g1, u32 b1, u32 r2, u32 g2, u32 b2) {
+  out[0] = u8(r1 << 4 | r2);
+  out[1] = u8(g1 << 4 | g2);
+  out[2] = u8(b1 << 4 | b2);
+  out[3] = 0;
+  out[4] = out[5] = out[6] = out[7] = 0;
+}
+
+constexpr u16 kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F, kWhite = 0xFFFF, kYellow = 0xFFE0;
+
+// Draws a texture at (0, 0) of its own size on black, unmodulated and
+// unfiltered, and reports the given window pixels.
+void DrawAndReport(CKvTexture& texture, s16 w, s16 h, const s32 (*points)[2], s32 count) {
+  KvZrSetClearColour(0, 0, 0, 255);
+  KvZrClear(3);
+  CKvMaterial* material = Material(KV_ALPHA_NONE, KV_MAT_UNMODULATE_F | KV_MAT_FLAT_F);
+  material->mStages[0] = &texture;
+  KvZrSetMaterial(material);
+  KvZrScreenRectDrawFull(0, 0, w, h, nullptr);
+  KvZrFlush();
+  for (s32 i = 0; i < count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "px%d", i);
+    ReportWindowPixel(key, points[i][0], points[i][1]);
+  }
+  delete material;
+}
+
+void UseBlock(CKvTexture& texture, u32 format, u16 w, u16 h, Block& block) {
+  texture.mImage.SetFormat(format);
+  texture.mImage.SetWidth(w);
+  texture.mImage.SetHeight(h);
+  texture.mImage.SetBuffers(block.bytes, block.size, nullptr);
+  texture.SetFiltering(false);
+  texture.SetMipmapping(false);
+}
+
+}  // namespace
+
+void Compressed() {
+  char name[64];
+  Setting("case", name);
+  if (!KvZrInit()) return;
+  g_report.Add("apimode=%u\n", g_kvZr->apiMode);
+  CKvTexture texture;
+  Block block;
+  u8 level[16];
+  const u8* levels[1] = {level};
+  u32 sizes[1] = {8};
+  const s32 corners[][2] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}};
+
+  // Solid or two-colour 4 x 4 textures of every family; header version 1 or 2.
+  struct Kind {
+    const char* name;
+    u32 format, glFormat, bytes;
+  } kinds[] = {{"dxt1", DXT1, kGLDXT1, 8},  {"dxt3", DXT3, kGLDXT3, 16}, {"dxt5", DXT5, kGLDXT5, 16},
+               {"etc1", ETC, kGLETC1, 8},   {"pvrtc", PVRTC_4, kGLPVRTC, 32}, {"atitc", ATITC, kGLATITC, 16}};
+  for (const Kind& kind : kinds) {
+    if (std::strcmp(name, kind.name) != 0) continue;
+    std::memset(level, 0xA5, sizeof level);  // filler for PVRTC and ATITC
+    u8* colour = level;
+    if (kind.format == DXT3) {
+      std::memset(level, 0xFF, 8);  // explicit alpha: opaque
+      colour = level + 8;
+    } else if (kind.format == DXT5) {
+      level[0] = level[1] = 255;  // both alpha ends opaque, every index 0
+      std::memset(level + 2, 0, 6);
+      colour = level + 8;
+    }
+    if (kind.format == ETC) Etc1(colour, 15, 0, 0, 0, 0, 15);  // red left, blue right
+    else if (kind.format == DXT1 || kind.format == DXT3 || kind.format == DXT5) DxtColour(colour, kRed, kBlue, true);
+    sizes[0] = kind.bytes;
+    s32 version = 1;
+    vktConfigGetInt("probe", "version", &version);
+    MakeBlock(block, kind.format, u16(version), kind.glFormat, 4, 4, levels, sizes, 1);
+    UseBlock(texture, kind.format, 4, 4, block);
+    texture.Upload();
+    g_report.Add("named=%d\nglformat=%u\n", texture.mGLName != kKvTextureNoName, texture.mGLFormat);
+    DrawAndReport(texture, 4, 4, corners, 4);
+  }
+
+  if (!std::strcmp(name, "mipoffset")) {
+    // Five DXT1 levels of 16 x 16 down to 1 x 1, one colour each (one 4 x 4
+    // block a level below 4 x 4, as the format keeps them).
+    static u8 data[5][4 * 4 * 8];
+    const u16 colours[5] = {kRed, kGreen, kBlue, kWhite, kYellow};
+    const u8* parts[5];
+    u32 bytes[5];
+    for (u32 i = 0; i < 5; ++i) {
+      const u32 side = 16u >> i, blocks = side >= 4 ? (side / 4) * (side / 4) : 1;
+      for (u32 b = 0; b < blocks; ++b) DxtColour(data[i] + b * 8, colours[i], 0, false);
+      parts[i] = data[i];
+      bytes[i] = blocks * 8;
+    }
+    MakeBlock(block, DXT1, 2, kGLDXT1, 16, 16, parts, bytes, 5);
+    UseBlock(texture, DXT1, 16, 16, block);
+    texture.SetMipmapping(true);
+    probeshim::Reset();
+    texture.Upload();
+    // GL level 0 is the stored level 2: blue, 4 x 4.
+    const s32 points[][2] = {{0, 0}, {3, 3}};
+    texture.SetMipmapping(false);
+    DrawAndReport(texture, 4, 4, points, 2);
+  } else if (!std::strcmp(name, "badblock")) {
+    // Blocks that cannot be uploaded safely show the placeholder checker.
+    s32 variant = 0;
+    vktConfigGetInt("probe", "variant", &variant);
+    DxtColour(level, kRed, kBlue, false);
+    sizes[0] = 8;
+    MakeBlock(block, DXT1, 1, kGLDXT1, 4, 4, levels, sizes, 1);
+    if (variant == 1) PutU32(block.bytes + 12, 11);            // more levels than a 64-byte header holds
+    if (variant == 2) PutU32(block.bytes + 24, 4096);          // a level beyond the block
+    if (variant == 3) PutU32(block.bytes + 4, block.size + 64);  // a block beyond its buffer
+    UseBlock(texture, DXT1, 4, 4, block);
+    texture.Upload();
+    const s32 points[][2] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}};
+    DrawAndReport(texture, 4, 4, points, 4);
+  }
+  KvZrTerminate();
+}
+
+void CubeMap() {}
