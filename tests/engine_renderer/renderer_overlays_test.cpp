@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "tests/engine_image/image_file_writers.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +236,82 @@ TEST_F(RendererExtras, BadCompressedBlocksShowThePlaceholder) {
     ExpectCorners(r, kWhite, kBlack, kBlack, kWhite);
     EXPECT_EQ(r["calls.glCompressedTexImage2D"], "0");
   }
+}
+
+// ---- Cube maps ----
+
+// Six 4 x 4 PNG faces in ram://cubes (positive Y in a folder of its own) and
+// the resource file naming them in shuffled order.
+void WriteCubeFiles(const fs::path& work, const std::string& sizeOfNegativeX = "4", bool missingFace = false) {
+  fs::create_directories(work / "cubes" / "faces");
+  const std::pair<const char*, Rgba> faces[] = {{"px", {255, 0, 0, 255}},   {"nx", {0, 255, 0, 255}},
+                                                {"faces/py", {0, 0, 255, 255}}, {"ny", {255, 255, 0, 255}},
+                                                {"pz", {255, 0, 255, 255}}, {"nz", {0, 255, 255, 255}}};
+  for (const auto& [name, colour] : faces) {
+    const u32 side = std::string(name) == "nx" ? u32(std::stoi(sizeOfNegativeX)) : 4;
+    const Bytes png = WritePngRgb(MakeSolid(side, side, colour), false);
+    std::ofstream(work / "cubes" / (std::string(name) + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  std::ofstream(work / "cubes" / "sky.txt") << "negativeZ nz.png\npositiveY ram://cubes/faces/py.png\n"
+                                            << (missingFace ? "negativeX gone.png\n" : "negativeX nx.png\n")
+                                            << "positiveX px.png\nnegativeY ny.png\npositiveZ pz.png\n";
+}
+
+const std::string kCubeProbe = "action = cubemap\nfile = \"ram://cubes/sky.txt\"\ntexture = sky\n";
+
+TEST_F(RendererExtras, CubeMapBlockStacksItsFacesInKeywordOrder) {
+  WriteCubeFiles(work.path);
+  Report r = Run(2, kCubeProbe);
+  ASSERT_EQ(r["factory"], "1") << Dump(r);
+  ASSERT_EQ(r["found"], "1") << Dump(r);
+  EXPECT_EQ(r["cube"], "1");
+  EXPECT_EQ(r["size"], "4,24");
+  EXPECT_EQ(r["stacked"], "255,0,0;0,255,0;0,0,255;255,255,0;255,0,255;0,255,255");
+  // Sampled along each axis, each face shows its own colour; the magenta face
+  // is colour-keyed like any texture's, without costing the others their format.
+  EXPECT_EQ(r["axis0"], "255,0,0,255");
+  EXPECT_EQ(r["axis1"], "0,255,0,255");
+  EXPECT_EQ(r["axis2"], "0,0,255,255");
+  EXPECT_EQ(r["axis3"], "255,255,0,255");
+  EXPECT_EQ(r["axis4"].substr(0, 6), "0,0,0,");
+  EXPECT_EQ(r["axis5"], "0,255,255,255");
+
+  // OpenGL ES 1.1: face 0 alone as a 2D texture.
+  r = Run(1, kCubeProbe);
+  ASSERT_EQ(r["found"], "1") << Dump(r);
+  EXPECT_EQ(r["aftercube"], "0");
+  EXPECT_EQ(r["px0"], "255,0,0,255");
+  EXPECT_EQ(r["px1"], "255,0,0,255");
+}
+
+// Faces of different sizes, or a face that did not load, make no texture
+// (never a copy of face 0's geometry over the others).
+TEST_F(RendererExtras, CubeMapWithMismatchedOrMissingFacesIsReportedAndNotMade) {
+  WriteCubeFiles(work.path, "8");
+  Report r = Run(2, kCubeProbe);
+  EXPECT_EQ(r["found"], "0") << Dump(r);
+  EXPECT_NE(last.err.find("the faces differ in size; no cube map made"), std::string::npos) << last.err;
+
+  fs::remove_all(work.path / "cubes");
+  WriteCubeFiles(work.path, "4", true);
+  r = Run(2, kCubeProbe);
+  EXPECT_EQ(r["found"], "0") << Dump(r);
+  EXPECT_NE(last.err.find("a face is missing or could not be loaded; no cube map made"), std::string::npos)
+      << last.err;
+}
+
+// A DXT1 cube (one block per face after the container's header); when a
+// face's block claims more than the data holds, every face shows the
+// placeholder (one odd face would leave GL's cube incomplete).
+TEST_F(RendererExtras, CompressedCubeMapFacesStayWithinTheirData) {
+  WriteCubeFiles(work.path);
+  Report r = Run(2, kCubeProbe + "compressed = 1\n");
+  const char* colours[6] = {"255,0,0,255", "0,255,0,255", "0,0,255,255", "255,255,0,255", "255,0,255,255",
+                            "0,255,255,255"};
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(r["axis" + std::to_string(f)], colours[f]) << Dump(r);
+  r = Run(2, kCubeProbe + "compressed = 2\n");
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(r["axis" + std::to_string(f)].substr(0, 12), "255,255,255,") << Dump(r);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "graphics/gl/kv_gl_wrap.h"
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr_compression.h"
+#include "graphics/zr/kv_zr_cube_upload.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_state.h"
@@ -154,7 +155,9 @@ void UploadMipChain(CKvTexture* texture, GLenum target, const CKvImage& base, GL
 // kept for the UV scale.
 bool ConvertForUpload(CKvTexture* texture, const CKvImage& source, CKvImage& out) {
   CKvImage& image = const_cast<CKvImage&>(source);
-  const bool hasAlpha = texture->HasAlpha(&image);
+  // The faces of a cube map are tested together: one face with alpha must not
+  // give it a format the others lack (GL leaves such a cube incomplete).
+  const bool hasAlpha = texture->HasAlpha((texture->mFlags & KV_TEX_CUBE_MAP) ? &texture->mImage : &image);
   texture->mFlags &= ~(KV_TEX_HAS_ALPHA | KV_TEX_OPAQUE);
   texture->mFlags |= hasAlpha ? KV_TEX_HAS_ALPHA : KV_TEX_OPAQUE;
   const u32 chosen = texture->mHardwareFormat ? texture->mHardwareFormat : texture->ChosenFormat();
@@ -357,10 +360,20 @@ void KvZrTextureUpload(CKvTexture* texture, CKvImage* /*work*/, CKvImage* descri
     kvgl::glGenTextures(1, &name);
     texture->mGLName = name;
   }
-  // Cube maps are a later addition: the first face stands alone meanwhile.
-  texture->mFlags &= ~KV_TEX_CUBE_MAP;
-  kvgl::glBindTexture(GL_TEXTURE_2D, texture->mGLName);
-  const u32 uploaded = KvZrTextureUploadImage(texture, GL_TEXTURE_2D, texture->mImage);
+  u32 uploaded;
+  if ((texture->mFlags & KV_TEX_CUBE_MAP) && g_kvZr->apiMode == KVZR_API_PROGRAMMABLE) {
+    uploaded = KvZrCubeMapUpload(texture);
+  } else if (texture->mFlags & KV_TEX_CUBE_MAP) {
+    // OpenGL ES 1.1 has no cube maps: the first face stands alone as a 2D texture.
+    texture->mFlags &= ~KV_TEX_CUBE_MAP;
+    CKvImage face;
+    const bool ready = KvZrCubeMapFace(texture->mImage, 0, &face);
+    kvgl::glBindTexture(GL_TEXTURE_2D, texture->mGLName);
+    uploaded = ready ? KvZrTextureUploadImage(texture, GL_TEXTURE_2D, face) : 0;
+  } else {
+    kvgl::glBindTexture(GL_TEXTURE_2D, texture->mGLName);
+    uploaded = KvZrTextureUploadImage(texture, GL_TEXTURE_2D, texture->mImage);
+  }
   if (uploaded != 0) {
     texture->mGLFormat = u8(uploaded);
     if (description != nullptr) description->mFormat = uploaded;

@@ -3,8 +3,14 @@
 // a small program of the probe's own) and read back from the window.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "engine/util/kv_class_factory.h"
+#include "engine/util/kv_resource.h"
+#include "engine/util/kv_text_parser.h"
+#include "graphics/gl/kv_gl_shaders.h"
 #include "graphics/gl/kv_gl_wrap.h"
+#include "graphics/zr/kv_zr_cube_map.h"
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr.h"
@@ -193,4 +199,139 @@ void Compressed() {
   KvZrTerminate();
 }
 
-void CubeMap() {}
+namespace {
+
+// Samples a cube texture along a direction with a program of the probe's own
+// (the generated shaders sample 2D textures) and reports the window pixel.
+void SampleCube(const char* key, GLuint texture, const float direction[3]) {
+  static GLuint program = 0;
+  if (program == 0) {
+    const char* vertex = "attribute vec2 pos;\nvoid main() { gl_Position = vec4(pos, 0.0, 1.0); }\n";
+    const char* fragment =
+        "precision mediump float;\nuniform samplerCube faces;\nuniform vec3 dir;\n"
+        "void main() { gl_FragColor = textureCube(faces, dir); }\n";
+    program = kvgl::glCreateProgram();
+    for (const char* text : {vertex, fragment}) {
+      const GLuint shader = kvgl::glCreateShader(text == vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+      kvgl::glShaderSource(shader, 1, &text, nullptr);
+      kvgl::glCompileShader(shader);
+      kvgl::glAttachShader(program, shader);
+    }
+    kvgl::glBindAttribLocation(program, 0, "pos");
+    kvgl::glLinkProgram(program);
+  }
+  kvgl::glUseProgram(program);
+  kvgl::glDisable(GL_DEPTH_TEST);
+  kvgl::glDisable(GL_BLEND);
+  kvgl::glDisable(GL_CULL_FACE);
+  kvgl::glActiveTexture(GL_TEXTURE0);
+  kvgl::glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+  kvgl::glUniform1i(kvgl::glGetUniformLocation(program, "faces"), 0);
+  kvgl::glUniform3fv(kvgl::glGetUniformLocation(program, "dir"), 1, direction);
+  static const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  kvgl::glBindBuffer(GL_ARRAY_BUFFER, 0);
+  kvgl::glEnableVertexAttribArray(0);
+  kvgl::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+  kvgl::glDrawArrays(0x0005 /* GL_TRIANGLE_STRIP */, 0, 4);
+  ReportWindowPixel(key, 2, 2);
+  kvgl::glUseProgram(0);
+}
+
+}  // namespace
+
+// Parses ram://<[probe] file> as one CKvZrCubeMap block into a resource group
+// and reports the texture made of it, its stacked faces and what GL samples.
+void CubeMap() {
+  Block block;
+  char file[128];
+  Setting("file", file);
+  if (!KvZrInit()) return;
+  g_report.Add("apimode=%u\n", g_kvZr->apiMode);
+  CKvResourceManager* manager = CKvResourceManager::Create();
+  auto* group = new CKvResourceGroup(KvNameHash("cubes"));
+  manager->AddGroup(group);
+  manager->current = group;
+
+  vktFile* text = vktFileOpen(file, "rb");
+  g_report.Add("opened=%d\n", text != nullptr);
+  CKvTextParser parser;
+  if (text != nullptr) parser.PushFile(text, file);
+  auto* cube = static_cast<CKvZrCubeMap*>(KvClassFactoryCreate(KvNameHash("CKvZrCubeMap")));
+  g_report.Add("factory=%d\n", cube != nullptr);
+  if (cube == nullptr) cube = new CKvZrCubeMap();
+  char word[CKvTextParser::kTokenSize];
+  for (;;) {
+    parser.ReadString(word, sizeof word);
+    if (word[0] == 0) break;
+    cube->ParseAttribute(&parser, word);
+  }
+  cube->ParseClose(&parser);  // the block deletes itself
+  if (text != nullptr) {
+    parser.Pop();
+    vktFileClose(text);
+  }
+
+  char name[64];
+  Setting("texture", name);
+  auto* texture = static_cast<CKvTexture*>(group->FindByType(KvNameHash(name), "CKvTexture", 0, false));
+  // [probe] compressed = 1: a DXT1 cube of the same six colours in one
+  // container instead (= 2: its last block claims more than there is).
+  s32 compressed = 0;
+  vktConfigGetInt("probe", "compressed", &compressed);
+  Block faces[6];
+  u8 container[kKvCompressedBlockHeader + 6 * 72] = {};
+  CKvTexture* dxtCube = nullptr;
+  if (compressed != 0) {
+    dxtCube = new CKvTexture();
+    const u16 colours[6] = {kRed, 0x07E0, kBlue, kYellow, 0xF81F, 0x07FF};
+    u32 at = kKvCompressedBlockHeader;
+    for (u32 f = 0; f < 6; ++f) {
+      u8 level[8];
+      DxtColour(level, colours[f], 0, false);
+      const u8* levels[1] = {level};
+      const u32 sizes[1] = {8};
+      MakeBlock(faces[f], DXT1, 2, kGLDXT1, 4, 4, levels, sizes, 1);
+      std::memcpy(container + at, faces[f].bytes, faces[f].size);
+      at += faces[f].size;
+    }
+    if (compressed == 2) PutU32(container + at - faces[5].size + 4, faces[5].size + 1);
+    block.bytes = static_cast<u8*>(kvcrt::malloc(at));
+    block.size = at;
+    std::memcpy(block.bytes, container, at);
+    UseBlock(*dxtCube, DXT1, 4, 24, block);
+    dxtCube->mFlags |= KV_TEX_CUBE_MAP;
+    texture = dxtCube;
+  }
+  g_report.Add("found=%d\n", texture != nullptr);
+  if (texture != nullptr) {
+    const CKvImage& image = texture->mImage;
+    g_report.Add("cube=%d\nsize=%u,%u\n", (texture->mFlags & KV_TEX_CUBE_MAP) != 0, image.mWidth, image.mHeight);
+    // The first texel of each stacked face, as the image keeps it.
+    g_report.Add("stacked=");
+    const u32 faceHeight = image.mHeight / 6;
+    for (u32 f = 0; f < 6; ++f) {
+      u32 c[4];
+      CKvImage::UnpackColour(image.mTexels + u64(f) * faceHeight * image.mPitch, image.mFormat, c);
+      g_report.Add(f ? ";%u,%u,%u" : "%u,%u,%u", c[0], c[1], c[2]);
+    }
+    g_report.Add("\n");
+    texture->SetFiltering(false);
+    texture->SetMipmapping(false);
+    texture->Upload();
+    g_report.Add("aftercube=%d\n", (texture->mFlags & KV_TEX_CUBE_MAP) != 0);
+    if (g_kvZr->apiMode == KVZR_API_PROGRAMMABLE) {
+      const float axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+      for (u32 f = 0; f < 6; ++f) {
+        char key[16];
+        std::snprintf(key, sizeof key, "axis%u", f);
+        SampleCube(key, texture->mGLName, axes[f]);
+      }
+    } else {
+      const s32 points[][2] = {{0, 0}, {3, 3}};
+      DrawAndReport(*texture, 4, 4, points, 2);
+    }
+  }
+  delete dxtCube;
+  CKvResourceManager::Destroy();
+  KvZrTerminate();
+}
