@@ -314,4 +314,77 @@ TEST_F(RendererExtras, CompressedCubeMapFacesStayWithinTheirData) {
   for (int f = 0; f < 6; ++f) EXPECT_EQ(r["axis" + std::to_string(f)].substr(0, 12), "255,255,255,") << Dump(r);
 }
 
+// ---- The legacy context shadow ----
+
+const std::string kShadowKeys = "useGLContextShadow = 100000\nuseLegacyContextShadow = 1\n";
+const char* kTenEntries = "0,409,819,1228,1638,2048,2457,2867,3276,3686";
+
+// A real context loss through the GL layer: a texture whose CPU copy the
+// shadow took, one that keeps its image and one GL drew into come back.
+TEST_F(RendererExtras, ContextShadowRestoresTexturesAfterAContextLoss) {
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE(gles);
+    Report r = Run(gles, "action = shadow\ncase = restore\nshim = 1\n", kShadowKeys);
+    // This host's context is losable: runtime heap 6, no progress bar of its own.
+    EXPECT_EQ(r["status"], "1,1,0") << Dump(r);
+    EXPECT_EQ(r["caches"], "0,0,0,0");
+    EXPECT_EQ(r["progressinstalled"], "0");
+    EXPECT_EQ(r["entries"], "10");
+    EXPECT_EQ(r["drawn"], kBlue);
+    EXPECT_EQ(r["readbacks"], "1");  // one 16 x 16 tile
+    EXPECT_EQ(r["progress"], kTenEntries);
+    EXPECT_EQ(r["cpu"], "0,255,0,255");
+    EXPECT_EQ(r["kept"], kRed);
+    EXPECT_EQ(r["drawnafter"], kBlue);
+    EXPECT_EQ(r["left"], "0");
+  }
+  // Without ShadowSurfaces the drawn-into texture comes back empty.
+  Report r = Run(2, "action = shadow\ncase = restore\nshim = 1\n", kShadowKeys + "ShadowSurfaces = 0\n");
+  EXPECT_EQ(r["readbacks"], "0") << Dump(r);
+  EXPECT_EQ(r["cpu"], "0,255,0,255");
+  EXPECT_EQ(r["drawnafter"], kBlack);
+}
+
+TEST_F(RendererExtras, ContextShadowEntriesAndNestedSuspends) {
+  // A texture registered again moves to the end; a deleted one leaves.
+  Report r = Run(1, "action = shadow\ncase = order\n", kShadowKeys);
+  EXPECT_EQ(r["twice"], "10,1,1") << Dump(r);
+  EXPECT_EQ(r["removed"], "9,1");
+  // Two suspends save once; only the resume that balances the first restores.
+  r = Run(2, "action = shadow\ncase = nested\nshim = 1\n", kShadowKeys);
+  EXPECT_EQ(r["readbacks"], "1,2") << Dump(r);
+  EXPECT_EQ(r["inner"], "");
+  EXPECT_EQ(r["outer"], kTenEntries);
+  EXPECT_EQ(r["nesting"], "0");
+  EXPECT_EQ(r["drawnafter"], kBlue);
+  // A technique's program goes with the context and is built again at resume.
+  r = Run(2, "action = shadow\ncase = technique\n", kShadowKeys);
+  EXPECT_EQ(r["technique"], "1,11,0,1") << Dump(r);
+}
+
+// A context that cannot be lost (the shim's answer): the shadow's own bucket
+// of useGLContextShadow - 952 bytes, with the progress bar installed.
+TEST_F(RendererExtras, ContextShadowBucketAndItsLimits) {
+  const std::string steady = "shim = 1\nglint = 2:0\n";
+  Report r = Run(1, "action = shadow\ncase = restore\n" + steady, "useGLContextShadow = 200000\nuseLegacyContextShadow = 1\n");
+  EXPECT_EQ(r["status"], "1,1,1") << Dump(r);
+  EXPECT_EQ(r["progressinstalled"], "1");
+  EXPECT_EQ(r["cpu"], "0,255,0,255");
+  EXPECT_EQ(r["drawnafter"], kBlue);
+
+  // 952 or less: reported, and the shadow stays off with the layer's caches as they were.
+  const std::string baseline = Run(1, "action = shadow\ncase = start\n" + steady)["caches"];
+  r = Run(1, "action = shadow\ncase = start\n" + steady, "useGLContextShadow = 952\nuseLegacyContextShadow = 1\n");
+  EXPECT_NE(last.err.find("Context shadow must be over '952'"), std::string::npos) << last.err;
+  EXPECT_EQ(r["status"], "0,0,0") << Dump(r);
+  EXPECT_EQ(r["caches"], baseline);
+  EXPECT_EQ(r["entries"], "0");
+
+  // A bucket too small for every entry: the shortage is reported, nothing breaks.
+  r = Run(1, "action = shadow\ncase = restore\n" + steady, "useGLContextShadow = 1300\nuseLegacyContextShadow = 1\n");
+  EXPECT_NE(last.err.find("GL Context Shadow has run out of memory allocating "), std::string::npos) << last.err;
+  EXPECT_NE(last.err.find(" LFB). Increase [ZR] useGLContextShadow (currently 1300)"), std::string::npos) << last.err;
+  EXPECT_EQ(r["left"], "0") << Dump(r);
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ KvZrRestoreProgressFn g_progress = nullptr;
 u64 g_lastProgressDraw = 0;
 KvMallocTable g_previousTable = {};
 
-const char* kOutOfMemory =
+constexpr const char kOutOfMemory[] =
     "GL Context Shadow has run out of memory allocating %d remaining (%d LFB). Increase [%s] %s (currently %d)";
 
 void OutOfMemory(size_t size) {
@@ -59,9 +59,9 @@ void OutOfMemory(size_t size) {
   s32 memSize6 = 0;
   vktConfigGetInt("vkt", "MemSize6", &memSize6);
   const bool heap = egltTerminate != 0;
-  KvErrorShow(kOutOfMemory, s32(size), g_shadow.bucket ? g_shadow.bucket->GetFree() : 0,
-              g_shadow.bucket ? g_shadow.bucket->GetLargestFreeBlock() : 0, heap ? "vkt" : "ZR",
-              heap ? "MemSize6" : "useGLContextShadow", heap ? memSize6 : g_shadow.configured);
+  // The text has room for two numbers: the request and the largest free block.
+  KvErrorShow(kOutOfMemory, s32(size), g_shadow.bucket ? g_shadow.bucket->GetLargestFreeBlock() : 0,
+              heap ? "vkt" : "ZR", heap ? "MemSize6" : "useGLContextShadow", heap ? memSize6 : g_shadow.configured);
   KvDebugBreakIfAttached();
 }
 

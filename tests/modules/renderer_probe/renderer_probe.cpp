@@ -18,6 +18,7 @@
 //   modes, shaders  the programmable path (renderer_probe_gles2.cpp)
 //   overlay    print strings, frame rate and cursor (renderer_probe_overlay.cpp)
 //   compressed, cubemap  block-compressed textures and cube maps (renderer_probe_textures.cpp)
+//   shadow     the legacy context shadow (renderer_probe_textures.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -447,6 +448,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "overlay")) Overlay();
   else if (!std::strcmp(action, "compressed")) Compressed();
   else if (!std::strcmp(action, "cubemap")) CubeMap();
+  else if (!std::strcmp(action, "shadow")) Shadow();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

@@ -27,3 +27,4 @@ void Overlay();
 // renderer_probe_textures.cpp: compressed textures and cube maps.
 void Compressed();
 void CubeMap();
+void Shadow();

@@ -10,7 +10,11 @@
 #include "engine/util/kv_text_parser.h"
 #include "graphics/gl/kv_gl_shaders.h"
 #include "graphics/gl/kv_gl_wrap.h"
+#include "graphics/gl/kv_gl.h"
+#include "graphics/zr/kv_zr_context_shadow.h"
 #include "graphics/zr/kv_zr_cube_map.h"
+#include "graphics/zr/kv_zr_technique.h"
+#include "../graphics_probe/probe_shim.h"
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr.h"
@@ -333,5 +337,142 @@ void CubeMap() {
   }
   delete dxtCube;
   CKvResourceManager::Destroy();
+  KvZrTerminate();
+}
+
+// ---- The legacy context shadow ----
+
+namespace {
+
+u32 g_progressSeen[32];
+u32 g_progressCount = 0;
+void RecordProgress(u32 progress) {
+  if (g_progressCount < 32) g_progressSeen[g_progressCount++] = progress;
+}
+
+void ReportProgress(const char* key) {
+  g_report.Add("%s=", key);
+  for (u32 i = 0; i < g_progressCount; ++i) g_report.Add(i ? ",%u" : "%u", g_progressSeen[i]);
+  g_report.Add("\n");
+  g_progressCount = 0;
+}
+
+CKvTexture* Solid(u32 format, u16 side, const u8 rgba[4], bool keep) {
+  auto* texture = new CKvTexture();
+  Fill(texture->mImage, format, side, side);
+  for (u32 i = 0; i < u32(side) * side; ++i) std::memcpy(texture->mImage.mTexels + i * 4, rgba, 4);
+  texture->SetFiltering(false);
+  texture->SetMipmapping(false);
+  texture->KeepImage(keep);
+  return texture;
+}
+
+// Draws a texture 4 x 4 at the top-left corner and reports its middle.
+void ReportTextureColour(const char* key, CKvTexture& texture) {
+  KvZrSetClearColour(0, 0, 0, 255);
+  KvZrClear(3);
+  CKvMaterial* material = Material(KV_ALPHA_NONE, KV_MAT_UNMODULATE_F | KV_MAT_FLAT_F);
+  material->mStages[0] = &texture;
+  KvZrSetMaterial(material);
+  KvZrScreenRectDrawFull(0, 0, 4, 4, nullptr);
+  KvZrFlush();
+  ReportWindowPixel(key, 1, 1);
+  delete material;
+}
+
+}  // namespace
+
+// [probe] case: "restore" (three kinds of texture and seven more, a context
+// loss through the GL layer and its return), "order" (entries registered
+// twice), "nested" (suspends within suspends), "start" (only the start-up).
+void Shadow() {
+  char name[64];
+  Setting("case", name);
+  if (!KvZrInit()) return;
+  g_report.Add("apimode=%u\n", g_kvZr->apiMode);
+  const KvZrContextShadowStatus status = KvZrContextShadowQuery();
+  g_report.Add("status=%d,%d,%d\n", status.registered, status.enabled, status.bucket);
+  g_report.Add("caches=%d,%d,%d,%d\n", KvGLGetInt(KVGL_CACHE_TEXTURES), KvGLGetInt(KVGL_CACHE_VBOS),
+               KvGLGetInt(KVGL_CACHE_SURFACES), KvGLGetInt(KVGL_CACHE_SHADERS));
+  g_report.Add("progressinstalled=%d\n", KvZrRestoreProgressGet() != nullptr);
+  KvZrRestoreProgressSet(&RecordProgress);
+
+  const u8 green[4] = {0, 255, 0, 255}, red[4] = {255, 0, 0, 255}, grey[4] = {90, 90, 90, 255};
+  CKvTexture* textures[10] = {};
+  // A: its CPU copy is taken at upload; B keeps its image; C is drawn into by GL.
+  textures[0] = Solid(ABGR_8888, 4, green, false);
+  textures[1] = Solid(ABGR_8888, 4, red, true);
+  textures[2] = new CKvTexture();
+  textures[2]->mImage.SetFormat(ABGR_8888);
+  textures[2]->mImage.SetWidth(16);
+  textures[2]->mImage.SetHeight(16);
+  textures[2]->mImage.RecomputePitch();
+  textures[2]->SetFiltering(false);
+  textures[2]->SetMipmapping(false);
+  for (u32 i = 3; i < 10; ++i) textures[i] = Solid(ABGR_8888, 4, grey, false);
+  for (CKvTexture* t : textures) t->Upload();
+  // Blue into C through a framebuffer.
+  GLuint fbo = 0;
+  kvgl::glGenFramebuffers(1, &fbo);
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  kvgl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[2]->mGLName, 0);
+  kvgl::glClearColor(0, 0, 1, 1);
+  kvgl::glClear(GL_COLOR_BUFFER_BIT);
+  kvgl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  kvgl::glDeleteFramebuffers(1, &fbo);
+  g_report.Add("entries=%u\n", KvZrContextShadowQuery().entries);
+
+  if (!std::strcmp(name, "restore")) {
+    ReportTextureColour("drawn", *textures[2]);
+    probeshim::Reset();
+    KvGLSuspend();
+    g_report.Add("readbacks=%d\n", probeshim::Calls("glReadPixels"));
+    KvGLResume();
+    ReportProgress("progress");
+    g_report.Add("renamed=%d\n", textures[0]->mGLName != kKvTextureNoName);
+    ReportTextureColour("cpu", *textures[0]);
+    ReportTextureColour("kept", *textures[1]);
+    ReportTextureColour("drawnafter", *textures[2]);
+  } else if (!std::strcmp(name, "order")) {
+    KvZrContextShadowAddTexture(textures[0]);
+    const KvZrContextShadowStatus after = KvZrContextShadowQuery();
+    g_report.Add("twice=%u,%d,%d\n", after.entries, KvZrContextShadowEntryObject(after.entries - 1) == textures[0],
+                 KvZrContextShadowEntryObject(0) == textures[1]);
+    delete textures[1];
+    textures[1] = nullptr;
+    g_report.Add("removed=%u,%d\n", KvZrContextShadowQuery().entries, KvZrContextShadowEntryObject(0) == textures[2]);
+  } else if (!std::strcmp(name, "nested")) {
+    probeshim::Reset();
+    KvZrContextShadowSuspend(0, nullptr);
+    KvZrContextShadowSuspend(0, nullptr);
+    g_report.Add("readbacks=%d,%d\n", probeshim::Calls("glReadPixels"), KvZrContextShadowQuery().nesting);
+    KvZrContextShadowResume(1, nullptr);
+    ReportProgress("inner");
+    KvZrContextShadowResume(1, nullptr);
+    ReportProgress("outer");
+    g_report.Add("nesting=%d\n", KvZrContextShadowQuery().nesting);
+    ReportTextureColour("drawnafter", *textures[2]);
+  }
+  if (!std::strcmp(name, "technique") && g_kvZr->apiMode == KVZR_API_PROGRAMMABLE) {
+    auto* technique = new CKvZrShaderTechnique();
+    CKvTextParser parser;
+    parser.PushMemory(
+        "shader vertex {attribute vec4 inVert; uniform mat4 inPMVMat; void main() { gl_Position = inPMVMat * inVert; }}\n"
+        "shader fragment {precision mediump float; void main() { gl_FragColor = vec4(1.0); }}\n",
+        "technique");
+    char word[CKvTextParser::kTokenSize];
+    for (parser.ReadString(word, sizeof word); word[0] != 0; parser.ReadString(word, sizeof word))
+      technique->ParseAttribute(&parser, word);
+    technique->Build();
+    const bool built = technique->HasProgram();
+    const u32 entries = KvZrContextShadowQuery().entries;
+    KvZrContextShadowSuspend(0, nullptr);
+    const bool kept = technique->HasProgram();
+    KvZrContextShadowResume(1, nullptr);
+    g_report.Add("technique=%d,%u,%d,%d\n", built, entries, kept, technique->HasProgram());
+    delete technique;
+  }
+  for (CKvTexture* t : textures) delete t;
+  g_report.Add("left=%u\n", KvZrContextShadowQuery().entries);
   KvZrTerminate();
 }
