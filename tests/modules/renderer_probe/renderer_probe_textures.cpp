@@ -128,7 +128,7 @@ void Compressed() {
   g_report.Add("apimode=%u\n", g_kvZr->apiMode);
   CKvTexture texture;
   Block block;
-  u8 level[16];
+  u8 level[32];  // room for the largest block below (PVRTC, 32 bytes)
   const u8* levels[1] = {level};
   u32 sizes[1] = {8};
   const s32 corners[][2] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}};
@@ -283,7 +283,7 @@ void CubeMap() {
   s32 compressed = 0;
   vktConfigGetInt("probe", "compressed", &compressed);
   Block faces[6];
-  u8 container[kKvCompressedBlockHeader + 6 * 72] = {};
+  u8 container[kKvCompressedBlockHeader + 6 * (72 + 8)] = {};  // six 72-byte headers and their 8-byte levels
   CKvTexture* dxtCube = nullptr;
   if (compressed != 0) {
     dxtCube = new CKvTexture();
