@@ -121,7 +121,9 @@ void glDeleteShader(GLuint shader) {
 }
 
 void glDeleteProgram(GLuint program) {
-  if (KvGLStateRecord* r = KvGLShadowInForce() ? KvGLShadow() : nullptr)
+  // Also while the shadow is out of force (during a suspend): the resume
+  // applies the record again, and a freed handle may belong to a new program by then.
+  if (KvGLStateRecord* r = KvGLShadow())
     if (r->currentProgram == program) r->currentProgram = 0;
   if (g_currentProgram == program) g_currentProgram = 0;
   if (!Handles()) {

@@ -6,6 +6,7 @@
 #include "engine/image/kv_image_memory.h"
 #include "engine/util/kv_serialise.h"
 #include "graphics/gl/kv_gl_wrap.h"
+#include "graphics/zr/kv_zr_context_shadow.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "graphics/zr/kv_zr_upload.h"
@@ -35,6 +36,7 @@ CKvTexture::CKvTexture()
 }
 
 CKvTexture::~CKvTexture() {
+  KvZrContextShadowRemove(this);
   if ((mFlags & KV_TEX_MANAGED) && g_hooks.destroyed != nullptr) g_hooks.destroyed(this);
   FreeImageData();
   delete[] mExtra;
@@ -159,6 +161,7 @@ void CKvTexture::Upload() {
   if (mFlags & KV_TEX_UPLOADED) return;
   if (g_hooks.upload == nullptr) return;  // the renderer is not running
   if (mFlags & KV_TEX_SHARED_TEXELS) BringInSharedTexels();
+  KvZrContextShadowAddTexture(this);
   CKvImage work, description;
   g_hooks.upload(this, &work, &description);
   if (!(mFlags & (KV_TEX_KEEP_IMAGE | KV_TEX_KEEP_IMAGE2))) FreeImageData();
@@ -176,6 +179,7 @@ void CKvTexture::Resolve() {
 
 void CKvTexture::ReplaceWith(CKvManaged* other) {
   CKvTexture* replaced = static_cast<CKvTexture*>(other);
+  KvZrContextShadowRetarget(replaced, this);
   CKvTextureSet* set = mOwningSet;
   CKvManagedRefCount::ReplaceWith(other);
   if (set != nullptr) set->TextureReplaced(replaced, this);

@@ -11,6 +11,7 @@
 #include "graphics/zr/kv_zr_batch.h"
 #include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_internal.h"
+#include "graphics/zr/kv_zr_overlay.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -203,6 +204,7 @@ void KvZrSwapBuffers() {
   KvZrDiscard();
   s.queued = 0;
   s.clearRequest = 0;
+  KvZrOverlaysBeforeSwap();
   if (g_kvZrOps.swap != nullptr) g_kvZrOps.swap();
   ++s.frameCounter;
   if (s.frameCounter % 10 == 0) {

@@ -16,9 +16,13 @@
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_batch.h"
+#include "graphics/zr/kv_zr_compression.h"
+#include "graphics/zr/kv_zr_context_shadow.h"
+#include "graphics/zr/kv_zr_cube_map.h"
 #include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_internal.h"
+#include "graphics/zr/kv_zr_overlay.h"
 #include "graphics/zr/kv_zr_program_cache.h"
 #include "graphics/zr/kv_zr_programmable.h"
 #include "graphics/zr/kv_zr_shaders.h"
@@ -41,7 +45,7 @@ s32 g_initCount = 0;
 s32 g_savedBucket = 0;
 bool g_glStartedOnce = false;
 bool g_glLayerStarted = false;
-bool g_classesRegistered[3] = {false, false, false};
+bool g_classesRegistered[4] = {false, false, false, false};
 KvZrSettings g_settings;
 
 // The module tables. Entries left null belong to work that fills them later.
@@ -205,6 +209,8 @@ void GLSetUp(KvZrState& s) {
   if (s.backSlots == nullptr) s.backSlotCount = 0;
   KvZrDefaultGLState();
   KvZrUploadSetMipmapOffset(ZrInt("GLMipmapOffset", 0));
+  KvZrCompressionHandlersCreate();
+  KvZrContextShadowInit();
   if (ZrInt("GL2FlatShading", 0) != 0) s.optionFlags |= KVZR_OPT_GL2_FLAT_SHADING;
 }
 
@@ -226,6 +232,7 @@ void GLStart(KvZrState& s) {
   s.glStarted = true;
   if (s.apiMode == KVZR_API_FIXED) kvgl::glEnable(GL_LIGHTING);
   KvZrClipReset();
+  KvZrCursorReadKeys();
   KvZrSetClearColour(s.clearColour[0], s.clearColour[1], s.clearColour[2], s.clearColour[3]);
 }
 
@@ -300,6 +307,7 @@ bool KvZrInit() {
   s.orientationHandled = ZrInt("ScreenOrientAutoHandled", 1) != 0 ? 1 : 0;
   g_settings.printStringChars = ZrInt("PrintStringNumChars", 2048);
   g_settings.printStringCount = ZrInt("PrintStringNumStrings", 128);
+  KvZrPrintStringsCreate(g_settings.printStringChars, g_settings.printStringCount);
   KvColourReductionRead();
   g_settings.colourReductionDump = ZrInt("ColourReductionDump", 0) != 0;
   if (ZrInt("DisableSurfaces", 0) != 0) s.optionFlags |= KVZR_OPT_NO_SURFACES;
@@ -336,6 +344,7 @@ bool KvZrInit() {
   RegisterClassOnce<CKvTexture>("CKvTexture", &g_classesRegistered[0]);
   RegisterClassOnce<CKvMaterial>("CKvMaterial", &g_classesRegistered[1]);
   RegisterClassOnce<CKvZrShaderTechnique>("CKvZrShaderTechnique", &g_classesRegistered[2]);
+  RegisterClassOnce<CKvZrCubeMap>("CKvZrCubeMap", &g_classesRegistered[3]);
 
   SetUpModules();
   Install(g_fixedModule);
@@ -358,19 +367,24 @@ void KvZrTerminate() {
     vktSurfaceUnRegister(1, &OnSurfaceChanged);
     s.surfaceCallbackRegistered = false;
   }
-  // The generated programs go while GL is still there.
+  // The debug font, the context shadow and the generated programs go while GL
+  // is still there.
+  KvZrOverlaysTerminate();
+  KvZrContextShadowTerminate();
   KvZrShadersTerminate();
   if (g_glLayerStarted) KvGLTerminate();
   g_glLayerStarted = false;
   KvZrUploadRelease();
+  KvZrCompressionHandlersDelete();
 
   for (KvZrModule* module : {&g_primitiveModule, &g_fixedModule, &g_programmableModule})
     if (module->terminate != nullptr) module->terminate();
   KvZrUniformShadowDestroy();
+  if (g_classesRegistered[3]) KvClassFactoryRemove(KvNameHash("CKvZrCubeMap"));
   if (g_classesRegistered[2]) KvClassFactoryRemove(KvNameHash("CKvZrShaderTechnique"));
   if (g_classesRegistered[1]) KvClassFactoryRemove(KvNameHash("CKvMaterial"));
   if (g_classesRegistered[0]) KvClassFactoryRemove(KvNameHash("CKvTexture"));
-  g_classesRegistered[0] = g_classesRegistered[1] = g_classesRegistered[2] = false;
+  for (bool& registered : g_classesRegistered) registered = false;
 
   s.glStarted = false;
   g_glStartedOnce = false;

@@ -12,6 +12,7 @@
 #include "graphics/zr/kv_zr_batch.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_internal.h"
+#include "graphics/zr/kv_zr_overlay.h"
 #include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "graphics/zr/kv_zr_stream.h"
@@ -664,5 +665,6 @@ void KvZrFlushLists(void (*renderList)(KvZrPrimList& list)) {
   kvgl::glActiveTexture(GL_TEXTURE0);
   kvgl::glBindTexture(GL_TEXTURE_2D, 0);
   KvZrForgetBindings();
+  KvZrPrintStringsDraw();
   KvZrDiscard();
 }

@@ -11,6 +11,7 @@
 #include "engine/util/kv_text_parser.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "graphics/zr/kv_zr.h"
+#include "graphics/zr/kv_zr_context_shadow.h"
 #include "graphics/zr/kv_zr_batch.h"
 #include "graphics/zr/kv_zr_shaders.h"
 #include "graphics/zr/kv_zr_state.h"
@@ -174,6 +175,7 @@ void KvZrShaderProgram::Destroy() {
 // ---- The technique ----
 
 CKvZrShaderTechnique::~CKvZrShaderTechnique() {
+  KvZrContextShadowRemove(this);
   kvcrt::free(mVertexSource);
   kvcrt::free(mFragmentSource);
   delete mRecord;
@@ -358,6 +360,14 @@ void CKvZrShaderTechnique::Build() {
   delete mRecord;
   mRecord = new (std::nothrow) KvZrProgramRecord{};
   if (mRecord != nullptr && mProgram->program != 0) KvZrProgramRecordFill(mRecord, mProgram->program);
+  KvZrContextShadowAddShader(this);
+}
+
+void CKvZrShaderTechnique::ReleaseProgram() {
+  if (mProgram == nullptr) return;
+  if (g_kvZr != nullptr && g_kvZr->apiMode == KVZR_API_PROGRAMMABLE) mProgram->Destroy();
+  delete mProgram;
+  mProgram = nullptr;
 }
 
 void CKvZrShaderTechnique::Select(const KvZrPrimBatch* batch, const KvZrShaderProgram** program, bool* resend) {

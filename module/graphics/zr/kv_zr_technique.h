@@ -81,6 +81,8 @@ class CKvZrShaderTechnique : public CKvResource {
   // fills the program record.
   void Build();
   bool HasProgram() const { return mProgram != nullptr && mProgram->program != 0; }
+  // Deletes the program and its holder (before a context loss).
+  void ReleaseProgram();
   // Makes the program current and sends the parameters (a batch's captured
   // instance values first); *resend tells that something had to be sent.
   void Select(const KvZrPrimBatch* batch, const KvZrShaderProgram** program, bool* resend);

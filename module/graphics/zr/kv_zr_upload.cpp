@@ -5,6 +5,8 @@
 #include "engine/image/kv_image_memory.h"
 #include "graphics/gl/kv_gl_wrap.h"
 #include "graphics/zr/kv_texture.h"
+#include "graphics/zr/kv_zr_compression.h"
+#include "graphics/zr/kv_zr_cube_upload.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_state.h"
@@ -59,6 +61,14 @@ bool TightPitch(const CKvImage& image) {
 }
 
 void ApplyParameters(CKvTexture* texture) { texture->SendFilterParameters(); }
+
+// A compressed block through its family's handler: the format, or 0 without one.
+u32 UploadCompressed(CKvTexture* texture, GLenum target, u32 format, const u8* block, u32 available) {
+  CKvZrCompressionHandler* handler = KvZrCompressionHandlerFind(format);
+  if (handler == nullptr || !handler->Upload(texture, target, block, available)) return 0;
+  ApplyParameters(texture);
+  return format;
+}
 
 // Swaps the first and third byte of every 4-byte texel.
 void SwapRedBlue(u8* texels, u64 count) {
@@ -145,7 +155,9 @@ void UploadMipChain(CKvTexture* texture, GLenum target, const CKvImage& base, GL
 // kept for the UV scale.
 bool ConvertForUpload(CKvTexture* texture, const CKvImage& source, CKvImage& out) {
   CKvImage& image = const_cast<CKvImage&>(source);
-  const bool hasAlpha = texture->HasAlpha(&image);
+  // The faces of a cube map are tested together: one face with alpha must not
+  // give it a format the others lack (GL leaves such a cube incomplete).
+  const bool hasAlpha = texture->HasAlpha((texture->mFlags & KV_TEX_CUBE_MAP) ? &texture->mImage : &image);
   texture->mFlags &= ~(KV_TEX_HAS_ALPHA | KV_TEX_OPAQUE);
   texture->mFlags |= hasAlpha ? KV_TEX_HAS_ALPHA : KV_TEX_OPAQUE;
   const u32 chosen = texture->mHardwareFormat ? texture->mHardwareFormat : texture->ChosenFormat();
@@ -203,6 +215,7 @@ bool IsPowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
 }  // namespace
 
 void KvZrUploadSetMipmapOffset(s32 offset) { g_mipmapOffset = offset > 0 ? offset : 0; }
+s32 KvZrUploadMipmapOffset() { return g_mipmapOffset; }
 
 void KvZrUploadRegisterHooks() {
   if (g_hooksInstalled) return;
@@ -297,8 +310,8 @@ u32 KvZrTextureUploadImage(CKvTexture* texture, GLenum target, const CKvImage& i
     kvgl::glTexImage2D(target, 0, GLint(glFormat), image.mWidth, image.mHeight, 0, glFormat, glType, nullptr);
     return 0;
   }
-  // Compressed formats are sent by their handlers; none is installed yet.
-  if (CKvImage::IsCompressedFormat(image.mFormat)) return 0;
+  if (CKvImage::IsCompressedFormat(image.mFormat))
+    return UploadCompressed(texture, target, image.mFormat, image.mTexels, image.mCompressedSize);
 
   if ((texture->mFlags & KV_TEX_HAS_ALPHA) && (image.mFlags & KV_IMAGE_MULTI_BIT_ALPHA))
     texture->mFlags = (texture->mFlags & ~KV_TEX_HAS_ALPHA) | KV_TEX_OPAQUE;
@@ -347,10 +360,20 @@ void KvZrTextureUpload(CKvTexture* texture, CKvImage* /*work*/, CKvImage* descri
     kvgl::glGenTextures(1, &name);
     texture->mGLName = name;
   }
-  // Cube maps are a later addition: the first face stands alone meanwhile.
-  texture->mFlags &= ~KV_TEX_CUBE_MAP;
-  kvgl::glBindTexture(GL_TEXTURE_2D, texture->mGLName);
-  const u32 uploaded = KvZrTextureUploadImage(texture, GL_TEXTURE_2D, texture->mImage);
+  u32 uploaded;
+  if ((texture->mFlags & KV_TEX_CUBE_MAP) && g_kvZr->apiMode == KVZR_API_PROGRAMMABLE) {
+    uploaded = KvZrCubeMapUpload(texture);
+  } else if (texture->mFlags & KV_TEX_CUBE_MAP) {
+    // OpenGL ES 1.1 has no cube maps: the first face stands alone as a 2D texture.
+    texture->mFlags &= ~KV_TEX_CUBE_MAP;
+    CKvImage face;
+    const bool ready = KvZrCubeMapFace(texture->mImage, 0, &face);
+    kvgl::glBindTexture(GL_TEXTURE_2D, texture->mGLName);
+    uploaded = ready ? KvZrTextureUploadImage(texture, GL_TEXTURE_2D, face) : 0;
+  } else {
+    kvgl::glBindTexture(GL_TEXTURE_2D, texture->mGLName);
+    uploaded = KvZrTextureUploadImage(texture, GL_TEXTURE_2D, texture->mImage);
+  }
   if (uploaded != 0) {
     texture->mGLFormat = u8(uploaded);
     if (description != nullptr) description->mFormat = uploaded;

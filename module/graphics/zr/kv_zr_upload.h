@@ -13,6 +13,7 @@ class CKvTexture;
 void KvZrUploadRegisterHooks();
 void KvZrUploadRelease();
 void KvZrUploadSetMipmapOffset(s32 offset);
+s32 KvZrUploadMipmapOffset();
 
 void KvZrTextureInitGL(CKvTexture* texture);
 // The upload behind CKvTexture::Upload; the description's format becomes the

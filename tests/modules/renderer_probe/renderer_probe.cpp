@@ -20,6 +20,9 @@
 //              (renderer_probe_gles2.cpp)
 //   restore    a frame drawn again after the host ended and remade the
 //              context (renderer_probe_restore.cpp)
+//   overlay    print strings, frame rate and cursor (renderer_probe_overlay.cpp)
+//   compressed, cubemap  block-compressed textures and cube maps (renderer_probe_textures.cpp)
+//   shadow     the legacy context shadow (renderer_probe_textures.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -451,6 +454,10 @@ int main(int, char**) {
   else if (!std::strcmp(action, "technique")) Technique();
   else if (!std::strcmp(action, "restore")) Restore();
   else if (!std::strcmp(action, "fog")) Fog();
+  else if (!std::strcmp(action, "overlay")) Overlay();
+  else if (!std::strcmp(action, "compressed")) Compressed();
+  else if (!std::strcmp(action, "cubemap")) CubeMap();
+  else if (!std::strcmp(action, "shadow")) Shadow();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

@@ -22,3 +22,9 @@ void SurfaceChange();
 void Skinning();
 void FlatShading();
 void StreamCalls();
+// renderer_probe_overlay.cpp: [probe] case names the overlay scenario.
+void Overlay();
+// renderer_probe_textures.cpp: compressed textures and cube maps.
+void Compressed();
+void CubeMap();
+void Shadow();
