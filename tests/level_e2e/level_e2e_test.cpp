@@ -26,6 +26,9 @@ struct Pixel {
 class LevelRun : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
+#endif
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
     fs::copy_file(kBin / "level_probe.q86", data.path / "probe.q86");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");

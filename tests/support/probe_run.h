@@ -27,6 +27,9 @@ class ProbeRun : public ::testing::Test {
       : data(name + "-data"), work(name + "-work"), mModule(module) {}
 
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
+#endif
     const std::filesystem::path bin = VKT_BIN_DIR;
     std::filesystem::copy_file(bin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
     std::filesystem::copy_file(bin / (mModule + ".q86"), data.path / "probe.q86");
