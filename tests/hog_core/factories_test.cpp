@@ -6,10 +6,13 @@
 #include <typeinfo>
 
 #include "hog_fixture.h"
+#include "krappcore/gui/krCRollOverGui.h"
 #include "krcore/krCComponentFactory.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/gui/krCHighScoresGui.h"
 #include "krhogcore/components/krPickableMarkers.h"
 #include "krhogcore/src/krCHogComponentFactory.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
@@ -54,6 +57,30 @@ TEST_F(Factories, TheGameFactoriesTakeTheFrameworksSlots) {
   EXPECT_EQ(ReportCount("ERROR(krCHogEntityFactory::create) Already created krCHogEntityFactory."), 1);
   EXPECT_EQ(ReportCount("Already created krCComponentFactory."), 0);
   EXPECT_TRUE(krCComponentFactory::instanceGet()->componentTypeExists(krNIds::krCNameComponent));
+}
+
+// The high-score table and the sub-scene label are built from their layout
+// names, and the label finds a sub-scene's index through the level's own
+// sub-scene component.
+TEST_F(Factories, ScreensBuiltByNameAndTheSubSceneIndexReadable) {
+  krCComponentFactory* components = krCComponentFactory::instanceGet();
+  krCEntity owner(krStr("screen"));
+  krIComponent* scores = components->componentCreate(&owner, krCUniqueId(krStr("krCHighScoresGui")));
+  EXPECT_NE(dynamic_cast<krCHighScoresGui*>(scores), nullptr);
+  krCComponentFactory::componentDestroy(scores);
+  krIComponent* label = components->componentCreate(&owner, krCUniqueId(krStr("krCRollOverSubSceneGui")));
+  EXPECT_NE(dynamic_cast<krCRollOverSubSceneGui*>(label), nullptr);
+  krCComponentFactory::componentDestroy(label);
+
+  krCEntity closeUp(krStr("SubScene2"));
+  krIComponent* subScene = components->componentCreate(&closeUp, krNIds::krCSubSceneComponent);
+  ASSERT_NE(dynamic_cast<krCSubSceneComponent*>(subScene), nullptr);
+  static_cast<krCSubSceneComponent*>(subScene)->initialise(2);
+  const krISubSceneIndexed* indexed = dynamic_cast<const krISubSceneIndexed*>(subScene);
+  ASSERT_NE(indexed, nullptr);
+  EXPECT_EQ(indexed->indexGet(), 2);
+  krCComponentFactory::componentDestroy(subScene);
+  EXPECT_EQ(ReportCount("No such component."), 0);
 }
 
 TEST_F(Factories, NamesGiveTheirPrefixBaseItemAndDisplayName) {

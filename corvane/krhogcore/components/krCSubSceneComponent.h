@@ -5,17 +5,18 @@
 // closing and the missed-tap marker come with the sub-scene screens.
 #pragma once
 
+#include "krappcore/gui/krCRollOverGui.h"
 #include "krcore/krIMessageListenerComponent.h"
 
 class krCSpriteComponent;
 
-class krCSubSceneComponent : public krIMessageListenerComponent {
+class krCSubSceneComponent : public krIMessageListenerComponent, public krISubSceneIndexed {
  public:
   explicit krCSubSceneComponent(krCEntity* owner) : krIMessageListenerComponent(owner) {}
   ~krCSubSceneComponent() override = default;
 
   void initialise(s32 index) { mIndex = index; }
-  s32 indexGet() const { return mIndex; }
+  s32 indexGet() const override { return mIndex; }
   krCSpriteComponent* touchHitSpriteGet() const { return mTouchHitSprite; }
 
   void messagesRegister() override {}

@@ -1,12 +1,14 @@
 #include "krhogcore/src/krCHogComponentFactory.h"
 
 #include "krcore/debug/krDebugReport.h"
+#include "krappcore/gui/krCRollOverGui.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
 #include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/components/gui/krCHighScoresGui.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
@@ -25,6 +27,10 @@ void krCHogComponentFactory::create() {
 // where it stands in that order as it is written.
 void krCHogComponentFactory::componentCreatorsRegister() {
   krCComponentFactory::componentCreatorsRegister();
+
+  // Screens.
+  creatorRegister(krNIds::krCHighScoresGui, &krCHighScoresGui::create);
+  creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
 
   // Level components.
   creatorRegister(krNIds::krCBonusComponent, creatorOf<krCBonusComponent>);

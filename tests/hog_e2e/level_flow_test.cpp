@@ -1,0 +1,144 @@
+// A level of the generated game folder played in the real host by the probe
+// module: the attic's pictures in the frame read back, a tap that collects the
+// door, the cheat key that completes the level and hands over to the library
+// after the fade, the user file that keeps the attic's state for the next run,
+// and a window closed in a level that stores it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game_folder_run.h"
+
+using namespace hog_game;
+
+namespace {
+
+// The door (HOT-door at 400, -60 from the canvas centre, 120 x 200) covers
+// x 852..971, y 224..423: its gold knob is at 950, 328, its outermost four
+// pixels are clear.
+constexpr int kDoorX = 950, kDoorY = 328;
+constexpr uint32_t kDoorKnob = 0xd4a017ff;
+constexpr int kDoorClearX = 853, kDoorClearY = 225;
+// The round window's glass in the main picture, clear of every item.
+constexpr int kGlassX = 540, kGlassY = 120;
+constexpr uint32_t kGlass = 0x8ab0d0ff;
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The number after "<word> " on the dump's lines that begin so.
+std::vector<int> Numbers(const std::string& dump, const std::string& word) {
+  std::vector<int> numbers;
+  for (const std::string& rest : Dumped(dump, word)) numbers.push_back(std::stoi(rest.substr(rest.rfind(' ') + 1)));
+  return numbers;
+}
+
+// The user's play time the dump's "time=" line gave; -1 when there is none.
+int PlayTime(const std::string& dump) {
+  for (const std::string& line : LinesOf(dump))
+    if (line.rfind("time=", 0) == 0) return std::stoi(line.substr(5));
+  return -1;
+}
+
+struct LevelFlow : GameFolderRun {
+  std::string User() const { return ReadWholeFile(work.path / "user0.txt"); }
+};
+
+TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibrary) {
+  ProgramResult r = Run(
+      "profile create 4mvhzdk4\nlisten CollectableEntityCollected\nlisten LevelComplete\n"
+      "scene attic\nwait ms 1200\nread attic.rgba\n"
+      // A clear pixel inside the door's rectangle, then a press on the door
+      // released elsewhere, then a whole tap on its knob.
+      "pointer down 853 225\npointer up 853 225\nwait frames 3\n"
+      "pointer down 950 328\npointer up 20 20\nwait frames 3\n"
+      "dump tree AppDisplay\n"
+      "pointer down 950 328\npointer up 950 328\nwait frames 3\nread tapped.rgba\n"
+      "char s\ndump scene\nwait ms 1200\ndump key user time\ndump key user CurrLev\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+
+  // The attic shows its main picture and the door on it.
+  const Frame attic = Read("attic.rgba");
+  EXPECT_TRUE(Near(attic.At(kGlassX, kGlassY), kGlass)) << std::hex << attic.At(kGlassX, kGlassY);
+  EXPECT_TRUE(Near(attic.At(kDoorX, kDoorY), kDoorKnob)) << std::hex << attic.At(kDoorX, kDoorY);
+  EXPECT_FALSE(Near(attic.At(kDoorClearX, kDoorClearY), kDoorKnob)) << std::hex << attic.At(kDoorClearX, kDoorClearY);
+
+  // Only the whole tap on the knob collected it, once; it is off the screen.
+  EXPECT_EQ(Dumped(dump, "heard CollectableEntityCollected").size(), 1u) << dump;
+  const Frame tapped = Read("tapped.rgba");
+  EXPECT_FALSE(Near(tapped.At(kDoorX, kDoorY), kDoorKnob)) << std::hex << tapped.At(kDoorX, kDoorY);
+  EXPECT_TRUE(Near(tapped.At(kGlassX, kGlassY), kGlass));
+
+  // "s" completes the level: one "LevelComplete", and the library is built
+  // once the half-second fade-out has run, with no reward screen or closing
+  // conversation on the way.
+  ASSERT_EQ(Dumped(dump, "heard LevelComplete").size(), 1u) << dump;
+  const std::vector<int> typed = Numbers(dump, "heard LevelComplete");
+  std::vector<std::string> built = Dumped(dump, "built");
+  ASSERT_GE(built.size(), 2u) << dump;
+  EXPECT_EQ(built[built.size() - 2].rfind("attic ", 0), 0u) << dump;
+  EXPECT_EQ(built.back().rfind("library ", 0), 0u) << dump;
+  EXPECT_GE(Numbers(dump, "built").back() - typed[0], 500) << dump;
+  EXPECT_EQ(log.find("-post"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR(krCHogLevel"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR(krIHogLevel"), std::string::npos) << log;
+
+  // The attic's state and the next level are in the user file; the play time
+  // was added once, no more than the attic was shown.
+  const std::string user = User();
+  EXPECT_NE(user.find("levdat:attic = \""), std::string::npos) << user;
+  EXPECT_NE(user.find("currlev = \"library\",\r\n"), std::string::npos) << user;
+  const std::vector<int> builtMs = Numbers(dump, "built");
+  const int playMs = PlayTime(dump);
+  EXPECT_GT(playMs, 1000) << dump;
+  // (The load's own update of 1 ms counts too.)
+  EXPECT_LE(playMs, builtMs.back() - builtMs[builtMs.size() - 2] + 1) << dump;
+
+  // The next run starts in the library's profile; the attic re-entered comes
+  // back with the door collected and says nothing of it.
+  r = Run("listen CollectableEntityCollected\nscene attic\nwait ms 1200\nread again.rgba\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const Frame again = Read("again.rgba");
+  EXPECT_TRUE(Near(again.At(kGlassX, kGlassY), kGlass)) << std::hex << again.At(kGlassX, kGlassY);
+  EXPECT_TRUE(Near(again.At(kDoorX, kDoorY), tapped.At(kDoorX, kDoorY))) << std::hex << again.At(kDoorX, kDoorY);
+  EXPECT_TRUE(Dumped(dump, "heard CollectableEntityCollected").empty()) << dump;
+}
+
+TEST_F(LevelFlow, ClosingTheWindowInALevelStoresItOnce) {
+  // The host closes the window at its 240th frame; the probe notes its
+  // clock at every frame until then.
+  data.Write("input.txt", "240 close\n");
+  std::ofstream(data.path / "vkt.kcf", std::ios::app) << "InputScript = \"rom://input.txt\"\n";
+  std::string script = "profile create alice\nscene attic\n";
+  for (int frame = 0; frame < 600; ++frame) script += "dump scene\nwait frames 1\n";
+  ProgramResult r = Run(script);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const std::vector<int> builtMs = Numbers(dump, "built");
+  ASSERT_FALSE(builtMs.empty()) << dump;
+  ASSERT_EQ(Dumped(dump, "built").back().rfind("attic ", 0), 0u) << dump;
+  const std::vector<std::string> scenes = Dumped(dump, "scene");
+  ASSERT_FALSE(scenes.empty()) << dump;
+  // "scene <pending, none after a reload> <ms> <fade>"
+  const std::string& last = scenes.back();
+  const int lastMs = std::stoi(last.substr(last.find(' ') + 1));
+
+  // Stored once: the attic's state, and the time it was shown counted once.
+  const std::string user = User();
+  EXPECT_EQ(Count(user, "levdat:attic = \""), 1) << user;
+  EXPECT_NE(user.find("currlev = \"attic\",\r\n"), std::string::npos) << user;
+  r = Run("dump key user time\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const int playMs = PlayTime(dump);
+  EXPECT_GT(playMs, lastMs - builtMs.back() - 200) << dump;
+  EXPECT_LE(playMs, lastMs - builtMs.back() + 200) << dump;
+}
+
+}  // namespace
