@@ -4,12 +4,13 @@
 
 #include <vector>
 
+#include "tools/spritebench/bare_scene.h"
+
 namespace spritebench {
 
-// Writes frame n's sprite corners (8 shorts a sprite) into the positions.
-using PlaceFn = void (*)(std::vector<short>& positions, int count, int frame);
-
-// Seconds for `frames` frames of `count` sprites on a width x height pbuffer, or -1.
-double BareRunGles2(int count, int frames, int width, int height, PlaceFn place);
+// Seconds for `frames` frames on a width x height pbuffer, or -1: `count`
+// sprites placed by `place`, or with emitters > 0 their particles (moved,
+// turned and coloured on the CPU each frame, the colour modulating the texel).
+double BareRunGles2(int count, int frames, int width, int height, PlaceFn place, int emitters = 0);
 
 }  // namespace spritebench
