@@ -182,7 +182,9 @@ class WindowSystem {
   // whose input comes from a display.
   virtual bool PlayInputScript(std::vector<ScriptEvent> events) = 0;
   virtual bool InputScriptPlaying() const = 0;
-  // The count of frames presented so far, which times the script's events.
+  // The count of frames presented so far, which times the script's events
+  // (headless, on the window's thread) and a click's release that came too
+  // soon after its press (SDL, from the presenting thread).
   virtual void SetFramesPresented(uint64_t frames) = 0;
 };
 

@@ -8,7 +8,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstring>
+#include <deque>
 
 #include "platform/display_modes.h"
 #include "platform/input_script.h"
@@ -74,6 +76,9 @@ class SdlWindowSystem final : public WindowSystem {
 
   int Pump(int timeoutMs) override {
     SDL_Event event;
+    ReleaseHeldInput();
+    // Held input falls due with frames or time: the wait may not outlast it.
+    if (!held_.empty() && (timeoutMs < 0 || timeoutMs > kHeldPollMs)) timeoutMs = kHeldPollMs;
     if (queue_.Empty() && timeoutMs != 0) {
       int got = timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs);
       if (got) Translate(event);
@@ -323,7 +328,11 @@ class SdlWindowSystem final : public WindowSystem {
     return Fail("scripted input plays on the headless window only");
   }
   bool InputScriptPlaying() const override { return false; }
-  void SetFramesPresented(uint64_t) override {}
+  // Called on the application's thread at each present.
+  void SetFramesPresented(uint64_t frames) override {
+    framesPresented_.store(frames, std::memory_order_release);
+    if (heldCount_.load(std::memory_order_acquire) != 0) Wake();
+  }
 
  private:
   bool Fail(const char* why) {
@@ -403,8 +412,49 @@ class SdlWindowSystem final : public WindowSystem {
     if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.windowID != windowId_ &&
         event.key.windowID != 0)
       return;
-    // SDL_QUIT is not translated: closing arrives as kMsgClose from the window event.
+    if (HoldsBack(event)) {
+      held_.push_back(HeldEvent{event, SDL_GetTicks()});
+      heldCount_.store(held_.size(), std::memory_order_release);
+      return;
+    }
+    TranslatePointerOrKey(event);
+  }
+
+  // SDL_QUIT is not translated: closing arrives as kMsgClose from the window event.
+  void TranslatePointerOrKey(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button < kTrackedButtons)
+      pressFrame_[event.button.button] = framesPresented_.load(std::memory_order_acquire);
     TranslateSdlInput(event, views_.InputView(), ButtonMask(), queue_);
+  }
+
+  // The application samples its buttons once a frame, so a press and its
+  // release inside one frame (a synthetic or touchpad click, a few
+  // milliseconds apart) would reach it as no click at all. Such a release
+  // waits until the press has had a frame of its own; pointer events behind
+  // it wait with it so their order holds.
+  static bool IsPointerEvent(const SDL_Event& event) {
+    return event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+           event.type == SDL_MOUSEWHEEL;
+  }
+  bool ReleaseTooSoon(const SDL_Event& event) const {
+    if (event.type != SDL_MOUSEBUTTONUP || event.button.button >= kTrackedButtons) return false;
+    return framesPresented_.load(std::memory_order_acquire) < pressFrame_[event.button.button] + kFramesPerPress;
+  }
+  bool HoldsBack(const SDL_Event& event) const {
+    if (!IsPointerEvent(event)) return false;
+    return !held_.empty() || ReleaseTooSoon(event);
+  }
+  void ReleaseHeldInput() {
+    while (!held_.empty()) {
+      const HeldEvent& front = held_.front();
+      // No frames at all (an application that never presents) must not keep the release forever.
+      bool overdue = SDL_GetTicks() - front.heldAtMs >= kHeldLimitMs;
+      if (!overdue && ReleaseTooSoon(front.event)) break;
+      SDL_Event event = front.event;
+      held_.pop_front();
+      TranslatePointerOrKey(event);
+    }
+    heldCount_.store(held_.size(), std::memory_order_release);
   }
 
   void TranslateWindowEvent(const SDL_WindowEvent& event) {
@@ -444,8 +494,22 @@ class SdlWindowSystem final : public WindowSystem {
     }
   }
 
+  struct HeldEvent {
+    SDL_Event event;
+    Uint32 heldAtMs;
+  };
+  // Two presents after the press: one may already be under way when it arrives.
+  static constexpr uint64_t kFramesPerPress = 2;
+  static constexpr Uint32 kHeldLimitMs = 100;
+  static constexpr int kHeldPollMs = 5;
+  static constexpr int kTrackedButtons = 8;
+
   WindowMessageQueue queue_;
   ViewTable views_;
+  std::deque<HeldEvent> held_;
+  std::atomic<size_t> heldCount_{0};
+  std::atomic<uint64_t> framesPresented_{0};
+  uint64_t pressFrame_[kTrackedButtons] = {};
   SDL_Window* window_ = nullptr;
   Uint32 windowId_ = 0;
   Uint32 wakeEvent_ = 0;

@@ -5,15 +5,20 @@
 // scene's nodes and answers recorded.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine_image/image_file_writers.h"
 #include "tests/support/run_program.h"
+#include "tests/support/x11_screen.h"
+#include "tests/support/xvfb_server.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -332,6 +337,86 @@ TEST_F(GuiProbe, TheSplashFadesInSwallowsAnEarlyPressThenShowsItsScreensAndTheNe
   EXPECT_EQ(Read(70).Canvas(0, 0), kScreen0);  // the early press was swallowed
   EXPECT_EQ(Read(90).Canvas(0, 0), kScreen1);
   EXPECT_EQ(Read(200).Canvas(0, 0), kSecond);
+}
+
+// The button scene in a real window on a private X server: the X screen shows
+// the first GUI's colours, xdotool moves the desktop's pointer onto the button
+// and clicks, and the second GUI opens inside the first and is what the
+// screen then shows.
+TEST_F(GuiProbe, UnderXvfbAnXdotoolClickOnTheButtonOpensTheSecondGui) {
+  if (!vkt_test::OnPath("Xvfb") || !vkt_test::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  vkt_test::XvfbServer server("640x480x24");
+  ASSERT_TRUE(server.Ready()) << "Xvfb did not report its display";
+  vkt_test::X11Screen x11(server.Display());
+  ASSERT_TRUE(x11.Open());
+  data.Write("vkt.kcf", std::string("[vkt]\nWinWidth = 320\nWinHeight = 240\nWinTitle = GuiProbe\n") + kHeapSettings);
+  data.Write("app.kcf", "[probe]\ngui = \"gui/test/first.txt\"\nwatch = second\n");
+  PlayerWrite();
+  vkt_test::ProgramResult host;
+  std::thread runner([&] {
+    host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                // SDL keeps blocks of its X11 set-up to the end: under the
+                                // sanitizer only memory errors count for this host.
+                                {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                90);
+  });
+  auto xdotool = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{vkt_test::FindOnPath("xdotool")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    vkt_test::RunProgram(argv, work.path, {"DISPLAY=" + server.Display()}, 20);
+  };
+  auto screenAt = [&](int x, int y) {
+    uint8_t rgb[3] = {0, 0, 0};
+    if (!x11.ScreenPixel(x, y, rgb)) return Rgb{-1, -1, -1};
+    return Rgb{rgb[0], rgb[1], rgb[2]};
+  };
+  // The 320x240 window, wherever the desktop puts it; the button at (160, 160) of it.
+  unsigned long window = 0;
+  vkt_test::X11Geometry seen;
+  const bool mapped = vkt_test::X11Screen::Eventually(
+      [&] {
+        window = x11.FindTopLevel("GuiProbe");
+        return window != 0 && x11.Geometry(window, &seen) && seen.viewable && seen.width == 320 && seen.height == 240;
+      },
+      20s);
+  // A corner of the first GUI's background and the button, as the X screen shows them.
+  Rgb firstShown{-1, -1, -1}, buttonShown{-1, -1, -1}, secondShown{-1, -1, -1};
+  if (mapped) {
+    vkt_test::X11Screen::Eventually(
+        [&] {
+          firstShown = screenAt(seen.x + 10, seen.y + 10);
+          buttonShown = screenAt(seen.x + 140, seen.y + 150);
+          return firstShown == kFirst && buttonShown == kButton;
+        },
+        20s);
+    xdotool({"mousemove", "--sync", std::to_string(seen.x + 160), std::to_string(seen.y + 160)});
+    xdotool({"click", "1"});  // press and release a millisecond apart
+    vkt_test::X11Screen::Eventually(
+        [&] {
+          secondShown = screenAt(seen.x + 10, seen.y + 10);
+          return secondShown == kSecond;
+        },
+        20s);
+  }
+  if (window != 0) {
+    xdotool({"windowfocus", "--sync", std::to_string(window)});
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
+  }
+  runner.join();
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_TRUE(mapped) << seen.width << "x" << seen.height;
+  EXPECT_EQ(firstShown, kFirst);
+  EXPECT_EQ(buttonShown, kButton);
+  EXPECT_EQ(secondShown, kSecond);
+  records = vkt_test::ReadWholeFile(work.path / "app.txt");
+  log = vkt_test::ReadWholeFile(work.path / "log.txt");
+  const std::vector<std::string> nodes = Values("node");
+  ASSERT_EQ(nodes.size(), 1u) << records;
+  EXPECT_EQ(nodes[0].substr(0, 7), "second@");
+  EXPECT_EQ(nodes[0].substr(nodes[0].find(':')), ":first");
+  EXPECT_EQ(Reports(), std::vector<std::string>{}) << log;
 }
 
 }  // namespace

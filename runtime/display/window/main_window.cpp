@@ -582,7 +582,13 @@ void WindowFramePresented() {
   u64 frames = ++g_window.framesPresented;
   // The events of this frame reach the window procedure before the frame's
   // present returns, so a scripted run sees them at the same frame each time.
-  if (g_window.scriptPlaying) OnWindowThread(&FramePresentedOnWindowThread, frames);
+  if (g_window.scriptPlaying) {
+    OnWindowThread(&FramePresentedOnWindowThread, frames);
+  } else if (!g_window.headless && System()) {
+    // A display's input is timed by frames too (see the SDL backend); the
+    // count is all it takes, so no call to the window's thread is made.
+    System()->SetFramesPresented(frames);
+  }
 }
 
 void WindowTestPump() {
