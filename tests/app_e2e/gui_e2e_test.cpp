@@ -22,7 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path kBin = VKT_BIN_DIR;
 const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
 const fs::path kGuiTests = fs::path(GUI_TEST_DATA_DIR) / "gui" / "test";
 const fs::path kDemoData = DEMO_DATA_DIR;
@@ -71,8 +70,7 @@ class GuiProbe : public ::testing::Test {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
 #endif
-    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(kBin / "app_probe.q86", data.path / "probe.q86");
+    vkt_test::HostAndModuleCopy(data, "app_probe");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     for (const char* name : {"common.txt", "first.txt", "second.txt"})
       Copy(kGuiTests / name, std::string("gui/test/") + name);

@@ -28,7 +28,6 @@ using vkt_test::X11Screen;
 
 namespace {
 
-const fs::path kBin = VKT_BIN_DIR;
 constexpr auto kLimit = 20s;
 constexpr const char* kTitle = "AppcoreProbe";
 
@@ -42,8 +41,7 @@ class AppcoreRun : public ::testing::Test {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
 #endif
-    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(kBin / "appcore_probe.q86", data.path / "probe.q86");
+    vkt_test::HostAndModuleCopy(data, "appcore_probe");
     data.Write("appSettings.txt", "appCanvasW = \"1366\",\r\nappCanvasH = \"768\",\r\n");
   }
   std::string Work(const char* name) const { return vkt_test::ReadWholeFile(work.path / name); }

@@ -10,69 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/xvfb_server.h"
+#include "renderer_run_fixture.h"
 
 namespace fs = std::filesystem;
-using vkt_test::ProgramResult;
 using vkt_test::ReadWholeFile;
-using vkt_test::RunProgram;
-using vkt_test::TempFolder;
+using renderertest::Dump;
+using renderertest::RendererRun;
+using renderertest::Report;
 
 namespace {
 
-const fs::path kBin = VKT_BIN_DIR;
-
-struct Report {
-  std::map<std::string, std::string> values;
-  std::string text;
-  std::string operator[](const std::string& key) const {
-    auto it = values.find(key);
-    return it == values.end() ? "<none>" : it->second;
-  }
-  unsigned Hex(const std::string& key) const { return unsigned(std::stoul((*this)[key], nullptr, 16)); }
-  int Int(const std::string& key) const { return std::stoi((*this)[key]); }
-};
-
-Report Parse(const std::string& text) {
-  Report report;
-  report.text = text;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    size_t at = line.find('=');
-    if (at != std::string::npos) report.values[line.substr(0, at)] = line.substr(at + 1);
-  }
-  return report;
-}
-
-struct EngineRenderer : ::testing::Test {
-  TempFolder data{"zr-data"};
-  TempFolder work{"zr-work"};
-  ProgramResult last;
-  std::unique_ptr<vkt_test::XvfbServer> xvfb;  // set: runs go to a real X11 window on it
-
-  void SetUp() override {
-    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(kBin / "renderer_probe.q86", data.path / "probe.q86");
-  }
-
-  // Runs one scenario headless; the [probe], [zr] and [gl] keys and extra [vkt] keys.
+struct EngineRenderer : RendererRun {
+  // Runs one scenario; the [probe], [zr] and [gl] keys and extra [vkt] keys.
   Report Run(int gles, const std::string& probeKeys, const std::string& zrKeys = "", const std::string& glKeys = "",
              const std::string& vktKeys = "") {
-    data.Write("vkt.kcf", "[vkt]\nWinWidth = 128\nWinHeight = 64\nSysGlesVersion = " + std::to_string(gles) +
-                              "\nMemSize6 = 16777216\n" + vktKeys);
-    data.Write("app.kcf", "[probe]\n" + probeKeys + "[zr]\n" + zrKeys + "[gl]\n" + glKeys);
-    fs::remove(work.path / "report.txt");
-    std::vector<std::string> environment = {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy",
-                                            "SDL_AUDIODRIVER=dummy"};
-    if (xvfb) environment = {"DISPLAY=" + xvfb->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "EGL_PLATFORM"};
-    last = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, environment, 120);
-    EXPECT_FALSE(last.timedOut);
-    return Parse(ReadWholeFile(work.path / "report.txt"));
+    return RunScenario(gles, probeKeys, zrKeys, glKeys, vktKeys, 128, 64);
   }
 };
-
-std::string Dump(const Report& report, const ProgramResult& run) { return report.text + "\n--- stderr\n" + run.err; }
 
 const char kUnsupported[] = "This build does not support SW rendering, and the device does not have HW support.";
 

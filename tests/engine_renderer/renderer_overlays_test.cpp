@@ -12,57 +12,22 @@
 #include <string>
 
 #include "tests/engine_image/image_file_writers.h"
-#include "tests/support/run_program.h"
+#include "renderer_run_fixture.h"
 
 namespace fs = std::filesystem;
-using vkt_test::ProgramResult;
-using vkt_test::ReadWholeFile;
-using vkt_test::RunProgram;
-using vkt_test::TempFolder;
+using renderertest::RendererRun;
+using renderertest::Report;
 
 namespace {
 
-struct Report {
-  std::map<std::string, std::string> values;
-  std::string text;
-  std::string operator[](const std::string& key) const {
-    auto it = values.find(key);
-    return it == values.end() ? "<none>" : it->second;
-  }
-};
-
-struct RendererExtras : ::testing::Test {
-  TempFolder data{"zrx-data"};
-  TempFolder work{"zrx-work"};
-  ProgramResult last;
-
-  void SetUp() override {
-    const fs::path bin = VKT_BIN_DIR;
-    fs::copy_file(bin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(bin / "renderer_probe.q86", data.path / "probe.q86");
-  }
-
+struct RendererExtras : RendererRun {
   // One scenario headless in a window of the given size, with [probe], [zr]
   // and extra [vkt] keys.
   Report Run(int gles, const std::string& probeKeys, const std::string& zrKeys = "", int width = 128,
              int height = 64, const std::string& vktKeys = "") {
-    data.Write("vkt.kcf", "[vkt]\nWinWidth = " + std::to_string(width) + "\nWinHeight = " + std::to_string(height) +
-                              "\nSysGlesVersion = " + std::to_string(gles) + "\nMemSize6 = 16777216\n" + vktKeys);
-    data.Write("app.kcf", "[probe]\n" + probeKeys + "[zr]\n" + zrKeys);
-    fs::remove(work.path / "report.txt");
-    last = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                      {"EGL_PLATFORM=surfaceless", "DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 120);
-    EXPECT_FALSE(last.timedOut);
-    Report report;
-    report.text = ReadWholeFile(work.path / "report.txt");
-    std::istringstream lines(report.text);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t at = line.find('=');
-      if (at != std::string::npos) report.values[line.substr(0, at)] = line.substr(at + 1);
-    }
-    return report;
+    return RunScenario(gles, probeKeys, zrKeys, "", vktKeys, width, height);
   }
-  std::string Dump(const Report& r) const { return r.text + "\n--- stderr\n" + last.err; }
+  std::string Dump(const Report& r) const { return renderertest::Dump(r, last); }
 };
 
 // Whether "r,g,b[,a]" is within 8 of a colour (GL may dither).

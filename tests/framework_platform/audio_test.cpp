@@ -15,6 +15,7 @@
 #include "krappcore/impl/velmorand/krCAudioManager.h"
 #include "krappcore/krIAudioManager.h"
 #include "kvcrt/api/kv_api.h"
+#include "tests/support/gui_test_support.h"
 
 using apptest::AppFramework;
 
@@ -24,19 +25,7 @@ constexpr int kRate = 22050;
 
 // A mono 16-bit WAV of a square wave of the given length.
 std::string Wav(int milliseconds, int amplitude = 8000) {
-  const uint32_t frames = static_cast<uint32_t>(kRate * milliseconds / 1000);
-  std::string out;
-  auto put = [&](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-  };
-  out += "RIFF";
-  put(36 + frames * 2, 4);
-  out += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(kRate, 4), put(kRate * 2, 4), put(2, 2), put(16, 2);
-  out += "data";
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) put(static_cast<uint16_t>((i / 25) % 2 ? amplitude : -amplitude), 2);
-  return out;
+  return guitest::SquareWav(static_cast<uint32_t>(kRate * milliseconds / 1000), amplitude, 25, kRate);
 }
 
 class Audio : public AppFramework {

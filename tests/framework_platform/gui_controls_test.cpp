@@ -3,9 +3,7 @@
 // and the commodity button, built from test layouts written into the data
 // folder, driven by pointer and character events from the headless window.
 // No frame is drawn; positions are read from the nodes and sprites.
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "engine/util/kv_mem_bucket.h"
 #include "graphics/font/kv_zr_font.h"
@@ -24,7 +22,7 @@
 #include "krappcore/render/krIRenderer.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "scene_fixture.h"
-#include "tests/engine_image/image_file_writers.h"
+#include "tests/support/gui_test_support.h"
 
 // Positions compared and printed as pairs.
 inline bool operator==(const krPoint& a, const krPoint& b) { return a.x == b.x && a.y == b.y; }
@@ -32,6 +30,9 @@ inline void PrintTo(const krPoint& p, std::ostream* out) { *out << "(" << p.x <<
 
 using apptest::MessageRecorder;
 using apptest::SceneFramework;
+using guitest::ClickWav;
+using guitest::FileRead;
+using guitest::SolidPng;
 
 namespace {
 
@@ -46,39 +47,6 @@ struct ControlsFactory : krCComponentFactory {
     creatorRegister(kTestGui, creatorOf<TestGui>);
   }
 };
-
-std::string PngOf(u32 width, u32 height, Rgba colour) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.texels.assign(size_t(width) * height, colour);
-  const Bytes bytes = WritePngRgb(p, true);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::string FileRead(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A mono 16-bit PCM WAV, a short click.
-std::string ClickWav() {
-  const uint32_t frames = 2205;
-  std::string out;
-  auto put = [&](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-  };
-  out += "RIFF";
-  put(36 + frames * 2, 4);
-  out += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
-  out += "data";
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) put(static_cast<uint16_t>((i / 20) % 2 ? 6000 : -6000), 2);
-  return out;
-}
 
 // What the element messages carried when they were sent: the name and the
 // value as they stood then (the records are the elements' own and change).
@@ -159,7 +127,7 @@ class GuiControls : public SceneFramework {
                                                            {"gui/t/disabled.png", 40, 60},
                                                            {"gui/t/fill.png", 40, 60},
                                                            {"gui/misc/caret.png", 8, 32}})
-      RomWrite(image.name, PngOf(image.width, image.height, Rgba{200, 100, 50, 255}));
+      RomWrite(image.name, SolidPng(image.width, image.height, Rgba{200, 100, 50, 255}));
     RomWrite("gui/misc/caret.xml", FileRead(std::string(DEMO_DATA_DIR) + "/gui/misc/caret.xml"));
     RomWrite("fonts/dejavusans.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     RomWrite("strings.txt", "enterNamePrompt = \"Your name\",\r\n");

@@ -4,8 +4,6 @@
 // headless window. The renderer, the brush manager, the font manager and the
 // text sprite component run as the application makes them, on pictures,
 // fonts and strings written into the data folder; no frame is drawn.
-#include <fstream>
-#include <sstream>
 
 #include "engine/util/kv_mem_bucket.h"
 #include "graphics/font/kv_zr_font.h"
@@ -23,10 +21,13 @@
 #include "krappcore/gui/krCScreenFade.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "scene_fixture.h"
-#include "tests/engine_image/image_file_writers.h"
+#include "tests/support/gui_test_support.h"
 
 using apptest::MessageRecorder;
 using apptest::SceneFramework;
+using guitest::ClickWav;
+using guitest::FileRead;
+using guitest::SolidPng;
 
 namespace {
 
@@ -50,36 +51,7 @@ struct TestApp : krCAppCoreMain {
 
 // Opaque pictures are hit everywhere; transparent ones nowhere.
 std::string PngOf(u32 width, u32 height, bool opaque) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.texels.assign(size_t(width) * height, Rgba{200, 200, 200, u8(opaque ? 255 : 0)});
-  const Bytes bytes = WritePngRgb(p, true);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::string FileRead(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A mono 16-bit PCM WAV, a short click.
-std::string ClickWav() {
-  const uint32_t frames = 2205;
-  std::string out;
-  auto put = [&](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-  };
-  out += "RIFF";
-  put(36 + frames * 2, 4);
-  out += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
-  out += "data";
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) put(static_cast<uint16_t>((i / 20) % 2 ? 6000 : -6000), 2);
-  return out;
+  return SolidPng(width, height, Rgba{200, 200, 200, u8(opaque ? 255 : 0)});
 }
 
 class GuiElements : public SceneFramework {

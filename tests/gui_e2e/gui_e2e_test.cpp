@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "tests/engine_image/image_file_writers.h"
+#include "tests/support/gui_test_support.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBin = VKT_BIN_DIR;
 const fs::path kDemoData = DEMO_DATA_DIR;
 constexpr int kWidth = 320, kHeight = 240;
 
@@ -73,34 +73,16 @@ class Frame {
   std::string mPixels;
 };
 
-// A mono 16-bit PCM WAV: a loud square-wave click of a tenth of a second.
-std::string ClickWav() {
-  const uint32_t frames = 2205;
-  std::string out;
-  auto put = [&](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-  };
-  out += "RIFF";
-  put(36 + frames * 2, 4);
-  out += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
-  out += "data";
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) put(static_cast<uint16_t>((i / 20) % 2 ? 12000 : -12000), 2);
-  return out;
-}
-
 class GuiRun : public ::testing::Test {
  protected:
   void SetUp() override {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
 #endif
-    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(kBin / "app_probe.q86", data.path / "probe.q86");
+    vkt_test::HostAndModuleCopy(data, "app_probe");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     data.Write("strings.txt", "enterNamePrompt = \"Your name\",\r\n");
-    data.Write("audio/sfx/click.wav", ClickWav());
+    data.Write("audio/sfx/click.wav", guitest::ClickWav(12000));  // loud: the run listens for it
     fs::create_directories(data.path / "fonts");
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", data.path / "fonts" / "dejavusans.ttf");
     fs::create_directories(data.path / "gui" / "misc");

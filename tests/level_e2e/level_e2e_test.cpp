@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBin = VKT_BIN_DIR;
 constexpr int kWidth = 320, kHeight = 240;
 
 struct Pixel {
@@ -29,8 +28,7 @@ class LevelRun : public ::testing::Test {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
 #endif
-    fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    fs::copy_file(kBin / "level_probe.q86", data.path / "probe.q86");
+    vkt_test::HostAndModuleCopy(data, "level_probe");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     // A grey main picture, a door whose left half is opaque red at (-40, 0)
     // and a green apple at (60, 0) that no pick list activates.

@@ -30,9 +30,7 @@ class ProbeRun : public ::testing::Test {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
 #endif
-    const std::filesystem::path bin = VKT_BIN_DIR;
-    std::filesystem::copy_file(bin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
-    std::filesystem::copy_file(bin / (mModule + ".q86"), data.path / "probe.q86");
+    HostAndModuleCopy(data, mModule);
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
   }
 

@@ -34,6 +34,15 @@ inline void WriteFile(const std::string& path, const void* data, size_t size) {
   }
 }
 
+// Starts the renderer; without one the probe's whole report is
+// "renderer=none", for the test to tell a missing GL from a failed scenario.
+inline bool RendererStart() {
+  if (KvZrInit()) return true;
+  const std::string report = "renderer=none\n";
+  WriteFile("ram://report.txt", report.data(), report.size());
+  return false;
+}
+
 // The frame on screen into ram://frame<update>.rgba, rows from the top,
 // RGBA; returns its "size=<w>x<h>\n" report line.
 inline std::string FrameSave(s32 update) {

@@ -137,4 +137,14 @@ struct TempFolder {
   }
 };
 
+#ifdef VKT_BIN_DIR  // test suites only; the benchmarks name their own folders
+// Puts the host and a test module from the build's bin folder into a data
+// folder; the module goes in as "probe.q86", the one module there to load.
+inline void HostAndModuleCopy(const TempFolder& data, const std::string& module) {
+  const std::filesystem::path bin = VKT_BIN_DIR;
+  std::filesystem::copy_file(bin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+  std::filesystem::copy_file(bin / (module + ".q86"), data.path / "probe.q86");
+}
+#endif
+
 }  // namespace vkt_test

@@ -2,8 +2,6 @@
 // layout files in a running scene: colours of unlocked and locked icons up
 // to the first gap, the grid's rows and the pictures of collection counts,
 // whole page turns, and a screen opened without a manager.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/util/kv_mem_bucket.h"
@@ -19,9 +17,10 @@
 #include "krcore/krCLocalisedStrings.h"
 #include "krhogcore/src/krCHogSavedData.h"
 #include "scene_fixture.h"
-#include "tests/engine_image/image_file_writers.h"
+#include "tests/support/gui_test_support.h"
 
 using apptest::SceneFramework;
+using guitest::FileRead;
 
 namespace {
 
@@ -38,17 +37,7 @@ struct TestApp : krCAppCoreMain {
   explicit TestApp(krINode* appDisplay) { mAppDisplay = appDisplay; }
 };
 
-std::string Png(u32 size) {
-  const Bytes bytes = WritePngRgb(MakeSolid(size, size, Rgba{200, 120, 40, 255}), true);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::string FileRead(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Png(u32 size) { return guitest::SolidPng(size, size, Rgba{200, 120, 40, 255}); }
 
 class AchievementScreens : public SceneFramework {
  protected:

@@ -153,11 +153,7 @@ void Bench(krCAppCoreMain* app, s32 emitterCount) {
 }  // namespace
 
 int main(int, char**) {
-  if (!KvZrInit()) {
-    g_report = "renderer=none\n";
-    WriteFile("ram://report.txt", g_report.data(), g_report.size());
-    return 0;
-  }
+  if (!probe::RendererStart()) return 0;
   krCAppCoreMain::instanceSet(new ProbeApp());
   krCAppCoreMain::instanceGet()->initialise();
   krCAppCoreMain* app = krCAppCoreMain::instanceGet();

@@ -28,39 +28,17 @@
 #include "krhogcore/src/krCHogSavedData.h"
 #include "krhogcore/src/krIHogLevel.h"
 #include "kvcrt/api/kv_api.h"
+#include "tests/support/probe_support.h"
 
 namespace {
 
-std::string Setting(const char* key, const char* fallback = "") {
-  char value[512] = "";
-  if (vktConfigGetString("probe", key, value) != 0) return fallback;
-  return value;
-}
-
-s32 IntSetting(const char* key, s32 fallback) {
-  s32 value = fallback;
-  if (vktConfigGetInt("probe", key, &value) != 0) value = fallback;
-  return value;
-}
+using probe::IntSetting;
+using probe::Setting;
+using probe::WriteFile;
 
 std::string g_report;
 
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  if (vktFile* file = vktFileOpen(path.c_str(), "wb")) {
-    vktFileWrite(data, 1, size, file);
-    vktFileClose(file);
-  }
-}
-
-// The frame on screen, rows from the top.
-void FrameSave(s32 update) {
-  const s32 width = s32(g_kvZr->deviceWidth), height = s32(g_kvZr->deviceHeight);
-  std::vector<u8> pixels(size_t(width) * size_t(height) * 4), rows(pixels.size());
-  ::glReadPixels(0, 0, width, height, kvgl::GL_RGBA, kvgl::GL_UNSIGNED_BYTE, pixels.data());
-  const size_t pitch = size_t(width) * 4;
-  for (s32 y = 0; y < height; ++y) std::memcpy(&rows[size_t(y) * pitch], &pixels[size_t(height - 1 - y) * pitch], pitch);
-  WriteFile("ram://frame" + std::to_string(update) + ".rgba", rows.data(), rows.size());
-}
+void FrameSave(s32 update) { probe::FrameSave(update); }
 
 class ProbeApp : public krCAppCoreMain {
  protected:
@@ -96,11 +74,7 @@ struct Collections : krIMessageListener {
 }  // namespace
 
 int main(int, char**) {
-  if (!KvZrInit()) {
-    g_report = "renderer=none\n";
-    WriteFile("ram://report.txt", g_report.data(), g_report.size());
-    return 0;
-  }
+  if (!probe::RendererStart()) return 0;
   krCAppCoreMain::instanceSet(new ProbeApp());
   krCAppCoreMain::instanceGet()->initialise();
   krCAppCoreMain* app = krCAppCoreMain::instanceGet();

@@ -309,11 +309,7 @@ void Lights() {
 }
 
 int main(int, char**) {
-  if (!KvZrInit()) {
-    g_report = "renderer=none\n";
-    WriteFile("ram://report.txt", g_report.data(), g_report.size());
-    return 0;
-  }
+  if (!probe::RendererStart()) return 0;
   krCAppCoreMain::instanceSet(new ProbeApp());
   krCAppCoreMain::instanceGet()->initialise();
   krCAppCoreMain* app = krCAppCoreMain::instanceGet();

@@ -2,8 +2,6 @@
 // running scene: buttons laid out in rows, paging with the last page pulled
 // back, categories, prices and marks, the purchase manager's life, and a
 // purchase made by clicking the pop-up's buy button in the headless window.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/util/kv_mem_bucket.h"
@@ -20,10 +18,11 @@
 #include "kringameshop/krCInGameShopItemPopupGui.h"
 #include "kringameshop/krCPurchaseManager.h"
 #include "scene_fixture.h"
-#include "tests/engine_image/image_file_writers.h"
+#include "tests/support/gui_test_support.h"
 
 using apptest::MessageRecorder;
 using apptest::SceneFramework;
+using guitest::FileRead;
 
 namespace {
 
@@ -40,17 +39,7 @@ struct TestApp : krCAppCoreMain {
   explicit TestApp(krINode* appDisplay) { mAppDisplay = appDisplay; }
 };
 
-std::string Png(u32 width, u32 height) {
-  const Bytes bytes = WritePngRgb(MakeSolid(width, height, Rgba{90, 160, 90, 255}), true);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::string FileRead(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Png(u32 width, u32 height) { return guitest::SolidPng(width, height, Rgba{90, 160, 90, 255}); }
 
 std::string Entry(int n, const std::string& suffix, const std::string& value) {
   return "entry" + std::to_string(n) + suffix + " = \"" + value + "\",\r\n";
