@@ -9,6 +9,13 @@
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
+#include "krhogcore/components/minigames/krCFlipsawMinigameComponent.h"
+#include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
+#include "krhogcore/components/minigames/krCJoinTheDotsMinigameComponent.h"
+#include "krhogcore/components/minigames/krCPairsMinigameComponent.h"
+#include "krhogcore/components/minigames/krCRotateMinigameComponent.h"
+#include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
+#include "krhogcore/components/minigames/krCSpotTheDiffMinigameComponent.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
@@ -31,6 +38,15 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   // Screens.
   creatorRegister(krNIds::krCHighScoresGui, &krCHighScoresGui::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
+
+  // Mini-games.
+  creatorRegister(krNIds::krCFlipsawMinigameComponent, creatorOf<krCFlipsawMinigameComponent>);
+  creatorRegister(krNIds::krCJigsawMinigameComponent, creatorOf<krCJigsawMinigameComponent>);
+  creatorRegister(krNIds::krCJoinTheDotsMinigameComponent, creatorOf<krCJoinTheDotsMinigameComponent>);
+  creatorRegister(krNIds::krCPairsMinigameComponent, creatorOf<krCPairsMinigameComponent>);
+  creatorRegister(krNIds::krCRotateMinigameComponent, creatorOf<krCRotateMinigameComponent>);
+  creatorRegister(krNIds::krCSpotTheDiffMinigameComponent, creatorOf<krCSpotTheDiffMinigameComponent>);
+  creatorRegister(krNIds::krCSlidasquareMinigameComponent, creatorOf<krCSlidasquareMinigameComponent>);
 
   // Level components.
   creatorRegister(krNIds::krCBonusComponent, creatorOf<krCBonusComponent>);

@@ -16,6 +16,7 @@
 #include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
+#include "krhogcore/components/minigames/krMinigameTypes.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 
 namespace {
@@ -183,16 +184,26 @@ void krCHogLevel::nonPickListCollectableEntitiesActivate() {
   }
 }
 
-// The mini-game components come with the mini-games; no entity holds one yet.
-std::vector<krCEntity*> krCHogLevel::minigameEntitiesGet() { return {}; }
-
-void krCHogLevel::minigameEntitiesInitialise() {
-  for (krCEntity* entity : minigameEntitiesGet())
-    krReport("krCHogLevel::minigameEntitiesInitialise",
-             "Expected a component derived from krIMinigameComponent in entity %s.\n", entity->nameGet().c_str());
+std::vector<krCEntity*> krCHogLevel::minigameEntitiesGet() {
+  return entitiesWithComponentTypesGet(krNMinigameTypes::typesGet());
 }
 
-void krCHogLevel::minigamesSolve() {}
+void krCHogLevel::minigameEntitiesInitialise() {
+  for (krCEntity* entity : minigameEntitiesGet()) {
+    if (krIMinigameComponent* piece = krIMinigameComponent::get(entity)) {
+      piece->minigameRestart(settingsGet());
+      continue;
+    }
+    krReport("krCHogLevel::minigameEntitiesInitialise",
+             "Expected a component derived from krIMinigameComponent in entity %s.\n", entity->nameGet().c_str());
+  }
+}
+
+// The instant-inventory logic forces its locks and keys with its own component.
+void krCHogLevel::minigamesSolve() {
+  for (krCEntity* entity : minigameEntitiesGet())
+    if (krIMinigameComponent* piece = krIMinigameComponent::get(entity)) piece->minigameSolve();
+}
 
 void krCHogLevel::levelLoadFinish() {
   nonPickListCollectableEntitiesActivate();

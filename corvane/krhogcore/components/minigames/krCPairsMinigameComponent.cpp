@@ -1,0 +1,91 @@
+#include "krhogcore/components/minigames/krCPairsMinigameComponent.h"
+
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCEntity.h"
+#include "krcore/krFrameworkConstants.h"
+
+void krCPairsMinigameComponent::minigameInitialise(const krCVariableTable&) {
+  mPairIndex = indexCalculate();
+  faceDownShow(true);
+  mCardState = kFaceDown;
+  mMismatchTimer = 0;
+}
+
+void krCPairsMinigameComponent::onTap() {
+  if (mCardState != kFaceDown)
+    krReport("krCPairsMinigameComponent::onTap", "Unexpected state to be receiving tap events.\n");
+  if (!puzzleMessageSend(krNIds::PairsEntitySelected, this)) {
+    mCardState = kTurned;
+    soundPlay("sfxPairsTurnCard");
+  }
+  faceDownShow(false);
+}
+
+void krCPairsMinigameComponent::update(s32 dtMs) {
+  if (mCardState != kMismatch) return;
+  mMismatchTimer -= dtMs;
+  if (mMismatchTimer < 1) {
+    mMismatchTimer = 0;
+    faceDownShow(true);
+    puzzleMessageSend(krNIds::PairsRestoreInput, nullptr);
+    mCardState = kFaceDown;
+    return;
+  }
+  // Blinks with a 256 ms half period.
+  faceDownShow((mMismatchTimer & 0x100) == 0);
+}
+
+void krCPairsMinigameComponent::minigameSolve() {
+  faceDownShow(false);
+  mCardState = kMatched;
+  completeSet(true, false);
+}
+
+void krCPairsMinigameComponent::stateSave(krStr& text) { krINode::s32Save(text, mCardState); }
+
+// A turned or mismatched card comes back face down: the other half of its
+// turn is not saved.
+void krCPairsMinigameComponent::stateLoad(krStr& text) {
+  mCardState = krINode::s32Load(text);
+  mMismatchTimer = 0;
+  if (mCardState != kMatched) {
+    faceDownShow(true);
+    mCardState = kFaceDown;
+    return;
+  }
+  completeSet(true, false);
+}
+
+void krCPairsMinigameComponent::messagesRegister() {
+  krIMinigameComponent::messagesRegister();
+  puzzleMessagesRegister({&krNIds::PairsEntitySelected, &krNIds::PairsFreezeInput, &krNIds::PairsRestoreInput}, true);
+}
+
+void krCPairsMinigameComponent::messagesDeregister() {
+  krIMinigameComponent::messagesDeregister();
+  puzzleMessagesRegister({&krNIds::PairsEntitySelected, &krNIds::PairsFreezeInput, &krNIds::PairsRestoreInput}, false);
+}
+
+bool krCPairsMinigameComponent::messageProcess(const krCUniqueId& type, void* payload) {
+  if (type == krNIds::PairsEntitySelected && mCardState == kTurned && payload) {
+    auto* second = static_cast<krCPairsMinigameComponent*>(payload);
+    if (second->mPairIndex != mPairIndex) {
+      mCardState = second->mCardState = kMismatch;
+      mMismatchTimer = second->mMismatchTimer = kMismatchMs;
+      puzzleMessageSend(krNIds::PairsFreezeInput, nullptr);
+      soundPlay("sfxPairsNoMatch");
+      return true;
+    }
+    faceDownShow(false);
+    mCardState = kMatched;
+    completeSet(true, true);
+    second->faceDownShow(false);
+    second->mCardState = kMatched;
+    second->completeSet(true, true);
+    soundPlay("sfxPairsMatchCards");
+    return true;
+  }
+  if (type == krNIds::PairsFreezeInput && mCardState == kFaceDown) mCardState = kFrozen;
+  else if (type == krNIds::PairsRestoreInput && mCardState == kFrozen) mCardState = kFaceDown;
+  return krIMinigameComponent::messageProcess(type, payload);
+}

@@ -1,0 +1,72 @@
+#include "krhogcore/components/minigames/krCRotateMinigameComponent.h"
+
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCVariableTable.h"
+#include "krcore/src/krNCoreUtils.h"
+
+namespace {
+constexpr float kPi = 3.1415927f;
+// Animated turns run at eight steps a second.
+constexpr float kStepsPerSecond = 8.0f;
+}  // namespace
+
+float krCRotateMinigameComponent::stepAngleGet() const { return mSteps > 0 ? 2.0f * kPi / static_cast<float>(mSteps) : 0.0f; }
+
+void krCRotateMinigameComponent::pieceRotationApply(bool immediately) {
+  const float a = stepAngleGet();
+  if (immediately) mEntity->angleSet(static_cast<float>(mStep) * a);
+  else mEntity->angleTargetSet(static_cast<float>(mStep) * a, kStepsPerSecond * a);
+}
+
+void krCRotateMinigameComponent::stepMove(bool forward, bool immediately) {
+  if (forward) {
+    if (++mStep >= mSteps) mStep = 0;
+    if (mLink) mLink->stepMove(false, immediately);
+  } else if (--mStep < 0) {
+    mStep = mSteps - 1;
+  }
+  pieceRotationApply(immediately);
+  completeSet(mStep == 0, false);
+}
+
+void krCRotateMinigameComponent::minigameInitialise(const krCVariableTable& levelSettings) {
+  if (levelSettings.boolGetOrDefault(krStr("linked"), false) && !mLink) {
+    const std::vector<krCRotateMinigameComponent*> ring = levelPiecesGet<krCRotateMinigameComponent>();
+    for (size_t i = 0; i < ring.size(); ++i) ring[i]->mLink = ring[(i + 1) % ring.size()];
+  }
+  mSteps = levelSettings.s32GetOrDefault(krStr("steps"), kDefaultSteps);
+  // Fewer than two steps could never be scrambled away from step 0: the
+  // scramble below would never end.
+  if (mSteps < 2) {
+    krReport("krCRotateMinigameComponent::minigameInitialise", "Rotate steps of %d are too few; playing with 2.\n",
+             mSteps);
+    mSteps = 2;
+  }
+  // A ring of one piece is linked to itself and would turn itself back.
+  if (mLink == this) mLink = nullptr;
+  if (mLink) mLink->mSteps = mSteps;
+  if (mStep != 0) return;
+  do {
+    const s32 turns = static_cast<s32>(krNCoreUtils::randomRangeGet(static_cast<u32>(mSteps)));
+    for (s32 i = 0; i < turns; ++i) stepMove(true, true);
+  } while (mStep == 0);
+}
+
+void krCRotateMinigameComponent::onTap() {
+  stepMove(true, false);
+  soundPlay("sfxRotateTurnPiece");
+}
+
+void krCRotateMinigameComponent::minigameSolve() {
+  mStep = 0;
+  pieceRotationApply(false);
+  completeSet(true, false);
+}
+
+void krCRotateMinigameComponent::stateSave(krStr& text) { krINode::s32Save(text, mStep); }
+
+void krCRotateMinigameComponent::stateLoad(krStr& text) {
+  mStep = krINode::s32Load(text);
+  pieceRotationApply(true);
+  completeSet(mStep == 0, false);
+}

@@ -1,0 +1,121 @@
+#include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
+
+#include "krappcore/components/krCSpriteComponent.h"
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCVariableTable.h"
+#include "krcore/krFrameworkConstants.h"
+
+krCEntity* krCSlidasquareMinigameComponent::sGap = nullptr;
+krCSlidasquareMinigameComponent* krCSlidasquareMinigameComponent::sSliding = nullptr;
+
+namespace {
+s32 magnitude(s32 value) { return value < 0 ? -value : value; }
+}  // namespace
+
+// The class-wide gap and slide must not outlive their tiles.
+krCSlidasquareMinigameComponent::~krCSlidasquareMinigameComponent() {
+  if (sSliding == this) sSliding = nullptr;
+  if (sGap == mEntity) sGap = nullptr;
+}
+
+void krCSlidasquareMinigameComponent::speedSet(s32 speed) {
+  // A tile that moves less than one unit an update would never arrive, and
+  // every later tap would be refused.
+  if (speed < 1) {
+    krReport("krCSlidasquareMinigameComponent::speedSet", "A slide speed of %d never arrives; sliding at 1.\n", speed);
+    speed = 1;
+  }
+  mSpeed = speed;
+}
+
+bool krCSlidasquareMinigameComponent::adjacentToGap() const {
+  if (!sGap) return false;
+  auto* sprite = static_cast<krCSpriteComponent*>(mEntity->componentGet(krNIds::krCSpriteComponent));
+  const s32 w = sprite ? sprite->widthGet() : 0;
+  const s32 h = sprite ? sprite->heightGet() : 0;
+  const krPoint d = mEntity->posGet() - sGap->posGet();
+  return (magnitude(d.x) <= w && d.y == 0) || (magnitude(d.y) <= h && d.x == 0);
+}
+
+void krCSlidasquareMinigameComponent::gapFind() {
+  sGap = nullptr;
+  sSliding = nullptr;
+  for (krCSlidasquareMinigameComponent* tile : levelPiecesGet<krCSlidasquareMinigameComponent>()) {
+    const krStr& name = tile->mEntity->nameGet();
+    if (name.size() >= 9 && name.find("SLD-tile0") != krStr::npos) sGap = tile->mEntity;
+  }
+  if (!sGap) {
+    krReport("krCSlidasquareMinigameComponent::gapFind", "No tile named SLD-tile0 is the gap.\n");
+    return;
+  }
+  sGap->visibleSet(false);
+}
+
+void krCSlidasquareMinigameComponent::scramblePass() {
+  if (!sGap) return;
+  for (krCSlidasquareMinigameComponent* tile : levelPiecesGet<krCSlidasquareMinigameComponent>()) {
+    if (!tile->adjacentToGap()) continue;
+    const krPoint at = tile->mEntity->posGet();
+    tile->mEntity->posSet(sGap->posGet());
+    sGap->posSet(at);
+  }
+}
+
+void krCSlidasquareMinigameComponent::minigameInitialise(const krCVariableTable& levelSettings) {
+  speedSet(levelSettings.s32GetOrDefault(krStr("speed"), kDefaultSpeed));
+  if (mHome.x == kUnrecorded && mHome.y == kUnrecorded)
+    for (krCSlidasquareMinigameComponent* tile : levelPiecesGet<krCSlidasquareMinigameComponent>())
+      tile->mHome = tile->mEntity->posGet();
+  gapFind();
+  scramblePass();
+}
+
+void krCSlidasquareMinigameComponent::onTap() {
+  if (sSliding || !sGap || !adjacentToGap()) return;
+  mTarget = sGap->posGet();
+  sGap->posSet(mEntity->posGet());
+  sSliding = this;
+}
+
+void krCSlidasquareMinigameComponent::update(s32) {
+  if (sSliding != this) return;
+  krPoint d = mTarget - mEntity->posGet();
+  if (magnitude(d.x) < mSpeed && magnitude(d.y) < mSpeed) {
+    mEntity->posSet(mTarget);
+    sSliding = nullptr;
+    completionCheck();
+    return;
+  }
+  if (d.x != 0) d.x = d.x < 0 ? -mSpeed : mSpeed;
+  else d.y = d.y < 0 ? -mSpeed : mSpeed;
+  mEntity->posSet(krNPuzzlePoints::sum(mEntity->posGet(), d));
+}
+
+void krCSlidasquareMinigameComponent::completionCheck() {
+  const std::vector<krCSlidasquareMinigameComponent*> tiles = levelPiecesGet<krCSlidasquareMinigameComponent>();
+  for (krCSlidasquareMinigameComponent* tile : tiles)
+    if (!krNPuzzlePoints::same(tile->mEntity->posGet(), tile->mHome)) return;
+  if (sGap) sGap->visibleSet(true);
+  for (krCSlidasquareMinigameComponent* tile : tiles) tile->completeSet(true, true);
+}
+
+void krCSlidasquareMinigameComponent::minigameSolve() {
+  if (!krNPuzzlePoints::same(mEntity->posGet(), mHome)) mEntity->posSet(mHome);
+  completeSet(true, false);
+  if (sGap) sGap->visibleSet(true);
+}
+
+void krCSlidasquareMinigameComponent::stateSave(krStr& text) {
+  krINode::pointSave(text, mEntity->posGet());
+  krINode::pointSave(text, mHome);
+  krINode::pointSave(text, mTarget);
+  krINode::s32Save(text, mSpeed);
+}
+
+void krCSlidasquareMinigameComponent::stateLoad(krStr& text) {
+  mEntity->posSet(krINode::pointFromStr(text));
+  mHome = krINode::pointFromStr(text);
+  mTarget = krINode::pointFromStr(text);
+  speedSet(krINode::s32Load(text));
+  gapFind();
+}

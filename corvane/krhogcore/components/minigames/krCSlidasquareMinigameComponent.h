@@ -1,0 +1,46 @@
+// One tile of a sliding-tile puzzle. The scene lays the tiles out solved; the
+// tile whose name holds "SLD-tile0" is the gap, hidden. A tap on a tile next
+// to the gap (same row or column, at most one tile's size away) slides it
+// into the gap, which takes the tile's place at once. When every tile is home
+// again the gap shows and every tile is solved with its collection effect.
+// The scramble is a fixed walk of the gap, the same every time.
+#pragma once
+
+#include "krhogcore/components/minigames/krIMinigameComponent.h"
+
+class krCSlidasquareMinigameComponent : public krIMinigameComponent {
+ public:
+  static constexpr s32 kDefaultSpeed = 120;
+  static constexpr s32 kUnrecorded = 2147483647;
+
+  explicit krCSlidasquareMinigameComponent(krCEntity* owner) : krIMinigameComponent(owner) {}
+  ~krCSlidasquareMinigameComponent() override;
+
+  static krCEntity* gapGet() { return sGap; }
+  static krCSlidasquareMinigameComponent* slidingGet() { return sSliding; }
+  const krPoint& homeGet() const { return mHome; }
+  const krPoint& targetGet() const { return mTarget; }
+  s32 speedGet() const { return mSpeed; }
+  bool adjacentToGap() const;
+
+  bool inputEnabledGet() override { return !inputFrozenGet(); }
+  void onTap() override;
+  void update(s32 dtMs) override;
+  void minigameSolve() override;
+  void minigameInitialise(const krCVariableTable& levelSettings) override;
+  void stateSave(krStr& text) override;
+  void stateLoad(krStr& text) override;
+
+ private:
+  void gapFind();
+  void scramblePass();
+  void completionCheck();
+  void speedSet(s32 speed);
+
+  static krCEntity* sGap;
+  static krCSlidasquareMinigameComponent* sSliding;
+
+  s32 mSpeed = 0;
+  krPoint mHome{kUnrecorded, kUnrecorded};
+  krPoint mTarget{0, 0};
+};

@@ -1,0 +1,155 @@
+#include "krhogcore/components/minigames/krIMinigameComponent.h"
+
+#include "krappcore/krIAudioManager.h"
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCAppSettings.h"
+#include "krcore/krCEntity.h"
+#include "krcore/krCResourceName.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/krCCollectionEffectFactory.h"
+#include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
+
+namespace {
+const krCUniqueId* const kBaseMessages[] = {&krNIds::CollectionEffectComplete, &krNIds::resetLevel,
+                                            &krNIds::LevelCompleteWaiting, &krNIds::LevelCompleteWaitingCongrats};
+const char kDefaultSound[] = "audio/sfx/find.wav";
+}  // namespace
+
+krIMinigameComponent::krIMinigameComponent(krCEntity* owner) : krIGestureHandlingComponent(owner, true, false, false) {
+  completionRequirementAdd();
+}
+
+krIMinigameComponent* krIMinigameComponent::get(const krCEntity* entity) {
+  if (!entity) return nullptr;
+  for (krIComponent* component : entity->componentsGet())
+    if (auto* piece = dynamic_cast<krIMinigameComponent*>(component)) return piece;
+  return nullptr;
+}
+
+void krIMinigameComponent::soundPlay(const char* key) {
+  krStr sound(kDefaultSound);
+  const krStr name(key);
+  if (krCAppSettings* settings = krCAppSettings::instanceGet())
+    if (settings->exists(name)) sound = settings->strGet(name);
+  if (krIAudioManager* audio = krIAudioManager::instanceFind()) audio->effectPlay(krCResourceName(sound, 0), false);
+}
+
+const krStr& krIMinigameComponent::requirementNameGet() const { return mEntity->nameGet(); }
+
+void krIMinigameComponent::hogSend(const krCUniqueId& type) {
+  krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet();
+  if (!dispatcher) return;
+  mPayload = requirementNameGet();
+  dispatcher->messageDispatch(type, &mPayload);
+}
+
+void krIMinigameComponent::puzzleMessagesRegister(std::initializer_list<const krCUniqueId*> types, bool add) {
+  krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet();
+  if (!dispatcher) return;
+  for (const krCUniqueId* type : types) {
+    if (add) dispatcher->listenerRegister(*type, this);
+    else dispatcher->listenerDeregister(*type, this);
+  }
+}
+
+bool krIMinigameComponent::puzzleMessageSend(const krCUniqueId& type, void* payload) {
+  krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet();
+  return dispatcher && dispatcher->messageDispatch(type, payload ? payload : krIMessageDispatcher::emptyPayloadGet());
+}
+
+krCEntity* krIMinigameComponent::levelEntityGet() const {
+  krCEntity* top = mEntity;
+  for (krINode* at = mEntity; at; at = at->parentGet()) {
+    if (auto* level = dynamic_cast<krIHogLevel*>(at)) return level;
+    if (auto* entity = dynamic_cast<krCEntity*>(at)) top = entity;
+  }
+  return top;
+}
+
+void krIMinigameComponent::completionRequirementAdd() { hogSend(krNIds::CompletionRequirementAdd); }
+
+void krIMinigameComponent::completionRequirementMetSet(bool met) {
+  hogSend(met ? krNIds::CompletionRequirementMet : krNIds::CompletionRequirementClear);
+}
+
+void krIMinigameComponent::completeSet(bool solved, bool withEffect) {
+  if (!solved) {
+    if (mState != kSolved) return;
+    hogSend(krNIds::CompletionRequirementClear);
+    mState = kUnsolved;
+    return;
+  }
+  if (mState != kUnsolved) return;
+  if (withEffect) {
+    mState = kCompleting;
+    krCCollectionEffectFactory* factory = krCCollectionEffectFactory::instanceFind();
+    // No effect started means no effect will end: the piece would wait for
+    // good and the level never complete, so it is solved now.
+    if (factory && factory->effectsCreate(mEntity) > 0) return;
+  }
+  hogSend(krNIds::CompletionRequirementMet);
+  mState = kSolved;
+}
+
+void krIMinigameComponent::minigameRestart(const krCVariableTable& levelSettings) {
+  mState = kUnsolved;
+  minigameInitialise(levelSettings);
+}
+
+s32 krIMinigameComponent::indexCalculate() const {
+  krCNameComponent* names = krCNameComponent::get(mEntity);
+  const krStr item = names ? names->itemNameGet() : krStr();
+  s64 number = 0;
+  bool digits = false;
+  for (const char byte : item) {
+    if (byte < '0' || byte > '9') continue;
+    digits = true;
+    // Saturates rather than wrapping on an absurdly long run of digits.
+    if (number < 0x7fffffff) number = number * 10 + (byte - '0');
+  }
+  if (!digits) {
+    krReport("krIMinigameComponent::indexCalculate", "Minigame entity has no numbers in its name:%s\n", item.c_str());
+    return 0;
+  }
+  return number > 0x7fffffff ? 0x7fffffff : static_cast<s32>(number);
+}
+
+void krIMinigameComponent::levelResetProcess() {
+  onLevelReset();
+  hogSend(krNIds::CompletionRequirementClear);
+}
+
+void krIMinigameComponent::messagesRegister() {
+  krIGestureHandlingComponent::messagesRegister();
+  if (mHogRegistered) return;
+  krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet();
+  if (!dispatcher) return;
+  for (const krCUniqueId* type : kBaseMessages) dispatcher->listenerRegister(*type, this);
+  mHogRegistered = true;
+}
+
+void krIMinigameComponent::messagesDeregister() {
+  krIGestureHandlingComponent::messagesDeregister();
+  if (!mHogRegistered) return;
+  mHogRegistered = false;
+  if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet())
+    for (const krCUniqueId* type : kBaseMessages) dispatcher->listenerDeregister(*type, this);
+}
+
+bool krIMinigameComponent::messageProcess(const krCUniqueId& type, void* payload) {
+  if (type == krNIds::CollectionEffectComplete) {
+    if (payload && *static_cast<const krStr*>(payload) == requirementNameGet()) {
+      if (mState != kCompleting) krReport("krIMinigameComponent::messageProcess", "Unexpected state.\n");
+      hogSend(krNIds::CompletionRequirementMet);
+      mState = kSolved;
+      return true;
+    }
+  } else if (type == krNIds::resetLevel) {
+    levelResetProcess();
+  } else if (type == krNIds::LevelCompleteWaiting || type == krNIds::LevelCompleteWaitingCongrats) {
+    mInputFrozen = true;
+  }
+  return krIGestureHandlingComponent::messageProcess(type, payload);
+}

@@ -1,0 +1,91 @@
+// The base of every puzzle piece (a jigsaw piece, a card, a dot, a tile, a
+// difference): it turns pointer gestures on the piece into the puzzle's
+// callbacks and makes the piece one named requirement of the level's
+// completion checker, named after its entity. A piece is unsolved,
+// completing (solved, its collection effect still playing) or solved; it
+// reports its requirement met once it is solved. Once the level waits to
+// finish, puzzles that test the frozen flag refuse input.
+#pragma once
+
+#include <initializer_list>
+#include <typeinfo>
+#include <vector>
+
+#include "krappcore/krIGestureHandlingComponent.h"
+#include "krcore/krCEntity.h"
+#include "krcore/krStr.h"
+
+class krCVariableTable;
+
+// Point arithmetic the puzzles share.
+namespace krNPuzzlePoints {
+inline bool same(const krPoint& a, const krPoint& b) { return a.x == b.x && a.y == b.y; }
+inline krPoint sum(const krPoint& a, const krPoint& b) { return krPoint(a.x + b.x, a.y + b.y); }
+}  // namespace krNPuzzlePoints
+
+class krIMinigameComponent : public krIGestureHandlingComponent {
+ public:
+  enum State : s32 { kUnsolved = 0, kCompleting = 1, kSolved = 2 };
+
+  // The entity's first component that is a puzzle piece, or null.
+  static krIMinigameComponent* get(const krCEntity* entity);
+  // Plays the sound an application setting names once, as an effect; the
+  // default find sound when the setting is absent.
+  static void soundPlay(const char* key);
+
+  void completionRequirementAdd();
+  void completionRequirementMetSet(bool met);
+  // The only way a puzzle reports progress.
+  void completeSet(bool solved, bool withEffect);
+  // Back to unsolved, then set up for play from the level's settings.
+  void minigameRestart(const krCVariableTable& levelSettings);
+  // The digits of the item name read as a number (card12b gives 12): which
+  // pieces belong together. 0, reported, when the name has none.
+  s32 indexCalculate() const;
+
+  State stateGet() const { return mState; }
+  bool inputFrozenGet() const { return mInputFrozen; }
+
+  // Puts the piece in its solved place at once, solved without effect.
+  virtual void minigameSolve() = 0;
+  // Clears the puzzle's own level-wide state before a reset.
+  virtual void onLevelReset() {}
+  virtual void minigameInitialise(const krCVariableTable& levelSettings) = 0;
+
+  void messagesRegister() override;
+  void messagesDeregister() override;
+  bool messageProcess(const krCUniqueId& type, void* payload) override;
+
+ protected:
+  explicit krIMinigameComponent(krCEntity* owner);
+  ~krIMinigameComponent() override = default;
+
+  // The name the checker knows the piece by: its entity's.
+  const krStr& requirementNameGet() const;
+  // A puzzle's own messages on the game-play dispatcher.
+  void puzzleMessagesRegister(std::initializer_list<const krCUniqueId*> types, bool add);
+  static bool puzzleMessageSend(const krCUniqueId& type, void* payload);
+  // The level the piece lies in (its nearest level ancestor; else its
+  // topmost entity ancestor, for a piece outside any level).
+  krCEntity* levelEntityGet() const;
+  // The pieces of one puzzle class in the level: children before parents,
+  // depth first.
+  template <typename Piece>
+  std::vector<Piece*> levelPiecesGet() const {
+    std::vector<Piece*> pieces;
+    if (krCEntity* level = levelEntityGet())
+      for (krCEntity* entity : level->entitiesWithComponentTypeGet(typeid(Piece)))
+        if (auto* piece = dynamic_cast<Piece*>(get(entity))) pieces.push_back(piece);
+    return pieces;
+  }
+
+ private:
+  void levelResetProcess();
+  void hogSend(const krCUniqueId& type);
+
+  bool mInputFrozen = false;
+  State mState = kUnsolved;
+  bool mHogRegistered = false;
+  // The text payload the checker reads; a copy made for each message.
+  krStr mPayload;
+};

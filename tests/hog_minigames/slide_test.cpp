@@ -1,0 +1,153 @@
+// Slide-a-square: the fixed scramble, taps next to the gap, the tile's slide
+// and exact landing, the solved picture and the reload.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <queue>
+
+#include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
+#include "puzzle_fixture.h"
+
+namespace {
+
+using Tile = krCSlidasquareMinigameComponent;
+using Layout = std::array<int, 9>;  // the tile number at each square, 0 the gap
+
+struct Slide : puzzletest::PuzzleWorld {
+  // A 3x3 puzzle of 20-unit tiles centred on the origin, the gap bottom right.
+  krCHogLevel* Load(const std::string& settings = "") {
+    std::vector<puzzletest::Piece> tiles;
+    for (int n = 1; n <= 9; ++n) {
+      const int square = n - 1;
+      tiles.push_back({"SLD-tile" + std::to_string(n % 9) + ".png", (square % 3 - 1) * 20, (square / 3 - 1) * 20, 20, 20});
+    }
+    return LevelLoad("tsld", tiles, settings);
+  }
+  krCEntity* T(int n) { return Find("SLD-tile" + std::to_string(n) + ".png"); }
+  Tile* Of(int n) { return PieceOf<Tile>("SLD-tile" + std::to_string(n) + ".png"); }
+  Layout Now() {
+    Layout layout{};
+    for (int n = 0; n <= 8; ++n) {
+      const krPoint p = T(n)->posGet();
+      layout[(p.y / 20 + 1) * 3 + (p.x / 20 + 1)] = n;
+    }
+    return layout;
+  }
+  // The shortest list of tiles to tap, breadth first over the layouts.
+  static std::vector<int> Solution(const Layout& from) {
+    const Layout goal{1, 2, 3, 4, 5, 6, 7, 8, 0};
+    std::map<Layout, std::pair<Layout, int>> came;
+    std::queue<Layout> open;
+    open.push(from);
+    came[from] = {from, -1};
+    while (!open.empty()) {
+      const Layout at = open.front();
+      open.pop();
+      if (at == goal) break;
+      int gap = 0;
+      while (at[gap] != 0) ++gap;
+      for (const int d : {-3, 3, -1, 1}) {
+        const int next = gap + d;
+        if (next < 0 || next > 8 || ((d == 1 || d == -1) && next / 3 != gap / 3)) continue;
+        Layout moved = at;
+        std::swap(moved[gap], moved[next]);
+        if (came.count(moved)) continue;
+        came[moved] = {at, at[next]};
+        open.push(moved);
+      }
+    }
+    std::vector<int> taps;
+    for (Layout at = goal; came.count(at) && came[at].second != -1; at = came[at].first) taps.insert(taps.begin(), came[at].second);
+    return taps;
+  }
+};
+
+TEST_F(Slide, TheSceneScramblesTheSameWayEveryTimeAndHidesTheGap) {
+  ASSERT_NE(Load(), nullptr);
+  EXPECT_EQ(Tile::gapGet(), T(0));
+  EXPECT_FALSE(T(0)->isVisible());
+  EXPECT_EQ(Of(5)->homeGet().x, 0);
+  EXPECT_EQ(Of(5)->homeGet().y, 0);
+  const Layout first = Now();
+  EXPECT_NE(first, (Layout{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+  level->destroy();
+  krINode::flaggedNodesDestroy();
+  ASSERT_NE(Load(), nullptr);
+  EXPECT_EQ(Now(), first);
+}
+
+TEST_F(Slide, TapsWorkedOutFromTheLayoutSolveItWithExactLandings) {
+  ASSERT_NE(Load("speed = \"7\",\r\n"), nullptr);
+  const std::vector<int> taps = Solution(Now());
+  ASSERT_FALSE(taps.empty());
+  // A tile away from the gap's row and column does not move.
+  int far = 0;
+  const krPoint gap = Tile::gapGet()->posGet();
+  for (int n = 1; n <= 8 && !far; ++n)
+    if (T(n)->posGet().x != gap.x && T(n)->posGet().y != gap.y) far = n;
+  ASSERT_NE(far, 0);
+  const krPoint farAt = T(far)->posGet();
+  Tap(farAt.x, farAt.y);
+  EXPECT_EQ(Tile::slidingGet(), nullptr);
+
+  // The first slide, a step at a time: 7 units an update, then onto the target.
+  const krPoint from = T(taps[0])->posGet();
+  App([&] { Of(taps[0])->onTap(); });
+  ASSERT_EQ(Tile::slidingGet(), Of(taps[0]));
+  const krPoint target = Of(taps[0])->targetGet();
+  EXPECT_EQ(std::abs(target.x - from.x) + std::abs(target.y - from.y), 20);
+  // The gap has already taken the tile's place; a second tap meanwhile waits.
+  EXPECT_EQ(Tile::gapGet()->posGet().x, from.x);
+  EXPECT_EQ(Tile::gapGet()->posGet().y, from.y);
+  Updates(1, 16);
+  EXPECT_EQ(std::abs(T(taps[0])->posGet().x - from.x) + std::abs(T(taps[0])->posGet().y - from.y), 7);
+  Updates(1, 16);
+  EXPECT_EQ(std::abs(T(taps[0])->posGet().x - from.x) + std::abs(T(taps[0])->posGet().y - from.y), 14);
+  Updates(1, 16);
+  EXPECT_EQ(T(taps[0])->posGet().x, target.x);
+  EXPECT_EQ(T(taps[0])->posGet().y, target.y);
+  EXPECT_EQ(Tile::slidingGet(), nullptr);
+
+  puzzletest::HogRecorder heard({"CompletionRequirementMet", "LevelComplete"});
+  for (size_t i = 1; i < taps.size(); ++i) {
+    const krPoint at = T(taps[i])->posGet();
+    Tap(at.x, at.y);
+    Updates(4, 16);
+    ASSERT_EQ(Tile::slidingGet(), nullptr) << i;
+  }
+  EXPECT_EQ(Now(), (Layout{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+  EXPECT_TRUE(T(0)->isVisible());
+  for (int n = 0; n <= 8; ++n) {
+    EXPECT_EQ(heard.Count("CompletionRequirementMet:SLD-tile" + std::to_string(n) + ".png"), 1) << n;
+    EXPECT_EQ(Of(n)->stateGet(), krIMinigameComponent::kSolved) << n;
+  }
+  EXPECT_EQ(heard.Count("LevelComplete"), 1);
+}
+
+TEST_F(Slide, ASpeedBelowOneIsReportedAndSlidesAtOne) {
+  ASSERT_NE(Load("speed = \"0\",\r\n"), nullptr);
+  EXPECT_EQ(Of(1)->speedGet(), 1);
+  EXPECT_GE(OutputCount("never arrives; sliding at 1."), 1) << Output();
+}
+
+TEST_F(Slide, AReloadKeepsTheLayoutAndTheSkipPutsEveryTileHome) {
+  ASSERT_NE(Load(), nullptr);
+  const std::vector<int> taps = Solution(Now());
+  const krPoint at = T(taps[0])->posGet();
+  Tap(at.x, at.y);
+  Updates(2, 16);
+  const Layout before = Now();
+  Reload();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(Now(), before);
+  EXPECT_FALSE(T(0)->isVisible());
+  EXPECT_EQ(Tile::gapGet(), T(0));
+  puzzletest::HogRecorder heard({"LevelComplete"});
+  level->minigameSkip();
+  EXPECT_EQ(Now(), (Layout{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+  EXPECT_TRUE(T(0)->isVisible());
+  EXPECT_EQ(heard.Count("LevelComplete"), 1);
+}
+
+}  // namespace
