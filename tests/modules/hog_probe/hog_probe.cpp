@@ -55,6 +55,11 @@
 //                                    reader ("sound <file> <samples> <rate>")
 //                                    and plays it as an effect
 //   music <file>                     plays it as the music
+//   seed <n>                         seeds the framework's random generator
+//   dump pieces                      one line a puzzle piece of the level:
+//                                    "piece <name> <x>,<y> <state> <visible>
+//                                    <angle in milliradians>", x and y the
+//                                    piece's canvas pixels (pointer places)
 //   quit                             ends the application after this frame
 #include <cstdio>
 #include <memory>
@@ -80,6 +85,8 @@
 #include "krcore/krIFile.h"
 #include "krcore/krIMessageListener.h"
 #include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/minigames/krIMinigameComponent.h"
+#include "krcore/src/krNCoreUtils.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -189,6 +196,7 @@ class CHogProbeMain : public CGameSpecificMain {
   void textAdd(const std::vector<std::string>& words, const std::string& text);
   void soundRead(const std::string& file);
   void entitiesDump(krINode* node);
+  void piecesDump(krINode* node);
   void treeDump(krINode* node, size_t depth);
   krCVariableTable* table(const std::string& which);
 
@@ -279,6 +287,18 @@ void CHogProbeMain::entitiesDump(krINode* node) {
                names->nameStrGet() + "\n";
   }
   for (krINode* child : node->childrenGet()) entitiesDump(child);
+}
+
+void CHogProbeMain::piecesDump(krINode* node) {
+  if (auto* entity = dynamic_cast<krCEntity*>(node)) {
+    if (const krIMinigameComponent* piece = krIMinigameComponent::get(entity)) {
+      const krPoint at = entity->worldPosGet();
+      mDump += "piece " + std::string(entity->nameGet()) + " " + std::to_string(at.x) + "," + std::to_string(at.y) + " " +
+               std::to_string(piece->stateGet()) + " " + (entity->isVisible() ? "1" : "0") + " " +
+               std::to_string(static_cast<s32>(entity->angleGet() * 1000.0f + 0.5f)) + "\n";
+    }
+  }
+  for (krINode* child : node->childrenGet()) piecesDump(child);
 }
 
 void CHogProbeMain::treeDump(krINode* node, size_t depth) {
@@ -468,6 +488,10 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     soundRead(what);
   } else if (verb == "music" && words.size() == 2) {
     krIAudioManager::instanceGet()->musicPlay(krCResourceName(krStr(what), 0));
+  } else if (verb == "seed" && words.size() == 2) {
+    krNCoreUtils::randomSeed(static_cast<u32>(Number(what)));
+  } else if (verb == "dump" && what == "pieces") {
+    piecesDump(mAppDisplay);
   } else {
     krLog("hogprobe::action", "cannot run: %s", line.c_str());
   }
