@@ -163,7 +163,9 @@ TEST_F(PuzzleLevels, TheGearsTurnAsALinkedRingAndTheLastStepSolves) {
   // Gears at 262,344; 512,344; 762,344. Gear 1 goes once round: four taps.
   std::string script = Start("rot_gears") + Mark(0) + "dump pieces\n";
   for (int tap = 1; tap <= 4; ++tap) script += TapAt(262, 344) + "wait ms 500\n" + Mark(tap) + "dump pieces\n";
-  script += "char s\nwait ms 500\n" + Mark(5) + "dump pieces\nquit\n";
+  // Once the level waits to finish, taps turn nothing.
+  script += "message hog LevelCompleteWaiting\n" + TapAt(262, 344) + "wait ms 500\n" + Mark(5) + "dump pieces\n";
+  script += "char s\nwait ms 500\n" + Mark(6) + "dump pieces\nquit\n";
   Play(script);
   std::map<std::string, PieceDump> before = Pieces(Section(dump, 0));
   ASSERT_EQ(before.size(), 3u) << dump;
@@ -179,7 +181,8 @@ TEST_F(PuzzleLevels, TheGearsTurnAsALinkedRingAndTheLastStepSolves) {
     EXPECT_EQ(now["ROT-gear2.png"].state, g2 == 0 ? 2 : 0);
     before = now;
   }
-  for (const auto& [name, gear] : Pieces(Section(dump, 5))) {
+  for (const auto& [name, gear] : Pieces(Section(dump, 5))) EXPECT_EQ(gear.angle, before[name].angle) << name;
+  for (const auto& [name, gear] : Pieces(Section(dump, 6))) {
     EXPECT_EQ(gear.state, 2) << name;
     EXPECT_EQ(Quarter(gear.angle), 0) << name;
   }
