@@ -55,6 +55,8 @@
 //                                    reader ("sound <file> <samples> <rate>")
 //                                    and plays it as an effect
 //   music <file>                     plays it as the music
+//   gui <file> [<parent>]            a GUI layout built modal under the named
+//                                    node or "AppDisplay"
 //   quit                             ends the application after this frame
 #include <cstdio>
 #include <memory>
@@ -67,6 +69,7 @@
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIAudioManager.h"
+#include "krappcore/krIGuiComponent.h"
 #include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrush.h"
 #include "krappcore/render/krCBrushManager.h"
@@ -468,6 +471,10 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     soundRead(what);
   } else if (verb == "music" && words.size() == 2) {
     krIAudioManager::instanceGet()->musicPlay(krCResourceName(krStr(what), 0));
+  } else if (verb == "gui" && words.size() >= 2) {
+    krINode* parent = words.size() > 2 ? mAppDisplay->descendantFind(words[2]) : mAppDisplay;
+    if (!parent || !krIGuiComponent::guiCreateFromFile(krCResourceName(krStr(what), 0), parent, true))
+      krLog("hogprobe::action", "no GUI from %s", what.c_str());
   } else {
     krLog("hogprobe::action", "cannot run: %s", line.c_str());
   }
