@@ -3,16 +3,46 @@
 #include "krachievements/krCAchievementManager.h"
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/gui/krCRollOverGui.h"
 #include "krappcore/render/krCBrushManager.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCEntity.h"
+#include "krcore/krCLocalisedStrings.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
 
 namespace {
 constexpr u32 kDataFile = 0;
+
+// Depth first, an entity's children before the entity.
+krCRollOverGui* rollOverGuiIn(krINode* node) {
+  for (krINode* child : node->childrenGet())
+    if (krCRollOverGui* found = rollOverGuiIn(child)) return found;
+  auto* entity = dynamic_cast<krCEntity*>(node);
+  return entity ? dynamic_cast<krCRollOverGui*>(entity->componentGet(krNIds::krCRollOverGui)) : nullptr;
+}
 }  // namespace
+
+krCAchievementsScreen::~krCAchievementsScreen() {
+  if (krCRollOverGui* rollOver = rollOverGuiFind()) rollOver->entriesClear();
+}
+
+krCRollOverGui* krCAchievementsScreen::rollOverGuiFind() const { return rollOverGuiIn(entityGet()); }
+
+void krCAchievementsScreen::rollOverTextsSet() {
+  krCRollOverGui* rollOver = rollOverGuiFind();
+  const krCAchievementManager* manager = krCAchievementManager::instanceGet();
+  if (!rollOver || !manager) return;
+  std::vector<krCRollOverGui::Entry> entries;
+  for (s32 slot = mFirstIndex + 1;; ++slot) {
+    const krStr elementName = elementNameGet(slot);
+    krCEntity* element = entityGet()->entityFind(elementName);
+    if (!element) break;
+    entries.push_back({krCLocalisedStrings::localisedStringGet(manager->dictionaryTextGet(elementName) + "RO"), element});
+  }
+  rollOver->rollOverEntriesSet(entries);
+}
 
 void krCAchievementsScreen::initialiseFromVariableTableDo(const krCVariableTable& table) {
   krIGuiComponent::initialiseFromVariableTableDo(table);
@@ -28,6 +58,7 @@ void krCAchievementsScreen::initialiseFromVariableTableDo(const krCVariableTable
   if (!dictionary.empty()) manager->dictionaryLoad(dictionary);
   pageBuild();
   entriesColour();
+  rollOverTextsSet();
 }
 
 void krCAchievementsScreen::entriesColour() {
@@ -114,6 +145,7 @@ void krCBonusCollectionScreen::pageTurn(s32 direction) {
   mFirstIndex += mMaxNumAchievements * direction;
   pageBuild();
   entriesColour();
+  rollOverTextsSet();
 }
 
 bool krCBonusCollectionScreen::onButtonClicked(krCButtonComponent* button) {

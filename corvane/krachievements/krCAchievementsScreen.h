@@ -10,10 +10,13 @@
 #include "krcore/krCVariableTable.h"
 #include "krcore/krValueTypes.h"
 
+class krCRollOverGui;
+
 class krCAchievementsScreen : public krIGuiComponent {
  public:
   explicit krCAchievementsScreen(krCEntity* owner) : krIGuiComponent(owner) {}
-  ~krCAchievementsScreen() override = default;
+  ~krCAchievementsScreen() override;
+  static krIComponent* create(krCEntity* owner) { return new krCAchievementsScreen(owner); }
 
   // "AchievementsScreenDoneButton" closes the screen.
   bool onButtonClicked(krCButtonComponent* button) override;
@@ -22,6 +25,11 @@ class krCAchievementsScreen : public krIGuiComponent {
   virtual void pageBuild() {}
   // Unlocked or locked colours on every numbered element from the page's first.
   virtual void entriesColour();
+  // The hover label in the screen (the first in its subtree, children before
+  // their parent) gets "<name>RO" of each numbered element from the page's
+  // first; a page turn gives it the new page's, so it never points at the
+  // old page's items.
+  void rollOverTextsSet();
 
   const krStr& achievementKeyGet() const { return mAchievementKey; }
   s32 firstIndexGet() const { return mFirstIndex; }
@@ -32,6 +40,7 @@ class krCAchievementsScreen : public krIGuiComponent {
   // a manager the screen reports it and closes itself.
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
   krStr elementNameGet(s32 slot) const { return mAchievementKey + krStr::s32ToStr(slot); }
+  krCRollOverGui* rollOverGuiFind() const;
 
   krStr mAchievementKey = "achievement";
   s32 mFirstIndex = 0;
@@ -41,6 +50,7 @@ class krCBonusCollectionScreen : public krCAchievementsScreen {
  public:
   explicit krCBonusCollectionScreen(krCEntity* owner) : krCAchievementsScreen(owner) {}
   ~krCBonusCollectionScreen() override = default;
+  static krIComponent* create(krCEntity* owner) { return new krCBonusCollectionScreen(owner); }
 
   // "lostAndFoundGuiBackButton" closes, "lostAndFoundGuiNextButton" and
   // "lostAndFoundGuiPreviousButton" turn whole pages.

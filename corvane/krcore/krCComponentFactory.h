@@ -21,6 +21,9 @@ class krCComponentFactory {
   // Needs no factory instance: entities outliving the factory at shut-down
   // still free their components.
   static void componentDestroy(krIComponent* component);
+  // The game's own types join the running factory after start-up; an
+  // identifier already registered keeps its first creator.
+  void creatorAdd(const krCUniqueId& type, Creator creator) { creatorRegister(type, creator); }
 
   virtual ~krCComponentFactory() = default;
 

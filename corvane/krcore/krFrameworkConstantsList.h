@@ -99,6 +99,9 @@
   X(krCBonusCollectionScreen, "krCBonusCollectionScreen")                 \
   X(krCInGameShopGui, "krCInGameShopGui")                                 \
   X(krCInGameShopItemPopupGui, "krCInGameShopItemPopupGui")               \
+  X(CAchievementEffectScreen, "CAchievementEffectScreen")                 \
+  X(CGameSpecificAchievementsComponent, "CGameSpecificAchievementsComponent") \
+  X(CGameSpecificCollectionListener, "CGameSpecificCollectionListener")   \
   X(krCAutoTestLevelLoadComponent, "krCAutoTestLevelLoadComponent")       \
   X(krCAutoTestLevelPlayComponent, "krCAutoTestLevelPlayComponent")       \
   X(krCRenderJobSprites, "krCRenderJobSprites")                           \

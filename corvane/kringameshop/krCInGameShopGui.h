@@ -14,6 +14,7 @@ class krCInGameShopGui : public krIMessageListenerGuiComponent {
  public:
   explicit krCInGameShopGui(krCEntity* owner) : krIMessageListenerGuiComponent(owner) {}
   ~krCInGameShopGui() override;
+  static krIComponent* create(krCEntity* owner) { return new krCInGameShopGui(owner); }
 
   bool onButtonClicked(krCButtonComponent* button) override;
 

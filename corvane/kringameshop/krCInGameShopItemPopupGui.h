@@ -11,6 +11,7 @@ class krCInGameShopItemPopupGui : public krIGuiComponent {
  public:
   explicit krCInGameShopItemPopupGui(krCEntity* owner) : krIGuiComponent(owner) {}
   ~krCInGameShopItemPopupGui() override = default;
+  static krIComponent* create(krCEntity* owner) { return new krCInGameShopItemPopupGui(owner); }
 
   bool onButtonClicked(krCButtonComponent* button) override;
 

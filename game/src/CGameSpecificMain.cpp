@@ -1,6 +1,21 @@
 #include "CGameSpecificMain.h"
 
+#include "CAchievementEffectScreen.h"
+#include "CGameSpecificAchievementsComponent.h"
+#include "CGameSpecificCollectionListener.h"
+#include "engine/tarnu/tarnu_mount.h"
+#include "krachievements/krCAchievementsScreen.h"
 #include "krcore/debug/krDebugReport.h"
+#include "krcore/krCComponentFactory.h"
+#include "krcore/krFrameworkConstants.h"
+#include "kringameshop/krCInGameShopGui.h"
+#include "kringameshop/krCInGameShopItemPopupGui.h"
+#include "krhogcore/src/krCHogLevel.h"
+#include "kvcrt/kv_static_init.h"
+
+// The archive named by [tarnu] autoload is mounted before the game reads any
+// data (it runs once however many modules' sources ask for it).
+KV_STATIC_INIT(tarnuMountAutoload);
 
 void CGameSpecificMain::start(CGameSpecificMain* app) {
   if (krCAppCoreMain::instanceGet()) {
@@ -11,5 +26,28 @@ void CGameSpecificMain::start(CGameSpecificMain* app) {
   app->initialise();
 }
 
-// The scene levels' game components join here with the game's achievements.
-void CGameSpecificMain::sceneReload() { krCHogCoreMain::sceneReload(); }
+void CGameSpecificMain::gameCreatorsAdd() {
+  krCComponentFactory* factory = krCComponentFactory::instanceGet();
+  if (!factory) return;
+  factory->creatorAdd(krNIds::CGameSpecificCollectionListener, &CGameSpecificCollectionListener::create);
+  factory->creatorAdd(krNIds::CGameSpecificAchievementsComponent, &CGameSpecificAchievementsComponent::create);
+  factory->creatorAdd(krNIds::CAchievementEffectScreen, &CAchievementEffectScreen::create);
+  factory->creatorAdd(krNIds::krCInGameShopGui, &krCInGameShopGui::create);
+  factory->creatorAdd(krNIds::krCInGameShopItemPopupGui, &krCInGameShopItemPopupGui::create);
+  factory->creatorAdd(krNIds::krCAchievementsScreen, &krCAchievementsScreen::create);
+  factory->creatorAdd(krNIds::krCBonusCollectionScreen, &krCBonusCollectionScreen::create);
+}
+
+void CGameSpecificMain::sceneLevelEquip(krINode* appDisplay) {
+  // The level may still wait to be attached: descendantFind sees it.
+  krINode* node = appDisplay ? appDisplay->descendantFind(krStr("HogLevel")) : nullptr;
+  auto* level = dynamic_cast<krCHogLevel*>(node);
+  if (!level) return;
+  level->componentAdd(krNIds::CGameSpecificAchievementsComponent);
+  level->componentAdd(krNIds::CGameSpecificCollectionListener);
+}
+
+void CGameSpecificMain::sceneReload() {
+  krCHogCoreMain::sceneReload();
+  sceneLevelEquip(appDisplayGet());
+}

@@ -12,6 +12,19 @@ class CGameSpecificMain : public krCHogCoreMain {
   // reports and shuts the running application down first.
   static void create();
 
+  // The saved-data key of the game's achievements.
+  static constexpr const char* achievementCategory = "achievement";
+
+  // The game's seven component types (its achievements, collection listener
+  // and pop-up, the shop's two screens, the achievements and collection
+  // screens) join the running component factory; a type already there keeps
+  // its creator.
+  static void gameCreatorsAdd();
+  // A scene level ("HogLevel" below "AppDisplay" that is a krCHogLevel) gets
+  // the achievements component, then the collection listener; anything else
+  // gets nothing.
+  static void sceneLevelEquip(krINode* appDisplay);
+
  protected:
   bool keepRunningGet() override { return true; }
 
@@ -19,6 +32,7 @@ class CGameSpecificMain : public krCHogCoreMain {
   ~CGameSpecificMain() override = default;
 
  protected:
+  void gameComponentCreatorsRegister() override { gameCreatorsAdd(); }
   void sceneReload() override;
 
   // The steps of create for an application object made by a game module.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "CGameSpecificMain.h"
 #include "app_fixture.h"
@@ -88,6 +89,27 @@ TEST_F(GameMain, ASecondStartReplacesTheFirstThatKeepsRunningUntilQuit) {
   EXPECT_FALSE(running[2]);
   EXPECT_EQ(TestGame::sDeleted, 2);
   EXPECT_EQ(krCAppCoreMain::instanceGet(), nullptr);
+}
+
+TEST_F(GameMain, TheFactoryBuildsTheGamesSevenTypesByName) {
+  std::vector<std::string> missing;
+  bool frameworkAndHog = false;
+  platformhost::RunApp([&] {
+    TestGame::Start();
+    krCComponentFactory* factory = krCComponentFactory::instanceGet();
+    for (const char* name : {"CGameSpecificCollectionListener", "CGameSpecificAchievementsComponent",
+                             "CAchievementEffectScreen", "krCInGameShopGui", "krCInGameShopItemPopupGui",
+                             "krCAchievementsScreen", "krCBonusCollectionScreen"}) {
+      krCEntity entity(krStr("probe"));
+      if (!factory->componentTypeExists(krCUniqueId(krStr(name))) || !entity.componentAdd(krCUniqueId(krStr(name))))
+        missing.push_back(name);
+    }
+    frameworkAndHog = factory->componentTypeExists(krNIds::krCSpriteComponent) &&
+                      factory->componentTypeExists(krNIds::krCTappableCollectableComponent);
+    krCAppCoreMain::destroy();
+  });
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_TRUE(frameworkAndHog);
 }
 
 }  // namespace

@@ -240,7 +240,8 @@ bool GuiElementTypeKnown(const std::string& word) {
       "krCTappableCollectableComponent", "krCTaskComponent", "krCTutorialComponent", "krCTutorialGui",
       "krCTutorialSequencerComponent",
       // the game's own
-      "krCAchievementsScreen", "krCBonusCollectionScreen", "krCInGameShopGui", "krCInGameShopItemPopupGui"};
+      "krCAchievementsScreen", "krCBonusCollectionScreen", "krCInGameShopGui", "krCInGameShopItemPopupGui",
+      "CAchievementEffectScreen", "CGameSpecificAchievementsComponent", "CGameSpecificCollectionListener"};
   return kTypes.count(word) != 0;
 }
 

@@ -9,6 +9,7 @@
 #include "krachievements/krCAchievementManager.h"
 #include "krachievements/krCAchievementsScreen.h"
 #include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/gui/krCRollOverGui.h"
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/render/krCBrushManager.h"
 #include "krappcore/render/krIRenderer.h"
@@ -143,6 +144,48 @@ TEST_F(AchievementScreens, UnlockedIconsInColourLockedOnesAsShadowsUpToTheFirstG
   EXPECT_EQ(appDisplay->descendantFind(krStr("achievementsScreen")), nullptr);
 }
 
+// A labelled icon placed along the top, so that each has its own hover area.
+std::string PlacedIcon(int n, int x) {
+  return " krCButtonComponent {\n name = \"achievement" + std::to_string(n) + "\"\n posX = \"" + std::to_string(x) +
+         "\"\n buttonImage = \"gui/a/icon.png\"\n }\n";
+}
+
+TEST_F(AchievementScreens, TheHoverLabelShowsEachIconsRollOverTextUpToTheFirstGap) {
+  RomWrite("strings.txt", "OK = \"OK\",\r\nhawkEyeRO = \"Sharp eyes\",\r\neagleEyeRO = \"Sharper eyes\",\r\n"
+                          "puzzleAceRO = \"Quick hands\",\r\n");
+  krCLocalisedStrings::destroy();
+  krCLocalisedStrings::create();
+  RomWrite("gui/a/dictionary.txt",
+           "achievement1 = \"hawkEye\",\r\nachievement2 = \"eagleEye\",\r\nachievement4 = \"puzzleAce\",\r\n");
+  RomWrite("gui/a/achievements.txt",
+           "krCAchievementsScreen {\n name = \"achievementsScreen\"\n achievementDictionary = \"gui/a/dictionary.txt\"\n" +
+               PlacedIcon(1, 0) + PlacedIcon(2, 100) + PlacedIcon(4, 200) +
+               " krCRollOverGui {\n name = \"achievementsRollOver\"\n modal = \"false\"\n maxStr = \"MMMMMMMM\"\n"
+               "  krCTextSpriteComponent {\n  name = \"rollOverText\"\n  font = \"fonts/dejavusans.ttf\"\n"
+               "  fontSize = \"10\"\n  width = \"200\"\n  height = \"30\"\n  }\n }\n}\n");
+  krCEntity* screen = Open("gui/a/achievements.txt");
+  ASSERT_NE(screen, nullptr) << Output();
+  krCEntity* label = screen->entityFind(krStr("achievementsRollOver"));
+  ASSERT_NE(label, nullptr);
+  auto* rollOver = dynamic_cast<krCRollOverGui*>(label->componentGet(krNIds::krCRollOverGui));
+  ASSERT_NE(rollOver, nullptr);
+  ASSERT_EQ(rollOver->entriesGet().size(), 2u);  // element 4 lies after the gap
+  EXPECT_EQ(rollOver->entriesGet()[0].text, "Sharp eyes");
+  EXPECT_EQ(rollOver->entriesGet()[0].entity, screen->entityFind(krStr("achievement1")));
+  EXPECT_EQ(rollOver->entriesGet()[1].text, "Sharper eyes");
+
+  // Hovering over the second icon shows its text on the label.
+  krINode::newNodesParent();
+  appDisplay->update(16);  // places the icons in the world
+  krCEntity* second = screen->entityFind(krStr("achievement2"));
+  rollOver->hoverUpdate(second->worldPosGet());
+  auto* text = static_cast<krCTextSpriteComponent*>(
+      screen->entityFind(krStr("rollOverText"))->componentGet(krNIds::krCTextSpriteComponent));
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(text->textGet(), "Sharper eyes");
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+}
+
 TEST_F(AchievementScreens, WithoutAManagerTheScreenReportsAndCloses) {
   krCAchievementManager::destroy();
   RomWrite("gui/a/achievements.txt", "krCAchievementsScreen {\n name = \"achievementsScreen\"\n" + Icon(1) + "}\n");
@@ -168,16 +211,17 @@ class BonusCollection : public AchievementScreens {
     RomWrite("lost/item2.png", Png(10));
     RomWrite("lost/item22.png", Png(22));  // item2 collected twice
     RomWrite("gui/a/slot.txt", "krCSpriteComponent {\n image = \"gui/a/icon.png\"\n}\n");
-    RomWrite("gui/a/bonus.txt",
-             "krCBonusCollectionScreen {\n name = \"bonusScreen\"\n achievementKey = \"wildlife\"\n"
-             " catalogue = \"lost/catalogue.txt\"\n achievementDictionary = \"lost/dictionary.txt\"\n achievmentLayout = \"gui/a/slot.txt\"\n"
-             " firstAchievementPosX = \"100\"\n firstAchievementPosY = \"50\"\n achievementPosIncX = \"120\"\n"
-             " achievementPosStrideIncY = \"90\"\n achievementStride = \"3\"\n maxNumAchievements = \"7\"\n"
-             " krCButtonComponent {\n name = \"lostAndFoundGuiNextButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n"
-             " krCButtonComponent {\n name = \"lostAndFoundGuiPreviousButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n"
-             " krCButtonComponent {\n name = \"lostAndFoundGuiBackButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n}\n");
+    bonusLayout = "krCBonusCollectionScreen {\n name = \"bonusScreen\"\n achievementKey = \"wildlife\"\n"
+                  " catalogue = \"lost/catalogue.txt\"\n achievementDictionary = \"lost/dictionary.txt\"\n achievmentLayout = \"gui/a/slot.txt\"\n"
+                  " firstAchievementPosX = \"100\"\n firstAchievementPosY = \"50\"\n achievementPosIncX = \"120\"\n"
+                  " achievementPosStrideIncY = \"90\"\n achievementStride = \"3\"\n maxNumAchievements = \"7\"\n"
+                  " krCButtonComponent {\n name = \"lostAndFoundGuiNextButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n"
+                  " krCButtonComponent {\n name = \"lostAndFoundGuiPreviousButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n"
+                  " krCButtonComponent {\n name = \"lostAndFoundGuiBackButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n";
+    RomWrite("gui/a/bonus.txt", bonusLayout + "}\n");
     user->strSet("wildlife", "item2" "2;");  // item2 collected twice
   }
+  std::string bonusLayout;  // without its closing brace
   krCBonusCollectionScreen* Screen(krCEntity* entity) {
     return dynamic_cast<krCBonusCollectionScreen*>(entity->componentGet(krNIds::krCBonusCollectionScreen));
   }
@@ -240,6 +284,33 @@ TEST_F(BonusCollection, WholePagesTurnOnlyWhereThereIsAPage) {
   EXPECT_TRUE(Click(screen, entity, "lostAndFoundGuiBackButton"));
   krINode::flaggedNodesDestroy();
   EXPECT_EQ(appDisplay->descendantFind(krStr("bonusScreen")), nullptr);
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+}
+
+TEST_F(BonusCollection, TheHoverLabelFollowsThePageTurns) {
+  std::string strings;
+  for (int slot = 1; slot <= 10; ++slot) strings += "item" + std::to_string(slot) + "RO = \"Item " + std::to_string(slot) + "\",\r\n";
+  RomWrite("strings.txt", strings);
+  krCLocalisedStrings::destroy();
+  krCLocalisedStrings::create();
+  RomWrite("gui/a/bonusro.txt", bonusLayout + " krCRollOverGui {\n name = \"bonusRollOver\"\n modal = \"false\"\n }\n}\n");
+  krCEntity* entity = Open("gui/a/bonusro.txt");
+  ASSERT_NE(entity, nullptr) << Output();
+  auto* rollOver =
+      dynamic_cast<krCRollOverGui*>(entity->entityFind(krStr("bonusRollOver"))->componentGet(krNIds::krCRollOverGui));
+  ASSERT_NE(rollOver, nullptr);
+  // Slots 1 to 4 up to the gap at slot 5.
+  ASSERT_EQ(rollOver->entriesGet().size(), 4u);
+  EXPECT_EQ(rollOver->entriesGet()[0].text, "Item 1");
+  krCBonusCollectionScreen* screen = Screen(entity);
+  EXPECT_TRUE(Click(screen, entity, "lostAndFoundGuiNextButton"));
+  krINode::newNodesParent();
+  krINode::flaggedNodesDestroy();
+  // The old page's items are gone; the label holds the new page's only.
+  ASSERT_EQ(rollOver->entriesGet().size(), 3u);
+  EXPECT_EQ(rollOver->entriesGet()[0].text, "Item 8");
+  EXPECT_EQ(rollOver->entriesGet()[0].entity, entity->entityFind(krStr("wildlife8")));
+  rollOver->hoverUpdate(krPoint(-5000, -5000));  // walks the entries: none is stale
   EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
 }
 

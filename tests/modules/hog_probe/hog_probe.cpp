@@ -60,6 +60,8 @@
 //                                    "piece <name> <x>,<y> <state> <visible>
 //                                    <angle in milliradians>", x and y the
 //                                    piece's canvas pixels (pointer places)
+//   gui <file> [<parent>]            a GUI layout built modal under the named
+//                                    node or "AppDisplay"
 //   quit                             ends the application after this frame
 #include <cstdio>
 #include <memory>
@@ -72,6 +74,7 @@
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIAudioManager.h"
+#include "krappcore/krIGuiComponent.h"
 #include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrush.h"
 #include "krappcore/render/krCBrushManager.h"
@@ -492,6 +495,10 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     krNCoreUtils::randomSeed(static_cast<u32>(Number(what)));
   } else if (verb == "dump" && what == "pieces") {
     piecesDump(mAppDisplay);
+  } else if (verb == "gui" && words.size() >= 2) {
+    krINode* parent = words.size() > 2 ? mAppDisplay->descendantFind(words[2]) : mAppDisplay;
+    if (!parent || !krIGuiComponent::guiCreateFromFile(krCResourceName(krStr(what), 0), parent, true))
+      krLog("hogprobe::action", "no GUI from %s", what.c_str());
   } else {
     krLog("hogprobe::action", "cannot run: %s", line.c_str());
   }
