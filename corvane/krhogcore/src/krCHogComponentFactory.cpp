@@ -9,6 +9,10 @@
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
+#include "krhogcore/components/gui/krCDropOffPickListEntryGui.h"
+#include "krhogcore/components/gui/krCPickListGui.h"
+#include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
+#include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
@@ -29,7 +33,11 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   krCComponentFactory::componentCreatorsRegister();
 
   // Screens.
+  creatorRegister(krNIds::krCDropOffPickListEntryGui, &krCDropOffPickListEntryGui::create);
   creatorRegister(krNIds::krCHighScoresGui, &krCHighScoresGui::create);
+  creatorRegister(krNIds::krCPickListGui, creatorOf<krCPickListGui>);
+  creatorRegister(krNIds::krCSilhouettePickListEntryGui, &krCSilhouettePickListEntryGui::create);
+  creatorRegister(krNIds::krCSingleItemPickListEntryGui, &krCSingleItemPickListEntryGui::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
 
   // Level components.
