@@ -16,6 +16,10 @@
 #include "krhogcore/components/minigames/krCRotateMinigameComponent.h"
 #include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
 #include "krhogcore/components/minigames/krCSpotTheDiffMinigameComponent.h"
+#include "krhogcore/components/gui/krCDropOffPickListEntryGui.h"
+#include "krhogcore/components/gui/krCPickListGui.h"
+#include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
+#include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
@@ -36,7 +40,11 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   krCComponentFactory::componentCreatorsRegister();
 
   // Screens.
+  creatorRegister(krNIds::krCDropOffPickListEntryGui, &krCDropOffPickListEntryGui::create);
   creatorRegister(krNIds::krCHighScoresGui, &krCHighScoresGui::create);
+  creatorRegister(krNIds::krCPickListGui, creatorOf<krCPickListGui>);
+  creatorRegister(krNIds::krCSilhouettePickListEntryGui, &krCSilhouettePickListEntryGui::create);
+  creatorRegister(krNIds::krCSingleItemPickListEntryGui, &krCSingleItemPickListEntryGui::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
 
   // Mini-games.

@@ -12,6 +12,7 @@
 #include "krcore/krCSavedData.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/gui/krCConversationGui.h"
+#include "krhogcore/components/gui/krCPickListGui.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/src/krCHogLevel.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
@@ -134,8 +135,7 @@ void krIHogLevel::hudCreate() {
   childAdd(hud);
 }
 
-// The pick list's total is set by the pick list's own screen.
-void krIHogLevel::guiInit() {}
+void krIHogLevel::guiInit() { krCPickListGui::levelItemCountApply(*this, mSettings); }
 
 void krIHogLevel::miniGameHelpSet() {
   const krStr key = mSettings.strGet(krStr("helpText"));

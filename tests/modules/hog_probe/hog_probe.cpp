@@ -22,7 +22,8 @@
 //                                    delivery on any of the three dispatchers
 //                                    (ms: the frames' time so far), then for
 //                                    the pointer " <x>,<y> <down>", for a
-//                                    typed character " <code>"
+//                                    typed character " <code>", for a game
+//                                    message with a text " <text>"
 //   prefix <name>                    "prefix <name> <its plan's prefix>"
 //   identifier <prefix>              "identifier <prefix> found|none": whether
 //                                    a class marks items of the prefix
@@ -62,8 +63,21 @@
 //                                    piece's canvas pixels (pointer places)
 //   gui <file> [<parent>]            a GUI layout built modal under the named
 //                                    node or "AppDisplay"
+//   dump text <entity>               "text <entity> <its text sprite's text>"
+//   dump shown <node> [<below>]      "shown <node> 1|0": whether it and its
+//                                    ancestors are visible; the first of its
+//                                    name below the node <below> when given
+//   tap listed [<n>]                 presses and releases the pointer on the
+//                                    first unfound item of every shown entry
+//                                    (of the first n) of "hogPickList",
+//                                    "tapped <name> <slot>" each;
+//                                    an item in a closed close-up has it
+//                                    opened for the tap and closed again
 //   quit                             ends the application after this frame
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,9 +101,12 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
 #include "krcore/krIMessageListener.h"
+#include "krhogcore/components/gui/krCPickListGui.h"
+#include "krhogcore/components/gui/krIPickListEntryGui.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
 #include "krcore/src/krNCoreUtils.h"
+#include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -162,6 +179,13 @@ std::string PayloadText(const krCUniqueId& type, void* payload) {
   return std::string();
 }
 
+// The text a game message carries (a requirement's name, say), " <text>".
+std::string CarriedText(const std::string& name, void* payload) {
+  const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name));
+  if (!payload || !entry || entry->payload != krEMessagePayload::Text) return std::string();
+  return " " + std::string(*static_cast<const krStr*>(payload));
+}
+
 // "fade <alpha in percent> <whole fade in ms, negative when fading in>", or
 // "still" and the alpha when no fade runs.
 std::string FadeState() {
@@ -200,6 +224,7 @@ class CHogProbeMain : public CGameSpecificMain {
   void soundRead(const std::string& file);
   void entitiesDump(krINode* node);
   void piecesDump(krINode* node);
+  void listedTap(size_t most);
   void treeDump(krINode* node, size_t depth);
   krCVariableTable* table(const std::string& which);
 
@@ -207,7 +232,10 @@ class CHogProbeMain : public CGameSpecificMain {
   // lets every other listener have them.
   class Listener : public krIMessageListener {
    public:
-    explicit Listener(CHogProbeMain* probe) : mProbe(probe) {}
+    // Offered every message first, so it also hears those that a listener
+    // answers (a requirement the completion checker takes).
+    explicit Listener(CHogProbeMain* probe) : krIMessageListener(kFirstRank), mProbe(probe) {}
+    static constexpr s32 kFirstRank = 1000000;
     void messagesRegister() override {}
     void messagesDeregister() override {
       for (const std::string& name : mNames) {
@@ -229,7 +257,8 @@ class CHogProbeMain : public CGameSpecificMain {
     bool messageProcess(const krCUniqueId& type, void* payload) override {
       for (const std::string& name : mNames)
         if (krCUniqueId(krStr(name)) == type)
-          mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + PayloadText(type, payload) + "\n";
+          mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + PayloadText(type, payload) +
+                           CarriedText(name, payload) + "\n";
       return false;
     }
 
@@ -499,10 +528,67 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     krINode* parent = words.size() > 2 ? mAppDisplay->descendantFind(words[2]) : mAppDisplay;
     if (!parent || !krIGuiComponent::guiCreateFromFile(krCResourceName(krStr(what), 0), parent, true))
       krLog("hogprobe::action", "no GUI from %s", what.c_str());
+  } else if (verb == "dump" && what == "text" && words.size() == 3) {
+    krCEntity* entity = mAppDisplay->entityFind(words[2]);
+    auto* sprite = entity ? dynamic_cast<krCTextSpriteComponent*>(entity->componentGet(krNIds::krCTextSpriteComponent))
+                          : nullptr;
+    mDump += "text " + words[2] + " " + (sprite ? std::string(sprite->textGet()) : std::string("none")) + "\n";
+  } else if (verb == "dump" && what == "shown" && words.size() >= 3) {
+    krINode* below = words.size() > 3 ? mAppDisplay->descendantFind(words[3]) : mAppDisplay;
+    krINode* node = below ? below->descendantFind(words[2]) : nullptr;
+    mDump += "shown " + words[2] + " " + (node && node->isVisible() ? "1" : "0") + "\n";
+  } else if (verb == "tap" && what == "listed") {
+    listedTap(words.size() > 2 ? static_cast<size_t>(Number(words[2])) : SIZE_MAX);
   } else {
     krLog("hogprobe::action", "cannot run: %s", line.c_str());
   }
   return true;
+}
+
+// A point of the item's picture that a tap hits (its centre may be clear),
+// searched on a grid from the centre outwards; the centre when none is.
+krPoint opaquePointGet(krCEntity* item) {
+  const krPoint centre = item->worldPosGet();
+  auto* sprite = dynamic_cast<krCSpriteComponent*>(item->componentGet(krNIds::krCSpriteComponent));
+  if (!sprite) return centre;
+  const s32 reach = std::max(sprite->widthGet(), sprite->heightGet()) / 2;
+  for (s32 ring = 0; ring <= reach; ring += 2)
+    for (s32 dy = -ring; dy <= ring; dy += 2)
+      for (s32 dx = -ring; dx <= ring; dx += 2) {
+        if (std::abs(dx) != ring && std::abs(dy) != ring) continue;
+        const krPoint at(centre.x + dx, centre.y + dy);
+        if (sprite->pointHitTest(at, true)) return at;
+      }
+  return centre;
+}
+
+// Close-ups open through their own navigation, which the probe stands in for
+// by showing the item's sub-scene for the length of the tap.
+void CHogProbeMain::listedTap(size_t most) {
+  krCEntity* listEntity = mAppDisplay->entityFind(krStr("hogPickList"));
+  auto* list = listEntity ? dynamic_cast<krCPickListGui*>(listEntity->componentGet(krNIds::krCPickListGui)) : nullptr;
+  if (!list) {
+    mDump += "tapped none\n";
+    return;
+  }
+  size_t taps = 0;
+  for (krIPickListEntryGui* entry : list->entriesGet()) {
+    if (entry->stateGet() != krIPickListEntryGui::kShown || taps == most) continue;
+    for (krCEntity* item : entry->entitiesGet()) {
+      const krICollectableComponent* collectable = krICollectableComponent::get(item);
+      if (!collectable || collectable->isCollectionTriggered()) continue;
+      krINode* subScene = item->parentGet();
+      const bool closed = subScene && !subScene->isVisible();
+      if (closed) subScene->visibleSet(true);
+      const krPoint at = opaquePointGet(item);
+      pointerSend("down", at.x, at.y);
+      pointerSend("up", at.x, at.y);
+      if (closed) subScene->visibleSet(false);
+      mDump += "tapped " + std::string(item->nameGet()) + " " + std::string(entry->entityGet()->nameGet()) + "\n";
+      ++taps;
+      break;
+    }
+  }
 }
 
 }  // namespace

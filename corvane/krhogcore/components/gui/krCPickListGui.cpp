@@ -1,0 +1,337 @@
+#include "krhogcore/components/gui/krCPickListGui.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "krappcore/text/krCTextSpriteComponent.h"
+#include "krcore/debug/krDebugReport.h"
+#include "krcore/krCEntity.h"
+#include "krcore/krCVariableTable.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krcore/src/krNCoreUtils.h"
+#include "krhogcore/components/gui/krIPickListEntryGui.h"
+#include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/krICollectableComponent.h"
+#include "krhogcore/src/krCHogEntityFactory.h"
+#include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
+
+namespace {
+
+const char kSlotPrefix[] = "pickItem";
+const char kCountTextName[] = "itemCountText";
+const char kCompleteSpriteName[] = "completeSprite";
+
+template <typename T>
+void shuffle(std::vector<T>& items) {
+  for (size_t i = 1; i < items.size(); ++i)
+    std::swap(items[i], items[krNCoreUtils::randomRangeGet(static_cast<u32>(i + 1))]);
+}
+
+bool contains(const std::vector<krCEntity*>& entities, const krCEntity* entity) {
+  return std::find(entities.begin(), entities.end(), entity) != entities.end();
+}
+
+// Every entity below the node whose collection has not begun, children
+// before their parent.
+void untriggeredCollectablesCollect(krINode* node, std::vector<krCEntity*>& found) {
+  for (krINode* child : node->childrenGet())
+    if (child) untriggeredCollectablesCollect(child, found);
+  auto* entity = dynamic_cast<krCEntity*>(node);
+  if (!entity) return;
+  const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+  if (collectable && !collectable->isCollectionTriggered()) found.push_back(entity);
+}
+
+// Visible entities below the node that carry a draggable key.
+void visibleKeysCollect(krINode* node, std::vector<krCEntity*>& found) {
+  for (krINode* child : node->childrenGet())
+    if (child) visibleKeysCollect(child, found);
+  auto* entity = dynamic_cast<krCEntity*>(node);
+  if (entity && entity->componentGet(krNIds::krCDraggableKeyComponent) && entity->isVisible()) found.push_back(entity);
+}
+
+krStr displayNameGet(krCEntity* entity) {
+  const krCNameComponent* names = krCNameComponent::get(entity);
+  return names ? names->nameStrGet() : krStr();
+}
+
+}  // namespace
+
+void krCPickListGui::initialiseFromVariableTableDo(const krCVariableTable& table) {
+  krIGuiComponent::initialiseFromVariableTableDo(table);
+  mGroupEntries = table.boolGetOrDefault(krStr("groupEntries"), false);
+  mRequiredForActCompletion = table.boolGetOrDefault(krStr("requiredForActCompletion"), false);
+  slotsFind();
+  typesRead(table.strGet(krStr("priorityEntityTypes")), mPriorityTypes);
+  typesRead(table.strGet(krStr("randomEntityTypes")), mRandomTypes);
+  requirementSend(krNIds::CompletionRequirementAdd);
+  if (table.boolGetOrDefault(krStr("collectAllEntities"), false)) mItemCountTotal = matchingItemCountGet();
+  else mItemCountTotal = static_cast<s32>(mEntries.size());
+  itemCountUpdate();
+  completeSpriteShow(mItemsFound == mItemCountTotal);
+}
+
+void krCPickListGui::slotsFind() {
+  mEntries.clear();
+  for (s32 number = 0;; ++number) {
+    krCEntity* slot = entityGet()->entityFind(krStr(kSlotPrefix) + krStr::s32ToStr(number));
+    if (!slot) break;
+    if (krIPickListEntryGui* entry = krIPickListEntryGui::get(slot)) mEntries.push_back(entry);
+  }
+}
+
+void krCPickListGui::typesRead(const krStr& prefixes, std::vector<const std::type_info*>& types) {
+  krCHogEntityFactory* factory = nullptr;
+  size_t at = 0;
+  while (at <= prefixes.size()) {
+    size_t end = prefixes.find(' ', at);
+    if (end == krStr::npos) end = prefixes.size();
+    if (end > at) {
+      if (!factory) factory = krCHogEntityFactory::instanceGet();
+      if (!factory) return;  // reported
+      if (const std::type_info* type = factory->entityIdentifierIdGet(krStr(prefixes.substr(at, end - at))))
+        types.push_back(type);
+    }
+    at = end + 1;
+  }
+}
+
+s32 krCPickListGui::matchingItemCountGet() const {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level) return 0;
+  const std::vector<krCEntity*> priority = level->entitiesWithComponentTypesGet(mPriorityTypes);
+  const std::vector<krCEntity*> random = level->entitiesWithComponentTypesGet(mRandomTypes);
+  if (!mGroupEntries) return static_cast<s32>(priority.size() + random.size());
+  s32 count = 0;
+  for (const std::vector<krCEntity*>* set : {&random, &priority}) {
+    std::vector<krStr> names;
+    for (krCEntity* entity : *set) {
+      const krStr name = displayNameGet(entity);
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    count += static_cast<s32>(names.size());
+  }
+  return count;
+}
+
+void krCPickListGui::levelItemCountApply(krCEntity& level, const krCVariableTable& settings) {
+  krCEntity* list = level.entityFind(krStr("hogPickList"));
+  const s32 total = settings.s32GetOrDefault(krStr("numHogItems"), 0);
+  if (!list || total <= 0) return;
+  auto* pickList = dynamic_cast<krCPickListGui*>(list->componentGet(krNIds::krCPickListGui));
+  if (!pickList) {
+    krReport("krIHogLevel::guiInit", "Expecting a PickListGui component.");
+    return;
+  }
+  pickList->itemCountTotalSet(total);
+}
+
+void krCPickListGui::itemCountTotalSet(s32 total) {
+  mItemCountTotal = total;
+  itemCountUpdate();
+}
+
+krIPickListEntryGui* krCPickListGui::entryGetByText(const krStr& text) const {
+  for (krIPickListEntryGui* entry : mEntries)
+    if (entry->textIs(text)) return entry;
+  return nullptr;
+}
+
+std::vector<krCEntity*> krCPickListGui::candidatesGet(const std::vector<const std::type_info*>& types) const {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level || types.empty()) return {};
+  std::vector<krCEntity*> candidates;
+  for (krCEntity* entity : level->entitiesWithComponentTypesGet(types)) {
+    const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+    if (collectable && collectable->isUnactivated()) candidates.push_back(entity);
+  }
+  shuffle(candidates);
+  if (candidates.empty()) return candidates;
+  if (!mGroupEntries) return {candidates.front()};
+  return entitiesWithSameTextGet(candidates);
+}
+
+// A first candidate without names groups nothing: it stands alone.
+std::vector<krCEntity*> krCPickListGui::entitiesWithSameTextGet(const std::vector<krCEntity*>& candidates) const {
+  std::vector<krCEntity*> group{candidates.front()};
+  const krCNameComponent* first = krCNameComponent::get(candidates.front());
+  if (!first) return group;
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    const auto* names = dynamic_cast<krCNameComponent*>(candidates[i]->componentGet(krNIds::krCNameComponent));
+    if (!names) {
+      krReport("krCPickListGui::entitiesWithSameTextGet", "Expected entity to have a name component.");
+      continue;
+    }
+    if (names->nameStrGet() == first->nameStrGet()) group.push_back(candidates[i]);
+  }
+  return group;
+}
+
+krIPickListEntryGui* krCPickListGui::randomAvailableSlotGet() const {
+  std::vector<krIPickListEntryGui*> slots = mEntries;
+  shuffle(slots);
+  for (krIPickListEntryGui* entry : slots)
+    if (!entry->isActive()) return entry;
+  krReport("krCPickListGui::randomAvailableSlotGet", "Haven't found an available gui slot.\n");
+  return nullptr;
+}
+
+void krCPickListGui::entityAddToList() {
+  std::vector<krCEntity*> candidates = candidatesGet(mPriorityTypes);
+  if (candidates.empty()) candidates = candidatesGet(mRandomTypes);
+  if (candidates.empty()) {
+    if (mRequiredForActCompletion)
+      krReport("krCPickListGui::entityAddToList", "Not enough entities in scene to fill the pick list.\n");
+    mItemsAdded = mItemCountTotal;
+    listComplete();
+    return;
+  }
+  krIPickListEntryGui* slot = randomAvailableSlotGet();
+  if (!slot) return;
+  slot->activate(candidates);
+  ++mItemsAdded;
+}
+
+void krCPickListGui::update(s32 dtMs) {
+  for (krIPickListEntryGui* entry : mEntries) {
+    if (!entry->completionTake()) continue;
+    ++mItemsFound;
+    if (mItemsFound == mItemCountTotal) listComplete();
+    itemCountUpdate();
+  }
+  bool slotFree = false;
+  for (const krIPickListEntryGui* entry : mEntries) slotFree = slotFree || !entry->isActive();
+  if (slotFree) {
+    mSlotsShortReported = false;
+  } else if (!mSlotsShortReported && !candidatesGet(mPriorityTypes).empty()) {
+    mSlotsShortReported = true;
+    krReport("krCPickListGui::update", "Not enough slots in the pick list to handle all priority entity types.\n");
+  }
+  if (!slotFree || mItemsAdded >= mItemCountTotal) return;
+  mAddTimer -= dtMs;
+  if (mAddTimer > 0) return;
+  mAddTimer = kAddIntervalMs;
+  entityAddToList();
+}
+
+void krCPickListGui::listComplete() {
+  completeSpriteShow(true);
+  requirementSend(krNIds::CompletionRequirementMet);
+}
+
+void krCPickListGui::itemCountUpdate() {
+  krCEntity* counter = entityGet()->entityFind(krStr(kCountTextName));
+  if (!counter) return;
+  auto* text = dynamic_cast<krCTextSpriteComponent*>(counter->componentGet(krNIds::krCTextSpriteComponent));
+  if (!text) {
+    krReport("krCPickListGui::itemCountUpdate", "Expected ItemCountText to have a krCTextSpriteComponent.\n");
+    return;
+  }
+  text->textSet(krStr::s32ToStr(mItemsFound) + " / " + krStr::s32ToStr(mItemCountTotal));
+}
+
+void krCPickListGui::completeSpriteShow(bool visible) {
+  if (krCEntity* sprite = entityGet()->entityFind(krStr(kCompleteSpriteName))) sprite->visibleSet(visible);
+}
+
+void krCPickListGui::requirementSend(const krCUniqueId& type) {
+  if (!mRequiredForActCompletion) return;
+  krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet();
+  if (!dispatcher) return;
+  krStr name = entityGet()->nameGet();
+  dispatcher->messageDispatch(type, &name);
+}
+
+void krCPickListGui::reset() {
+  for (krIPickListEntryGui* entry : mEntries) entry->reset();
+  mItemsAdded = 0;
+  mItemsFound = 0;
+  itemCountUpdate();
+  requirementSend(krNIds::CompletionRequirementClear);
+  completeSpriteShow(false);
+}
+
+// Each press points at an item of the open sub-scene not pointed at before in
+// this cycle. When all have been, a new cycle begins at a visible key, or
+// over the same items again when there is no key.
+bool krCPickListGui::hint() {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  krCSubSceneComponent* subScene = level ? level->currentSubSceneGet() : nullptr;
+  if (!subScene) return false;
+  std::vector<krCEntity*> candidates;
+  for (const krIPickListEntryGui* entry : mEntries)
+    entry->uncollectedEntitiesInSubSceneAddToVec(candidates, subScene->indexGet());
+  std::vector<krCEntity*> keys;
+  visibleKeysCollect(subScene->entityGet(), keys);
+  candidates.insert(candidates.end(), keys.begin(), keys.end());
+  if (candidates.empty()) return false;
+  std::vector<krCEntity*> fresh;
+  for (krCEntity* candidate : candidates)
+    if (!contains(mHintedEntities, candidate)) fresh.push_back(candidate);
+  if (fresh.empty()) {
+    mHintedEntities.clear();
+    fresh = keys.empty() ? candidates : keys;
+  }
+  shuffle(fresh);
+  hintEffectShow(fresh.front());
+  mHintedEntities.push_back(fresh.front());
+  return true;
+}
+
+void krCPickListGui::hintEffectShow(krCEntity* target) {
+  krLog("krCPickListGui::hint", "Hint at %s.\r\n", target->nameGet().c_str());
+}
+
+void krCPickListGui::entriesRelink() {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level) return;
+  std::vector<krCEntity*> pool;
+  untriggeredCollectablesCollect(level, pool);
+  // Grouped by display name, which is what an entry's text is: items of one
+  // display name but different base names all return to the entry.
+  std::vector<std::pair<krStr, std::vector<krCEntity*>>> groups;
+  for (krCEntity* entity : pool) {
+    const krStr name = displayNameGet(entity);
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
+    if (group == groups.end()) groups.push_back({name, {entity}});
+    else group->second.push_back(entity);
+  }
+  for (const auto& [name, entities] : groups)
+    for (krIPickListEntryGui* entry : mEntries)
+      if (entry->isActive() && entry->textIs(name)) entry->entitiesSet(entities);
+}
+
+void krCPickListGui::stateSave(krStr& text) {
+  krINode::s32Save(text, mItemCountTotal);
+  krINode::s32Save(text, mItemsAdded);
+  krINode::s32Save(text, mItemsFound);
+}
+
+void krCPickListGui::stateLoad(krStr& text) {
+  mItemCountTotal = krINode::s32Load(text);
+  mItemsAdded = krINode::s32Load(text);
+  mItemsFound = krINode::s32Load(text);
+  itemCountUpdate();
+}
+
+void krCPickListGui::messagesRegister() {
+  if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet()) {
+    dispatcher->listenerRegister(krNIds::HintButtonPressed, this);
+    dispatcher->listenerRegister(krNIds::postResetLevel, this);
+  }
+}
+
+void krCPickListGui::messagesDeregister() {
+  if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet()) {
+    dispatcher->listenerDeregister(krNIds::HintButtonPressed, this);
+    dispatcher->listenerDeregister(krNIds::postResetLevel, this);
+  }
+}
+
+bool krCPickListGui::messageProcess(const krCUniqueId& type, void*) {
+  if (type == krNIds::HintButtonPressed) return mRequiredForActCompletion && hint();
+  if (type == krNIds::postResetLevel) reset();
+  return false;
+}

@@ -1,0 +1,92 @@
+// The list of items to find in a scene. Its child entities "pickItem" + N
+// (N from 0 up to the first gap) are the slots, each with an entry that shows
+// one item (or one group of a display name). The list fills free slots one
+// item at a time, at least 100 ms apart, from the scene's items of its
+// priority types first and then of its random types; it counts completed
+// entries into "itemCountText" as "found / total", shows "completeSprite"
+// once complete, and, when "requiredForActCompletion" is set, is a completion
+// requirement of the level (named by its entity) and answers the hint button.
+#pragma once
+
+#include <typeinfo>
+#include <vector>
+
+#include "krappcore/krIGuiComponent.h"
+#include "krcore/krStr.h"
+
+class krCEntity;
+class krIPickListEntryGui;
+
+class krCPickListGui : public krIMessageListenerGuiComponent {
+ public:
+  explicit krCPickListGui(krCEntity* owner) : krIMessageListenerGuiComponent(owner) {}
+  ~krCPickListGui() override = default;
+
+  // The level's own total overrides the one chosen at set-up.
+  void itemCountTotalSet(s32 total);
+  // The level setting "numHogItems", when above 0, becomes the total of the
+  // list on the level's "hogPickList".
+  static void levelItemCountApply(krCEntity& level, const krCVariableTable& settings);
+  // The first entry, in slot order and whatever its state, listing that text.
+  krIPickListEntryGui* entryGetByText(const krStr& text) const;
+
+  s32 itemCountTotalGet() const { return mItemCountTotal; }
+  s32 itemsAddedGet() const { return mItemsAdded; }
+  s32 itemsFoundGet() const { return mItemsFound; }
+  const std::vector<krIPickListEntryGui*>& entriesGet() const { return mEntries; }
+  const std::vector<krCEntity*>& hintedEntitiesGet() const { return mHintedEntities; }
+  bool requiredForActCompletionGet() const { return mRequiredForActCompletion; }
+
+  // Listable items (holding a collectable not yet activated) of the types,
+  // shuffled; the first alone, or with grouping the first and every other of
+  // its display name.
+  std::vector<krCEntity*> candidatesGet(const std::vector<const std::type_info*>& types) const;
+  void entityAddToList();
+  void reset();
+  // True when a hint was placed.
+  bool hint();
+  // After a load: every active entry again holds every item of its display
+  // name whose collection has not begun.
+  void entriesRelink();
+
+  void update(s32 dtMs) override;
+  void stateSave(krStr& text) override;
+  void stateLoad(krStr& text) override;
+  void stateLoadComplete() override { entriesRelink(); }
+
+  void messagesRegister() override;
+  void messagesDeregister() override;
+  bool messageProcess(const krCUniqueId& type, void* payload) override;
+
+  static constexpr s32 kAddIntervalMs = 100;
+
+ protected:
+  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
+
+ private:
+  void slotsFind();
+  static void typesRead(const krStr& prefixes, std::vector<const std::type_info*>& types);
+  s32 matchingItemCountGet() const;
+  std::vector<krCEntity*> entitiesWithSameTextGet(const std::vector<krCEntity*>& candidates) const;
+  krIPickListEntryGui* randomAvailableSlotGet() const;
+  void listComplete();
+  void itemCountUpdate();
+  void completeSpriteShow(bool visible);
+  void requirementSend(const krCUniqueId& type);
+  // The hint's flight towards its target joins with the level's hint effect.
+  void hintEffectShow(krCEntity* target);
+
+  std::vector<krCEntity*> mHintedEntities;
+  std::vector<krIPickListEntryGui*> mEntries;
+  std::vector<const std::type_info*> mPriorityTypes;
+  std::vector<const std::type_info*> mRandomTypes;
+  s32 mAddTimer = kAddIntervalMs;
+  s32 mItemCountTotal = 0;
+  s32 mItemsAdded = 0;
+  bool mGroupEntries = false;
+  bool mRequiredForActCompletion = false;
+  s32 mItemsFound = 0;
+  // The short-of-slots report is made when the shortage begins, not at every
+  // frame it lasts.
+  bool mSlotsShortReported = false;
+};

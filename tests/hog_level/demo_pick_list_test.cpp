@@ -1,0 +1,105 @@
+// The demo game's pick lists as the game builds them: the attic's four
+// silhouettes and its total of 6, the same attic under the grouped sentence
+// HUD (its two keys one sentence), and the library's drop-off names with
+// their tag pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/gui/krCDropOffPickListEntryGui.h"
+#include "krhogcore/components/gui/krCPickListGui.h"
+#include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
+#include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
+#include "krhogcore/src/krCHogLevel.h"
+#include "level_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DemoPickLists : leveltest::LevelWorld {
+  void SetUp() override {
+    LevelWorld::SetUp();
+    const fs::path rom(enginehost::RomFolder());
+    for (const char* folder : {"scenes/attic", "scenes/library", "common", "particles", "gui/hoggui", "fonts"}) {
+      fs::create_directories(rom / folder);
+      for (const char* from : {DEMO_DATA_DIR, GAME_DATA_DIR})
+        if (fs::exists(fs::path(from) / folder))
+          fs::copy(fs::path(from) / folder, rom / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(fs::path(DEMO_DATA_DIR) / "strings.txt", rom / "strings.txt", fs::copy_options::overwrite_existing);
+    krCLocalisedStrings::destroy();
+    krCLocalisedStrings::create();
+    OutputClear();
+  }
+  static krCPickListGui* List() {
+    krCEntity* list = krIHogLevel::instanceGet()->entityFind(krStr("hogPickList"));
+    return list ? dynamic_cast<krCPickListGui*>(list->componentGet(krNIds::krCPickListGui)) : nullptr;
+  }
+  static std::string Text(krIPickListEntryGui* entry, const char* child) {
+    krCEntity* text = entry->entityGet()->entityFind(krStr(child));
+    return text ? std::string(static_cast<krCTextSpriteComponent*>(text->componentGet(krNIds::krCTextSpriteComponent))
+                                  ->textGet())
+                : std::string("none");
+  }
+};
+
+TEST_F(DemoPickLists, EachHudListsTheLevelsItemsItsWay) {
+  ASSERT_NE(krIHogLevel::create("attic"), nullptr);
+  krINode::newNodesParent();
+  ASSERT_NE(List(), nullptr);
+  EXPECT_EQ(List()->itemCountTotalGet(), 6);
+  ASSERT_EQ(List()->entriesGet().size(), 4u);
+  for (int step = 0; step < 30; ++step) krIHogLevel::instanceGet()->update(50);
+  for (krIPickListEntryGui* entry : List()->entriesGet()) {
+    auto* silhouette = dynamic_cast<krCSilhouettePickListEntryGui*>(entry);
+    ASSERT_NE(silhouette, nullptr);
+    EXPECT_EQ(entry->stateGet(), krIPickListEntryGui::kShown);
+    EXPECT_GT(silhouette->entityGet()->scaleGet(), 0.0f);
+  }
+  krIHogLevel::instanceGet()->destroy();
+  krINode::flaggedNodesDestroy();
+
+  // The attic under the grouped HUD: with four slots for nine names every
+  // listing is a sentence; the keys, if listed, are one.
+  std::ofstream(fs::path(enginehost::RomFolder()) / "scenes/attic/attic.txt", std::ios::app)
+      << "GUI = \"gui/hoggui/hogguigrouped.txt\",\r\n";
+  ASSERT_NE(krIHogLevel::create("attic"), nullptr);
+  krINode::newNodesParent();
+  for (int step = 0; step < 30; ++step) krIHogLevel::instanceGet()->update(50);
+  for (krIPickListEntryGui* entry : List()->entriesGet()) {
+    ASSERT_NE(dynamic_cast<krCSingleItemPickListEntryGui*>(entry), nullptr);
+    ASSERT_TRUE(entry->isActive());
+    const std::string text = Text(entry, "pickListEntryText");
+    EXPECT_EQ(text.rfind("Find ", 0), 0u) << text;
+    EXPECT_NE(text.find(" in the scene"), std::string::npos) << text;
+    if (entry->entitiesGet().size() == 2) {
+      EXPECT_EQ(text, "Find 2 keys in the scene");
+    }
+  }
+  krIHogLevel::instanceGet()->destroy();
+  krINode::flaggedNodesDestroy();
+
+  // The library's own HUD: names beside a tag, popped in.
+  ASSERT_NE(krIHogLevel::create("library"), nullptr);
+  krINode::newNodesParent();
+  for (int step = 0; step < 30; ++step) krIHogLevel::instanceGet()->update(50);
+  for (krIPickListEntryGui* entry : List()->entriesGet()) {
+    ASSERT_NE(dynamic_cast<krCDropOffPickListEntryGui*>(entry), nullptr);
+    ASSERT_EQ(entry->stateGet(), krIPickListEntryGui::kShown);
+    EXPECT_EQ(Text(entry, "PickListEntryText"), entry->textGet());
+    auto* tag = static_cast<krCSpriteComponent*>(entry->entityGet()->componentGet(krNIds::krCSpriteComponent));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->widthGet(), 32);
+    EXPECT_FLOAT_EQ(entry->entityGet()->scaleGet(), 1.0f);
+  }
+  EXPECT_EQ(OutputCount("Missing string"), 0) << Output();
+  EXPECT_EQ(OutputCount("krCPickListGui"), 0) << Output();
+}
+
+}  // namespace
