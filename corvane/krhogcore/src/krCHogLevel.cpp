@@ -14,6 +14,7 @@
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCEndMenuGui.h"
 #include "krhogcore/components/gui/krCRoundScoreGui.h"
+#include "krhogcore/components/krCInstantInventoryMiniGameLogicComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
@@ -192,7 +193,11 @@ void krCHogLevel::minigameEntitiesInitialise() {
              "Expected a component derived from krIMinigameComponent in entity %s.\n", entity->nameGet().c_str());
 }
 
-void krCHogLevel::minigamesSolve() {}
+void krCHogLevel::minigamesSolve() {
+  if (auto* instant = static_cast<krCInstantInventoryMiniGameLogicComponent*>(
+          componentGet(krNIds::krCInstantInventoryMiniGameLogicComponent)))
+    instant->locksAndKeysForce();
+}
 
 void krCHogLevel::levelLoadFinish() {
   nonPickListCollectableEntitiesActivate();
@@ -201,9 +206,12 @@ void krCHogLevel::levelLoadFinish() {
   instantInventorySetUp();
 }
 
-// The instant-inventory logic, the tutorial and the congratulations screen
-// join with their own components.
-void krCHogLevel::instantInventorySetUp() {}
+// The tutorial and the congratulations screen join with their own components.
+void krCHogLevel::instantInventorySetUp() {
+  if (levelNameGet().rfind("ins_", 0) == 0)
+    if (krIComponent* instant = componentAdd(krNIds::krCInstantInventoryMiniGameLogicComponent))
+      instant->initialiseFromVariableTable(settingsGet());
+}
 
 void krCHogLevel::levelExitPrepare() {
   krINode* parent = parentGet();

@@ -55,6 +55,10 @@
 //                                    reader ("sound <file> <samples> <rate>")
 //                                    and plays it as an effect
 //   music <file>                     plays it as the music
+//   activate <entity>                activates the entity's collectable, as
+//                                    a pick-list entry does
+//   dump notifications               "notification <text>" for the text on
+//                                    the panel and each one waiting
 //   quit                             ends the application after this frame
 #include <cstdio>
 #include <memory>
@@ -79,7 +83,9 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
 #include "krcore/krIMessageListener.h"
+#include "krappcore/gui/krCNotificationsGui.h"
 #include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -149,6 +155,12 @@ std::string PayloadText(const krCUniqueId& type, void* payload) {
     return " " + std::to_string(pointer->pos.x) + "," + std::to_string(pointer->pos.y) + " " + (pointer->down ? "1" : "0");
   }
   if (type == krNIds::typedChar) return " " + std::to_string(static_cast<const krTypedCharMessageData*>(payload)->character);
+  if (type == krNIds::scoreCollectionEffectComplete)
+    return " " + std::to_string(static_cast<const krCScoreMessage*>(payload)->points);
+  if (type == krNIds::TaskComplete || type == krNIds::tutorialButtonPressed || type == krNIds::CollectionEffectComplete)
+    return " " + std::string(*static_cast<const krStr*>(payload));
+  if (type == krNIds::CollectableEntityCollected && payload != krNHogMessages::emptyPayloadGet())
+    return " " + std::string(static_cast<const krCEntity*>(payload)->nameGet());
   return std::string();
 }
 
@@ -466,6 +478,15 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     textAdd(words, Rest(line, 5));
   } else if (verb == "sound" && words.size() == 2) {
     soundRead(what);
+  } else if (verb == "activate" && words.size() == 2) {
+    krICollectableComponent* collectable = krICollectableComponent::get(mAppDisplay->entityFind(what));
+    if (collectable) collectable->activate();
+    else krLog("hogprobe::action", "no collectable %s", what.c_str());
+  } else if (verb == "dump" && what == "notifications") {
+    if (const krCNotificationsGui* notifications = krCNotificationsGui::instanceGet()) {
+      if (notifications->showingGet()) mDump += "notification " + notifications->shownTextGet() + "\n";
+      for (const krStr& text : notifications->queuedTextsGet()) mDump += "notification " + text + "\n";
+    }
   } else if (verb == "music" && words.size() == 2) {
     krIAudioManager::instanceGet()->musicPlay(krCResourceName(krStr(what), 0));
   } else {
