@@ -157,7 +157,8 @@ std::string PayloadText(const krCUniqueId& type, void* payload) {
   if (type == krNIds::typedChar) return " " + std::to_string(static_cast<const krTypedCharMessageData*>(payload)->character);
   if (type == krNIds::scoreCollectionEffectComplete)
     return " " + std::to_string(static_cast<const krCScoreMessage*>(payload)->points);
-  if (type == krNIds::TaskComplete || type == krNIds::tutorialButtonPressed || type == krNIds::CollectionEffectComplete)
+  if (type == krNIds::TaskComplete || type == krNIds::tutorialButtonPressed || type == krNIds::CollectionEffectComplete ||
+      type == krNIds::CompletionRequirementMet)
     return " " + std::string(*static_cast<const krStr*>(payload));
   if (type == krNIds::CollectableEntityCollected && payload != krNHogMessages::emptyPayloadGet())
     return " " + std::string(static_cast<const krCEntity*>(payload)->nameGet());
