@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects_fixture.h"
+#include "krappcore/render/krCBrush.h"
 #include "krhogcore/components/krCDraggableKeyComponent.h"
 #include "krhogcore/components/krCInstantInventoryMiniGameLogicComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
@@ -120,6 +121,48 @@ TEST_F(Locks, KeysDraggedOntoALockOpenItAndTheHintFollowsTheMissingKeys) {
   EXPECT_EQ(crate->stateGet(), 3u);
   EXPECT_EQ(hog.Count("CollectableEntityCollected PRE-hammer-nail-crate.png"), 1);
   (void)level;
+}
+
+// The drag shows the key's icon when it has one, else its own picture; an
+// icon's hit image decides the overlap; a key another lock of the scene
+// still needs comes back after it was used.
+TEST_F(Locks, IconsHitImagesAndKeysStillNeededElsewhere) {
+  Png("inventoryicons/nailc.png", MakeSolid(12, 12, {160, 160, 170, 255}));
+  Picture clear = MakeSolid(12, 12, {0, 0, 0, 0});
+  Png("inventoryicons/nailc_hit.png", clear);
+  // A shelf that needs a hammer too, over the crate.
+  LevelWrite("PRE-hammer-shelf.png,0,40\r\n");
+  Png("scenes/tfx/pre-hammer-shelf.png", MakeSolid(16, 16, {90, 90, 90, 255}));
+  krCHogLevel* level = Load();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(Key("INS-nail.png")->inventoryIconGet()->widthGet(), 12);
+  EXPECT_EQ(Key("INS-key.png")->inventoryIconGet()->widthGet(), 8);
+
+  // The nail's hit image is clear: it overlaps nothing and comes back.
+  Drag(kNailX, kNailY, kCrateX, kCrateY);
+  EXPECT_TRUE(Item("INS-nail.png")->isVisible());
+  EXPECT_TRUE(Lock("PRE-hammer-nail-crate.png")->keyIsNeeded(Item("INS-nail.png")));
+
+  // One drop serves both locks under it; once neither needs it, it is gone.
+  Drag(kHammerX, kHammerY, kCrateX, kCrateY);
+  EXPECT_FALSE(Lock("PRE-hammer-nail-crate.png")->keyIsNeeded(Item("INS-hammer.png")));
+  EXPECT_FALSE(Lock("PRE-hammer-shelf.png")->keyIsNeeded(Item("INS-hammer.png")));
+  EXPECT_FALSE(Item("INS-hammer.png")->isVisible());
+  level->reset();
+  // The shelf is moved away: the drop opens the crate's hammer only, and
+  // the key comes back for the shelf.
+  Item("PRE-hammer-shelf.png")->posXYSet(-40, -60);
+  Step(1);
+  Drag(kHammerX, kHammerY, kCrateX, kCrateY);
+  EXPECT_FALSE(Lock("PRE-hammer-nail-crate.png")->keyIsNeeded(Item("INS-hammer.png")));
+  EXPECT_TRUE(Lock("PRE-hammer-shelf.png")->keyIsNeeded(Item("INS-hammer.png")));
+  EXPECT_TRUE(Item("INS-hammer.png")->isVisible());
+  // A second finger lifts nothing.
+  krPointerMessageData second;
+  second.pos = krPoint(kHammerX - kCentreX, kHammerY - kCentreY);
+  second.index = 1;
+  second.down = true;
+  EXPECT_FALSE(Key("INS-hammer.png")->messageProcess(krNIds::pointerDown, &second));
 }
 
 TEST_F(Locks, ALockNamingATaskCompletesItAndAResetNeedsEveryKeyAgain) {
