@@ -48,6 +48,14 @@ constexpr int kClockX = 662, kClockY = 174;
 
 struct LocksAndEffects : GameFolderRun {};
 
+// Frames read while the clock's animation plays (150 ms a frame).
+constexpr int kClockReads = 6;
+std::string ClockReads() {
+  std::string script;
+  for (int i = 0; i < kClockReads; ++i) script += "wait ms 50\nread clock" + std::to_string(i) + ".rgba\n";
+  return script;
+}
+
 TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   // The probe listens after the level is built, so it hears the effects'
   // ends before the items do (they stop the delivery).
@@ -56,7 +64,7 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
                         "activate REQ-lamp.png\n" + Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n"
                         "activate BNS-feather.png\n" + Tap(kFeatherX, kFeatherY) + "dump tree HogLevel\nwait ms 2300\n"
                         "activate BSL-owl.png\n" + Tap(kOwlX, kOwlY) + "wait ms 2300\n"
-                        "activate PCK-clock.png\n" + Tap(kClockX, kClockY) + "dump tree HogLevel\nwait ms 190\nread clock.rgba\n"
+                        "activate PCK-clock.png\n" + Tap(kClockX, kClockY) + "dump tree HogLevel\n" + ClockReads() +
                         "wait ms 2300\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -99,9 +107,12 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   EXPECT_EQ(Count(tree, "REQ-lamp.pngCollectionEffect"), 2) << tree;
   EXPECT_EQ(Count(tree, "BNS-feather.pngCollectionEffect"), 3) << tree;
   EXPECT_EQ(Count(tree, "PCK-clock.pngCollectionEffect"), 2) << tree;
-  // The clock's second frame has no upright hand; the clock itself has one.
-  const uint32_t upright = Read("clock.rgba").At(kClockX, kClockY - 18);
-  EXPECT_TRUE(Near(upright, 0xfff8e8ff)) << std::hex << upright;
+  // The clock's animation shows a frame without the upright hand, which
+  // the clock (and so a fading copy of it) always has.
+  bool turned = false;
+  for (int i = 0; i < kClockReads; ++i)
+    turned = turned || Near(Read("clock" + std::to_string(i) + ".rgba").At(kClockX, kClockY - 18), 0xfff8e8ff);
+  EXPECT_TRUE(turned);
   EXPECT_EQ(Count(log, "ERROR(krCCollection"), 0) << log;
 }
 

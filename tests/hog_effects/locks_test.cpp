@@ -224,6 +224,15 @@ TEST_F(Locks, SavedDragsAndRunningLocksComeBackOnLoad) {
   ASSERT_NE(level, nullptr);
   EXPECT_TRUE(Item("INS-hammer.png")->isVisible());
   EXPECT_FALSE(Key("INS-hammer.png")->draggingGet());
+  // The flag alone decides: a key stored mid-drag shows, another stays as it is.
+  for (bool midDrag : {false, true}) {
+    Item("INS-hammer.png")->visibleSet(false);
+    krStr saved;
+    krINode::boolSave(saved, midDrag);
+    Key("INS-hammer.png")->stateLoad(saved);
+    EXPECT_EQ(Item("INS-hammer.png")->isVisible(), midDrag);
+    EXPECT_FALSE(Key("INS-hammer.png")->draggingGet());
+  }
   crate = Lock("PRE-hammer-nail-crate.png");
   EXPECT_TRUE(crate->allKeysUsed());
   EXPECT_EQ(crate->stateGet(), 2u);

@@ -1,10 +1,12 @@
 #include "krappcore/trails/krCHookedLineTrailComponent.h"
 
-#include <cmath>
-
 #include "krappcore/trails/krCArcLineTrailComponent.h"
 #include "krcore/krCEntity.h"
 #include "krcore/src/krNCoreUtils.h"
+
+namespace {
+constexpr float kHalfTurn = 3.14159265358979f * 0.5f;
+}  // namespace
 
 std::vector<krFloatPoint> krCHookedLineTrailComponent::knotsGet(const krPoint& start, const krPoint& end) {
   const krFloatPoint s{static_cast<float>(start.x), static_cast<float>(start.y)};
@@ -16,10 +18,10 @@ std::vector<krFloatPoint> krCHookedLineTrailComponent::knotsGet(const krPoint& s
   const float dy = static_cast<float>(start.y - end.y);
   const float distance = krNCoreUtils::sqrt(dx * dx + dy * dy);
   // The angle whose sine is dx / d and cosine dy / d; none without a distance.
-  float angle = distance > 0.0f ? std::atan2(dx / distance, dy / distance) : 0.0f;
-  const float step = static_cast<float>(M_PI) * 0.5f * sign;
+  float angle = distance > 0.0f ? krNCoreUtils::atan2(dx / distance, dy / distance) : 0.0f;
+  const float step = kHalfTurn * sign;
   for (s32 k = 0; k < kLoopPoints; ++k) {
-    knots.push_back({e.x + kLoopRadius * std::cos(angle), e.y + kLoopRadius * std::sin(angle)});
+    knots.push_back({e.x + kLoopRadius * krNCoreUtils::cos(angle), e.y + kLoopRadius * krNCoreUtils::sin(angle)});
     angle += step;
   }
   // The loop ends on its circle; the last stretch brings the flight onto

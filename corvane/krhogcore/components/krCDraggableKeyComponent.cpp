@@ -20,9 +20,10 @@
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krIHogLevel.h"
 
-namespace {
-
+// krReport takes its format as a literal.
 #define KR_NO_SPRITE_TEXT "Expected a sprite component on entities with a GestureHandlingComponent.\n"
+
+namespace {
 
 krStr iconPathGet(krCEntity* key, const char* suffix) {
   krCNameComponent* names = krCNameComponent::get(key);
