@@ -5,6 +5,8 @@
 #include "krappcore/components/krCScreenFadeComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/trails/krCArcLineTrailComponent.h"
+#include "krappcore/trails/krCHookedLineTrailComponent.h"
+#include "krappcore/trails/krCStraightLineTrailComponent.h"
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/gui/krCButtonDelayComponent.h"
 #include "krappcore/gui/krCCheckBoxComponent.h"
@@ -55,6 +57,8 @@ void krCComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSpriteComponent, &krCSpriteComponent::create);
   creatorRegister(krNIds::krCAnimatingSpriteComponent, &krCAnimatingSpriteComponent::create);
   creatorRegister(krNIds::krCParticleEmitterComponent, &krCParticleEmitterComponent::create);
+  creatorRegister(krNIds::krCStraightLineTrailComponent, &krCStraightLineTrailComponent::create);
+  creatorRegister(krNIds::krCHookedLineTrailComponent, &krCHookedLineTrailComponent::create);
   creatorRegister(krNIds::krCArcLineTrailComponent, &krCArcLineTrailComponent::create);
   creatorRegister(krNIds::krCScreenFadeComponent, &krCScreenFadeComponent::create);
   creatorRegister(krNIds::krCModalGuiComponent, &krCModalGuiComponent::create);

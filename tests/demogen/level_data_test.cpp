@@ -101,11 +101,11 @@ fs::path LevelPlan::game_;
 }  // namespace
 
 // From the first scene, "ACT1NextLev" leads through the scene levels that
-// play so far (the attic, the library, the end); the puzzles and the map, still
+// play so far (the attic, the library, the cellar, the end); the puzzles and the map, still
 // to be played, and the benchmark level exist off that chain. Scene names hold
 // no "-"; puzzles hold "_".
 TEST_F(LevelPlan, ChainLeadsFromTheAtticThroughThePlayedLevelsToTheEnd) {
-  const std::vector<std::string> chain = {"attic", "library", "end"};
+  const std::vector<std::string> chain = {"attic", "library", "ins_cellar", "end"};
   std::vector<std::string> expected = {"attic",      "jtd_stars",     "library",     "prs_cards", "ins_cellar",
                                        "rot_gears",  "flp_window",    "sld_tiles",   "dif_portraits",
                                        "jig_harbour", "end",          "map",         "benchhog"};
@@ -193,6 +193,7 @@ TEST_F(LevelPlan, EveryLineDrawsAndTappedItemsMeetTheSweep) {
     EXPECT_EQ(entries[0].y, 0) << level;
     for (const CoordsEntry& e : entries) {
       if (e.name.find("tutorial-") != std::string::npos) continue;  // the tutorial's, not built by the loader
+      if (e.name.rfind("TSK-", 0) == 0) continue;                    // a task has no picture of its own
       std::string base = e.name.substr(0, e.name.rfind('.'));
       if (e.name.rfind("PAR-", 0) == 0) {
         EXPECT_TRUE(GameFileExists("particles/" + Lower(base.substr(base.rfind('-') + 1)) + ".txt")) << e.name;

@@ -58,7 +58,8 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
       "pointer down 853 225\npointer up 853 225\nwait frames 3\n"
       "pointer down 950 328\npointer up 20 20\nwait frames 3\n"
       "dump tree AppDisplay\n"
-      "pointer down 950 328\npointer up 950 328\nwait frames 3\nread tapped.rgba\n"
+      // The door's collection ends with its two-second fade.
+      "pointer down 950 328\npointer up 950 328\nwait ms 2100\nread tapped.rgba\n"
       "char s\ndump scene\nwait ms 1200\ndump key user time\ndump key user CurrLev\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;

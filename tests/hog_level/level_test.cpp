@@ -102,6 +102,8 @@ struct Levels : leveltest::LevelWorld {
       for (int i = 0; i < count; ++i) Frame();
     });
   }
+  // A collection ends with its effects, which run two seconds.
+  static void EffectsRun() { Frames(130); }
   // The door's opaque half: x -28..-21, y -18..-3 around the root.
   static constexpr int kDoorOpaqueX = kCentreX - 24;
   static constexpr int kDoorClearX = kCentreX - 15;
@@ -220,10 +222,14 @@ TEST_F(Levels, ATapOnOpaquePixelsCollectsAHotItemOnce) {
   EXPECT_EQ(Tappable(apple)->stateGet(), 0u);
   EXPECT_TRUE(collected.seen.empty());
 
-  // Down and up on the opaque half: collected at once, hidden, announced once.
+  // Down and up on the opaque half: hidden at once, collected and announced
+  // once its effect has run.
   Tap(kDoorOpaqueX, kDoorY);
-  EXPECT_EQ(Tappable(door)->stateGet(), 3u);
+  EXPECT_EQ(Tappable(door)->stateGet(), 2u);
   EXPECT_FALSE(door->isVisible());
+  EXPECT_TRUE(collected.seen.empty());
+  EffectsRun();
+  EXPECT_EQ(Tappable(door)->stateGet(), 3u);
   ASSERT_EQ(collected.seen.size(), 1u);
   EXPECT_EQ(collected.payloads[0], door);
 
@@ -256,6 +262,7 @@ TEST_F(Levels, AResetShowsItemsAgainAndTheHotOnesWaitAgain) {
   krCHogLevel* level = Load();
   krCEntity* door = level->entityFind(krStr("HOT-door.png"));
   Tap(kDoorOpaqueX, kDoorY);
+  EffectsRun();
   ASSERT_EQ(Tappable(door)->stateGet(), 3u);
   Hog(krNIds::replayLevel);
   EXPECT_EQ(Tappable(door)->stateGet(), 1u);
@@ -311,6 +318,7 @@ TEST_F(Levels, GhostsShowOnActivatedItemsUntilTheNextCollection) {
 
   // Any collection hides every ghost; the next press shows them again.
   Tap(kDoorOpaqueX, kDoorY);
+  EffectsRun();
   EXPECT_FALSE(appleGhost->shownGet());
   EXPECT_FALSE(doorGhost->shownGet());
   Hog(krNIds::ghostHintButtonPressed);
@@ -334,6 +342,7 @@ TEST_F(Levels, CollectedItemsLeavePostParticlesAndAMarkerUntilAReset) {
 
   Tappable(apple)->activate();
   Tap(kCentreX + 10, kCentreY + 20);
+  EffectsRun();
   ASSERT_EQ(Tappable(apple)->stateGet(), 3u);
   EXPECT_TRUE(apple->isVisible());
   krCEntity* particles = main->entityFind(krStr("particles/PAR-apple-post.txt"));
@@ -552,6 +561,7 @@ TEST_F(Levels, CheatKeySCompletesAndHandsOverToTheNextLevel) {
   ASSERT_NE(level, nullptr);
   krCEntity* door = level->entityFind(krStr("HOT-door.png"));
   Tap(kDoorOpaqueX, kDoorY);
+  EffectsRun();
   ASSERT_EQ(Tappable(door)->stateGet(), 3u);
   MessageRecorder hog(krCHogMessageDispatcher::instanceGet(), {"LevelComplete", "CollectableEntityCollected"});
   hog.messagesRegister();

@@ -119,14 +119,15 @@ TEST_F(LevelRun, ItemsShowTheirPicturesAndTheGhostHintTintsOnlyActivatedOnes) {
 }
 
 // A tap on the clear half does nothing; down and up on the opaque half
-// collects the door once and takes it (and its ghost) off the screen.
+// collects the door once, after its two-second fade, and takes it (and its
+// ghost) off the screen.
 TEST_F(LevelRun, ATapOnTheOpaqueHalfCollectsTheDoor) {
-  Run("updates = 30\nhint = 4\nread = 8,30\n",
+  Run("updates = 150\nhint = 4\nread = 8,150\n",
       "8 pointer-move 128 120\n9 pointer-down 1\n10 pointer-up 1 128 120\n"
       "14 pointer-move 110 120\n15 pointer-down 1\n16 pointer-up 1 110 120\n");
   EXPECT_EQ(report["collected"], "1") << Log();
   EXPECT_EQ(report["itemState"], "3");
-  const std::string last = Frame(30);
+  const std::string last = Frame(150);
   ASSERT_EQ(last.size(), size_t(kWidth) * kHeight * 4);
   for (int x : {104, 112, 119, 128})
     EXPECT_EQ(Text(At(last, x, 120)), "64,64,64") << x;

@@ -34,6 +34,9 @@ class krCNotificationsGui : public krIGuiComponent {
   bool showingGet() const { return mShowing; }
   s32 elapsedGet() const { return mElapsedMs; }
   size_t queuedCountGet() const { return mQueue.size(); }
+  // The text on the panel now (while showing) and those waiting, in order.
+  const krStr& shownTextGet() const { return mShownText; }
+  const std::deque<krStr>& queuedTextsGet() const { return mQueue; }
 
  protected:
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;

@@ -1,6 +1,10 @@
 // Chooses and builds the visual effects of a collection and plays its sound.
-// So far it builds no effect: it plays the sound of the item's kind and
-// answers 0, so every item is collected at once.
+// At most one effect where the item was (the level folder's animation of the
+// item, else its particles, else a fading copy of its picture) and, for the
+// items a list counts, a flight to the list (a trail, or a spinning copy of
+// a bonus item) with a score trail to the currency display. Effects need a
+// place: an item outside the scene gets no effect, and an item with no
+// level around it no flight.
 #pragma once
 
 #include "krcore/krStr.h"
@@ -27,4 +31,8 @@ class krCCollectionEffectFactory {
 
  private:
   krCCollectionEffectFactory() = default;
+  s32 groupOneCreate(krCEntity* collected);
+  // The flight and the score trail; the sound of the item's kind in sound.
+  s32 groupTwoCreate(krCEntity* collected, krStr& sound);
+  static krStr levelFolderGet();
 };

@@ -36,6 +36,8 @@ class krCTappableCollectableComponent : public krICollectableComponent {
  protected:
   void activateDo() override;
   void resetDo() override;
+  // For derived items whose creators add the ghost themselves.
+  void ghostSpriteSet(krCGhostSpriteComponent* ghost) { mGhostSprite = ghost; }
 
  private:
   void priorityRelease();

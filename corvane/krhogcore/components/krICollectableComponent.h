@@ -49,6 +49,8 @@ class krICollectableComponent : public krIMessageListenerComponent {
   virtual void collectedDo();
   virtual void activateDo() {}
   virtual void resetDo() {}
+  // For a derived item that restarts its own collection after a load.
+  void stateSet(u32 state) { mState = state; }
 
  private:
   void reset();

@@ -4,10 +4,15 @@
 #include "krappcore/gui/krCRollOverGui.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
+#include "krhogcore/components/krCCollectionEffectComponents.h"
+#include "krhogcore/components/krCDraggableKeyComponent.h"
 #include "krhogcore/components/krCGhostSpriteComponent.h"
+#include "krhogcore/components/krCInstantInventoryMiniGameLogicComponent.h"
+#include "krhogcore/components/krCLockComponent.h"
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/components/krCTaskComponent.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
 #include "krhogcore/components/minigames/krCFlipsawMinigameComponent.h"
 #include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
@@ -55,20 +60,30 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCRotateMinigameComponent, creatorOf<krCRotateMinigameComponent>);
   creatorRegister(krNIds::krCSpotTheDiffMinigameComponent, creatorOf<krCSpotTheDiffMinigameComponent>);
   creatorRegister(krNIds::krCSlidasquareMinigameComponent, creatorOf<krCSlidasquareMinigameComponent>);
+  creatorRegister(krNIds::krCInstantInventoryMiniGameLogicComponent, creatorOf<krCInstantInventoryMiniGameLogicComponent>);
 
   // Level components.
+  creatorRegister(krNIds::krCAnimCollectionEffectComponent, creatorOf<krCAnimCollectionEffectComponent>);
   creatorRegister(krNIds::krCBonusComponent, creatorOf<krCBonusComponent>);
   creatorRegister(krNIds::krCBonusListComponent, creatorOf<krCBonusListComponent>);
   creatorRegister(krNIds::krCBonusSilhouetteComponent, creatorOf<krCBonusSilhouetteComponent>);
+  creatorRegister(krNIds::krCDraggableKeyComponent, &krCDraggableKeyComponent::create);
+  creatorRegister(krNIds::krCFadeCollectionEffectComponent, creatorOf<krCFadeCollectionEffectComponent>);
   creatorRegister(krNIds::krCHiddenPickableComponent, creatorOf<krCHiddenPickableComponent>);
   creatorRegister(krNIds::krCHogLevelLoaderComponent, creatorOf<krCHogLevelLoaderComponent>);
   creatorRegister(krNIds::krCHotComponent, creatorOf<krCHotComponent>);
   creatorRegister(krNIds::krCLevelCompleteCheckerComponent, creatorOf<krCLevelCompleteCheckerComponent>);
+  creatorRegister(krNIds::krCLockComponent, &krCLockComponent::create);
+  creatorRegister(krNIds::krCParticleCollectionEffectComponent, creatorOf<krCParticleCollectionEffectComponent>);
   creatorRegister(krNIds::krCNameComponent, creatorOf<krCNameComponent>);
+  creatorRegister(krNIds::krCPickListTrailCollectionEffectComponent, creatorOf<krCPickListTrailCollectionEffectComponent>);
+  creatorRegister(krNIds::krCScoreTrailCollectionEffectComponent, creatorOf<krCScoreTrailCollectionEffectComponent>);
+  creatorRegister(krNIds::krCSpinningCollectionEffectComponent, creatorOf<krCSpinningCollectionEffectComponent>);
   creatorRegister(krNIds::krCRandomPickableComponent, creatorOf<krCRandomPickableComponent>);
   creatorRegister(krNIds::krCRequiredPickableComponent, creatorOf<krCRequiredPickableComponent>);
   creatorRegister(krNIds::krCSubSceneComponent, creatorOf<krCSubSceneComponent>);
   creatorRegister(krNIds::krCTappableCollectableComponent, &krCTappableCollectableComponent::create);
+  creatorRegister(krNIds::krCTaskComponent, creatorOf<krCTaskComponent>);
   creatorRegister(krNIds::krCBonusEntityCountComponent, creatorOf<krCBonusEntityCountComponent>);
   creatorRegister(krNIds::krCGhostSpriteComponent, creatorOf<krCGhostSpriteComponent>);
 }

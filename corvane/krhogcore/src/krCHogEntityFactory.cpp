@@ -3,6 +3,7 @@
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/krCTaskComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
 
 namespace {
@@ -51,6 +52,7 @@ void krCHogEntityFactory::constructionPlansRegisterDo() {
   // Task items are marked by their task component, which joins the
   // identifiers with its class.
   planRegister("TSK-", {id::krCTaskComponent});
+  mIdentifiers["TSK-"] = &typeid(::krCTaskComponent);
   planRegister("BNS-", {sprite, tappable, id::krCBonusComponent});
   mIdentifiers["BNS-"] = &typeid(::krCBonusComponent);
   planRegister("BNSL-", {sprite, tappable, id::krCBonusListComponent});

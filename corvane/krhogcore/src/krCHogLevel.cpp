@@ -14,6 +14,7 @@
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCEndMenuGui.h"
 #include "krhogcore/components/gui/krCRoundScoreGui.h"
+#include "krhogcore/components/krCInstantInventoryMiniGameLogicComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
 #include "krhogcore/components/minigames/krMinigameTypes.h"
@@ -199,10 +200,13 @@ void krCHogLevel::minigameEntitiesInitialise() {
   }
 }
 
-// The instant-inventory logic forces its locks and keys with its own component.
+// Every puzzle piece solved, then the instant-inventory locks and keys forced.
 void krCHogLevel::minigamesSolve() {
   for (krCEntity* entity : minigameEntitiesGet())
     if (krIMinigameComponent* piece = krIMinigameComponent::get(entity)) piece->minigameSolve();
+  if (auto* instant = static_cast<krCInstantInventoryMiniGameLogicComponent*>(
+          componentGet(krNIds::krCInstantInventoryMiniGameLogicComponent)))
+    instant->locksAndKeysForce();
 }
 
 void krCHogLevel::levelLoadFinish() {
@@ -212,9 +216,12 @@ void krCHogLevel::levelLoadFinish() {
   instantInventorySetUp();
 }
 
-// The instant-inventory logic, the tutorial and the congratulations screen
-// join with their own components.
-void krCHogLevel::instantInventorySetUp() {}
+// The tutorial and the congratulations screen join with their own components.
+void krCHogLevel::instantInventorySetUp() {
+  if (levelNameGet().rfind("ins_", 0) == 0)
+    if (krIComponent* instant = componentAdd(krNIds::krCInstantInventoryMiniGameLogicComponent))
+      instant->initialiseFromVariableTable(settingsGet());
+}
 
 void krCHogLevel::levelExitPrepare() {
   krINode* parent = parentGet();

@@ -45,6 +45,9 @@ class krIHogLevel : public krIMessageListenerEntity {
   krCSubSceneComponent* currentSubSceneGet();
   void mainMenuReturn();
   void minigameSkip();
+  // The hint's flight from the HUD's hint button to the target item, with
+  // its particles, under the sub-scene on top; none when no sub-scene shows.
+  void hintEffectCreate(krINode* target);
   // The level setting "ACT1NextLev"; empty when absent.
   krStr nextLevelGet() const;
   // The application shuts down while the level is shown.

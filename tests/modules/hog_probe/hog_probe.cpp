@@ -73,6 +73,10 @@
 //                                    "tapped <name> <slot>" each;
 //                                    an item in a closed close-up has it
 //                                    opened for the tap and closed again
+//   activate <entity>                activates the entity's collectable, as
+//                                    a pick-list entry does
+//   dump notifications               "notification <text>" for the text on
+//                                    the panel and each one waiting
 //   quit                             ends the application after this frame
 #include <algorithm>
 #include <cstdint>
@@ -106,6 +110,8 @@
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
 #include "krcore/src/krNCoreUtils.h"
+#include "krappcore/gui/krCNotificationsGui.h"
+#include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
@@ -176,6 +182,13 @@ std::string PayloadText(const krCUniqueId& type, void* payload) {
     return " " + std::to_string(pointer->pos.x) + "," + std::to_string(pointer->pos.y) + " " + (pointer->down ? "1" : "0");
   }
   if (type == krNIds::typedChar) return " " + std::to_string(static_cast<const krTypedCharMessageData*>(payload)->character);
+  if (type == krNIds::scoreCollectionEffectComplete)
+    return " " + std::to_string(static_cast<const krCScoreMessage*>(payload)->points);
+  if (type == krNIds::TaskComplete || type == krNIds::tutorialButtonPressed || type == krNIds::CollectionEffectComplete ||
+      type == krNIds::CompletionRequirementMet)
+    return " " + std::string(*static_cast<const krStr*>(payload));
+  if (type == krNIds::CollectableEntityCollected && payload != krNHogMessages::emptyPayloadGet())
+    return " " + std::string(static_cast<const krCEntity*>(payload)->nameGet());
   return std::string();
 }
 
@@ -518,6 +531,15 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     textAdd(words, Rest(line, 5));
   } else if (verb == "sound" && words.size() == 2) {
     soundRead(what);
+  } else if (verb == "activate" && words.size() == 2) {
+    krICollectableComponent* collectable = krICollectableComponent::get(mAppDisplay->entityFind(what));
+    if (collectable) collectable->activate();
+    else krLog("hogprobe::action", "no collectable %s", what.c_str());
+  } else if (verb == "dump" && what == "notifications") {
+    if (const krCNotificationsGui* notifications = krCNotificationsGui::instanceGet()) {
+      if (notifications->showingGet()) mDump += "notification " + notifications->shownTextGet() + "\n";
+      for (const krStr& text : notifications->queuedTextsGet()) mDump += "notification " + text + "\n";
+    }
   } else if (verb == "music" && words.size() == 2) {
     krIAudioManager::instanceGet()->musicPlay(krCResourceName(krStr(what), 0));
   } else if (verb == "seed" && words.size() == 2) {

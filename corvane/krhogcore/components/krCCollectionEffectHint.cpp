@@ -1,0 +1,30 @@
+// The level's hint: a particle comet from the hint button that hooks into a
+// loop around the item it points at.
+#include "krappcore/components/krCParticleEmitterComponent.h"
+#include "krappcore/trails/krITrailComponent.h"
+#include "krcore/krCEntity.h"
+#include "krcore/krCResourceName.h"
+#include "krcore/krCSavedData.h"
+#include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/src/krIHogLevel.h"
+
+namespace {
+constexpr s32 kHintFlightMs = 4000;
+}  // namespace
+
+void krIHogLevel::hintEffectCreate(krINode* target) {
+  krCSubSceneComponent* subScene = currentSubSceneGet();
+  if (!subScene || !target) return;
+  auto* effect = new krCEntity(krStr("HintEffect"));
+  subScene->entityGet()->childAdd(effect);
+  if (auto* particles = static_cast<krCParticleEmitterComponent*>(effect->componentAdd(krNIds::krCParticleEmitterComponent)))
+    particles->initialise(krCResourceName(krStr("particles/pHint.txt"), 0));
+  krPoint start(0, 0);
+  krINode* root = parentGet();
+  if (krINode* button = root ? root->descendantFind(krStr("gameGuiHintButton")) : nullptr)
+    start = button->posRelativeToAncestorGet(root);
+  if (auto* trail = static_cast<krITrailComponent*>(effect->componentAdd(krNIds::krCHookedLineTrailComponent)))
+    trail->trailStart(start, target->posGet(), kHintFlightMs, true);
+  if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->s32Set(krNText::succesiveHintFreeLevel, -1);
+}

@@ -1,0 +1,214 @@
+// Collection effects, locks, keys and the instant-inventory cellar of the
+// generated game folder, played in the real host by the probe module: items
+// activated as a pick-list entry would, taps and drags as pointer messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_folder_run.h"
+
+using namespace hog_game;
+
+namespace {
+
+// "heard <name> <ms>[ <said>]" lines of the dump, as {ms, said}.
+struct Heard {
+  int ms;
+  std::string said;
+};
+std::vector<Heard> HeardOf(const std::string& dump, const std::string& name) {
+  std::vector<Heard> heard;
+  for (const std::string& rest : Dumped(dump, "heard " + name)) {
+    const size_t blank = rest.find(' ');
+    heard.push_back({std::stoi(rest.substr(0, blank)), blank == std::string::npos ? "" : rest.substr(blank + 1)});
+  }
+  return heard;
+}
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+std::string Tap(int x, int y) {
+  const std::string at = std::to_string(x) + " " + std::to_string(y);
+  return "pointer down " + at + "\nwait frames 1\npointer up " + at + "\nwait frames 1\n";
+}
+std::string Drag(int fromX, int fromY, int toX, int toY) {
+  const std::string to = std::to_string(toX) + " " + std::to_string(toY);
+  return "pointer down " + std::to_string(fromX) + " " + std::to_string(fromY) + "\nwait frames 2\npointer move " + to +
+         "\nwait frames 2\npointer up " + to + "\nwait frames 2\n";
+}
+
+// The attic's items (window points of their opaque middles).
+constexpr int kLampX = 212, kLampY = 368;
+constexpr int kFeatherX = 632, kFeatherY = 344;
+constexpr int kOwlX = 912, kOwlY = 562;
+constexpr int kClockX = 662, kClockY = 174;
+
+struct LocksAndEffects : GameFolderRun {};
+
+// Frames read while the clock's animation plays (150 ms a frame).
+constexpr int kClockReads = 6;
+std::string ClockReads() {
+  std::string script;
+  for (int i = 0; i < kClockReads; ++i) script += "wait ms 50\nread clock" + std::to_string(i) + ".rgba\n";
+  return script;
+}
+
+TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
+  // The probe listens after the level is built, so it hears the effects'
+  // ends before the items do (they stop the delivery).
+  ProgramResult r = Run("profile create alice\nscene attic\nwait ms 1200\nlisten CollectionEffectComplete\n"
+                        "listen scoreCollectionEffectComplete\nlisten CollectableEntityCollected\n"
+                        "activate REQ-lamp.png\n" + Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n"
+                        "activate BNS-feather.png\n" + Tap(kFeatherX, kFeatherY) + "dump tree HogLevel\nwait ms 2300\n"
+                        "activate BSL-owl.png\n" + Tap(kOwlX, kOwlY) + "wait ms 2300\n"
+                        "activate PCK-clock.png\n" + Tap(kClockX, kClockY) + "dump tree HogLevel\n" + ClockReads() +
+                        "wait ms 2300\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const std::string tree = dump;
+
+  // The lamp: the fade beside it and the two flights, three effects.
+  const std::vector<Heard> collected = HeardOf(dump, "CollectableEntityCollected");
+  ASSERT_EQ(collected.size(), 4u) << dump;
+  EXPECT_EQ(collected[0].said, "REQ-lamp.png");
+  EXPECT_EQ(collected[1].said, "BNS-feather.png");
+  EXPECT_EQ(collected[2].said, "BSL-owl.png");
+  EXPECT_EQ(collected[3].said, "PCK-clock.png");
+  const std::vector<Heard> ends = HeardOf(dump, "CollectionEffectComplete");
+  const std::vector<Heard> scores = HeardOf(dump, "scoreCollectionEffectComplete");
+  ASSERT_EQ(scores.size(), 4u) << dump;
+  EXPECT_EQ(scores[0].said, "10");
+  EXPECT_EQ(scores[1].said, "20");
+  EXPECT_EQ(scores[2].said, "50");
+  EXPECT_EQ(scores[3].said, "10");
+  // Each item's effect ends come before its score, and the item is
+  // collected two seconds after its tap at the soonest.
+  int lampEnds = 0, lastLampEnd = 0;
+  for (const Heard& end : ends)
+    if (end.said == "REQ-lamp.png") {
+      ++lampEnds;
+      lastLampEnd = end.ms;
+    }
+  EXPECT_EQ(lampEnds, 3) << dump;
+  EXPECT_LE(lastLampEnd, scores[0].ms);
+  // The lamp's trail with no entry ended at its first update, the others
+  // two seconds on.
+  EXPECT_GE(collected[0].ms - ends[0].ms, 1900) << dump;
+  // With the stand-in HUD no pick list shows the lamp.
+  EXPECT_NE(log.find("Failed to find an entry for Lamp."), std::string::npos) << log;
+  // The clock plays its own animation instead of the fade.
+  EXPECT_EQ(Count(log, "Cannot use looping animations"), 0);
+  // Soon after a tap: the effect where the item was and the score trail
+  // (the lamp's trail, with no entry to fly to, has ended already); the
+  // feather spins towards the recycle list as well.
+  EXPECT_EQ(Count(tree, "REQ-lamp.pngCollectionEffect"), 2) << tree;
+  EXPECT_EQ(Count(tree, "BNS-feather.pngCollectionEffect"), 3) << tree;
+  EXPECT_EQ(Count(tree, "PCK-clock.pngCollectionEffect"), 2) << tree;
+  // The clock's animation shows a frame without the upright hand, which
+  // the clock (and so a fading copy of it) always has.
+  bool turned = false;
+  for (int i = 0; i < kClockReads; ++i)
+    turned = turned || Near(Read("clock" + std::to_string(i) + ".rgba").At(kClockX, kClockY - 18), 0xfff8e8ff);
+  EXPECT_TRUE(turned);
+  EXPECT_EQ(Count(log, "ERROR(krCCollection"), 0) << log;
+}
+
+// The library's crate (hammer and nail) and box (a key, the task open_box).
+constexpr int kCrateX = 262, kCrateY = 564;
+constexpr int kBoxX = 812, kBoxY = 584;
+constexpr int kHammerX = 120, kHammerY = 424;
+constexpr int kNailX = 491, kNailY = 364;
+constexpr int kKeyX = 912, kKeyY = 364;  // the ring's hole; gold 10 to the right
+constexpr int kFloorX = 600, kFloorY = 560;
+constexpr uint32_t kHammerHead = 0x707880ff, kKeyGold = 0xe0c060ff;
+
+TEST_F(LocksAndEffects, LibraryKeysOpenTheCrateAndTheBoxCompletesItsTask) {
+  ProgramResult r = Run(
+      "profile create alice\nscene library\nwait ms 1200\nlisten TaskComplete\nlisten tutorialButtonPressed\n"
+      "listen CollectableEntityCollected\n"
+      "activate PRE-hammer-nail-crate.png\nactivate PRE-key-open_box+box.png\nactivate TSK-open_box.png\n" +
+      Tap(kCrateX, kCrateY) + "dump notifications\n" + Drag(kHammerX, kHammerY, kFloorX, kFloorY) +
+      "read floor.rgba\n" + Drag(kHammerX, kHammerY, kCrateX, kCrateY) + "read used.rgba\n" + Tap(kCrateX, kCrateY) +
+      "dump notifications\n" + Drag(kNailX, kNailY, kCrateX, kCrateY) + Drag(kKeyX, kKeyY, kBoxX, kBoxY) +
+      "wait ms 4500\nmessage hog replayLevel\nwait frames 3\nread reset.rgba\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+
+  // The hint follows the keys still missing (the first still shows).
+  const std::vector<std::string> notes = Dumped(dump, "notification");
+  ASSERT_EQ(notes.size(), 3u) << dump;
+  EXPECT_EQ(notes[0], "The crate is nailed shut: a hammer and a nail would open it.");
+  EXPECT_EQ(notes[2], "Now a nail for the crate.");
+  // On the floor the hammer came back; on the crate it was used up.
+  EXPECT_TRUE(Near(Read("floor.rgba").At(kHammerX, kHammerY), kHammerHead)) << std::hex << Read("floor.rgba").At(kHammerX, kHammerY);
+  EXPECT_FALSE(Near(Read("used.rgba").At(kHammerX, kHammerY), kHammerHead));
+  const std::vector<Heard> pressed = HeardOf(dump, "tutorialButtonPressed");
+  ASSERT_EQ(pressed.size(), 3u) << dump;
+  EXPECT_EQ(pressed[0].said, "INS-hammer.png");
+  EXPECT_EQ(pressed[1].said, "INS-nail.png");
+  EXPECT_EQ(pressed[2].said, "INS-key.png");
+  // The crate is collected; the box completes its task instead.
+  const std::vector<Heard> task = HeardOf(dump, "TaskComplete");
+  ASSERT_EQ(task.size(), 1u) << dump;
+  EXPECT_EQ(task[0].said, "open_box");
+  std::vector<std::string> collected;
+  for (const Heard& heard : HeardOf(dump, "CollectableEntityCollected")) collected.push_back(heard.said);
+  EXPECT_EQ(collected, (std::vector<std::string>{"PRE-hammer-nail-crate.png", "TSK-open_box.png"})) << dump;
+  // The collected crate stays on show with its marker, which plays.
+  EXPECT_EQ(log.find("animation file common/postmarker"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No timeline"), std::string::npos) << log;
+  // A replay needs every key again: they are all back.
+  const Frame reset = Read("reset.rgba");
+  EXPECT_TRUE(Near(reset.At(kHammerX, kHammerY), kHammerHead)) << std::hex << reset.At(kHammerX, kHammerY);
+  EXPECT_TRUE(Near(reset.At(kKeyX + 10, kKeyY), kKeyGold)) << std::hex << reset.At(kKeyX + 10, kKeyY);
+}
+
+// The cellar: a barrel (crowbar) and a chest (old key, the task open_chest).
+constexpr int kCrowbarX = 200, kCrowbarY = 234;
+constexpr int kOldKeyX = 792, kOldKeyY = 234;
+constexpr int kBarrelX = 262, kBarrelY = 484;
+constexpr int kChestX = 762, kChestY = 504;
+constexpr int kCobwebX = 512, kCobwebY = 184;
+
+TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
+  ProgramResult r = Run(
+      "profile create alice\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
+      "listen CollectableEntityCollected\n"
+      "activate PRE-crowbar-barrel.png\nactivate PRE-oldkey-open_chest+chest.png\nactivate TSK-open_chest.png\n" +
+      Tap(kCobwebX, kCobwebY) + "wait ms 2300\n" + Drag(kCrowbarX, kCrowbarY, kBarrelX, kBarrelY) +
+      Drag(kOldKeyX, kOldKeyY, kChestX, kChestY) + "wait ms 5500\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  std::vector<std::string> collected;
+  for (const Heard& heard : HeardOf(dump, "CollectableEntityCollected")) collected.push_back(heard.said);
+  EXPECT_EQ(collected, (std::vector<std::string>{"HOT-cobweb.png", "PRE-crowbar-barrel.png", "TSK-open_chest.png"}))
+      << dump;
+  const std::vector<Heard> met = HeardOf(dump, "CompletionRequirementMet");
+  ASSERT_EQ(met.size(), 1u) << dump;
+  EXPECT_EQ(met[0].said, "HogLevel");
+  EXPECT_GE(met[0].ms, HeardOf(dump, "CollectableEntityCollected").back().ms);
+  ASSERT_EQ(HeardOf(dump, "LevelComplete").size(), 1u) << dump;
+  const std::vector<std::string> built = Dumped(dump, "built");
+  ASSERT_FALSE(built.empty());
+  EXPECT_EQ(built.back().rfind("end ", 0), 0u) << dump;
+}
+
+TEST_F(LocksAndEffects, TheCheatKeySkipsTheCellar) {
+  ProgramResult r = Run("profile create 4mvhzdk4\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\n"
+                        "listen LevelComplete\nread before.rgba\nchar s\nwait frames 3\nread skipped.rgba\n"
+                        "wait ms 5500\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const Frame before = Read("before.rgba"), skipped = Read("skipped.rgba");
+  // Both keys were there and are gone.
+  EXPECT_FALSE(Near(before.At(kOldKeyX, kOldKeyY), skipped.At(kOldKeyX, kOldKeyY)));
+  EXPECT_FALSE(Near(before.At(kCrowbarX, kCrowbarY), skipped.At(kCrowbarX, kCrowbarY)));
+  EXPECT_EQ(HeardOf(dump, "CompletionRequirementMet").size(), 1u) << dump;
+  EXPECT_EQ(HeardOf(dump, "LevelComplete").size(), 1u) << dump;
+  EXPECT_EQ(Dumped(dump, "built").back().rfind("end ", 0), 0u) << dump;
+}
+
+}  // namespace
