@@ -7,6 +7,10 @@
 #include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/krCNavigateComponent.h"
+#include "krhogcore/components/krCSubSceneExitComponent.h"
+#include "krhogcore/components/krCSubSceneNavigateComponent.h"
+#include "krhogcore/components/krCSubSceneViewComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
@@ -43,8 +47,12 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCNameComponent, creatorOf<krCNameComponent>);
   creatorRegister(krNIds::krCRandomPickableComponent, creatorOf<krCRandomPickableComponent>);
   creatorRegister(krNIds::krCRequiredPickableComponent, creatorOf<krCRequiredPickableComponent>);
-  creatorRegister(krNIds::krCSubSceneComponent, creatorOf<krCSubSceneComponent>);
+  creatorRegister(krNIds::krCSubSceneComponent, &krCSubSceneComponent::create);
+  creatorRegister(krNIds::krCSubSceneExitComponent, &krCSubSceneExitComponent::create);
+  creatorRegister(krNIds::krCSubSceneNavigateComponent, &krCSubSceneNavigateComponent::create);
+  creatorRegister(krNIds::krCSubSceneViewComponent, creatorOf<krCSubSceneViewComponent>);
   creatorRegister(krNIds::krCTappableCollectableComponent, &krCTappableCollectableComponent::create);
   creatorRegister(krNIds::krCBonusEntityCountComponent, creatorOf<krCBonusEntityCountComponent>);
+  creatorRegister(krNIds::krCNavigateComponent, &krCNavigateComponent::create);
   creatorRegister(krNIds::krCGhostSpriteComponent, creatorOf<krCGhostSpriteComponent>);
 }

@@ -55,6 +55,13 @@
 //                                    reader ("sound <file> <samples> <rate>")
 //                                    and plays it as an effect
 //   music <file>                     plays it as the music
+//   finger <i> down|move|up <x> <y>  a pointer message of point i (a finger
+//                                    of a touch screen; 0 and 1)
+//   dump sprite <entity>             "sprite <name> <visible> <colour word
+//                                    hex> <w>x<h>" and " navigate <enabled>
+//                                    <target>" for a navigation button
+//   dump transform <node>            "transform <name> <scale x> <scale y>
+//                                    <x> <y>" (scales in hundredths)
 //   quit                             ends the application after this frame
 #include <cstdio>
 #include <memory>
@@ -80,6 +87,7 @@
 #include "krcore/krIFile.h"
 #include "krcore/krIMessageListener.h"
 #include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/krCNavigateComponent.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -182,7 +190,8 @@ class CHogProbeMain : public CGameSpecificMain {
  private:
   // False when the script waits or has ended.
   bool actionRun(const std::string& line);
-  void pointerSend(const std::string& kind, s32 x, s32 y);
+  void pointerSend(const std::string& kind, s32 x, s32 y, u32 index = 0);
+  void spriteDump(const std::string& name);
   void messageSend(const std::string& route, const std::string& name, const std::string& entity);
   void frameRead(const std::string& file);
   void brushesDump(const std::string& page);
@@ -286,13 +295,29 @@ void CHogProbeMain::treeDump(krINode* node, size_t depth) {
   for (krINode* child : node->childrenGet()) treeDump(child, depth + 1);
 }
 
-void CHogProbeMain::pointerSend(const std::string& kind, s32 x, s32 y) {
+void CHogProbeMain::pointerSend(const std::string& kind, s32 x, s32 y, u32 index) {
   krPointerMessageData pointer;
   pointer.pos = krPoint{x, y};
-  pointer.index = 0;
+  pointer.index = index;
   pointer.down = kind != "up";
   const krCUniqueId* type = kind == "down" ? &krNIds::pointerDown : kind == "up" ? &krNIds::pointerUp : &krNIds::pointerMove;
   krIInputManager::instanceGet()->messageDispatch(*type, &pointer);
+}
+
+void CHogProbeMain::spriteDump(const std::string& name) {
+  krCEntity* entity = mAppDisplay->entityFind(krStr(name));
+  auto* sprite = entity ? static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent)) : nullptr;
+  if (!sprite) {
+    mDump += "sprite " + name + " none\n";
+    return;
+  }
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "%08x", sprite->spriteGet().renderDataGet().colourWordGet());
+  mDump += "sprite " + name + " " + (entity->isVisible() ? "1" : "0") + " " + colour + " " +
+           std::to_string(sprite->widthGet()) + "x" + std::to_string(sprite->heightGet());
+  if (auto* navigate = static_cast<krCNavigateComponent*>(entity->componentGet(krNIds::krCNavigateComponent)))
+    mDump += std::string(" navigate ") + (navigate->enabledGet() ? "1" : "0") + " " + navigate->targetGet().c_str();
+  mDump += "\n";
 }
 
 void CHogProbeMain::messageSend(const std::string& route, const std::string& name, const std::string& entity) {
@@ -407,6 +432,15 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     else krLog("hogprobe::action", "unknown profile action %s", what.c_str());
   } else if (verb == "pointer" && words.size() == 4) {
     pointerSend(what, Number(words[2]), Number(words[3]));
+  } else if (verb == "finger" && words.size() == 5) {
+    pointerSend(words[2], Number(words[3]), Number(words[4]), static_cast<u32>(Number(what)));
+  } else if (verb == "dump" && what == "sprite" && words.size() == 3) {
+    spriteDump(words[2]);
+  } else if (verb == "dump" && what == "transform" && words.size() == 3) {
+    if (krINode* node = mAppDisplay->descendantFind(words[2]))
+      mDump += "transform " + words[2] + " " + std::to_string(static_cast<s32>(node->scaleXGet() * 100.0f + 0.5f)) +
+               " " + std::to_string(static_cast<s32>(node->scaleYGet() * 100.0f + 0.5f)) + " " +
+               std::to_string(node->posGet().x) + " " + std::to_string(node->posGet().y) + "\n";
   } else if (verb == "char" && words.size() >= 2) {
     // One message a byte: the scripts type ASCII.
     for (char c : Rest(line, 1)) {
