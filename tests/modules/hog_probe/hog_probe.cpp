@@ -62,6 +62,8 @@
 //                                    <target>" for a navigation button
 //   dump transform <node>            "transform <name> <scale x> <scale y>
 //                                    <x> <y>" (scales in hundredths)
+//   number hog <name> <n>            a game-play message with the number n
+//                                    as its payload
 //   quit                             ends the application after this frame
 #include <cstdio>
 #include <memory>
@@ -160,6 +162,13 @@ std::string PayloadText(const krCUniqueId& type, void* payload) {
   return std::string();
 }
 
+// " <n>" of a game-play message whose payload the catalogue gives as a number.
+std::string NumberPayloadText(const std::string& name, void* payload) {
+  const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name));
+  if (!payload || !entry || entry->payload != krEMessagePayload::S32) return std::string();
+  return " " + std::to_string(*static_cast<const s32*>(payload));
+}
+
 // "fade <alpha in percent> <whole fade in ms, negative when fading in>", or
 // "still" and the alpha when no fade runs.
 std::string FadeState() {
@@ -227,7 +236,8 @@ class CHogProbeMain : public CGameSpecificMain {
     bool messageProcess(const krCUniqueId& type, void* payload) override {
       for (const std::string& name : mNames)
         if (krCUniqueId(krStr(name)) == type)
-          mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + PayloadText(type, payload) + "\n";
+          mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + PayloadText(type, payload) +
+                       NumberPayloadText(name, payload) + "\n";
       return false;
     }
 
@@ -441,6 +451,10 @@ bool CHogProbeMain::actionRun(const std::string& line) {
       mDump += "transform " + words[2] + " " + std::to_string(static_cast<s32>(node->scaleXGet() * 100.0f + 0.5f)) +
                " " + std::to_string(static_cast<s32>(node->scaleYGet() * 100.0f + 0.5f)) + " " +
                std::to_string(node->posGet().x) + " " + std::to_string(node->posGet().y) + "\n";
+  } else if (verb == "number" && what == "hog" && words.size() == 4) {
+    s32 number = Number(words[3]);
+    const bool handled = krCHogMessageDispatcher::instanceGet()->messageDispatch(krCUniqueId(krStr(words[2])), &number);
+    krLog("hogprobe::action", "%s %d handled %d", words[2].c_str(), number, handled ? 1 : 0);
   } else if (verb == "char" && words.size() >= 2) {
     // One message a byte: the scripts type ASCII.
     for (char c : Rest(line, 1)) {
