@@ -165,7 +165,8 @@ std::string PayloadText(const krCUniqueId& type, void* payload) {
 // " <n>" of a game-play message whose payload the catalogue gives as a number.
 std::string NumberPayloadText(const std::string& name, void* payload) {
   const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name));
-  if (!payload || !entry || entry->payload != krEMessagePayload::S32) return std::string();
+  if (!payload || !entry || entry->payload != krEMessagePayload::S32 || entry->dispatcher != krEMessageDispatcher::Hog)
+    return std::string();
   return " " + std::to_string(*static_cast<const s32*>(payload));
 }
 
