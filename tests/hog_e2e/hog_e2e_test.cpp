@@ -242,8 +242,10 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   EXPECT_EQ(dump.find("xlevdat:y="), std::string::npos) << dump;
   EXPECT_NE(dump.find("maplev=\n"), std::string::npos) << dump;
   EXPECT_EQ(builds.back().rfind("attic ", 0), 0u) << dump;
-  // Level names are handed to the levels; the map level is not built here.
-  EXPECT_NE(Work("log.txt").find("There is no map level to create."), std::string::npos) << Work("log.txt");
+  // Level names are handed to the levels; "map" builds the map level.
+  EXPECT_EQ(Work("log.txt").find("There is no map level to create."), std::string::npos) << Work("log.txt");
+  EXPECT_EQ(std::count_if(builds.begin(), builds.end(), [](const std::string& b) { return b.rfind("map ", 0) == 0; }), 1)
+      << dump;
 
   // Without "firstScene" a new game forgets the progress and changes nothing.
   Settings("");

@@ -11,6 +11,10 @@
 #include "krhogcore/components/krCLockComponent.h"
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/krCNavigateComponent.h"
+#include "krhogcore/components/krCSubSceneExitComponent.h"
+#include "krhogcore/components/krCSubSceneNavigateComponent.h"
+#include "krhogcore/components/krCSubSceneViewComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
 #include "krhogcore/components/krCTaskComponent.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
@@ -81,9 +85,13 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSpinningCollectionEffectComponent, creatorOf<krCSpinningCollectionEffectComponent>);
   creatorRegister(krNIds::krCRandomPickableComponent, creatorOf<krCRandomPickableComponent>);
   creatorRegister(krNIds::krCRequiredPickableComponent, creatorOf<krCRequiredPickableComponent>);
-  creatorRegister(krNIds::krCSubSceneComponent, creatorOf<krCSubSceneComponent>);
+  creatorRegister(krNIds::krCSubSceneComponent, &krCSubSceneComponent::create);
+  creatorRegister(krNIds::krCSubSceneExitComponent, &krCSubSceneExitComponent::create);
+  creatorRegister(krNIds::krCSubSceneNavigateComponent, &krCSubSceneNavigateComponent::create);
+  creatorRegister(krNIds::krCSubSceneViewComponent, creatorOf<krCSubSceneViewComponent>);
   creatorRegister(krNIds::krCTappableCollectableComponent, &krCTappableCollectableComponent::create);
   creatorRegister(krNIds::krCTaskComponent, creatorOf<krCTaskComponent>);
   creatorRegister(krNIds::krCBonusEntityCountComponent, creatorOf<krCBonusEntityCountComponent>);
+  creatorRegister(krNIds::krCNavigateComponent, &krCNavigateComponent::create);
   creatorRegister(krNIds::krCGhostSpriteComponent, creatorOf<krCGhostSpriteComponent>);
 }

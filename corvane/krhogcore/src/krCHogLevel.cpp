@@ -250,12 +250,13 @@ void krCHogLevel::cheatKeyProcess(s32 character) {
   }
 }
 
-void krCHogLevel::cheatWindowToggle() {
-  krINode* parent = parentGet();
+void krCHogLevel::cheatWindowToggle() { cheatWindowToggleIn(parentGet()); }
+
+void krCHogLevel::cheatWindowToggleIn(krINode* parent) {
   if (!parent) return;
   if (krCEntity* window = parent->entityFind(krStr(kCheatWindowNode))) {
     window->destroy();
     return;
   }
-  guiOverLevelCreate(parent, krStr(kCheatWindowFile), "krCHogLevel::cheatWindowToggle");
+  guiOverLevelCreate(parent, krStr(kCheatWindowFile), "krCHogLevel::cheatWindowToggleIn");
 }

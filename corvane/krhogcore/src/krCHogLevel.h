@@ -26,6 +26,8 @@ class krCHogLevel : public krIHogLevel {
   void instantInventorySetUp();
   void cheatKeyProcess(s32 character);
   void cheatWindowToggle();
+  // The cheat window over a level (or the map) under the given parent.
+  static void cheatWindowToggleIn(krINode* parent);
   bool continuePendingGet() const { return mContinuePending; }
 
   void levelExitPrepare() override;

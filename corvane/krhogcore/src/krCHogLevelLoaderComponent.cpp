@@ -153,7 +153,8 @@ void krCHogLevelLoaderComponent::postCollectionMarkersSet(const std::vector<krCE
 void krCHogLevelLoaderComponent::particleEmittersInitialise(const std::vector<krCEntity*>& entities) {
   for (krCEntity* entity : entities) {
     auto* emitter = static_cast<krCParticleEmitterComponent*>(entity->componentGet(krNIds::krCParticleEmitterComponent));
-    if (!emitter) continue;
+    // A close-up button's sparkles come with their own file.
+    if (!emitter || emitter->emitterGet()) continue;
     krCNameComponent* names = krCNameComponent::get(entity);
     const krStr item = names ? names->itemNameGet() : entity->nameGet();
     emitter->initialise(krCResourceName(krStr("particles/") + item + ".txt", 0));

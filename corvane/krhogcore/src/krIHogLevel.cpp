@@ -16,6 +16,7 @@
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/src/krCHogLevel.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
+#include "krhogcore/src/krCHogMapLevel.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 
 namespace {
@@ -68,12 +69,7 @@ krIHogLevel* krIHogLevel::create(const char* name) {
     sceneSet(krStr(kMainMenuScene));
     return nullptr;
   }
-  if (levelName == "map") {
-    krReport("krIHogLevel::create", "There is no map level to create.\n");
-    sceneSet(krStr(kMainMenuScene));
-    return nullptr;
-  }
-  krIHogLevel* level = krCHogLevel::create();
+  krIHogLevel* level = levelName == "map" ? static_cast<krIHogLevel*>(krCHogMapLevel::create()) : krCHogLevel::create();
   if (!level) return nullptr;
   level->messagesRegister();
   level->load(levelName);

@@ -27,6 +27,9 @@ struct PointerState {
   std::atomic<bool> updated;
   bool capTouchArea;
   bool nonZeroTouchIds;
+  // [vkt] PointTouchScreen: report a multi-touch screen instead of a mouse,
+  // so that an application's touch paths run on a desktop (the tests).
+  bool touchScreen;
 };
 PointerState g_pointer;
 
@@ -66,6 +69,7 @@ s32 PointerInit() {
     ErrorSuppressScope quiet;
     g_pointer.capTouchArea = ConfigGetRuntimeBoolDefault("PointCapTouchArea", 0) != 0;
     g_pointer.nonZeroTouchIds = ConfigGetRuntimeBoolDefault("PointNonZeroTouchIds", 0) != 0;
+    g_pointer.touchScreen = ConfigGetRuntimeBoolDefault("PointTouchScreen", 0) != 0;
   }
   SubsystemMarkOn(SUBSYS_POINTER);
   return 0;
@@ -181,9 +185,9 @@ s32 vktPointerGetInt(s32 property) {
   switch (property) {
     case 0: return IsOn() ? 1 : 0;
     case 1: return s32(vktOSThreadCall(reinterpret_cast<const void*>(&CursorQueryOnWindowThread), 0));
-    case 2:
+    case 2: return g_pointer.touchScreen ? 2 : 1;
     case 3: return 1;
-    case 4: return 0;
+    case 4: return g_pointer.touchScreen ? 1 : 0;
     default: ErrorSet(VKT_MODULE_POINTER, VKT_POINTER_ERR_PARAM, 1); return -1;
   }
 }

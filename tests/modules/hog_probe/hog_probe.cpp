@@ -77,6 +77,15 @@
 //                                    a pick-list entry does
 //   dump notifications               "notification <text>" for the text on
 //                                    the panel and each one waiting
+//   finger <i> down|move|up <x> <y>  a pointer message of point i (a finger
+//                                    of a touch screen; 0 and 1)
+//   dump sprite <entity>             "sprite <name> <visible> <colour word
+//                                    hex> <w>x<h>" and " navigate <enabled>
+//                                    <target>" for a navigation button
+//   dump transform <node>            "transform <name> <scale x> <scale y>
+//                                    <x> <y>" (scales in hundredths)
+//   number hog <name> <n>            a game-play message with the number n
+//                                    as its payload
 //   quit                             ends the application after this frame
 #include <algorithm>
 #include <cstdint>
@@ -111,8 +120,8 @@
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
 #include "krcore/src/krNCoreUtils.h"
 #include "krappcore/gui/krCNotificationsGui.h"
-#include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
+#include "krhogcore/components/krCNavigateComponent.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -199,6 +208,14 @@ std::string CarriedText(const std::string& name, void* payload) {
   return " " + std::string(*static_cast<const krStr*>(payload));
 }
 
+// " <n>" of a game-play message whose payload the catalogue gives as a number.
+std::string NumberPayloadText(const std::string& name, void* payload) {
+  const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name));
+  if (!payload || !entry || entry->payload != krEMessagePayload::S32 || entry->dispatcher != krEMessageDispatcher::Hog)
+    return std::string();
+  return " " + std::to_string(*static_cast<const s32*>(payload));
+}
+
 // "fade <alpha in percent> <whole fade in ms, negative when fading in>", or
 // "still" and the alpha when no fade runs.
 std::string FadeState() {
@@ -229,7 +246,8 @@ class CHogProbeMain : public CGameSpecificMain {
  private:
   // False when the script waits or has ended.
   bool actionRun(const std::string& line);
-  void pointerSend(const std::string& kind, s32 x, s32 y);
+  void pointerSend(const std::string& kind, s32 x, s32 y, u32 index = 0);
+  void spriteDump(const std::string& name);
   void messageSend(const std::string& route, const std::string& name, const std::string& entity);
   void frameRead(const std::string& file);
   void brushesDump(const std::string& page);
@@ -271,7 +289,7 @@ class CHogProbeMain : public CGameSpecificMain {
       for (const std::string& name : mNames)
         if (krCUniqueId(krStr(name)) == type)
           mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + PayloadText(type, payload) +
-                           CarriedText(name, payload) + "\n";
+                           CarriedText(name, payload) + NumberPayloadText(name, payload) + "\n";
       return false;
     }
 
@@ -351,13 +369,29 @@ void CHogProbeMain::treeDump(krINode* node, size_t depth) {
   for (krINode* child : node->childrenGet()) treeDump(child, depth + 1);
 }
 
-void CHogProbeMain::pointerSend(const std::string& kind, s32 x, s32 y) {
+void CHogProbeMain::pointerSend(const std::string& kind, s32 x, s32 y, u32 index) {
   krPointerMessageData pointer;
   pointer.pos = krPoint{x, y};
-  pointer.index = 0;
+  pointer.index = index;
   pointer.down = kind != "up";
   const krCUniqueId* type = kind == "down" ? &krNIds::pointerDown : kind == "up" ? &krNIds::pointerUp : &krNIds::pointerMove;
   krIInputManager::instanceGet()->messageDispatch(*type, &pointer);
+}
+
+void CHogProbeMain::spriteDump(const std::string& name) {
+  krCEntity* entity = mAppDisplay->entityFind(krStr(name));
+  auto* sprite = entity ? static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent)) : nullptr;
+  if (!sprite) {
+    mDump += "sprite " + name + " none\n";
+    return;
+  }
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "%08x", sprite->spriteGet().renderDataGet().colourWordGet());
+  mDump += "sprite " + name + " " + (entity->isVisible() ? "1" : "0") + " " + colour + " " +
+           std::to_string(sprite->widthGet()) + "x" + std::to_string(sprite->heightGet());
+  if (auto* navigate = static_cast<krCNavigateComponent*>(entity->componentGet(krNIds::krCNavigateComponent)))
+    mDump += std::string(" navigate ") + (navigate->enabledGet() ? "1" : "0") + " " + navigate->targetGet().c_str();
+  mDump += "\n";
 }
 
 void CHogProbeMain::messageSend(const std::string& route, const std::string& name, const std::string& entity) {
@@ -472,6 +506,19 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     else krLog("hogprobe::action", "unknown profile action %s", what.c_str());
   } else if (verb == "pointer" && words.size() == 4) {
     pointerSend(what, Number(words[2]), Number(words[3]));
+  } else if (verb == "finger" && words.size() == 5) {
+    pointerSend(words[2], Number(words[3]), Number(words[4]), static_cast<u32>(Number(what)));
+  } else if (verb == "dump" && what == "sprite" && words.size() == 3) {
+    spriteDump(words[2]);
+  } else if (verb == "dump" && what == "transform" && words.size() == 3) {
+    if (krINode* node = mAppDisplay->descendantFind(words[2]))
+      mDump += "transform " + words[2] + " " + std::to_string(static_cast<s32>(node->scaleXGet() * 100.0f + 0.5f)) +
+               " " + std::to_string(static_cast<s32>(node->scaleYGet() * 100.0f + 0.5f)) + " " +
+               std::to_string(node->posGet().x) + " " + std::to_string(node->posGet().y) + "\n";
+  } else if (verb == "number" && what == "hog" && words.size() == 4) {
+    s32 number = Number(words[3]);
+    const bool handled = krCHogMessageDispatcher::instanceGet()->messageDispatch(krCUniqueId(krStr(words[2])), &number);
+    krLog("hogprobe::action", "%s %d handled %d", words[2].c_str(), number, handled ? 1 : 0);
   } else if (verb == "char" && words.size() >= 2) {
     // One message a byte: the scripts type ASCII.
     for (char c : Rest(line, 1)) {

@@ -1,0 +1,210 @@
+// Close-ups of the generated game folder in the real host, driven by the
+// probe: the attic's chest opens its close-up over a dimmed attic, taps on
+// and off the picture, the locket that closes it; the library's full-screen
+// shelf left through the HUD's message; and on a touch screen ([vkt]
+// PointTouchScreen) the touch discs, the pinch zoom, the pan with its damped
+// drag and spring-back, the reset on completion and the developer's second
+// finger.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_folder_run.h"
+
+using namespace hog_game;
+
+namespace {
+
+// The attic's chest (SUB1 at -100, 110), the close-up (640 x 480 at the
+// centre: x 192..831, y 144..623), the locket in it (HOT-locket at 180, 110).
+constexpr int kChestX = 412, kChestY = 494;
+constexpr int kLocketX = 692, kLocketY = 494;
+// The round window's glass, outside the close-up.
+constexpr int kGlassX = 540, kGlassY = 120;
+
+// Each channel of the colour under black at alpha 0xaf.
+uint32_t Dimmed(uint32_t colour) {
+  uint32_t out = 0xff;
+  for (int shift = 8; shift < 32; shift += 8) out |= (((colour >> shift) & 0xff) * (255 - 0xaf) / 255) << shift;
+  return out;
+}
+
+std::vector<std::string> Heard(const std::string& dump, const std::string& name) {
+  std::vector<std::string> found;
+  for (const std::string& rest : Dumped(dump, "heard " + name)) {
+    const size_t number = rest.find(' ');
+    found.push_back(name + (number == std::string::npos ? "" : rest.substr(number)));
+  }
+  return found;
+}
+
+// The "heard" lines in order, without their times.
+std::vector<std::string> HeardInOrder(const std::string& dump) {
+  std::vector<std::string> found;
+  for (const std::string& rest : Dumped(dump, "heard")) {
+    std::istringstream in(rest);
+    std::string name, ms, number;
+    in >> name >> ms >> number;
+    found.push_back(number.empty() ? name : name + " " + number);
+  }
+  return found;
+}
+
+struct SubSceneRun : GameFolderRun {
+  void Touch() { std::ofstream(data.path / "vkt.kcf", std::ios::app) << "PointTouchScreen = 1\n"; }
+};
+
+TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocketIsFound) {
+  ProgramResult r = Run(
+      "profile create tester\nscene attic\nwait ms 1200\nread before.rgba\n"
+      "listen OpenSubScene\nlisten CloseTopSubScene\nlisten DeactivateSubScene\nlisten SubExitButtonShow\n"
+      "pointer down 412 494\npointer up 412 494\nwait frames 3\nread open.rgba\n"
+      // On the picture, then outside it.
+      "pointer down 300 300\npointer up 300 300\nwait frames 2\ndump sprite SubScene1\n"
+      "pointer down 100 300\npointer up 100 300\nwait frames 2\ndump sprite SubScene1\n"
+      // Again, and once more by message while open; then the locket.
+      "pointer down 412 494\npointer up 412 494\nwait frames 2\nnumber hog OpenSubScene 1\ndump sprite SubScene1\n"
+      "pointer down 692 494\npointer up 692 494\nwait frames 3\n"
+      "dump sprite SubScene1\ndump sprite SUB1.png\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+
+  // Around the close-up the attic is darkened by alpha 0xaf; the close-up's
+  // own rim is drawn as it is.
+  const Frame before = Read("before.rgba");
+  const Frame open = Read("open.rgba");
+  EXPECT_TRUE(Near(open.At(kGlassX, kGlassY), Dimmed(before.At(kGlassX, kGlassY))))
+      << std::hex << open.At(kGlassX, kGlassY) << " from " << before.At(kGlassX, kGlassY);
+  EXPECT_TRUE(Near(open.At(195, 147), 0x6a4a2affu)) << std::hex << open.At(195, 147);
+  EXPECT_TRUE(Near(Dimmed(0xffffffffu), 0x505050ffu));
+
+  // A tap on the picture left it open, one outside closed it; opening it
+  // while open is reported and keeps it open.
+  const std::vector<std::string> sprites = Dumped(dump, "sprite");
+  ASSERT_EQ(sprites.size(), 5u) << dump;
+  EXPECT_EQ(sprites[0].substr(0, 12), "SubScene1 1 ") << dump;
+  EXPECT_EQ(sprites[1].substr(0, 12), "SubScene1 0 ") << dump;
+  EXPECT_EQ(sprites[2].substr(0, 12), "SubScene1 1 ") << dump;
+  EXPECT_NE(log.find("SubScene already open."), std::string::npos) << log;
+
+  // The locket was the close-up's last item to find: the close-up closed and
+  // its chest went.
+  EXPECT_EQ(sprites[3].substr(0, 12), "SubScene1 0 ") << dump;
+  EXPECT_EQ(sprites[4].substr(0, 11), "SUB1.png 0 ") << dump;
+  EXPECT_EQ(HeardInOrder(dump),
+            std::vector<std::string>({"OpenSubScene 1", "CloseTopSubScene", "OpenSubScene 1", "OpenSubScene 1",
+                                      "DeactivateSubScene 1", "CloseTopSubScene"}))
+      << dump;
+  EXPECT_TRUE(Heard(dump, "SubExitButtonShow").empty()) << dump;
+}
+
+TEST_F(SubSceneRun, TheLibraryShelfFillsTheScreenAndClosesOnlyByTheHudsMessage) {
+  ProgramResult r = Run(
+      "profile create tester\nscene library\nwait ms 1200\n"
+      "listen SubExitButtonShow\nlisten CloseTopSubScene\n"
+      "pointer down 132 584\npointer up 132 584\nwait frames 3\nread shelf.rgba\n"
+      "pointer down 1000 20\npointer up 1000 20\nwait frames 2\ndump sprite SubScene1\n"
+      "message hog CloseTopSubScene\nwait frames 2\ndump sprite SubScene1\n"
+      "message hog CloseTopSubScene\nwait frames 2\ndump sprite SubScene0\n"
+      "build SUB0.png SubScene0\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  EXPECT_EQ(Heard(dump, "SubExitButtonShow").size(), 1u) << dump;
+  // The shelf shows undimmed: there is no dim quad of a full-screen close-up.
+  const Frame shelf = Read("shelf.rgba");
+  EXPECT_TRUE(Near(shelf.At(512, 190), 0x7a5030ffu)) << std::hex << shelf.At(512, 190);
+  const std::vector<std::string> sprites = Dumped(dump, "sprite");
+  ASSERT_EQ(sprites.size(), 3u) << dump;
+  // A tap anywhere leaves it open; the message closes the top one only, and
+  // never the main picture.
+  EXPECT_EQ(sprites[0].substr(0, 12), "SubScene1 1 ") << dump;
+  EXPECT_EQ(sprites[1].substr(0, 12), "SubScene1 0 ") << dump;
+  EXPECT_EQ(sprites[2].substr(0, 12), "SubScene0 1 ") << dump;
+  EXPECT_NE(log.find("Expected a target index of 1 or above SUB0.png."), std::string::npos) << log;
+}
+
+// Finger script of the touch runs: the discs, a touch beside the door, two
+// pinches, two drags at zoom 2, the completion, the second finger in the
+// open close-up.
+const char kFingers[] =
+    "profile create tester\nset user cheat 1\nscene attic\nwait ms 1200\n"
+    "listen CollectableEntityCollected\nlisten DualTouch\nlisten LevelComplete\n"
+    "dump tree HogLevel\n"
+    "pointer down 840 328\npointer up 840 328\nwait frames 3\n"
+    "finger 0 down 512 90\nfinger 1 down 512 190\nwait frames 2\ndump transform SubScene0\n"
+    "finger 1 up 512 190\nfinger 0 up 512 90\nwait frames 2\n"
+    "finger 0 down 512 90\nfinger 1 down 512 690\nwait frames 2\ndump transform SubScene0\n"
+    "finger 1 up 512 690\nfinger 0 up 512 90\nwait frames 2\n"
+    "finger 0 down 150 600\nfinger 0 move 170 600\nwait frames 1\n"
+    "finger 0 move 670 600\nwait frames 1\ndump transform SubScene0\n"
+    "finger 0 move 692 600\nwait frames 1\ndump transform SubScene0\n"
+    "finger 0 move 704 600\nwait frames 1\ndump transform SubScene0\n"
+    "finger 0 up 704 600\n"
+    "wait frames 1\ndump transform SubScene0\nwait frames 1\ndump transform SubScene0\n"
+    "wait frames 1\ndump transform SubScene0\nwait frames 1\ndump transform SubScene0\n"
+    "wait frames 1\ndump transform SubScene0\n"
+    "finger 0 down 600 600\nfinger 0 move 620 600\nwait frames 1\n"
+    "finger 0 move 628 600\nwait frames 1\ndump transform SubScene0\n"
+    "finger 0 up 628 600\n"
+    "wait frames 1\ndump transform SubScene0\nwait frames 1\ndump transform SubScene0\n"
+    "wait frames 1\ndump transform SubScene0\nwait frames 1\ndump transform SubScene0\n"
+    "message hog LevelComplete\ndump transform SubScene0\n"
+    "number hog OpenSubScene 1\nfinger 1 up 300 300\nwait frames 2\nquit\n";
+
+TEST_F(SubSceneRun, OnATouchScreenFingersZoomAndPanTheAttic) {
+  Touch();
+  ProgramResult r = Run(kFingers);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  // Every sub-scene carries its touch disc.
+  const std::vector<std::string> tree = Dumped(dump, "tree");
+  EXPECT_NE(std::find(tree.begin(), tree.end(), "    Background.pngTouchHitSpr"), tree.end()) << dump;
+  EXPECT_NE(std::find(tree.begin(), tree.end(), "    BackgroundCloseup.pngTouchHitSpr"), tree.end()) << dump;
+  // A touch whose disc overlaps the door's edge found it.
+  EXPECT_EQ(Heard(dump, "CollectableEntityCollected").size(), 1u) << dump;
+
+  const std::vector<std::string> transforms = Dumped(dump, "transform");
+  const std::vector<std::string> expected = {
+      "SubScene0 100 100 0 0",    // fingers 100 apart: 0.5, held at 1.0
+      "SubScene0 200 200 0 0",    // 600 apart: 2.0
+      "SubScene0 200 200 500 0",  // dragged 500
+      "SubScene0 200 200 522 0",  // 22 more, 10 beyond the limit of 512
+      "SubScene0 200 200 524 0",  // 12 more outwards move it 2
+      "SubScene0 200 200 518 0",  // released: the overshoot halves
+      "SubScene0 200 200 515 0",
+      "SubScene0 200 200 514 0",
+      "SubScene0 200 200 513 0",
+      "SubScene0 200 200 512 0",
+      "SubScene0 200 200 520 0",  // 8 over
+      "SubScene0 200 200 516 0",  // back by 4, 2, 1, 1
+      "SubScene0 200 200 514 0",
+      "SubScene0 200 200 513 0",
+      "SubScene0 200 200 512 0",
+      "SubScene0 100 100 0 0",    // the level completed
+  };
+  EXPECT_EQ(transforms, expected) << dump;
+  // The second finger lifted in the open close-up completes the level again.
+  EXPECT_EQ(Heard(dump, "DualTouch").size(), 1u) << dump;
+  EXPECT_EQ(Heard(dump, "LevelComplete").size(), 2u) << dump;
+}
+
+TEST_F(SubSceneRun, WithAMouseFingersMoveNothing) {
+  ProgramResult r = Run(kFingers);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  for (const std::string& transform : Dumped(dump, "transform")) EXPECT_EQ(transform, "SubScene0 100 100 0 0") << dump;
+  EXPECT_EQ(Dumped(dump, "transform").size(), 16u) << dump;
+  // No touch discs and no touch beside the door. The second pointer's
+  // release still says "DualTouch" (the cheat flag is on), but with a mouse
+  // the level does not complete on it: the one completion is the probe's.
+  EXPECT_EQ(dump.find("TouchHitSpr"), std::string::npos) << dump;
+  EXPECT_TRUE(Heard(dump, "CollectableEntityCollected").empty()) << dump;
+  EXPECT_FALSE(Heard(dump, "DualTouch").empty()) << dump;
+  EXPECT_EQ(Heard(dump, "LevelComplete").size(), 1u) << dump;
+}
+
+}  // namespace
