@@ -9,6 +9,10 @@
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
+#include "krhogcore/components/gui/krCConversationGui.h"
+#include "krhogcore/components/gui/krCGameGui.h"
+#include "krhogcore/components/gui/krCRoundCongratulationsGui.h"
+#include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
@@ -31,6 +35,10 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   // Screens.
   creatorRegister(krNIds::krCHighScoresGui, &krCHighScoresGui::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
+  creatorRegister(krNIds::krCGameGui, &krCGameGui::create);
+  creatorRegister(krNIds::krCConversationGui, &krCConversationGui::create);
+  creatorRegister(krNIds::krCRoundCongratulationsGui, &krCRoundCongratulationsGui::create);
+  creatorRegister(krNIds::krCRoundScoreGui, &krCRoundScoreGui::create);
 
   // Level components.
   creatorRegister(krNIds::krCBonusComponent, creatorOf<krCBonusComponent>);

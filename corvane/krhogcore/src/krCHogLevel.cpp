@@ -141,10 +141,11 @@ void krCHogLevel::levelCompleteProcess() {
     guiOverLevelCreate(parentGet(), layout, "krCHogLevel::levelCompleteProcess");
     return;
   }
-  // The closing conversation's screen joins with the conversations.
-  if (krCConversationGui::conversationExistsGet(levelNameGet() + "-post"))
-    krLog("krCHogLevel::levelCompleteProcess", "The conversation %s-post is not shown: there are no conversation screens.\r\n",
-          levelNameGet().c_str());
+  // The closing conversation's end ("conversationComplete") goes on.
+  if (krCConversationGui::conversationExistsGet(levelNameGet() + "-post")) {
+    krCConversationGui::conversationShow(levelNameGet() + "-post", parentGet());
+    return;
+  }
   nextLevelGo();
 }
 
@@ -201,9 +202,9 @@ void krCHogLevel::levelLoadFinish() {
   instantInventorySetUp();
 }
 
-// The instant-inventory logic, the tutorial and the congratulations screen
-// join with their own components.
-void krCHogLevel::instantInventorySetUp() {}
+// The instant-inventory logic and the tutorial join with their own
+// components; every level celebrates its completion.
+void krCHogLevel::instantInventorySetUp() { componentAdd(krNIds::krCRoundCongratulationsGui); }
 
 void krCHogLevel::levelExitPrepare() {
   krINode* parent = parentGet();
