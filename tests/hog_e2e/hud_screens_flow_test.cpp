@@ -82,4 +82,37 @@ TEST_F(HudScreensFlow, TheAtticsConversationPurseRoundScoreAndContinue) {
     EXPECT_EQ(log.find(screen), std::string::npos) << log;
 }
 
+// A finished puzzle celebrates before its completion goes on: a second,
+// the well-done picture for three more, then "LevelComplete" and the round
+// score of a puzzle (the completion bonus, no replay), whose Continue goes on.
+TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
+  ProgramResult r = Run(
+      "profile create bob\nset user succesiveHintFreeLevel 0\nlisten LevelCompleteCongrats\nlisten LevelComplete\n"
+      "scene jtd_stars\nwait ms 1200\nread before.rgba\nmessage hog LevelCompleteCongrats\nwait ms 1300\n"
+      "dump tree AppDisplay\nread welldone.rgba\nwait ms 3000\ndump tree AppDisplay\nwait ms 1500\n"
+      "dump key user currency\n" +
+      Click(512, kContinueY) + "wait ms 1200\ndump key user CurrLev\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const std::vector<std::string> trees = Dumped(dump, "tree");
+  int wellDone = 0, window = 0;
+  for (const std::string& line : trees) {
+    if (line.find("wellDoneGui") != std::string::npos) ++wellDone;
+    if (line.find("roundScoreGui") != std::string::npos) ++window;
+  }
+  EXPECT_EQ(wellDone, 1) << dump;  // in the first dump only
+  EXPECT_EQ(window, 1) << dump;    // in the second
+  const Frame before = Read("before.rgba");
+  const Frame shown = Read("welldone.rgba");
+  EXPECT_FALSE(Near(before.At(362, 384), shown.At(362, 384))) << std::hex << shown.At(362, 384);
+
+  const std::vector<std::string> congrats = Dumped(dump, "heard LevelCompleteCongrats");
+  const std::vector<std::string> complete = Dumped(dump, "heard LevelComplete");
+  ASSERT_EQ(congrats.size(), 1u) << dump;
+  ASSERT_EQ(complete.size(), 1u) << dump;
+  EXPECT_GE(std::stoi(complete[0]) - std::stoi(congrats[0]), 4000) << dump;
+  EXPECT_NE(dump.find("currency=500"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
+}
+
 }  // namespace
