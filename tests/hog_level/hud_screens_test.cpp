@@ -696,7 +696,8 @@ TEST_F(Screens, HudExitButtonDifferencesAndPurse) {
 TEST_F(Screens, HudContinueButtonHoldsTheCompletion) {
   RomWrite("gui/thud.txt",
            "krCGameGui {\n\tname = \"hogGui\"\n\tmodal = \"false\"\n"
-           "\tkrCButtonComponent {\n\t\tname = \"playerControlledContinueBtn\"\n\t}\n}\n");
+           "\tkrCButtonComponent {\n\t\tname = \"playerControlledContinueBtn\"\n\t}\n"
+           "\tkrCButtonComponent {\n\t\tname = \"gameGuiSkipButton\"\n\t}\n}\n");
   LevelWrite("tlev", "", 0, "gui/thud.txt");
   krCHogLevel* level = Load();
   ASSERT_NE(level, nullptr);
@@ -724,6 +725,34 @@ TEST_F(Screens, HudContinueButtonHoldsTheCompletion) {
   button->visibleSet(true);
   Hud()->stateLoadComplete();
   EXPECT_FALSE(button->isVisible());
+  // The skip button skips the level's games.
+  EXPECT_FALSE(level->minigameSkippedGet());
+  EXPECT_TRUE(Press("gameGuiSkipButton"));
+  EXPECT_TRUE(level->minigameSkippedGet());
+}
+
+// Without a level or a checker the celebration holds nothing back; a stored
+// step starts again, its timer anew, once the level runs.
+TEST_F(Screens, CongratulationsWithoutACheckerAndFromAStoredState) {
+  auto* loose = new krCEntity(krStr("loose"));
+  auto* congrats =
+      static_cast<krCRoundCongratulationsGui*>(loose->componentAdd(krNIds::krCRoundCongratulationsGui));
+  ASSERT_NE(congrats, nullptr);
+  appDisplay->childAdd(loose);
+  krStr stored;
+  krINode::s32Save(stored, 10);
+  krINode::s32Save(stored, krCRoundCongratulationsGui::kWellDone);
+  congrats->stateLoad(stored);
+  congrats->stateLoadComplete();
+  EXPECT_EQ(congrats->stateGet(), krCRoundCongratulationsGui::kWellDone);
+  Frames(1);
+  EXPECT_NE(loose->entityFind(krStr("wellDoneGui")), nullptr);
+  EXPECT_GT(congrats->timerGet(), 2900);
+  MessageRecorder hog(krCHogMessageDispatcher::instanceGet(), {"LevelComplete"});
+  Frames(3000 / 16 + 1);
+  EXPECT_EQ(hog.seen, std::vector<std::string>{"LevelComplete"});
+  loose->destroy();
+  Frames(1);
 }
 
 }  // namespace
