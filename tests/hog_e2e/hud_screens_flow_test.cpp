@@ -110,7 +110,11 @@ TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   const std::vector<std::string> complete = Dumped(dump, "heard LevelComplete");
   ASSERT_EQ(congrats.size(), 1u) << dump;
   ASSERT_EQ(complete.size(), 1u) << dump;
-  EXPECT_GE(std::stoi(complete[0]) - std::stoi(congrats[0]), 4000) << dump;
+  // Four seconds of updates, less the steps of the frame that carried the
+  // message and of the one that ended the first second (each at most 200 ms).
+  const int celebrated = std::stoi(complete[0]) - std::stoi(congrats[0]);
+  EXPECT_GE(celebrated, 3600) << dump;
+  EXPECT_LE(celebrated, 4600) << dump;
   EXPECT_NE(dump.find("currency=500"), std::string::npos) << dump;
   EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
 }
