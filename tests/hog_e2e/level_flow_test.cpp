@@ -53,6 +53,10 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
   ProgramResult r = Run(
       "profile create 4mvhzdk4\nlisten CollectableEntityCollected\nlisten LevelComplete\n"
       "scene attic\nwait ms 1200\nread attic.rgba\n"
+      // The opening conversation's three lines, clicked through.
+      "pointer down 812 684\npointer up 812 684\nwait frames 3\n"
+      "pointer down 812 684\npointer up 812 684\nwait frames 3\n"
+      "pointer down 812 684\npointer up 812 684\nwait frames 3\n"
       // A clear pixel inside the door's rectangle, then a press on the door
       // released elsewhere, then a whole tap on its knob.
       "pointer down 853 225\npointer up 853 225\nwait frames 3\n"
@@ -60,7 +64,8 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
       "dump tree AppDisplay\n"
       // The door's collection ends with its two-second fade.
       "pointer down 950 328\npointer up 950 328\nwait ms 2100\nread tapped.rgba\n"
-      "char s\ndump scene\nwait ms 1200\ndump key user time\ndump key user CurrLev\nquit\n");
+      "char s\ndump scene\nwait ms 1300\npointer down 622 534\npointer up 622 534\n"
+      "wait ms 1200\ndump key user time\ndump key user CurrLev\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
 
@@ -76,9 +81,9 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
   EXPECT_FALSE(Near(tapped.At(kDoorX, kDoorY), kDoorKnob)) << std::hex << tapped.At(kDoorX, kDoorY);
   EXPECT_TRUE(Near(tapped.At(kGlassX, kGlassY), kGlass));
 
-  // "s" completes the level: one "LevelComplete", and the library is built
-  // once the half-second fade-out has run, with no reward screen or closing
-  // conversation on the way.
+  // "s" completes the level: one "LevelComplete", the round score window,
+  // whose Continue goes on (there is no closing conversation), and the
+  // library is built once the half-second fade-out has run.
   ASSERT_EQ(Dumped(dump, "heard LevelComplete").size(), 1u) << dump;
   const std::vector<int> typed = Numbers(dump, "heard LevelComplete");
   std::vector<std::string> built = Dumped(dump, "built");
@@ -102,13 +107,14 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
   EXPECT_LE(playMs, builtMs.back() - builtMs[builtMs.size() - 2] + 1) << dump;
 
   // The next run starts in the library's profile; the attic re-entered comes
-  // back with the door collected and says nothing of it.
+  // back as continuing past the round score left it, reset (the door shows
+  // again), and says nothing of it.
   r = Run("listen CollectableEntityCollected\nscene attic\nwait ms 1200\nread again.rgba\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   const Frame again = Read("again.rgba");
   EXPECT_TRUE(Near(again.At(kGlassX, kGlassY), kGlass)) << std::hex << again.At(kGlassX, kGlassY);
-  EXPECT_TRUE(Near(again.At(kDoorX, kDoorY), tapped.At(kDoorX, kDoorY))) << std::hex << again.At(kDoorX, kDoorY);
+  EXPECT_TRUE(Near(again.At(kDoorX, kDoorY), kDoorKnob)) << std::hex << again.At(kDoorX, kDoorY);
   EXPECT_TRUE(Dumped(dump, "heard CollectableEntityCollected").empty()) << dump;
 }
 

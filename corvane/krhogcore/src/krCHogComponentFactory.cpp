@@ -29,6 +29,10 @@
 #include "krhogcore/components/gui/krCPickListGui.h"
 #include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
 #include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
+#include "krhogcore/components/gui/krCConversationGui.h"
+#include "krhogcore/components/gui/krCGameGui.h"
+#include "krhogcore/components/gui/krCRoundCongratulationsGui.h"
+#include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
@@ -55,6 +59,10 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSilhouettePickListEntryGui, &krCSilhouettePickListEntryGui::create);
   creatorRegister(krNIds::krCSingleItemPickListEntryGui, &krCSingleItemPickListEntryGui::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
+  creatorRegister(krNIds::krCGameGui, &krCGameGui::create);
+  creatorRegister(krNIds::krCConversationGui, &krCConversationGui::create);
+  creatorRegister(krNIds::krCRoundCongratulationsGui, &krCRoundCongratulationsGui::create);
+  creatorRegister(krNIds::krCRoundScoreGui, &krCRoundScoreGui::create);
 
   // Mini-games.
   creatorRegister(krNIds::krCFlipsawMinigameComponent, creatorOf<krCFlipsawMinigameComponent>);

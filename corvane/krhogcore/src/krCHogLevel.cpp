@@ -143,10 +143,11 @@ void krCHogLevel::levelCompleteProcess() {
     guiOverLevelCreate(parentGet(), layout, "krCHogLevel::levelCompleteProcess");
     return;
   }
-  // The closing conversation's screen joins with the conversations.
-  if (krCConversationGui::conversationExistsGet(levelNameGet() + "-post"))
-    krLog("krCHogLevel::levelCompleteProcess", "The conversation %s-post is not shown: there are no conversation screens.\r\n",
-          levelNameGet().c_str());
+  // The closing conversation's end ("conversationComplete") goes on.
+  if (krCConversationGui::conversationExistsGet(levelNameGet() + "-post")) {
+    krCConversationGui::conversationShow(levelNameGet() + "-post", parentGet());
+    return;
+  }
   nextLevelGo();
 }
 
@@ -216,11 +217,13 @@ void krCHogLevel::levelLoadFinish() {
   instantInventorySetUp();
 }
 
-// The tutorial and the congratulations screen join with their own components.
+// The instant-inventory logic on "ins_" levels; every level celebrates its
+// completion. The tutorial joins with its own component.
 void krCHogLevel::instantInventorySetUp() {
   if (levelNameGet().rfind("ins_", 0) == 0)
     if (krIComponent* instant = componentAdd(krNIds::krCInstantInventoryMiniGameLogicComponent))
       instant->initialiseFromVariableTable(settingsGet());
+  componentAdd(krNIds::krCRoundCongratulationsGui);
 }
 
 void krCHogLevel::levelExitPrepare() {

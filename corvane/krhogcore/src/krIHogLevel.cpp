@@ -93,10 +93,9 @@ void krIHogLevel::load(const krStr& name) {
   subScenesStore();
   levelLoadFinish();
   hudCreate();
-  // The opening conversation's screen joins with the conversations.
+  // The opening conversation plays only on a first visit.
   if (!levelStateLoad() && krCConversationGui::conversationExistsGet(name + "-pre"))
-    krLog("krIHogLevel::load", "The conversation %s-pre is not shown: there are no conversation screens.\r\n",
-          name.c_str());
+    krCConversationGui::conversationShow(name + "-pre", parentGet());
   guiInit();
   miniGameHelpSet();
   if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->strSet(krNText::CurrLev, name);

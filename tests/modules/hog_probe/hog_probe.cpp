@@ -18,6 +18,8 @@
 //                                    payload, else one of the kind the
 //                                    message catalogue gives it (zeros, an
 //                                    empty text or the empty payload)
+//   score <points>                   "scoreCollectionEffectComplete" on the
+//                                    game dispatcher with that many points
 //   listen <name>                    records "heard <name> <ms>" for each
 //                                    delivery on any of the three dispatchers
 //                                    (ms: the frames' time so far), then for
@@ -528,6 +530,10 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     }
   } else if (verb == "message" && words.size() >= 3) {
     messageSend(what, words[2], words.size() > 3 ? words[3] : std::string());
+  } else if (verb == "score" && words.size() == 2) {
+    krCScoreMessage score;
+    score.points = Number(what);
+    krCHogMessageDispatcher::instanceGet()->messageDispatch(krNIds::scoreCollectionEffectComplete, &score);
   } else if (verb == "listen" && words.size() == 2) {
     mListener.listen(what);
   } else if (verb == "build" && words.size() >= 2) {

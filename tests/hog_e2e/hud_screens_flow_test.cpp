@@ -1,0 +1,122 @@
+// The screens over the attic of the generated game folder, in the real host
+// with the probe module: the opening conversation clicked through, the
+// purse on the HUD, the round score window that waits before it shows and
+// whose Continue goes on to the next level.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_folder_run.h"
+
+using namespace hog_game;
+
+namespace {
+
+// The conversation's button (300, 300 from the centre), the round score's
+// Continue (110, 150) and a point of the round score panel clear of its texts.
+constexpr int kConversationNextX = 812, kConversationNextY = 684;
+constexpr int kContinueX = 622, kContinueY = 534;
+constexpr int kPanelX = 262, kPanelY = 484;
+constexpr uint32_t kPanel = 0x1c2541ff;
+
+std::string Click(int x, int y) {
+  return "pointer down " + std::to_string(x) + " " + std::to_string(y) + "\npointer up " + std::to_string(x) + " " +
+         std::to_string(y) + "\nwait frames 3\n";
+}
+
+struct HudScreensFlow : GameFolderRun {};
+
+TEST_F(HudScreensFlow, TheAtticsConversationPurseRoundScoreAndContinue) {
+  const std::string next = Click(kConversationNextX, kConversationNextY);
+  ProgramResult r = Run(
+      "profile create 4mvhzdk4\nset user succesiveHintFreeLevel 2\nset user Male 1\n"
+      "listen conversationComplete\nlisten LevelComplete\n"
+      // Heard before the level, which takes it, once the level is there.
+      "scene attic\nwait ms 1200\nlisten continueGame\ndump tree AppDisplay\nread conversation.rgba\n" +
+      next + next + "dump tree AppDisplay\n" + next + "wait frames 2\n" +
+      // The score trail's amounts reach the purse on the HUD.
+      "score 10\nscore 20\nscore 50\ndump key user currency\n"
+      "char s\nwait ms 500\nread hidden.rgba\ndump key user currency\nwait ms 1000\nread shown.rgba\n"
+      "wait ms 1500\n" +
+      Click(kContinueX, kContinueY) + "wait ms 1200\ndump key user currency\ndump key user CurrLev\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+
+  // The opening conversation: three lines, a click each, then its end with
+  // its prefix; it is gone after the third click.
+  const std::vector<std::string> trees = Dumped(dump, "tree");
+  int conversations = 0;
+  for (const std::string& line : trees)
+    if (line.find("conversationGui") != std::string::npos) ++conversations;
+  EXPECT_EQ(conversations, 2) << dump;
+  EXPECT_EQ(Dumped(dump, "heard conversationComplete").size(), 1u) << dump;
+  // The player's portrait (a man) is on the panel.
+  const Frame talk = Read("conversation.rgba");
+  EXPECT_TRUE(Near(talk.At(150, 560), 0x3a5aa0ff)) << std::hex << talk.At(150, 560);
+
+  // The purse: 80 from the trail, then 100 for the hint-free attic.
+  std::vector<std::string> currencies;
+  for (const std::string& line : LinesOf(dump))
+    if (line.rfind("currency=", 0) == 0) currencies.push_back(line.substr(9));
+  ASSERT_EQ(currencies.size(), 3u) << dump;
+  EXPECT_EQ(currencies[0], "80");
+  EXPECT_EQ(currencies[1], "180");
+  EXPECT_EQ(currencies[2], "180");
+
+  // Hidden half a second after the completion, shown after 1.1 s.
+  const Frame hidden = Read("hidden.rgba");
+  const Frame shown = Read("shown.rgba");
+  EXPECT_FALSE(Near(hidden.At(kPanelX, kPanelY), kPanel)) << std::hex << hidden.At(kPanelX, kPanelY);
+  EXPECT_TRUE(Near(shown.At(kPanelX, kPanelY), kPanel)) << std::hex << shown.At(kPanelX, kPanelY);
+
+  // Continue goes on to the attic's next level, the library.
+  EXPECT_EQ(Dumped(dump, "heard continueGame").size(), 1u) << dump;
+  const std::vector<std::string> built = Dumped(dump, "built");
+  ASSERT_FALSE(built.empty()) << dump;
+  EXPECT_EQ(built.back().rfind("library ", 0), 0u) << dump;
+  EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
+  EXPECT_NE(ReadWholeFile(work.path / "user0.txt").find("currency = \"180\""), std::string::npos);
+  for (const char* screen : {"ERROR(krCConversationGui", "ERROR(krCRoundScoreGui", "ERROR(krCGameGui",
+                             "ERROR(krCRoundCongratulationsGui", "ERROR(krCHogLevel", "ERROR(krCLocalisedStrings"})
+    EXPECT_EQ(log.find(screen), std::string::npos) << log;
+}
+
+// A finished puzzle celebrates before its completion goes on: a second,
+// the well-done picture for three more, then "LevelComplete" and the round
+// score of a puzzle (the completion bonus, no replay), whose Continue goes on.
+TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
+  ProgramResult r = Run(
+      "profile create bob\nset user succesiveHintFreeLevel 0\nlisten LevelCompleteCongrats\nlisten LevelComplete\n"
+      "scene jtd_stars\nwait ms 1200\nread before.rgba\nmessage hog LevelCompleteCongrats\nwait ms 1300\n"
+      "dump tree AppDisplay\nread welldone.rgba\nwait ms 3000\ndump tree AppDisplay\nwait ms 1500\n"
+      "dump key user currency\n" +
+      Click(512, kContinueY) + "wait ms 1200\ndump key user CurrLev\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const std::vector<std::string> trees = Dumped(dump, "tree");
+  int wellDone = 0, window = 0;
+  for (const std::string& line : trees) {
+    if (line.find("wellDoneGui") != std::string::npos) ++wellDone;
+    if (line.find("roundScoreGui") != std::string::npos) ++window;
+  }
+  EXPECT_EQ(wellDone, 1) << dump;  // in the first dump only
+  EXPECT_EQ(window, 1) << dump;    // in the second
+  const Frame before = Read("before.rgba");
+  const Frame shown = Read("welldone.rgba");
+  EXPECT_FALSE(Near(before.At(362, 384), shown.At(362, 384))) << std::hex << shown.At(362, 384);
+
+  const std::vector<std::string> congrats = Dumped(dump, "heard LevelCompleteCongrats");
+  const std::vector<std::string> complete = Dumped(dump, "heard LevelComplete");
+  ASSERT_EQ(congrats.size(), 1u) << dump;
+  ASSERT_EQ(complete.size(), 1u) << dump;
+  // Four seconds of updates, less the steps of the frame that carried the
+  // message and of the one that ended the first second (each at most 200 ms).
+  const int celebrated = std::stoi(complete[0]) - std::stoi(congrats[0]);
+  EXPECT_GE(celebrated, 3600) << dump;
+  EXPECT_LE(celebrated, 4600) << dump;
+  EXPECT_NE(dump.find("currency=500"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
+}
+
+}  // namespace
