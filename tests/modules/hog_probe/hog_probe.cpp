@@ -42,6 +42,9 @@
 //                                    listen, the screen fade as "fade <alpha
 //                                    %> <ms of a whole fade, negative in>" or
 //                                    "still <alpha %>"
+//   dump priority                    "priority <entity>" of the component
+//                                    holding the input's priority listener,
+//                                    "priority other" or "priority none"
 //   fadeout <ms>                     a screen fade-out
 //   read <file>                      the last frame presented, RGBA rows
 //                                    bottom-up, to ram://<file>; "read <file>
@@ -55,6 +58,11 @@
 //                                    reader ("sound <file> <samples> <rate>")
 //                                    and plays it as an effect
 //   music <file>                     plays it as the music
+//   bench load <scene>               times sceneSet(<scene>) to the end of the
+//                                    first present showing it: "bench load
+//                                    <scene> <ns>" (the script waits for it)
+//   bench frames <n>                 times the next n frames, a pixel read back
+//                                    after each: "bench frames <n> <ns>"
 //   quit                             ends the application after this frame
 #include <cstdio>
 #include <memory>
@@ -227,6 +235,19 @@ class CHogProbeMain : public CGameSpecificMain {
     std::vector<std::string> mNames;
   };
 
+  // The running "bench" measurement, if any; the script waits for its end.
+  struct Bench {
+    std::string kind;  // "load" or "frames", empty when none runs
+    std::string what;
+    u64 (*timer)() = nullptr;
+    u64 start = 0;
+    s32 framesLeft = 0;
+    bool built = false;
+  };
+  bool benchStart(const std::vector<std::string>& words);
+  void benchMeasure();
+  Bench mBench;
+
   std::vector<std::string> mScript;
   bool mScriptRead = false;
   size_t mNextLine = 0;
@@ -254,6 +275,7 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
       mScript = Lines(FileText(krCResourceName(krStr(script), 0)));
     if (mScript.empty()) krLog("hogprobe::script", "no script");
   }
+  benchMeasure();
   if (mWaitFrames > 0) --mWaitFrames;
   if (mWaitMs > 0) mWaitMs -= dtMs;
   while (mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
@@ -263,6 +285,7 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
 
 void CHogProbeMain::sceneReload() {
   mDump += "built " + std::string(pendingSceneGet()) + " " + std::to_string(mClockMs) + "\n";
+  mBench.built = true;
   CGameSpecificMain::sceneReload();
 }
 
@@ -284,6 +307,38 @@ void CHogProbeMain::entitiesDump(krINode* node) {
 void CHogProbeMain::treeDump(krINode* node, size_t depth) {
   mDump += "tree " + std::string(2 * depth, ' ') + std::string(node->nameGet()) + "\n";
   for (krINode* child : node->childrenGet()) treeDump(child, depth + 1);
+}
+
+// One pixel read back makes GL finish the frames before it, so the times run
+// to the end of a frame's drawing, not to how far GL queues ahead.
+void PixelWait() {
+  u8 pixel[4];
+  glReadPixels(0, 0, 1, 1, kGlRgba, kGlUnsignedByte, pixel);
+}
+
+bool CHogProbeMain::benchStart(const std::vector<std::string>& words) {
+  if (vktExtGet("vktHighResTimer", &mBench.timer, s32(sizeof mBench.timer)) != 0 || !mBench.timer) return false;
+  mBench.kind = words[1];
+  mBench.what = words[2];
+  mBench.built = false;
+  mBench.framesLeft = Number(words[2]);
+  PixelWait();
+  mBench.start = mBench.timer();
+  if (mBench.kind == "load") sceneSet(krStr(mBench.what));
+  // The script goes on when the measurement ends.
+  mWaitFrames = 0x7fffffff;
+  return true;
+}
+
+// At the start of a frame: the one before it has been presented.
+void CHogProbeMain::benchMeasure() {
+  if (mBench.kind.empty()) return;
+  PixelWait();
+  if (mBench.kind == "load" ? !mBench.built : --mBench.framesLeft > 0) return;
+  const u64 elapsed = mBench.timer() - mBench.start;
+  mDump += "bench " + mBench.kind + " " + mBench.what + " " + std::to_string(elapsed) + "\n";
+  mBench.kind.clear();
+  mWaitFrames = 0;
 }
 
 void CHogProbeMain::pointerSend(const std::string& kind, s32 x, s32 y) {
@@ -466,6 +521,16 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     textAdd(words, Rest(line, 5));
   } else if (verb == "sound" && words.size() == 2) {
     soundRead(what);
+  } else if (verb == "dump" && what == "priority") {
+    const krIMessageListener* listener = krIInputManager::instanceGet()->priorityListenerGet();
+    const auto* component = dynamic_cast<const krIComponent*>(listener);
+    const std::string holder = !listener ? "none"
+                               : component && component->entityGet() ? std::string(component->entityGet()->nameGet())
+                                                                      : "other";
+    mDump += "priority " + holder + "\n";
+  } else if (verb == "bench" && words.size() == 3 && (what == "load" || (what == "frames" && Number(words[2]) > 0))) {
+    if (!benchStart(words)) krLog("hogprobe::action", "no high-resolution timer");
+    return false;
   } else if (verb == "music" && words.size() == 2) {
     krIAudioManager::instanceGet()->musicPlay(krCResourceName(krStr(what), 0));
   } else {
