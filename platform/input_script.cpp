@@ -232,6 +232,19 @@ bool ParseLine(const std::string& line, ScriptEvent* event, std::string* why) {
     event->waitMs = int(value);
     return noMore();
   }
+  if (action == "screenshot") {
+    event->action = ScriptAction::Screenshot;
+    if (rest.empty()) {
+      *why = "screenshot needs the runtime path of the PNG";
+      return false;
+    }
+    if (event->frame == 0) {
+      *why = "screenshot needs a frame from 1: frame 0 is never presented";
+      return false;
+    }
+    event->text = rest;
+    return true;
+  }
   static const struct {
     const char* name;
     ScriptAction action;

@@ -14,12 +14,16 @@
 //   50 activate
 //   70 close
 //   90 quit
+//   120 screenshot ram://shots/menu.png
 //
 // Buttons: 1 left, 2 middle, 3 right (or their names); a position after the
 // button moves the pointer there first. Keys: SDL's key names in any case, and
 // esc, enter, shift, ctrl, alt. char: the text typed (UTF-8), or U+XXXX for one
 // character. wait: later events wait that many milliseconds more. close: the
 // window's close button; quit: the desktop asks the program to end.
+// screenshot: the frame presented as frame N (the present that makes the count
+// N) is written as a PNG to the runtime path that follows; it goes by the frame
+// number alone (waits do not move it), so frame 0, never presented, is refused.
 //
 // Frame numbers never go down. A malformed line ends the script: the events
 // before it are kept and the line's number and fault are reported.
@@ -44,6 +48,7 @@ enum class ScriptAction {
   Close,
   Quit,
   Wait,
+  Screenshot,
 };
 
 struct ScriptEvent {
@@ -55,7 +60,7 @@ struct ScriptEvent {
   int button = 0;            // SDL button number: 1 left, 2 middle, 3 right
   int scancode = 0;          // SDL scan code and key code of the key
   int keycode = 0;
-  std::string text;          // char: UTF-8
+  std::string text;          // char: UTF-8; screenshot: the runtime path
   int waitMs = 0;
 };
 

@@ -350,6 +350,7 @@ class HeadlessWindowSystem final : public WindowSystem {
         Queue(kMainView, kMsgClose);
         return;
       case ScriptAction::Wait:
+      case ScriptAction::Screenshot:  // the runtime takes these at its presents
         return;
     }
     TranslateSdlInput(e, views_.InputView(), buttons_, queue_);

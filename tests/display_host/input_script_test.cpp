@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/png_reader.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +111,44 @@ TEST_F(ScriptedRun, GlSwapsTimeTheScriptToo) {
                                 60);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(vkt_test::ReadWholeFile(work.path / "glscript.txt"), "12 key-down 8\n13 key-up 8\n19 quit-request\n")
+      << result.err;
+}
+
+// A screenshot step writes the frame presented at its number, read back
+// before the swap: the probe's swap k (host frame k + 1) is green when k is
+// odd and black when even. Two steps may share a frame; a frame the run never
+// reaches writes nothing, and a path the runtime refuses is reported.
+TEST_F(ScriptedRun, ScreenshotsWriteTheFramePresentedAtTheirNumber) {
+  fs::copy_file(kBin / "host_probe.q86", data.path / "probe.q86", fs::copy_options::overwrite_existing);
+  data.Write("input.txt",
+             "12 screenshot ram://even.png\n13 screenshot ram://odd.png\n13 screenshot ram://odd again.png\n"
+             "14 screenshot ram://../outside.png\n20 close\n30 screenshot ram://late.png\n");
+  data.Write("app.kcf", "[probe]\naction = glscript\nframes = 200\n");
+  result = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "EGL_PLATFORM=surfaceless"},
+                                60);
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const struct {
+    const char* file;
+    uint8_t green;
+  } shots[] = {{"even.png", 255}, {"odd.png", 0}, {"odd again.png", 0}};
+  for (const auto& shot : shots) {
+    SCOPED_TRACE(shot.file);
+    vkt::test::PngImage image;
+    ASSERT_EQ(vkt::test::PngReadFile((work.path / shot.file).string(), &image), "");
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 48);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{30, 20}}) {
+      const uint8_t* p = image.Pixel(x, y);
+      EXPECT_EQ(int(p[0]), 0);
+      EXPECT_EQ(int(p[1]), shot.green);
+      EXPECT_EQ(int(p[2]), 0);
+    }
+  }
+  EXPECT_FALSE(fs::exists(work.path / "late.png"));
+  EXPECT_FALSE(fs::exists(work.path.parent_path() / "outside.png"));
+  EXPECT_NE(result.err.find("InputScript ram://../outside.png: screenshot not written"), std::string::npos)
       << result.err;
 }
 

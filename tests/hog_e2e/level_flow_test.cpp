@@ -21,6 +21,10 @@ namespace {
 constexpr int kDoorX = 950, kDoorY = 328;
 constexpr uint32_t kDoorKnob = 0xd4a017ff;
 constexpr int kDoorClearX = 853, kDoorClearY = 225;
+// The book (PCK-book at -60, -40, 96 x 72, waiting for a pick list) has its
+// red cover's middle at 452, 344.
+constexpr int kBookX = 452, kBookY = 344;
+constexpr uint32_t kBookCover = 0xa83a3aff;
 // The round window's glass in the main picture, clear of every item.
 constexpr int kGlassX = 540, kGlassY = 120;
 constexpr uint32_t kGlass = 0x8ab0d0ff;
@@ -116,6 +120,24 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
   EXPECT_TRUE(Near(again.At(kGlassX, kGlassY), kGlass)) << std::hex << again.At(kGlassX, kGlassY);
   EXPECT_TRUE(Near(again.At(kDoorX, kDoorY), kDoorKnob)) << std::hex << again.At(kDoorX, kDoorY);
   EXPECT_TRUE(Dumped(dump, "heard CollectableEntityCollected").empty()) << dump;
+}
+
+// A picked item no list has activated neither takes the pointer nor is
+// collected; the door takes it on a press and lets it go on a release
+// elsewhere, collecting nothing.
+TEST_F(LevelFlow, AnUnactivatedItemIgnoresTapsAndAPressReleasedElsewhereLetsGo) {
+  ProgramResult r = Run(
+      "profile create alice\nlisten CollectableEntityCollected\nscene attic\nwait ms 1200\n"
+      "pointer down 452 344\ndump priority\npointer up 452 344\nwait frames 3\n"
+      "pointer down 950 328\ndump priority\nwait frames 2\npointer move 20 20\npointer up 20 20\nwait frames 1\n"
+      "dump priority\nwait frames 3\nread after.rgba\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  EXPECT_EQ(Dumped(dump, "priority"), (std::vector<std::string>{"none", "HOT-door.png", "none"})) << dump;
+  EXPECT_TRUE(Dumped(dump, "heard CollectableEntityCollected").empty()) << dump;
+  const Frame after = Read("after.rgba");
+  EXPECT_TRUE(Near(after.At(kBookX, kBookY), kBookCover)) << std::hex << after.At(kBookX, kBookY);
+  EXPECT_TRUE(Near(after.At(kDoorX, kDoorY), kDoorKnob)) << std::hex << after.At(kDoorX, kDoorY);
 }
 
 TEST_F(LevelFlow, ClosingTheWindowInALevelStoresItOnce) {

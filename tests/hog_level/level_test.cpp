@@ -549,6 +549,47 @@ TEST_F(Levels, TheCheckersContinueButtonAndMisuse) {
   EXPECT_EQ(sent.seen.size(), 1u);
 }
 
+// The continue button's path by flags and requirements: it answers only with
+// the waiting flag and every requirement met (none registered counts as all
+// met), and then sends the waiting message of its flags once more and
+// LevelComplete.
+TEST_F(Levels, TheContinueButtonSendsOnlyWhenWaitingAndAllAreMet) {
+  struct Row {
+    const char* name;
+    bool waiting, congrats, requirements, lastMet;
+    bool answer;
+    std::vector<std::string> sent;
+  };
+  const Row rows[] = {
+      {"all met, no waiting flag", false, false, true, true, false, {}},
+      {"all met, congrats only", false, true, true, true, false, {}},
+      {"waiting, B open", true, false, true, false, false, {}},
+      {"waiting, all met", true, false, true, true, true, {"LevelCompleteWaiting", "LevelComplete"}},
+      {"both flags, all met", true, true, true, true, true, {"LevelCompleteWaitingCongrats", "LevelComplete"}},
+      {"waiting, nothing registered", true, false, false, false, true, {"LevelCompleteWaiting", "LevelComplete"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    krCEntity owner(krStr("owner"));
+    auto* checker = static_cast<krCLevelCompleteCheckerComponent*>(owner.componentAdd(krNIds::krCLevelCompleteCheckerComponent));
+    ASSERT_NE(checker, nullptr);
+    if (row.waiting) checker->waitingSet();
+    if (row.congrats) checker->congratsSet();
+    MessageRecorder sent(krCHogMessageDispatcher::instanceGet(),
+                         {"LevelComplete", "LevelCompleteWaiting", "LevelCompleteCongrats", "LevelCompleteWaitingCongrats"});
+    sent.messagesRegister();
+    if (row.requirements) {
+      checker->requirementRegister(krStr("A"));
+      checker->requirementRegister(krStr("B"));
+      checker->requirementStatusProcess(krStr("A"), true);
+      if (row.lastMet) checker->requirementStatusProcess(krStr("B"), true);
+    }
+    sent.seen.clear();
+    EXPECT_EQ(checker->levelCompleteSendIfMet(), row.answer);
+    EXPECT_EQ(sent.seen, row.sent);
+  }
+}
+
 // The cheat profile's "s": the level completes, no reward screen or closing
 // conversation exists, so the next level is asked for and the screen fades;
 // when the fade ends the level stores itself once and goes. Built again, the

@@ -134,4 +134,40 @@ TEST_F(LevelRun, ATapOnTheOpaqueHalfCollectsTheDoor) {
   EXPECT_EQ(Text(At(last, 220, 120)), "0,255,0");
 }
 
+// Two hot items under the hint: their silhouettes pulse (a brighter green
+// near the pulse's start, 144 ms in at update 8, than near its middle, 512 ms
+// at update 31), and the first collection hides every one of them. The box,
+// the coordinates' last line, has no line feed: reported, and built. The box
+// covers x 152..167, y 172..187.
+TEST_F(LevelRun, GhostsPulseAndTheNextCollectionHidesThemAll) {
+  data.Write("scenes/tlev/coords.txt", "Background.png,0,0\r\nHOT-door.png,-40,0\r\nPCK-apple.png,60,0\r\nHOT-box.png,0,60");
+  Png("scenes/tlev/hot-box.png", MakeSolid(16, 16, {0, 0, 255, 255}));
+  Run("updates = 50\nhint = 2\nread = 8,31,50\n", "40 pointer-move 110 120\n41 pointer-down 1\n42 pointer-up 1 110 120\n");
+  EXPECT_NE(Log().find("Expecting coods file in the format"), std::string::npos) << Log();
+  EXPECT_EQ(report["collected"], "1") << Log();
+  const std::string early = Frame(8), middle = Frame(31), last = Frame(50);
+  ASSERT_EQ(early.size(), size_t(kWidth) * kHeight * 4);
+  ASSERT_EQ(middle.size(), early.size());
+  ASSERT_EQ(last.size(), early.size());
+  // Half-transparent green over blue, and over the door's red.
+  for (const auto& [x, y] : {std::pair{160, 180}, std::pair{152, 187}}) {
+    const Pixel a = At(early, x, y), b = At(middle, x, y);
+    EXPECT_LT(a.r, 20) << Text(a);
+    EXPECT_GT(a.b, 110) << Text(a);
+    EXPECT_LT(a.b, 145) << Text(a);
+    EXPECT_GT(a.g, 62) << Text(a);
+    EXPECT_LT(a.g, 86) << Text(a);
+    EXPECT_GT(b.g, 38) << Text(b);
+    EXPECT_LT(b.g, 60) << Text(b);
+  }
+  const Pixel doorEarly = At(early, 110, 120), doorMiddle = At(middle, 110, 120);
+  EXPECT_GT(doorEarly.g, doorMiddle.g + 15) << Text(doorEarly) << " " << Text(doorMiddle);
+  EXPECT_GT(doorMiddle.r, 100) << Text(doorMiddle);
+  // The door collected and gone; the box back to its own blue, no green left.
+  EXPECT_EQ(Text(At(last, 110, 120)), "64,64,64");
+  for (const auto& [x, y] : {std::pair{160, 180}, std::pair{152, 187}, std::pair{167, 172}})
+    EXPECT_EQ(Text(At(last, x, y)), "0,0,255") << x << "," << y;
+  EXPECT_EQ(Text(At(last, 220, 120)), "0,255,0");
+}
+
 }  // namespace

@@ -73,6 +73,8 @@ TEST(InputScript, AMalformedLineIsNamedAndEndsTheScript) {
       {"5 wait", "milliseconds"},
       {"5 wait 600001", "milliseconds"},
       {"5 close now", "unexpected \"now\""},
+      {"5 screenshot", "runtime path of the PNG"},
+      {"0 screenshot ram://x.png", "frame 0 is never presented"},
       {"4 close", "frame 4 comes after frame 5"},
   };
   for (const auto& c : cases) {
@@ -83,6 +85,17 @@ TEST(InputScript, AMalformedLineIsNamedAndEndsTheScript) {
     ASSERT_EQ(script.events.size(), 1u) << "the lines before the bad one are kept, none after it";
     EXPECT_EQ(script.events[0].action, ScriptAction::Activate);
   }
+}
+
+// A screenshot keeps the rest of its line as the path, blanks and all.
+TEST(InputScript, AScreenshotTakesItsPath) {
+  InputScript script = InputScriptParse("1 screenshot ram://shots/a.png\n4 screenshot  ram://my shot.png \n");
+  ASSERT_EQ(script.errorLine, 0) << script.error;
+  ASSERT_EQ(script.events.size(), 2u);
+  EXPECT_EQ(script.events[0].action, ScriptAction::Screenshot);
+  EXPECT_EQ(script.events[0].frame, 1u);
+  EXPECT_EQ(script.events[0].text, "ram://shots/a.png");
+  EXPECT_EQ(script.events[1].text, "ram://my shot.png");
 }
 
 TEST(InputScript, PlayerWaitsForFramesAndForTheClock) {

@@ -40,7 +40,7 @@
 #include "tests/engine_image/image_file_writers.h"
 #include "tests/support/run_program.h"
 #include "tools/spritebench/bare_scene.h"
-#include "tools/spritebench/bare_surface.h"
+#include "tools/bare_gl/bare_surface.h"
 #include "tools/spritebench/spritebench_gles2.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +87,7 @@ void Place(std::vector<GLshort>& positions, int count, int frame) {
 // The bare loop: seconds for the frames, or -1. With emitters > 0 it draws
 // their particles instead of count sprites.
 double BareRun(int count, int frames, int emitters = 0) {
-  spritebench::BareSurface surface;
+  baregl::BareSurface surface;
   if (!surface.Open(1, kWidth, kHeight)) return -1;
   Calls c{};
 #define FIND(field, name) surface.Bind(#name, &c.field)

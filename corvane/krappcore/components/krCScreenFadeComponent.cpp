@@ -7,6 +7,9 @@
 #include "krcore/krCVariableTable.h"
 
 void krCScreenFadeComponent::render() {
+  // A clear fade changes no pixel: a whole-screen blend every frame for
+  // nothing would cost as much as the scene's main picture.
+  if ((mRenderData.colourWordGet() >> 24) == 0) return;
   if (krIRenderer* renderer = krIRenderer::instanceGet()) renderer->spriteAddToBatch(mRenderData);
 }
 

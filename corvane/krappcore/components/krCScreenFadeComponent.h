@@ -1,5 +1,6 @@
 // The screen fade's quad: the whole application canvas around its entity's
-// origin, drawn through the sprite batch in every frame whatever its alpha.
+// origin, drawn through the sprite batch in every frame unless it is wholly
+// transparent.
 // GUI files may declare one with a "colourRGBA" (RRGGBBAA).
 #pragma once
 

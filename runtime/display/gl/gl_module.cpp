@@ -3,6 +3,7 @@
 #include "display/gl/gl.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/api/thunk_hook.h"
@@ -247,9 +248,32 @@ EGLSurface eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWin
   return plat::EglCreateWindowSurfaceFor(g_state.entries, dpy, config, g_state.window, attribList);
 }
 
+namespace {
+
+// The surface about to be presented, read back into the input script's PNGs.
+void ScreenshotWrite(EGLDisplay dpy, EGLSurface surface, const std::vector<std::string>& paths) {
+  constexpr EGLint kEglHeight = 0x3056, kEglWidth = 0x3057;
+  constexpr GLenum kGlRgba = 0x1908, kGlUnsignedByte = 0x1401;
+  EGLint width = 0, height = 0;
+  vktGLForward_eglQuerySurface(dpy, surface, kEglWidth, &width);
+  vktGLForward_eglQuerySurface(dpy, surface, kEglHeight, &height);
+  if (width <= 0 || height <= 0) return;
+  const size_t pitch = size_t(width) * 4;
+  std::vector<u8> bottomUp(pitch * size_t(height)), rows(bottomUp.size());
+  vktGLForward_glReadPixels(0, 0, width, height, kGlRgba, kGlUnsignedByte, bottomUp.data());
+  for (EGLint y = 0; y < height; ++y)
+    std::memcpy(&rows[size_t(y) * pitch], &bottomUp[size_t(height - 1 - y) * pitch], pitch);
+  WindowScreenshotWrite(paths, width, height, rows.data());
+}
+
+}  // namespace
+
 EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
   s32 intercepted = WindowGLBeforeSwap();
   if (intercepted >= 0) return intercepted != 0 ? 1 : 0;
+  // The back buffer is read before the swap: after it its contents are undefined.
+  std::vector<std::string> screenshots = WindowScreenshotsDue();
+  if (!screenshots.empty()) ScreenshotWrite(dpy, surface, screenshots);
   vktDeviceYield(0);
   if (vktGLForward_eglSwapBuffers(dpy, surface) == 0) return 0;
   WindowFramePresented();

@@ -128,6 +128,13 @@ void WriteExitPng() {
   plat::PngWriteRgba(native, w, h, rgba.data(), &error);
 }
 
+// The frame just presented, into the input script's PNGs.
+void ScreenshotWrite(const std::vector<std::string>& paths) {
+  s32 w = 0, h = 0;
+  std::vector<u8> rgba;
+  if (SurfaceLastFrame(&w, &h, &rgba)) WindowScreenshotWrite(paths, w, h, rgba.data());
+}
+
 }  // namespace
 
 s32 vktSurfaceWidthRound(s32 size) {
@@ -287,7 +294,11 @@ s32 vktSurfaceShow() {
       s32 w = g_surface.dirtyRight - x, h = g_surface.dirtyBottom - y;
       ImageConvertRect(g_surface.device, target, 0, x, y, w, h);
     }
-    if (OnWindowThread(&PresentOnWindowThread) == 0) WindowFramePresented();
+    std::vector<std::string> screenshots = WindowScreenshotsDue();
+    if (OnWindowThread(&PresentOnWindowThread) == 0) {
+      if (!screenshots.empty()) ScreenshotWrite(screenshots);
+      WindowFramePresented();
+    }
   }
   vktDeviceYield(0);
   DirtyClear();

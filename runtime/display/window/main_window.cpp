@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/device/device.h"
 #include "core/device/device_state.h"
 #include "core/error/error_store.h"
+#include "core/file/file.h"
 #include "core/ext/ext_registry.h"
 #include "core/switchboard/switchboard.h"
 #include "core/text/text.h"
@@ -24,6 +26,7 @@
 #include "services/camera/camera.h"
 #include "platform/display_modes.h"
 #include "platform/input_script.h"
+#include "platform/png_writer.h"
 #include "vkt/vkt_api.h"
 
 namespace plat = vkt::platform;
@@ -49,6 +52,11 @@ struct WindowModule {
   bool fullscreenOnly = false;
   std::atomic<u64> framesPresented{0};
   std::atomic<bool> scriptPlaying{false};
+  // The input script's screenshots, by frame; taken by the presenting thread.
+  std::mutex screenshotsLock;
+  std::vector<plat::ScriptEvent> screenshots;
+  size_t nextScreenshot = 0;
+  std::atomic<bool> screenshotsWaiting{false};
 };
 WindowModule& g_window = *new WindowModule;
 
@@ -281,7 +289,17 @@ void StartInputScript(plat::WindowSystem& system) {
   plat::InputScript script = plat::InputScriptParse(text);
   if (script.errorLine != 0)
     ScriptReport(path, "line " + std::to_string(script.errorLine) + ": " + script.error + "; the script stops there");
-  if (!system.PlayInputScript(std::move(script.events))) return ScriptReport(path, system.Error());
+  // Screenshots are taken where frames are presented, not by the window.
+  std::vector<plat::ScriptEvent> events, screenshots;
+  for (plat::ScriptEvent& event : script.events)
+    (event.action == plat::ScriptAction::Screenshot ? screenshots : events).push_back(std::move(event));
+  {
+    std::lock_guard<std::mutex> lock(g_window.screenshotsLock);
+    g_window.screenshots = std::move(screenshots);
+    g_window.nextScreenshot = 0;
+    g_window.screenshotsWaiting = !g_window.screenshots.empty();
+  }
+  if (!system.PlayInputScript(std::move(events))) return ScriptReport(path, system.Error());
   system.SetFramesPresented(g_window.framesPresented.load());
   g_window.scriptPlaying = system.InputScriptPlaying();
 }
@@ -576,6 +594,33 @@ bool PointerAreaSize(s32* width, s32* height) { return WindowClientSize(width, h
 s32 WindowTestInjectMessage(const plat::WindowMessage& message) {
   if (!g_window.created) return 1;
   return s32(OnWindowThread(&InjectOnWindowThread, u64(&message)));
+}
+
+std::vector<std::string> WindowScreenshotsDue() {
+  if (!g_window.screenshotsWaiting.load()) return {};
+  std::lock_guard<std::mutex> lock(g_window.screenshotsLock);
+  const u64 next = g_window.framesPresented.load() + 1;
+  std::vector<std::string> due;
+  // Frames already presented when the script started cannot be had any more.
+  size_t& at = g_window.nextScreenshot;
+  for (; at < g_window.screenshots.size() && g_window.screenshots[at].frame <= next; ++at)
+    if (g_window.screenshots[at].frame == next) due.push_back(g_window.screenshots[at].text);
+  if (at == g_window.screenshots.size()) g_window.screenshotsWaiting = false;
+  return due;
+}
+
+void WindowScreenshotWrite(const std::vector<std::string>& paths, s32 width, s32 height, const u8* rgba) {
+  for (const std::string& path : paths) {
+    char native[512];
+    std::string error = "the path cannot be written";
+    {
+      ErrorSuppressScope quiet;
+      if (vktFileGetHostPath(native, path.c_str(), 20, sizeof native, VKT_MODULE_SURFACE) == 0 &&
+          plat::PngWriteRgba(native, width, height, rgba, &error))
+        continue;
+    }
+    ScriptReport(path.c_str(), "screenshot not written: " + error);
+  }
 }
 
 void WindowFramePresented() {

@@ -80,6 +80,13 @@ vkt::platform::WindowSystem* WindowSystemForPresentation();
 // run is timed by.
 void WindowFramePresented();
 
+// The runtime paths the input script wants the frame about to be presented
+// written to (each handed out once), and the writing of that frame: width x
+// height RGBA rows from the top, as PNG; a path that fails is reported on the
+// debug output.
+std::vector<std::string> WindowScreenshotsDue();
+void WindowScreenshotWrite(const std::vector<std::string>& paths, s32 width, s32 height, const u8* rgba);
+
 // Posts a message to the main window procedure from any thread.
 bool WindowPostMessage(u32 message, u64 wParam, s64 lParam);
 // Runs the main window procedure on the message thread for a message of a view.

@@ -45,6 +45,9 @@
 //                                    listen, the screen fade as "fade <alpha
 //                                    %> <ms of a whole fade, negative in>" or
 //                                    "still <alpha %>"
+//   dump priority                    "priority <entity>" of the component
+//                                    holding the input's priority listener,
+//                                    "priority other" or "priority none"
 //   fadeout <ms>                     a screen fade-out
 //   read <file>                      the last frame presented, RGBA rows
 //                                    bottom-up, to ram://<file>; "read <file>
@@ -88,6 +91,11 @@
 //                                    <x> <y>" (scales in hundredths)
 //   number hog <name> <n>            a game-play message with the number n
 //                                    as its payload
+//   bench load <scene>               times sceneSet(<scene>) to the end of the
+//                                    first present showing it: "bench load
+//                                    <scene> <ns>" (the script waits for it)
+//   bench frames <n>                 times the next n frames, a pixel read back
+//                                    after each: "bench frames <n> <ns>"
 //   quit                             ends the application after this frame
 #include <algorithm>
 #include <cstdint>
@@ -300,6 +308,19 @@ class CHogProbeMain : public CGameSpecificMain {
     std::vector<std::string> mNames;
   };
 
+  // The running "bench" measurement, if any; the script waits for its end.
+  struct Bench {
+    std::string kind;  // "load" or "frames", empty when none runs
+    std::string what;
+    u64 (*timer)() = nullptr;
+    u64 start = 0;
+    s32 framesLeft = 0;
+    bool built = false;
+  };
+  bool benchStart(const std::vector<std::string>& words);
+  void benchMeasure();
+  Bench mBench;
+
   std::vector<std::string> mScript;
   bool mScriptRead = false;
   size_t mNextLine = 0;
@@ -327,6 +348,7 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
       mScript = Lines(FileText(krCResourceName(krStr(script), 0)));
     if (mScript.empty()) krLog("hogprobe::script", "no script");
   }
+  benchMeasure();
   if (mWaitFrames > 0) --mWaitFrames;
   if (mWaitMs > 0) mWaitMs -= dtMs;
   while (mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
@@ -336,6 +358,7 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
 
 void CHogProbeMain::sceneReload() {
   mDump += "built " + std::string(pendingSceneGet()) + " " + std::to_string(mClockMs) + "\n";
+  mBench.built = true;
   CGameSpecificMain::sceneReload();
 }
 
@@ -369,6 +392,38 @@ void CHogProbeMain::piecesDump(krINode* node) {
 void CHogProbeMain::treeDump(krINode* node, size_t depth) {
   mDump += "tree " + std::string(2 * depth, ' ') + std::string(node->nameGet()) + "\n";
   for (krINode* child : node->childrenGet()) treeDump(child, depth + 1);
+}
+
+// One pixel read back makes GL finish the frames before it, so the times run
+// to the end of a frame's drawing, not to how far GL queues ahead.
+void PixelWait() {
+  u8 pixel[4];
+  glReadPixels(0, 0, 1, 1, kGlRgba, kGlUnsignedByte, pixel);
+}
+
+bool CHogProbeMain::benchStart(const std::vector<std::string>& words) {
+  if (vktExtGet("vktHighResTimer", &mBench.timer, s32(sizeof mBench.timer)) != 0 || !mBench.timer) return false;
+  mBench.kind = words[1];
+  mBench.what = words[2];
+  mBench.built = false;
+  mBench.framesLeft = Number(words[2]);
+  PixelWait();
+  mBench.start = mBench.timer();
+  if (mBench.kind == "load") sceneSet(krStr(mBench.what));
+  // The script goes on when the measurement ends.
+  mWaitFrames = 0x7fffffff;
+  return true;
+}
+
+// At the start of a frame: the one before it has been presented.
+void CHogProbeMain::benchMeasure() {
+  if (mBench.kind.empty()) return;
+  PixelWait();
+  if (mBench.kind == "load" ? !mBench.built : --mBench.framesLeft > 0) return;
+  const u64 elapsed = mBench.timer() - mBench.start;
+  mDump += "bench " + mBench.kind + " " + mBench.what + " " + std::to_string(elapsed) + "\n";
+  mBench.kind.clear();
+  mWaitFrames = 0;
 }
 
 void CHogProbeMain::pointerSend(const std::string& kind, s32 x, s32 y, u32 index) {
@@ -593,6 +648,16 @@ bool CHogProbeMain::actionRun(const std::string& line) {
       if (notifications->showingGet()) mDump += "notification " + notifications->shownTextGet() + "\n";
       for (const krStr& text : notifications->queuedTextsGet()) mDump += "notification " + text + "\n";
     }
+  } else if (verb == "dump" && what == "priority") {
+    const krIMessageListener* listener = krIInputManager::instanceGet()->priorityListenerGet();
+    const auto* component = dynamic_cast<const krIComponent*>(listener);
+    const std::string holder = !listener ? "none"
+                               : component && component->entityGet() ? std::string(component->entityGet()->nameGet())
+                                                                      : "other";
+    mDump += "priority " + holder + "\n";
+  } else if (verb == "bench" && words.size() == 3 && (what == "load" || (what == "frames" && Number(words[2]) > 0))) {
+    if (!benchStart(words)) krLog("hogprobe::action", "no high-resolution timer");
+    return false;
   } else if (verb == "music" && words.size() == 2) {
     krIAudioManager::instanceGet()->musicPlay(krCResourceName(krStr(what), 0));
   } else if (verb == "seed" && words.size() == 2) {

@@ -1,6 +1,6 @@
-#include "tools/spritebench/bare_surface.h"
+#include "tools/bare_gl/bare_surface.h"
 
-namespace spritebench {
+namespace baregl {
 
 bool BareSurface::Open(int glesVersion, int width, int height) {
   vkt::platform::GlLoader::Request request;
@@ -51,4 +51,4 @@ BareSurface::~BareSurface() {
   mTerminate(mDisplay);
 }
 
-}  // namespace spritebench
+}  // namespace baregl

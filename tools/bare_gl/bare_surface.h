@@ -1,4 +1,4 @@
-// The EGL side shared by spritebench's bare loops: the system GLES library of
+// The EGL side shared by the benchmarks' bare loops: the system GLES library of
 // one version, a display, an RGBA8888 pbuffer of the benchmark's size and a
 // current context, torn down in reverse when the surface goes.
 #pragma once
@@ -8,7 +8,7 @@
 #include "platform/egl_bridge.h"
 #include "platform/gl_loader.h"
 
-namespace spritebench {
+namespace baregl {
 
 class BareSurface {
  public:
@@ -39,4 +39,4 @@ class BareSurface {
   bool mCurrent = false;
 };
 
-}  // namespace spritebench
+}  // namespace baregl

@@ -1,0 +1,355 @@
+// Load and frame times of a hidden-object level: the benchmark level of the
+// generated game folder (scenes/benchhog: a 1024 x 768 main picture and 100
+// hidden items cut from one texture page) in the real host, run by the hog
+// probe module in the game module's place with the game's libraries, beside a
+// bare loop in this process that does the same drawing work by hand.
+//
+// Host: load = sceneSet("benchhog") with no scene shown, to the end of the
+// first present showing the level (the application's scene change, the
+// loader's pages, coordinates, pictures and hit maps, the first frame), once
+// per reload, every reload clearing the caches; frame = the mean frame of the
+// level over 600 frames. Bare: load = read coords.txt and the texture page's
+// list, decode the pictures with libpng, upload them and draw and present the
+// first frame; frame = clear, the same sprites in the same order with the same
+// blending, present. Both sides read one pixel back after each present so each
+// is timed to the end of its drawing. Headless (Mesa's surfaceless platform,
+// a pbuffer), OpenGL ES 2.0 on both sides.
+//
+//   levelbench [--loads N] [--frames F]
+//
+// Five rounds, alternating the sides; each side keeps its best load and its
+// best mean frame. Prints both and their ratios (host / bare).
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tools/bare_gl/bare_gles2.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kRounds = 5;
+constexpr const char* kLevel = "benchhog";
+
+struct Times {
+  double load = 1e30;   // seconds, the best single load
+  double frame = 1e30;  // seconds, the mean frame
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// ---- The host side ----
+
+// One run of the host: `loads` timed loads, then `frames` timed frames.
+// False with the reason printed.
+bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, Times* times) {
+  vkt_test::TempFolder data{"levelbench-data"};
+  vkt_test::TempFolder work{"levelbench-work"};
+  fs::copy(game, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy_file(bin / "hog_probe.q86", data.path / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
+  std::ofstream(data.path / "app.kcf", std::ios::app) << "\n[hogprobe]\nscript = script.txt\n";
+  std::ofstream(data.path / "vkt.kcf", std::ios::app) << "\n[vkt]\nWinHeadless = 1\n";
+  // A first load outside the timing, then each timed one from an empty
+  // screen; the frames once the level's fade-in is over.
+  // The start-up splash screen goes first: its later pictures would load in
+  // the middle of the timed loads.
+  std::string script = std::string("profile create bench\ndestroy splashScreen\nwait frames 2\nscene ") + kLevel +
+                       "\nwait ms 1000\n";
+  for (int i = 0; i < loads; ++i)
+    script += std::string("destroy HogLevel\nwait frames 2\nbench load ") + kLevel + "\nwait ms 700\n";
+  script += "bench frames " + std::to_string(frames) + "\ndump tree SubScene0\nquit\n";
+  data.Write("script.txt", script);
+  vkt_test::ProgramResult r = vkt_test::RunProgram(
+      {(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+      {"SDL_AUDIODRIVER=dummy", "DISPLAY", "SDL_VIDEODRIVER=dummy", "EGL_PLATFORM=surfaceless"}, 600);
+  const std::string dump = vkt_test::ReadWholeFile(work.path / "probe.txt");
+  int loadsSeen = 0, framesSeen = 0;
+  for (const std::string& line : LinesOf(dump)) {
+    std::istringstream words(line);
+    std::string bench, kind, what;
+    unsigned long long ns = 0;
+    if (!(words >> bench >> kind >> what >> ns) || bench != "bench") continue;
+    if (kind == "load") {
+      times->load = std::min(times->load, double(ns) * 1e-9);
+      ++loadsSeen;
+    } else if (kind == "frames") {
+      times->frame = std::min(times->frame, double(ns) * 1e-9 / frames);
+      ++framesSeen;
+    }
+  }
+  // Every item of the level was built: a load that lost them times nothing.
+  size_t items = 0;
+  for (const std::string& line : LinesOf(dump)) items += line.rfind("tree   HDN-", 0) == 0;
+  if (r.timedOut || r.status != 0 || loadsSeen != loads || framesSeen != 1 || items < 100) {
+    std::fprintf(stderr, "levelbench: the host's run gave %d of %d loads, %d frame runs, %zu items (status %d)\n%s%s%s",
+                 loadsSeen, loads, framesSeen, items, r.status, dump.c_str(), r.err.c_str(),
+                 vkt_test::ReadWholeFile(work.path / "log.txt").c_str());
+    return false;
+  }
+  return true;
+}
+
+// ---- The bare side ----
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+
+bool PngRead(const fs::path& path, Picture* picture) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  picture->width = int(image.width);
+  picture->height = int(image.height);
+  picture->rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture->rgba.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+// A sprite: its texture and the part of it, its centre on the screen.
+struct Sprite {
+  size_t texture;
+  float u0, v0, u1, v1;
+  int width, height;
+  int x, y;
+};
+
+// The level as the bare loop holds it once loaded.
+class BareLevel {
+ public:
+  BareLevel(const baregl::Gles2Calls& c, fs::path folder) : c_(c), folder_(std::move(folder)) {}
+  ~BareLevel() { Unload(); }
+
+  // Reads, decodes, uploads; false with the reason printed.
+  bool Load() {
+    Unload();
+    const fs::path scene = folder_ / "scenes" / kLevel;
+    // The texture page: its picture, then "path,x,y,w,h" a brush.
+    std::map<std::string, std::vector<int>> brushes;
+    size_t pageTexture = 0;
+    const std::vector<std::string> page = LinesOf(vkt_test::ReadWholeFile(scene / "texturepage0.txt"));
+    if (!page.empty()) {
+      pageTexture = TextureLoad(folder_ / Lower(page[0]));
+      if (pageTexture == 0) return false;
+      for (size_t i = 1; i < page.size(); ++i) {
+        std::vector<std::string> fields;
+        std::istringstream line(page[i]);
+        for (std::string field; std::getline(line, field, ',');) fields.push_back(field);
+        if (fields.size() != 5) continue;
+        brushes[Lower(fields[0])] = {std::atoi(fields[1].c_str()), std::atoi(fields[2].c_str()),
+                                     std::atoi(fields[3].c_str()), std::atoi(fields[4].c_str())};
+      }
+    }
+    // "name.png,x,y" a line, centres relative to the screen's.
+    for (const std::string& line : LinesOf(vkt_test::ReadWholeFile(scene / "coords.txt"))) {
+      std::vector<std::string> fields;
+      std::istringstream in(line);
+      for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+      if (fields.size() != 3) continue;
+      const std::string path = "scenes/" + std::string(kLevel) + "/" + Lower(fields[0]);
+      Sprite sprite{};
+      sprite.x = kWidth / 2 + std::atoi(fields[1].c_str());
+      sprite.y = kHeight / 2 + std::atoi(fields[2].c_str());
+      auto brush = brushes.find(path);
+      if (brush != brushes.end()) {
+        const Picture& pagePicture = pictures_[pageTexture - 1];
+        const std::vector<int>& r = brush->second;
+        sprite = {pageTexture, float(r[0]) / float(pagePicture.width), float(r[1]) / float(pagePicture.height),
+                  float(r[0] + r[2]) / float(pagePicture.width), float(r[1] + r[3]) / float(pagePicture.height),
+                  r[2], r[3], sprite.x, sprite.y};
+      } else {
+        const size_t texture = TextureLoad(folder_ / path);
+        if (texture == 0) return false;
+        sprite = {texture, 0, 0, 1, 1, pictures_[texture - 1].width, pictures_[texture - 1].height, sprite.x, sprite.y};
+      }
+      sprites_.push_back(sprite);
+    }
+    indices_.resize(sprites_.size() * 6);
+    for (size_t i = 0; i < sprites_.size(); ++i) {
+      const GLushort b = GLushort(i * 4);
+      const GLushort quad[6] = {b, GLushort(b + 1), GLushort(b + 3), GLushort(b + 3), GLushort(b + 1), GLushort(b + 2)};
+      std::memcpy(&indices_[i * 6], quad, sizeof quad);
+    }
+    positions_.resize(sprites_.size() * 8);
+    uvs_.resize(sprites_.size() * 8);
+    return !sprites_.empty();
+  }
+
+  // One frame: the sprites' quads built, one draw call per run of a texture.
+  void Draw() {
+    for (size_t i = 0; i < sprites_.size(); ++i) {
+      const Sprite& s = sprites_[i];
+      const float left = float(s.x - s.width / 2), top = float(s.y - s.height / 2);
+      const float right = left + float(s.width), bottom = top + float(s.height);
+      const GLfloat corners[8] = {left, top, left, bottom, right, bottom, right, top};
+      const GLfloat uv[8] = {s.u0, s.v0, s.u0, s.v1, s.u1, s.v1, s.u1, s.v0};
+      std::memcpy(&positions_[i * 8], corners, sizeof corners);
+      std::memcpy(&uvs_[i * 8], uv, sizeof uv);
+    }
+    c_.vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions_.data());
+    c_.vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uvs_.data());
+    c_.clear(GL_COLOR_BUFFER_BIT);
+    for (size_t first = 0; first < sprites_.size();) {
+      size_t end = first + 1;
+      while (end < sprites_.size() && sprites_[end].texture == sprites_[first].texture) ++end;
+      c_.bindTexture(GL_TEXTURE_2D, textures_[sprites_[first].texture - 1]);
+      c_.drawElements(GL_TRIANGLES, GLsizei((end - first) * 6), GL_UNSIGNED_SHORT, &indices_[first * 6]);
+      first = end;
+    }
+  }
+  size_t SpriteCount() const { return sprites_.size(); }
+
+ private:
+  // A picture decoded and uploaded: its index + 1, or 0 with the reason printed.
+  size_t TextureLoad(const fs::path& path) {
+    Picture picture;
+    if (!PngRead(path, &picture)) {
+      std::fprintf(stderr, "levelbench: cannot decode %s\n", path.c_str());
+      return 0;
+    }
+    GLuint texture = 0;
+    c_.genTextures(1, &texture);
+    c_.bindTexture(GL_TEXTURE_2D, texture);
+    c_.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    c_.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    c_.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    c_.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    c_.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  picture.rgba.data());
+    textures_.push_back(texture);
+    pictures_.push_back(std::move(picture));
+    return textures_.size();
+  }
+  void Unload() {
+    if (!textures_.empty()) c_.deleteTextures(GLsizei(textures_.size()), textures_.data());
+    textures_.clear();
+    pictures_.clear();
+    sprites_.clear();
+  }
+
+  const baregl::Gles2Calls& c_;
+  fs::path folder_;
+  std::vector<GLuint> textures_;
+  std::vector<Picture> pictures_;
+  std::vector<Sprite> sprites_;
+  std::vector<GLfloat> positions_, uvs_;
+  std::vector<GLushort> indices_;
+};
+
+// One bare run: `loads` loads from nothing, then `frames` frames. False with
+// the reason printed.
+bool BareRun(const fs::path& game, int loads, int frames, Times* times) {
+  baregl::BareSurface surface;
+  if (!surface.Open(2, kWidth, kHeight)) {
+    std::fprintf(stderr, "levelbench: no bare GLES 2.0 pbuffer\n");
+    return false;
+  }
+  const baregl::Gles2Calls c = baregl::Gles2CallsBind(surface);
+  if (baregl::TexturedProgramUse(c, false, kWidth, kHeight) == 0) return false;
+  baregl::SpriteStateSet(c, kWidth, kHeight);
+  c.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  c.enableVertexAttribArray(0);
+  c.enableVertexAttribArray(1);
+  c.clearColor(0, 0, 0, 1);
+  auto present = [&] {
+    surface.Swap();
+    GLubyte pixel[4];
+    c.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  };
+  BareLevel level(c, game);
+  for (int i = 0; i <= loads; ++i) {  // the first outside the timing, as the host's
+    const auto start = std::chrono::steady_clock::now();
+    if (!level.Load()) return false;
+    level.Draw();
+    present();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (i > 0) times->load = std::min(times->load, seconds);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < frames; ++n) {
+    level.Draw();
+    present();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  times->frame = std::min(times->frame, seconds / frames);
+  if (level.SpriteCount() < 101) {
+    std::fprintf(stderr, "levelbench: the bare loop found %zu sprites\n", level.SpriteCount());
+    return false;
+  }
+  return true;
+}
+
+fs::path BinFolder() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::current_path() : self.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int loads = 5, frames = 600;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--loads")) loads = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--frames")) frames = std::atoi(argv[i + 1]);
+    else loads = 0;
+  }
+  if (loads < 1 || loads > 100 || frames < 1 || frames > 100000 || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: levelbench [--loads 1-100] [--frames 1-100000]\n");
+    return 2;
+  }
+  // The bare loop must run on the host's platform.
+  setenv("EGL_PLATFORM", "surfaceless", 1);
+  const fs::path bin = BinFolder();
+  const fs::path game = bin.parent_path() / "yulmarra";
+  if (!fs::exists(game / "scenes" / kLevel / "coords.txt")) {
+    std::fprintf(stderr, "levelbench: no generated game folder at %s\n", game.c_str());
+    return 1;
+  }
+  Times bare, host;
+  for (int round = 0; round < kRounds; ++round) {
+    if (!BareRun(game, loads, frames, &bare) || !HostRun(bin, game, loads, frames, &host)) return 1;
+  }
+  std::printf("level %s (%d x %d, 101 sprites), GLES 2.0 on both sides, headless pbuffer, best of %d rounds "
+              "of %d loads and %d frames\n",
+              kLevel, kWidth, kHeight, kRounds, loads, frames);
+  std::printf("bare libpng + GLES loop: load %8.2f ms   frame %8.3f ms\n", bare.load * 1e3, bare.frame * 1e3);
+  std::printf("host + game libraries:   load %8.2f ms   frame %8.3f ms\n", host.load * 1e3, host.frame * 1e3);
+  std::printf("ratio load host/bare:  %.3f (target <= 3.0)\n", host.load / bare.load);
+  std::printf("ratio frame host/bare: %.3f (target <= 1.5)\n", host.frame / bare.frame);
+  return 0;
+}
