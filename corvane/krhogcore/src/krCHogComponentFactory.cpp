@@ -8,7 +8,11 @@
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/components/gui/krCEndMenuGui.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
+#include "krhogcore/components/gui/krCMainMenuGui.h"
+#include "krhogcore/components/gui/krCOptionsGui.h"
+#include "krhogcore/components/gui/krCPlayerScreensGui.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
@@ -29,7 +33,14 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   krCComponentFactory::componentCreatorsRegister();
 
   // Screens.
+  creatorRegister(krNIds::krCChoosePlayerGui, &krCChoosePlayerGui::create);
   creatorRegister(krNIds::krCHighScoresGui, &krCHighScoresGui::create);
+  creatorRegister(krNIds::krCMainMenuGui, &krCMainMenuGui::create);
+  creatorRegister(krNIds::krCNewPlayerGui, &krCNewPlayerGui::create);
+  creatorRegister(krNIds::krCOptionsGui, &krCOptionsGui::create);
+  creatorRegister(krNIds::krCPauseMenuGui, &krCPauseMenuGui::create);
+  creatorRegister(krNIds::krCPlayerSlotGui, &krCPlayerSlotGui::create);
+  creatorRegister(krNIds::krCEndMenuGui, &krCEndMenuGui::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
 
   // Level components.
