@@ -188,6 +188,21 @@ TEST_F(Menus, AsManyProfilesAsSlotsHideNewAndOkAnnouncesTheChangeAndClosesTheScr
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
 }
 
+// Only the answer to the screen's own question deletes: a Yes from another
+// confirm box leaves the profiles alone. With a profile, Cancel closes the
+// new-player window.
+TEST_F(Menus, AnotherBoxsYesDeletesNothingAndCancelClosesTheNewPlayerWindowWhenAProfileExists) {
+  RunOk("profile create Bob\nprofile create Ann\n" + kMenu +
+        "press MainMenuChoosePlayerButton\nwait frames 2\nopen gui/confirmBox/confirmBox.txt\nwait frames 2\n"
+        "press ConfirmBoxYesButton\nwait frames 2\ndump key global numprofiles\npress ChoosePlayerNewButton\n"
+        "wait frames 2\ndump tree ChoosePlayerWindow\npress NewPlayerCancelButton\nwait frames 2\n"
+        "dump tree ChoosePlayerWindow\nquit\n");
+  EXPECT_EQ(Count(dump, "\nnumprofiles=2\n"), 1) << dump;
+  EXPECT_TRUE(WorkHas("user1.txt"));
+  EXPECT_EQ(Count(dump, "tree   NewPlayerWindow\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "tree ChoosePlayerWindow\n"), 2) << dump;
+}
+
 // ---- Options, pause, end screen, high scores ----
 
 // Without the menu: no music and no button click before the sliders' own.
