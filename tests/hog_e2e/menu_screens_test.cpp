@@ -211,7 +211,7 @@ const std::string kBare = "profile create Bob\ndestroy splashScreen\nwait frames
 TEST_F(Menus, OptionsMusicOnEveryMoveEffectsOnReleaseWithOneClickMuteKeepsTheVolumesAndCloseSaves) {
   RunOk(kBare +
         "open gui/options/options.txt\nwait frames 2\ndump control OptionsMusicSlider\ndump control OptionsSfxSlider\n"
-        "dump control OptionsToggleMuteAll\n"
+        "dump control OptionsToggleMuteAll\ndump gui OptionsToggleCustomCursor\ndump gui OptionsToggleFullScreen\n"
         // The music knob: 0.75 of its 300-unit track around (0, -130).
         "pointer down 587 254\nwait frames 1\npointer move 530 254\nwait frames 1\ndump key user MusicVolume\n"
         "pointer move 452 254\nwait frames 1\npointer up 452 254\nwait frames 1\ndump key user MusicVolume\n"
@@ -228,6 +228,9 @@ TEST_F(Menus, OptionsMusicOnEveryMoveEffectsOnReleaseWithOneClickMuteKeepsTheVol
             (std::vector<std::string>{"OptionsMusicSlider value 0.75", "OptionsSfxSlider value 0.75",
                                       "OptionsToggleMuteAll checked 0", "OptionsToggleFullScreen checked 0"}))
       << dump;
+  // A mouse pointer and a window system: both toggles are offered.
+  EXPECT_EQ(Gui("OptionsToggleCustomCursor"), std::vector<std::string>{"1 -200,130 "}) << dump;
+  EXPECT_EQ(Gui("OptionsToggleFullScreen"), std::vector<std::string>{"1 -200,80 "}) << dump;
   EXPECT_EQ(Count(dump, "\nMusicVolume=0.56\n"), 1) << dump;
   EXPECT_EQ(Count(dump, "\nMusicVolume=0.3\n"), 2) << dump;
   // Dragging plays nothing and stores nothing; the release one click.
