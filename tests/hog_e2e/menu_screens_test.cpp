@@ -298,33 +298,34 @@ constexpr const char* kNewPlayerOk = "422 584";    // NewPlayerOKButton at (-90,
 constexpr const char* kMessageBoxOk = "512 454";   // MessageBoxOkButton at (0, 70)
 constexpr const char* kMenuContinue = "512 264";   // MainMenuContinueButton at (0, -120)
 
-// An input script built tap by tap. A frame number is due as soon as that
-// many frames were presented, so every event gets the next number and the
-// waits give the game the frames in which it reads a button down and up.
+// An input script built tap by tap, by frame numbers alone, so that a slow
+// machine only takes longer: the game reads the buttons once a frame, and a
+// press and its release frames apart are a tap. The splash screens are cut
+// to a frame each (the test's own copy of their layout), so the menu is up
+// within the first frames.
 struct InputScript {
-  std::string text = "1 wait 1500\n";
-  int frame = 2;
+  std::string text;
+  int frame = 60;
   InputScript& Line(const std::string& event) {
-    text += std::to_string(frame++) + " " + event + "\n";
+    text += std::to_string(frame) + " " + event + "\n";
+    frame += 2;
     return *this;
   }
-  InputScript& Tap(const char* at, int afterMs = 300) {
-    return Line(std::string("pointer-move ") + at)
-        .Line(std::string("pointer-down 1 ") + at)
-        .Line("wait 100")
-        .Line(std::string("pointer-up 1 ") + at)
-        .Line("wait " + std::to_string(afterMs));
+  InputScript& Tap(const char* at) {
+    text += std::to_string(frame) + " pointer-move " + at + "\n" + std::to_string(frame + 2) + " pointer-down 1 " +
+            at + "\n" + std::to_string(frame + 5) + " pointer-up 1 " + at + "\n";
+    frame += 8;
+    return *this;
   }
-  // Taps in a corner until both splash pictures have gone by (each takes a
-  // tap once it has been up for a moment); on the menu they meet nothing.
-  InputScript& SplashSkip() {
-    for (int i = 0; i < 8; ++i) Tap("5 5", 500);
-    return Line("wait 1000");
-  }
+  // The scene change's fade and the next scene, however many frames they take.
+  InputScript& CloseAfter(int ms) { return Line("wait " + std::to_string(ms)).Line("close"); }
 };
 
 struct MenusPlayed : Menus {
   void InputScriptUse(const std::string& events) {
+    data.Write("gui/splashscreen/splashscreen.txt",
+               "krCSplashScreenGui {\n\tname = \"splashScreen\"\n\tminDurationMs = \"0\"\n\tmaxDurationMs = \"1\"\n"
+               "\tnextGui = \"gui/mainmenu/mainmenu.txt\"\n}\n");
     data.Write("input.txt", events);
     if (ReadWholeFile(data.path / "vkt.kcf").find("InputScript") == std::string::npos)
       std::ofstream(data.path / "vkt.kcf", std::ios::app) << "InputScript = \"rom://input.txt\"\n";
@@ -337,12 +338,11 @@ TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAn
   fs::copy_file(kGameFolder / "yulmarra5Deploy.q86", data.path / "yulmarra5Deploy.q86",
                 fs::copy_options::overwrite_existing);
   InputScriptUse(InputScript()
-                     .SplashSkip()
                      .Tap(kNewPlayerOk)
                      .Tap(kMessageBoxOk)
                      .Line("char Bo\"b")
-                     .Tap(kNewPlayerOk, 3000)
-                     .Line("close")
+                     .Tap(kNewPlayerOk)
+                     .CloseAfter(4000)
                      .text);
   RunOk("");
   const std::string global = Work("global.txt"), user = Work("user0.txt");
@@ -359,7 +359,7 @@ TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAn
   // The next run, with the probe to read the menu: Bob is greeted, Continue
   // shows without New Game, and a tap on it goes back into the attic.
   fs::copy_file(kBin / "hog_probe.q86", data.path / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
-  InputScriptUse(InputScript().SplashSkip().Tap(kMenuContinue, 3000).Line("close").text);
+  InputScriptUse(InputScript().Tap(kMenuContinue).CloseAfter(4000).text);
   RunOk("await MainMenuGui\nwait frames 2\ndump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\n"
         "dump gui MainMenuNewGameButton\n");
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
