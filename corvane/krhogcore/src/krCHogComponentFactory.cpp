@@ -16,8 +16,20 @@
 #include "krhogcore/components/krCSubSceneNavigateComponent.h"
 #include "krhogcore/components/krCSubSceneViewComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
-#include "krhogcore/components/krCTaskComponent.h"
+#include "krhogcore/components/gui/krCConversationGui.h"
+#include "krhogcore/components/gui/krCDropOffPickListEntryGui.h"
+#include "krhogcore/components/gui/krCEndMenuGui.h"
+#include "krhogcore/components/gui/krCGameGui.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
+#include "krhogcore/components/gui/krCMainMenuGui.h"
+#include "krhogcore/components/gui/krCOptionsGui.h"
+#include "krhogcore/components/gui/krCPickListGui.h"
+#include "krhogcore/components/gui/krCPlayerScreensGui.h"
+#include "krhogcore/components/gui/krCRoundCongratulationsGui.h"
+#include "krhogcore/components/gui/krCRoundScoreGui.h"
+#include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
+#include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
+#include "krhogcore/components/krCTaskComponent.h"
 #include "krhogcore/components/minigames/krCFlipsawMinigameComponent.h"
 #include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
 #include "krhogcore/components/minigames/krCJoinTheDotsMinigameComponent.h"
@@ -25,14 +37,6 @@
 #include "krhogcore/components/minigames/krCRotateMinigameComponent.h"
 #include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
 #include "krhogcore/components/minigames/krCSpotTheDiffMinigameComponent.h"
-#include "krhogcore/components/gui/krCDropOffPickListEntryGui.h"
-#include "krhogcore/components/gui/krCPickListGui.h"
-#include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
-#include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
-#include "krhogcore/components/gui/krCConversationGui.h"
-#include "krhogcore/components/gui/krCGameGui.h"
-#include "krhogcore/components/gui/krCRoundCongratulationsGui.h"
-#include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
@@ -53,16 +57,23 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   krCComponentFactory::componentCreatorsRegister();
 
   // Screens.
+  creatorRegister(krNIds::krCChoosePlayerGui, &krCChoosePlayerGui::create);
   creatorRegister(krNIds::krCDropOffPickListEntryGui, &krCDropOffPickListEntryGui::create);
+  creatorRegister(krNIds::krCGameGui, &krCGameGui::create);
   creatorRegister(krNIds::krCHighScoresGui, &krCHighScoresGui::create);
+  creatorRegister(krNIds::krCMainMenuGui, &krCMainMenuGui::create);
+  creatorRegister(krNIds::krCNewPlayerGui, &krCNewPlayerGui::create);
+  creatorRegister(krNIds::krCOptionsGui, &krCOptionsGui::create);
+  creatorRegister(krNIds::krCPauseMenuGui, &krCPauseMenuGui::create);
   creatorRegister(krNIds::krCPickListGui, creatorOf<krCPickListGui>);
+  creatorRegister(krNIds::krCPlayerSlotGui, &krCPlayerSlotGui::create);
   creatorRegister(krNIds::krCSilhouettePickListEntryGui, &krCSilhouettePickListEntryGui::create);
   creatorRegister(krNIds::krCSingleItemPickListEntryGui, &krCSingleItemPickListEntryGui::create);
-  creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
-  creatorRegister(krNIds::krCGameGui, &krCGameGui::create);
-  creatorRegister(krNIds::krCConversationGui, &krCConversationGui::create);
-  creatorRegister(krNIds::krCRoundCongratulationsGui, &krCRoundCongratulationsGui::create);
   creatorRegister(krNIds::krCRoundScoreGui, &krCRoundScoreGui::create);
+  creatorRegister(krNIds::krCRoundCongratulationsGui, &krCRoundCongratulationsGui::create);
+  creatorRegister(krNIds::krCConversationGui, &krCConversationGui::create);
+  creatorRegister(krNIds::krCEndMenuGui, &krCEndMenuGui::create);
+  creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
 
   // Mini-games.
   creatorRegister(krNIds::krCFlipsawMinigameComponent, creatorOf<krCFlipsawMinigameComponent>);

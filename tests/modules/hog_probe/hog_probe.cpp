@@ -96,6 +96,20 @@
 //                                    <scene> <ns>" (the script waits for it)
 //   bench frames <n>                 times the next n frames, a pixel read back
 //                                    after each: "bench frames <n> <ns>"
+//   await <node>                     the next actions wait until the node is
+//                                    below "AppDisplay"
+//   press <entity>                   performs the entity's button as a tap
+//                                    would (as the level robots press them)
+//   dump gui <entity>                "gui <entity> <visible 0|1> <x>,<y>
+//                                    <text>" (its text sprite's text), or
+//                                    "gui <entity> none"
+//   dump control <entity>            "control <entity> checked 0|1" of a check
+//                                    box, "control <entity> value <v>" of a
+//                                    slider
+//   open <layout> [<parent>]         builds a GUI layout file (modal) under
+//                                    the named node or "AppDisplay"
+//   dump audio                       "audio <master volume %> <music path>
+//                                    <effects cached> <effect instances>"
 //   quit                             ends the application after this frame
 #include <algorithm>
 #include <cstdint>
@@ -108,7 +122,11 @@
 #include "CGameSpecificMain.h"
 #include "engine/sound/kv_sound_wav.h"
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/gui/krCCheckBoxComponent.h"
 #include "krappcore/gui/krCScreenFade.h"
+#include "krappcore/gui/krCSliderComponent.h"
+#include "krappcore/impl/velmorand/krCAudioManager.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/krIGuiComponent.h"
@@ -679,6 +697,46 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     mDump += "shown " + words[2] + " " + (node && node->isVisible() ? "1" : "0") + "\n";
   } else if (verb == "tap" && what == "listed") {
     listedTap(words.size() > 2 ? static_cast<size_t>(Number(words[2])) : SIZE_MAX);
+  } else if (verb == "await" && words.size() == 2) {
+    if (!mAppDisplay->descendantFind(what)) {
+      --mNextLine;
+      return false;
+    }
+  } else if (verb == "press" && words.size() == 2) {
+    krCEntity* entity = mAppDisplay->entityFind(what);
+    auto* button = entity ? dynamic_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent)) : nullptr;
+    if (button) button->actionPerform();
+    else krLog("hogprobe::action", "no button %s", what.c_str());
+  } else if (verb == "dump" && what == "gui" && words.size() == 3) {
+    krCEntity* entity = mAppDisplay->entityFind(words[2]);
+    if (!entity) {
+      mDump += "gui " + words[2] + " none\n";
+    } else {
+      std::string text;
+      for (krIComponent* component : entity->componentsGet())
+        if (auto* sprite = dynamic_cast<krCTextSpriteComponent*>(component)) text = std::string(sprite->textGet());
+      const krPoint pos = entity->posGet();
+      mDump += "gui " + words[2] + " " + (entity->isVisible() ? "1" : "0") + " " + std::to_string(pos.x) + "," +
+               std::to_string(pos.y) + " " + text + "\n";
+    }
+  } else if (verb == "dump" && what == "control" && words.size() == 3) {
+    krCEntity* entity = mAppDisplay->entityFind(words[2]);
+    if (auto* box = entity ? dynamic_cast<krCCheckBoxComponent*>(entity->componentGet(krNIds::krCCheckBoxComponent)) : nullptr)
+      mDump += "control " + words[2] + " checked " + (box->checkedGet() ? "1" : "0") + "\n";
+    else if (auto* slider = entity ? dynamic_cast<krCSliderComponent*>(entity->componentGet(krNIds::krCSliderComponent)) : nullptr)
+      mDump += "control " + words[2] + " value " + std::string(krStr::floatToStr(slider->valueGet())) + "\n";
+    else
+      mDump += "control " + words[2] + " none\n";
+  } else if (verb == "open" && words.size() >= 2) {
+    krINode* parent = words.size() > 2 ? mAppDisplay->descendantFind(words[2]) : mAppDisplay;
+    if (!parent || !krIGuiComponent::guiCreateFromFile(krCResourceName(krStr(what), 0), parent, true))
+      krLog("hogprobe::action", "cannot open %s", what.c_str());
+  } else if (verb == "dump" && what == "audio") {
+    auto* audio = dynamic_cast<krCAudioManager*>(krIAudioManager::instanceGet());
+    if (audio)
+      mDump += "audio " + std::to_string(static_cast<s32>(audio->masterVolumeGet() * 100.0f + 0.5f)) + " " +
+               std::string(audio->musicPathGet()) + " " + std::to_string(audio->cachedEffectCountGet()) + " " +
+               std::to_string(audio->instanceRecordCountGet()) + "\n";
   } else {
     krLog("hogprobe::action", "cannot run: %s", line.c_str());
   }

@@ -1,0 +1,371 @@
+// The game's menus in the real host, run by the probe module on the generated
+// game folder: the main menu's buttons and greeting for the profile at hand,
+// the new-player window, the choose-player screen, the options window and the
+// end screen, pressed the way the level robots press buttons and dragged
+// through the input manager.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game_folder_run.h"
+
+using namespace hog_game;
+
+namespace {
+
+// The splash screen goes at once and the main menu is the scene.
+const std::string kMenu = "destroy splashScreen\nscene gui/mainMenu/mainMenu.txt\nwait frames 3\n";
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct Menus : GameFolderRun {
+  // The "gui <name> ..." lines of the dump for that entity, in order.
+  std::vector<std::string> Gui(const std::string& name) const {
+    std::vector<std::string> lines;
+    for (const std::string& rest : Dumped(dump, "gui"))
+      if (rest.rfind(name + " ", 0) == 0) lines.push_back(rest.substr(name.size() + 1));
+    return lines;
+  }
+  std::string Work(const char* file) const { return ReadWholeFile(work.path / file); }
+  bool WorkHas(const char* file) const { return fs::exists(work.path / file); }
+  static std::string Entry(const std::string& key, const std::string& value) {
+    return key + " = \"" + value + "\",\r\n";
+  }
+  void RunOk(const std::string& script) {
+    ProgramResult r = Run(script);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+};
+
+// ---- Main menu ----
+
+TEST_F(Menus, WithoutAProfileTheMenuHidesGreetingContinueAndNewGameAndOpensTheNewPlayerWindowOnce) {
+  RunOk(kMenu +
+        "dump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\ndump gui MainMenuNewGameButton\n"
+        "wait frames 10\ndump tree MainMenuGui\ndump audio\nquit\n");
+  EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"0 0,-190 "}) << dump;
+  EXPECT_EQ(Gui("MainMenuContinueButton"), std::vector<std::string>{"0 0,-120 Continue"}) << dump;
+  EXPECT_EQ(Gui("MainMenuNewGameButton"), std::vector<std::string>{"0 0,-50 New Game"}) << dump;
+  EXPECT_EQ(Count(dump, "tree   NewPlayerWindow\n"), 1) << dump;
+  const std::vector<std::string> audio = Dumped(dump, "audio");
+  ASSERT_EQ(audio.size(), 1u) << dump;
+  EXPECT_NE(audio[0].find("audio/music/mainmenumusic.mp3"), std::string::npos) << audio[0];
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+}
+
+TEST_F(Menus, AProfileSeesNewGameWithoutALevelAndContinueWithOneAndAProfileChangeRefreshesTheMenu) {
+  RunOk("profile create Bob\n" + kMenu +
+        "dump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\ndump gui MainMenuNewGameButton\n"
+        "set user CurrLev map->noMoreLevels\nset global ProfileName0 Ann\nmessage gui ProfileChanged\n"
+        "dump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\ndump gui MainMenuNewGameButton\n"
+        "dump tree MainMenuGui\nquit\n");
+  EXPECT_EQ(Gui("MainMenuWelcomeMessage"), (std::vector<std::string>{"1 0,-190 Welcome, Bob!", "1 0,-190 Welcome, Ann!"}))
+      << dump;
+  EXPECT_EQ(Gui("MainMenuContinueButton"), (std::vector<std::string>{"0 0,-120 Continue", "1 0,-120 Continue"})) << dump;
+  EXPECT_EQ(Gui("MainMenuNewGameButton"), (std::vector<std::string>{"1 0,-50 New Game", "0 0,-50 New Game"})) << dump;
+  EXPECT_EQ(Count(dump, "NewPlayerWindow"), 0) << dump;
+}
+
+TEST_F(Menus, ContinuePassesCurrLevUnchangedAndNewGameResetsAndGoesToTheFirstScene) {
+  RunOk("profile create Bob\nset user CurrLev library\n" + kMenu +
+        "press MainMenuContinueButton\ndump scene\nwait ms 1000\ndump key user CurrLev\nquit\n");
+  EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 8), "library ") << dump;
+  EXPECT_EQ(Count(dump, "\nbuilt library "), 1) << dump;
+  // The menu faded out over 500 ms and went before the level was built.
+  EXPECT_NE(Dumped(dump, "scene").at(0).find(" fade "), std::string::npos) << dump;
+
+  RunOk("profile create Bob\nset user CurrLev map->noMoreLevels\n" + kMenu +
+        "press MainMenuContinueButton\ndump scene\ndump key user mapLev\nquit\n");
+  EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 4), "map ") << dump;
+  EXPECT_EQ(Count(dump, "\nmapLev=noMoreLevels\n"), 1) << dump;
+
+  RunOk("profile create Bob\nset user CurrLev library\n" + kMenu +
+        "set user CurrLev \nmessage gui ProfileChanged\npress MainMenuNewGameButton\ndump scene\n"
+        "wait ms 1000\ndump key user CurrLev\nquit\n");
+  EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 6), "attic ") << dump;
+  EXPECT_EQ(Count(dump, "\nCurrLev=attic\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\nbuilt attic "), 1) << dump;
+}
+
+TEST_F(Menus, QuitEndsTheRun) {
+  RunOk("profile create Bob\n" + kMenu + "press MainMenuQuitButton\nwait frames 5\ndump tree AppDisplay\n");
+  EXPECT_EQ(Count(dump, "tree AppDisplay"), 0) << dump;
+}
+
+// ---- Player screens ----
+
+TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameDropsQuotesStoresTheChoicesAndStartsANewGame) {
+  RunOk(kMenu +
+        "wait frames 3\npress NewPlayerCancelButton\nwait frames 2\ndump tree MainMenuGui\n"
+        "press NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\npress MessageBoxOkButton\n"
+        "wait frames 2\nchar Bo\"b\nchar \x01\npress NewPlayerOKButton\n"
+        "dump keys global\ndump key user Casual\ndump key user Male\ndump scene\nwait ms 1000\nquit\n");
+  // Cancel without a profile leaves the window; OK on nothing shows the warning.
+  EXPECT_EQ(Count(dump, "tree   NewPlayerWindow\n"), 1) << dump;
+  EXPECT_EQ(Gui("MessageBoxMessageText"), std::vector<std::string>{"1 0,-30 Please type a name first."}) << dump;
+  for (const char* entry : {"numprofiles=1", "profilename0=Bob", "profilefilename0=user0.txt", "currprofile=0"})
+    EXPECT_EQ(Count(dump, std::string("\n") + entry + "\n"), 1) << entry << "\n" << dump;
+  EXPECT_EQ(Count(dump, "\nCasual=1\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\nMale=1\n"), 1) << dump;
+  EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 6), "attic ") << dump;
+  EXPECT_EQ(Count(dump, "\nbuilt attic "), 1) << dump;
+  EXPECT_NE(Work("global.txt").find(Entry("profilename0", "Bob")), std::string::npos) << Work("global.txt");
+  EXPECT_NE(Work("user0.txt").find(Entry("casual", "1")), std::string::npos) << Work("user0.txt");
+  EXPECT_NE(Work("user0.txt").find(Entry("male", "1")), std::string::npos) << Work("user0.txt");
+}
+
+TEST_F(Menus, AnExistingNameIsRefusedByteForByteAndTheFemaleChoiceIsStored) {
+  // Through the choose-player screen's New; the same name in capitals is another.
+  RunOk("profile create Bob\n" + kMenu +
+        "press MainMenuChoosePlayerButton\nwait frames 2\npress ChoosePlayerNewButton\nwait frames 2\n"
+        "char Bob\npress NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\npress MessageBoxOkButton\n"
+        "wait frames 2\nchar \b\b\bBOB\npointer down 312 494\nwait frames 1\npointer up 312 494\nwait frames 1\n"
+        "press NewPlayerOKButton\nwait frames 1\ndump keys global\ndump key user Male\nquit\n");
+  EXPECT_EQ(Gui("MessageBoxMessageText"), std::vector<std::string>{"1 0,-30 There is a player called Bob already."})
+      << dump;
+  EXPECT_EQ(Count(dump, "\nprofilename1=BOB\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\ncurrprofile=1\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\nMale=0\n"), 1) << dump;
+}
+
+TEST_F(Menus, ChoosingASlotSwitchesAtOnceDeletingMovesTheNextUpAndTheLastDeleteHidesOkAndDelete) {
+  RunOk("profile create Bob\nprofile create Ann\n" + kMenu +
+        "press MainMenuChoosePlayerButton\nwait frames 2\n"
+        "dump gui ChoosePlayerHighlight\ndump gui PlayerSlotNameText\ndump gui ChoosePlayerProfile2\n"
+        "dump gui ChoosePlayerNewButton\n"
+        // Bob's slot: he is current at once.
+        "press PlayerSlotButton0\ndump key global currprofile\ndump gui ChoosePlayerHighlight\n"
+        "press ChoosePlayerDeleteButton\nwait frames 2\ndump gui ConfirmBoxMessageText\npress ConfirmBoxYesButton\n"
+        "wait frames 2\ndump keys global\ndump gui ChoosePlayerHighlight\ndump gui PlayerSlotNameText\n"
+        "dump gui ChoosePlayerProfile1\n"
+        "press ChoosePlayerDeleteButton\nwait frames 2\npress ConfirmBoxYesButton\nwait frames 2\n"
+        "dump key global numprofiles\ndump gui ChoosePlayerHighlight\ndump gui ChoosePlayerOKButton\n"
+        "dump gui ChoosePlayerDeleteButton\ndump gui ChoosePlayerNewButton\nwait frames 3\ndump tree MainMenuGui\nquit\n");
+  const std::vector<std::string> highlight = Gui("ChoosePlayerHighlight");
+  ASSERT_EQ(highlight.size(), 4u) << dump;
+  EXPECT_EQ(highlight[0], "1 0,-70 ") << dump;  // Ann, the current profile, in row 1
+  EXPECT_EQ(highlight[1], "1 0,-140 ") << dump;
+  EXPECT_EQ(highlight[2], "1 0,-140 ") << dump;  // Ann moved up into row 0
+  EXPECT_EQ(highlight[3].substr(0, 2), "0 ") << dump;
+  EXPECT_EQ(Gui("PlayerSlotNameText"), (std::vector<std::string>{"1 0,0 Bob", "1 0,0 Ann"})) << dump;
+  EXPECT_EQ(Gui("ChoosePlayerProfile2"), std::vector<std::string>{"0 0,0 "}) << dump;
+  EXPECT_EQ(Gui("ChoosePlayerProfile1").at(0).substr(0, 2), "0 ") << dump;
+  EXPECT_EQ(Count(dump, "\ncurrprofile=0\n"), 2) << dump;
+  EXPECT_EQ(Gui("ConfirmBoxMessageText"),
+            std::vector<std::string>{"1 0,-30 Delete the player Bob and everything Bob has done?"})
+      << dump;
+  // Ann keeps her file; Bob's is gone.
+  EXPECT_EQ(Count(dump, "\nprofilename0=Ann\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\nprofilefilename0=user1.txt\n"), 1) << dump;
+  EXPECT_FALSE(WorkHas("user0.txt"));
+  EXPECT_EQ(Count(dump, "\nnumprofiles=0\n"), 1) << dump;
+  const std::vector<std::string> ok = Gui("ChoosePlayerOKButton"), del = Gui("ChoosePlayerDeleteButton");
+  ASSERT_EQ(ok.size(), 1u);
+  ASSERT_EQ(del.size(), 1u);
+  EXPECT_EQ(ok[0].substr(0, 2), "0 ");
+  EXPECT_EQ(del[0].substr(0, 2), "0 ");
+  EXPECT_EQ(Gui("ChoosePlayerNewButton"), (std::vector<std::string>{"1 180,120 New", "1 180,120 New"})) << dump;
+  // No profile left: the main menu opens the new-player window by itself.
+  EXPECT_EQ(Count(dump, "NewPlayerWindow\n"), 1) << dump;
+}
+
+TEST_F(Menus, AsManyProfilesAsSlotsHideNewAndOkAnnouncesTheChangeAndClosesTheScreen) {
+  RunOk("profile create Ann\nprofile create Bob\nprofile create Cleo\nlisten ProfileChanged\n" + kMenu +
+        "press MainMenuChoosePlayerButton\nwait frames 2\ndump gui ChoosePlayerNewButton\n"
+        "press PlayerSlotButton1\npress ChoosePlayerOKButton\nwait frames 2\ndump tree MainMenuGui\n"
+        "dump gui MainMenuWelcomeMessage\nquit\n");
+  EXPECT_EQ(Gui("ChoosePlayerNewButton").at(0).substr(0, 2), "0 ") << dump;
+  EXPECT_EQ(Dumped(dump, "heard").size(), 1u) << dump;
+  EXPECT_EQ(Count(dump, "ChoosePlayerWindow"), 0) << dump;
+  EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
+}
+
+// Only the answer to the screen's own question deletes: a Yes from another
+// confirm box leaves the profiles alone. With a profile, Cancel closes the
+// new-player window.
+TEST_F(Menus, AnotherBoxsYesDeletesNothingAndCancelClosesTheNewPlayerWindowWhenAProfileExists) {
+  RunOk("profile create Bob\nprofile create Ann\n" + kMenu +
+        "press MainMenuChoosePlayerButton\nwait frames 2\nopen gui/confirmBox/confirmBox.txt\nwait frames 2\n"
+        "press ConfirmBoxYesButton\nwait frames 2\ndump key global numprofiles\npress ChoosePlayerNewButton\n"
+        "wait frames 2\ndump tree ChoosePlayerWindow\npress NewPlayerCancelButton\nwait frames 2\n"
+        "dump tree ChoosePlayerWindow\nquit\n");
+  EXPECT_EQ(Count(dump, "\nnumprofiles=2\n"), 1) << dump;
+  EXPECT_TRUE(WorkHas("user1.txt"));
+  EXPECT_EQ(Count(dump, "tree   NewPlayerWindow\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "tree ChoosePlayerWindow\n"), 2) << dump;
+}
+
+// ---- Options, pause, end screen, high scores ----
+
+// Without the menu: no music and no button click before the sliders' own.
+const std::string kBare = "profile create Bob\ndestroy splashScreen\nwait frames 2\n";
+
+TEST_F(Menus, OptionsMusicOnEveryMoveEffectsOnReleaseWithOneClickMuteKeepsTheVolumesAndCloseSaves) {
+  RunOk(kBare +
+        "open gui/options/options.txt\nwait frames 2\ndump control OptionsMusicSlider\ndump control OptionsSfxSlider\n"
+        "dump control OptionsToggleMuteAll\ndump gui OptionsToggleCustomCursor\ndump gui OptionsToggleFullScreen\n"
+        // The music knob: 0.75 of its 300-unit track around (0, -130).
+        "pointer down 587 254\nwait frames 1\npointer move 530 254\nwait frames 1\ndump key user MusicVolume\n"
+        "pointer move 452 254\nwait frames 1\npointer up 452 254\nwait frames 1\ndump key user MusicVolume\n"
+        // The effects knob around (0, -40), dragged to the middle.
+        "pointer down 587 344\nwait frames 1\npointer move 550 344\nwait frames 1\npointer move 512 344\n"
+        "wait frames 1\ndump audio\ndump key user EffectsVolume\npointer up 512 344\nwait frames 1\ndump audio\n"
+        "dump key user EffectsVolume\n"
+        // Mute at (-200, 30).
+        "pointer down 312 414\nwait frames 1\npointer up 312 414\nwait frames 1\ndump audio\ndump key user MuteAll\n"
+        "dump key user MusicVolume\ndump key user EffectsVolume\n"
+        "set user FullScreen 0\nmessage gui FullScreenToggle\ndump control OptionsToggleFullScreen\n"
+        "press OptionsCloseButton\nwait frames 2\ndump tree AppDisplay\nquit\n");
+  EXPECT_EQ(Dumped(dump, "control"),
+            (std::vector<std::string>{"OptionsMusicSlider value 0.75", "OptionsSfxSlider value 0.75",
+                                      "OptionsToggleMuteAll checked 0", "OptionsToggleFullScreen checked 0"}))
+      << dump;
+  // A mouse pointer and a window system: both toggles are offered.
+  EXPECT_EQ(Gui("OptionsToggleCustomCursor"), std::vector<std::string>{"1 -200,130 "}) << dump;
+  EXPECT_EQ(Gui("OptionsToggleFullScreen"), std::vector<std::string>{"1 -200,80 "}) << dump;
+  EXPECT_EQ(Count(dump, "\nMusicVolume=0.56\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\nMusicVolume=0.3\n"), 2) << dump;
+  // Dragging plays nothing and stores nothing; the release one click.
+  const std::vector<std::string> audio = Dumped(dump, "audio");
+  ASSERT_EQ(audio.size(), 3u) << dump;
+  // The master volume follows the screen's fade-in until mute holds it at 0.
+  EXPECT_EQ(audio[0].substr(audio[0].find(' ')), "  0 0") << dump;
+  EXPECT_EQ(audio[1].substr(audio[1].find(' ')), "  1 1") << dump;
+  EXPECT_EQ(audio[2], "0  1 1") << dump;
+  EXPECT_EQ(Count(dump, "\nEffectsVolume=0.75\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\nEffectsVolume=0.5\n"), 2) << dump;
+  EXPECT_EQ(Count(dump, "\nMuteAll=1\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "OptionsWindow"), 0) << dump;
+  EXPECT_NE(Work("user0.txt").find(Entry("musicvolume", "0.3")), std::string::npos) << Work("user0.txt");
+  EXPECT_NE(Work("user0.txt").find(Entry("muteall", "1")), std::string::npos) << Work("user0.txt");
+}
+
+TEST_F(Menus, PauseOpensOptionsAndItsQuitLeavesALevelForTheMainMenu) {
+  RunOk(kBare +
+        "levelscene attic\nwait ms 800\nopen gui/pauseMenu/pauseMenu.txt HogLevel\nwait frames 2\n"
+        "press PauseOptionsButton\nwait frames 2\ndump tree PauseMenuWindow\npress PauseQuitButton\ndump scene\n"
+        "wait ms 1200\ndump tree AppDisplay\nquit\n");
+  EXPECT_EQ(Count(dump, "tree   OptionsWindow\n"), 1) << dump;
+  EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 26), "gui/mainMenu/mainMenu.txt ") << dump;
+  EXPECT_EQ(Count(dump, "\nbuilt gui/mainMenu/mainMenu.txt "), 1) << dump;
+  EXPECT_EQ(Count(dump, "tree   MainMenuGui\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "HogLevel"), 0) << dump;
+}
+
+TEST_F(Menus, TheEndScreenStoresTheMarkerOnceAndTheMenuThenContinuesIntoTheMap) {
+  RunOk(kBare +
+        "levelscene end\nwait ms 800\ndump tree endScreenGUI\npress endScreenGUIContinueButton\n"
+        "dump key user CurrLev\ndump key user mapLev\ndump scene\npress endScreenGUIContinueButton\n"
+        "wait ms 1200\ndump gui MainMenuContinueButton\ndump gui MainMenuNewGameButton\n"
+        "press MainMenuContinueButton\ndump scene\nquit\n");
+  EXPECT_EQ(Count(dump, "tree   endScreenGUIContinueButton\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\nCurrLev=map->noMoreLevels\n"), 1) << dump;
+  EXPECT_EQ(Count(dump, "\nmapLev=\n"), 1) << dump;
+  const std::vector<std::string> scenes = Dumped(dump, "scene");
+  ASSERT_EQ(scenes.size(), 2u) << dump;
+  EXPECT_EQ(scenes[0].substr(0, 26), "gui/mainMenu/mainMenu.txt ") << dump;
+  EXPECT_EQ(scenes[1].substr(0, 4), "map ") << dump;
+  // The second press is not the end screen's to handle.
+  EXPECT_EQ(Count(log, "Action has not been set for button endScreenGUIContinueButton"), 1) << log;
+  EXPECT_EQ(Gui("MainMenuContinueButton").at(0).substr(0, 2), "1 ") << dump;
+  EXPECT_EQ(Gui("MainMenuNewGameButton").at(0).substr(0, 2), "0 ") << dump;
+}
+
+TEST_F(Menus, TheMainMenusHighScoresButtonOpensTheTableWithTheDefaultScores) {
+  RunOk("profile create Bob\n" + kMenu +
+        "press MainMenuHighScoresButton\nwait frames 2\ndump gui HighScoresName0\ndump gui HighScoresScore0\n"
+        "dump gui HighScoresScore2\ndump gui HighScoresScore3\npress HighScoresBackButton\nwait frames 2\n"
+        "dump tree MainMenuGui\nquit\n");
+  EXPECT_EQ(Gui("HighScoresName0"), std::vector<std::string>{"1 -110,-150 Ada"}) << dump;
+  EXPECT_EQ(Gui("HighScoresScore0"), std::vector<std::string>{"1 110,-150 3000"}) << dump;
+  EXPECT_EQ(Gui("HighScoresScore2"), std::vector<std::string>{"1 110,-30 1000"}) << dump;
+  EXPECT_EQ(Gui("HighScoresScore3"), std::vector<std::string>{"1 110,30 "}) << dump;
+  EXPECT_EQ(Count(dump, "HighScoresWindow"), 0) << dump;
+}
+
+// ---- The game module, played through the host's input script ----
+
+// Canvas pixels of the layouts' elements (the canvas centre is 512, 384).
+constexpr const char* kNewPlayerOk = "422 584";    // NewPlayerOKButton at (-90, 200)
+constexpr const char* kMessageBoxOk = "512 454";   // MessageBoxOkButton at (0, 70)
+constexpr const char* kMenuContinue = "512 264";   // MainMenuContinueButton at (0, -120)
+
+// An input script built tap by tap, by frame numbers alone, so that a slow
+// machine only takes longer: the game reads the buttons once a frame, and a
+// press and its release frames apart are a tap. The splash screens are cut
+// to a frame each (the test's own copy of their layout), so the menu is up
+// within the first frames.
+struct InputScript {
+  std::string text;
+  int frame = 60;
+  InputScript& Line(const std::string& event) {
+    text += std::to_string(frame) + " " + event + "\n";
+    frame += 2;
+    return *this;
+  }
+  InputScript& Tap(const char* at) {
+    text += std::to_string(frame) + " pointer-move " + at + "\n" + std::to_string(frame + 2) + " pointer-down 1 " +
+            at + "\n" + std::to_string(frame + 5) + " pointer-up 1 " + at + "\n";
+    frame += 8;
+    return *this;
+  }
+  // The scene change's fade and the next scene, however many frames they take.
+  InputScript& CloseAfter(int ms) { return Line("wait " + std::to_string(ms)).Line("close"); }
+};
+
+struct MenusPlayed : Menus {
+  void InputScriptUse(const std::string& events) {
+    data.Write("gui/splashscreen/splashscreen.txt",
+               "krCSplashScreenGui {\n\tname = \"splashScreen\"\n\tminDurationMs = \"0\"\n\tmaxDurationMs = \"1\"\n"
+               "\tnextGui = \"gui/mainmenu/mainmenu.txt\"\n}\n");
+    data.Write("input.txt", events);
+    if (ReadWholeFile(data.path / "vkt.kcf").find("InputScript") == std::string::npos)
+      std::ofstream(data.path / "vkt.kcf", std::ios::app) << "InputScript = \"rom://input.txt\"\n";
+  }
+};
+
+TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAndContinues) {
+  // The game itself: no profile, the new-player window, OK on nothing, the
+  // message box closed, a name with a quote, OK, and the attic.
+  fs::copy_file(kGameFolder / "yulmarra5Deploy.q86", data.path / "yulmarra5Deploy.q86",
+                fs::copy_options::overwrite_existing);
+  InputScriptUse(InputScript()
+                     .Tap(kNewPlayerOk)
+                     .Tap(kMessageBoxOk)
+                     .Line("char Bo\"b")
+                     .Tap(kNewPlayerOk)
+                     .CloseAfter(4000)
+                     .text);
+  RunOk("");
+  const std::string global = Work("global.txt"), user = Work("user0.txt");
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"numprofiles", "1"}, {"profilename0", "Bob"}, {"profilefilename0", "user0.txt"}, {"currprofile", "0"}})
+    EXPECT_NE(global.find(Entry(key, value)), std::string::npos) << key << "\n" << global;
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"casual", "1"}, {"male", "1"}, {"currlev", "attic"}})
+    EXPECT_NE(user.find(Entry(key, value)), std::string::npos) << key << "\n" << user;
+  EXPECT_NE(user.find("levdat:attic = "), std::string::npos) << user;
+  for (const char* menu : {"krCMainMenuGui", "krCNewPlayerGui", "krCProfileManager"})
+    EXPECT_EQ(log.find(std::string("ERROR(") + menu), std::string::npos) << log;
+
+  // The next run, with the probe to read the menu: Bob is greeted, Continue
+  // shows without New Game, and a tap on it goes back into the attic.
+  fs::copy_file(kBin / "hog_probe.q86", data.path / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
+  InputScriptUse(InputScript().Tap(kMenuContinue).CloseAfter(4000).text);
+  RunOk("await MainMenuGui\nwait frames 2\ndump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\n"
+        "dump gui MainMenuNewGameButton\n");
+  EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
+  EXPECT_EQ(Gui("MainMenuContinueButton").at(0).substr(0, 2), "1 ") << dump;
+  EXPECT_EQ(Gui("MainMenuNewGameButton").at(0).substr(0, 2), "0 ") << dump;
+  EXPECT_EQ(Count(dump, "\nbuilt attic "), 1) << dump;
+}
+
+}  // namespace
