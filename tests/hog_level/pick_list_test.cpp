@@ -51,6 +51,11 @@ struct PickLists : leveltest::LevelWorld {
     fs::create_directories(fonts);
     fs::copy_file(fs::path(GAME_DATA_DIR) / "fonts/dejavusans.ttf", fonts / "dejavusans.ttf",
                   fs::copy_options::overwrite_existing);
+    // Found items fly to their entry and to the purse with the game's trails.
+    const fs::path particles = fs::path(enginehost::RomFolder()) / "particles";
+    fs::create_directories(particles);
+    for (const char* file : {"ppicklistcollecttrail.txt", "pscorecollecttrail.txt", "sparkle.png"})
+      fs::copy_file(fs::path(GAME_DATA_DIR) / "particles" / file, particles / file, fs::copy_options::overwrite_existing);
     RomWrite("strings.txt",
              "find = \"Find\",\r\ncupSingle = \"cup\",\r\ncupPlural = \"cups\",\r\ninTheScene = \" in the scene\",\r\n");
     krCLocalisedStrings::destroy();
