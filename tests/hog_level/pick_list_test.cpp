@@ -130,7 +130,14 @@ struct PickLists : leveltest::LevelWorld {
     krINode::flaggedNodesDestroy();
     krINode::newNodesParent();
   }
-  static void Collect(krCEntity* entity) { krICollectableComponent::get(entity)->collectionProcessTrigger(); }
+  static void Trigger(krCEntity* entity) { krICollectableComponent::get(entity)->collectionProcessTrigger(); }
+  // Finds an item and lets its collection effects play out, which is when
+  // the item counts as collected.
+  static void Collect(krCEntity* entity) {
+    Trigger(entity);
+    const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+    for (int step = 0; step < 400 && collectable->isCollectionEffectRunning(); ++step) Step(16);
+  }
   static int ActiveEntries() {
     int active = 0;
     for (krIPickListEntryGui* entry : List()->entriesGet()) active += entry->isActive() ? 1 : 0;
@@ -143,7 +150,7 @@ struct PickLists : leveltest::LevelWorld {
       if (entry->stateGet() != krIPickListEntryGui::kShown) continue;
       for (krCEntity* item : entry->entitiesGet())
         if (!krICollectableComponent::get(item)->isCollectionTriggered()) {
-          Collect(item);
+          Trigger(item);
           ++found;
           break;
         }
