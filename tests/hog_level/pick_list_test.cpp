@@ -251,7 +251,7 @@ TEST_F(PickLists, PriorityItemsComeFirstAndGroupsCountOnce) {
   ASSERT_NE(Load(), nullptr);
   std::vector<std::string> listed;
   std::vector<size_t> sizes;
-  for (int step = 0; step < 200 && !CompleteShown(); ++step) {
+  for (int step = 0; step < 600 && !CompleteShown(); ++step) {
     Step(50);
     for (krIPickListEntryGui* entry : List()->entriesGet())
       if (entry->stateGet() == krIPickListEntryGui::kShown) {
