@@ -52,6 +52,18 @@ std::vector<std::string> Shown(std::vector<std::string> counts) {
 
 int SlotIndex(const std::string& tapped) { return tapped.back() - '0'; }
 
+std::string Click(int x, int y) {
+  return "pointer down " + std::to_string(x) + " " + std::to_string(y) + "\npointer up " + std::to_string(x) + " " +
+         std::to_string(y) + "\nwait frames 3\n";
+}
+// A first visit opens with a three-line conversation (its button 300, 300
+// from the centre); a completed level shows its congratulations and then the
+// round score, whose Continue (110, 150) goes on to the next level.
+const std::string kConversationThrough = "wait ms 1200\n" + Click(kWidth / 2 + 300, kHeight / 2 + 300) +
+                                         Click(kWidth / 2 + 300, kHeight / 2 + 300) +
+                                         Click(kWidth / 2 + 300, kHeight / 2 + 300) + "wait ms 1300\n";
+const std::string kRoundScoreContinue = "wait ms 6000\n" + Click(kWidth / 2 + 110, kHeight / 2 + 150) + "wait ms 1500\n";
+
 struct AtticPickList : GameFolderRun {
   // Taps every half second with the count and the mark dumped after each.
   static std::string Taps(int rounds) {
@@ -66,9 +78,9 @@ struct AtticPickList : GameFolderRun {
 
 TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
   ProgramResult r = Run("profile create picker\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
-                        "scene attic\nwait ms 2500\ndump text itemCountText\nread listed.rgba\n"
+                        "scene attic\n" + kConversationThrough + "dump text itemCountText\nread listed.rgba\n"
                         "tap listed\nwait ms 1000\nread found.rgba\n" +
-                        Taps(24) + "quit\n");
+                        Taps(24) + kRoundScoreContinue + "quit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   ASSERT_NE(dump.find("built library"), std::string::npos) << dump;
@@ -108,13 +120,13 @@ TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
 }
 
 TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
-  ProgramResult r = Run("profile create picker\nscene attic\nwait ms 2500\ntap listed 1\nwait ms 3200\n"
+  ProgramResult r = Run("profile create picker\nscene attic\n" + kConversationThrough + "tap listed 1\nwait ms 6000\n"
                         "dump text itemCountText\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   const std::vector<std::string> before = Dumped(dump, "text itemCountText");
   ASSERT_EQ(before.size(), 1u) << dump;
-  ASSERT_NE(before[0], "0 / 6");
+  ASSERT_NE(before[0], "0 / 6") << dump;
   EXPECT_NE(ReadWholeFile(work.path / "user0.txt").find("levdat:attic = \""), std::string::npos);
   const std::vector<std::string> tappedBefore = Dumped(dump, "tapped");
 
@@ -123,7 +135,7 @@ TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
   r = Run("listen CompletionRequirementMet\nlisten LevelComplete\nscene attic\nwait ms 1500\n"
           "dump text itemCountText\nmessage hog HintButtonPressed\nmessage hog HintButtonPressed\n"
           "message hog HintButtonPressed\nwait ms 200\n" +
-          Taps(24) + "quit\n");
+          Taps(24) + kRoundScoreContinue + "quit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   ASSERT_NE(dump.find("built library"), std::string::npos) << dump;

@@ -79,7 +79,10 @@ TEST_F(DemoPickLists, EachHudListsTheLevelsItemsItsWay) {
     EXPECT_EQ(text.rfind("Find ", 0), 0u) << text;
     EXPECT_NE(text.find(" in the scene"), std::string::npos) << text;
     if (entry->entitiesGet().size() == 2) {
-      EXPECT_EQ(text, "Find 2 keys in the scene");
+      // The demo's strings share "find" and "inTheScene" with the HUD's
+      // differences line, which spaces its own parts.
+      auto localised = [](const char* key) { return std::string(krCLocalisedStrings::localisedStringGet(krStr(key))); };
+      EXPECT_EQ(text, localised("find") + " 2 " + localised("keyPlural") + localised("inTheScene"));
     }
   }
   krIHogLevel::instanceGet()->destroy();

@@ -51,6 +51,11 @@ struct PickLists : leveltest::LevelWorld {
     fs::create_directories(fonts);
     fs::copy_file(fs::path(GAME_DATA_DIR) / "fonts/dejavusans.ttf", fonts / "dejavusans.ttf",
                   fs::copy_options::overwrite_existing);
+    // Found items fly to their entry and to the purse with the game's trails.
+    const fs::path particles = fs::path(enginehost::RomFolder()) / "particles";
+    fs::create_directories(particles);
+    for (const char* file : {"ppicklistcollecttrail.txt", "pscorecollecttrail.txt", "sparkle.png"})
+      fs::copy_file(fs::path(GAME_DATA_DIR) / "particles" / file, particles / file, fs::copy_options::overwrite_existing);
     RomWrite("strings.txt",
              "find = \"Find\",\r\ncupSingle = \"cup\",\r\ncupPlural = \"cups\",\r\ninTheScene = \" in the scene\",\r\n");
     krCLocalisedStrings::destroy();
@@ -125,7 +130,14 @@ struct PickLists : leveltest::LevelWorld {
     krINode::flaggedNodesDestroy();
     krINode::newNodesParent();
   }
-  static void Collect(krCEntity* entity) { krICollectableComponent::get(entity)->collectionProcessTrigger(); }
+  static void Trigger(krCEntity* entity) { krICollectableComponent::get(entity)->collectionProcessTrigger(); }
+  // Finds an item and lets its collection effects play out, which is when
+  // the item counts as collected.
+  static void Collect(krCEntity* entity) {
+    Trigger(entity);
+    const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+    for (int step = 0; step < 400 && collectable->isCollectionEffectRunning(); ++step) Step(16);
+  }
   static int ActiveEntries() {
     int active = 0;
     for (krIPickListEntryGui* entry : List()->entriesGet()) active += entry->isActive() ? 1 : 0;
@@ -138,7 +150,7 @@ struct PickLists : leveltest::LevelWorld {
       if (entry->stateGet() != krIPickListEntryGui::kShown) continue;
       for (krCEntity* item : entry->entitiesGet())
         if (!krICollectableComponent::get(item)->isCollectionTriggered()) {
-          Collect(item);
+          Trigger(item);
           ++found;
           break;
         }
@@ -239,7 +251,7 @@ TEST_F(PickLists, PriorityItemsComeFirstAndGroupsCountOnce) {
   ASSERT_NE(Load(), nullptr);
   std::vector<std::string> listed;
   std::vector<size_t> sizes;
-  for (int step = 0; step < 200 && !CompleteShown(); ++step) {
+  for (int step = 0; step < 600 && !CompleteShown(); ++step) {
     Step(50);
     for (krIPickListEntryGui* entry : List()->entriesGet())
       if (entry->stateGet() == krIPickListEntryGui::kShown) {

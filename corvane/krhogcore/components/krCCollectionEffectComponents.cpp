@@ -177,7 +177,10 @@ krCEntity* krCPickListTrailCollectionEffectComponent::pickListEntryLocate(const 
   krIHogLevel* level = krIHogLevel::instanceGet();
   krCEntity* gameGui = level ? level->entityFind(krStr("GameGui")) : nullptr;
   std::vector<krCEntity*> holders;
+  // The HUD files name their root after the HUD ("hogGui"), not "GameGui":
+  // without that entity the lists are looked for below the whole level.
   if (gameGui) holdersCollect(gameGui, krNIds::krCPickListGui, holders);
+  else if (level) holdersCollect(level, krNIds::krCPickListGui, holders);
   for (krCEntity* holder : holders) {
     if (!g_entryFinder) break;
     if (krCEntity* entry = g_entryFinder(holder->componentGet(krNIds::krCPickListGui), text)) return entry;

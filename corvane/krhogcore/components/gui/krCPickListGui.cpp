@@ -10,14 +10,26 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/src/krNCoreUtils.h"
 #include "krhogcore/components/gui/krIPickListEntryGui.h"
+#include "krhogcore/components/krCCollectionEffectComponents.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krIHogLevel.h"
+#include "kvcrt/kv_static_init.h"
 
 namespace {
+
+// The pick-list trail flies to the entry that lists its item's name.
+krCEntity* EntryEntityFind(krIComponent* pickList, const krStr& text) {
+  const auto* gui = dynamic_cast<const krCPickListGui*>(pickList);
+  krIPickListEntryGui* entry = gui ? gui->entryGetByText(text) : nullptr;
+  return entry ? entry->entityGet() : nullptr;
+}
+
+void EntryFinderRegister() { krCPickListTrailCollectionEffectComponent::entryFinderSet(&EntryEntityFind); }
+KV_STATIC_INIT(EntryFinderRegister);
 
 const char kSlotPrefix[] = "pickItem";
 const char kCountTextName[] = "itemCountText";
@@ -282,6 +294,7 @@ bool krCPickListGui::hint() {
 
 void krCPickListGui::hintEffectShow(krCEntity* target) {
   krLog("krCPickListGui::hint", "Hint at %s.\r\n", target->nameGet().c_str());
+  if (krIHogLevel* level = krIHogLevel::instanceGet()) level->hintEffectCreate(target);
 }
 
 void krCPickListGui::entriesRelink() {
