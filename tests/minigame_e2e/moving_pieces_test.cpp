@@ -130,7 +130,7 @@ TEST_F(MovingPieces, HarbourPiecesSnapUnder16UnitsAndTurnedOnesNeedTaps) {
   script += drag(turnedAt, turned.homeX - turned.at.x, turned.homeY - turned.at.y) + kEffectsEnd + Mark(0) + "dump pieces\n";
   script += TapAt(turned.homeX, turned.homeY) + "wait frames 2\n" + TapAt(turned.homeX, turned.homeY) + "wait frames 2\n" +
             Mark(1) + "dump pieces\n" + TapAt(turned.homeX, turned.homeY) + "wait frames 2\n" + kEffectsEnd + Mark(2) +
-            "dump pieces\nchar s\nwait frames 2\n" + kCongratulationsEnd + Mark(3) + "dump pieces\nquit\n";
+            "dump pieces\nchar s\nwait frames 2\n" + Mark(3) + "dump pieces\n" + kCongratulationsEnd + "quit\n";
   Play(script);
 
   std::map<std::string, PieceDump> dropped = Pieces(Section(dump, 0));
@@ -267,8 +267,8 @@ TEST_F(MovingPieces, WindowPanesSwapHomeAndTheLastSwapSolvesTwo) {
   }
   ASSERT_GE(swaps.size(), 2u);
   for (size_t i = 0; i + 1 < swaps.size(); ++i) script += swaps[i];
-  script += kEffectsEnd + Mark(0) + "dump pieces\n" + swaps.back() + kEffectsEnd + kCongratulationsEnd + Mark(1) +
-            "dump pieces\nquit\n";
+  script += kEffectsEnd + Mark(0) + "dump pieces\n" + swaps.back() + kEffectsEnd + Mark(1) + "dump pieces\n" +
+            kCongratulationsEnd + "quit\n";
   Play(script);
   int solvedBefore = 0;
   for (const auto& [name, pane] : Pieces(Section(dump, 0))) solvedBefore += pane.state == 2;
