@@ -55,6 +55,7 @@ TEST_F(Flipsaw, ASwapIntoBothHomesSolvesBothWithEffectsAndSounds) {
     F(2)->onTap();
   });
   EXPECT_EQ(heard.Count("FlipsawPieceSelected"), 2);
+  EffectsFinish();
   for (int n = 1; n <= 2; ++n) {
     EXPECT_TRUE(F(n)->atHomeGet()) << n;
     EXPECT_FALSE(F(n)->selectedGet()) << n;
@@ -81,6 +82,7 @@ TEST_F(Flipsaw, AReloadPlaysThePlaceSoundForEachPieceHomeAndTheSkipFinishes) {
   EXPECT_EQ(F(2)->stateGet(), krIMinigameComponent::kUnsolved);
   puzzletest::HogRecorder heard({"LevelComplete"});
   level->minigameSkip();
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
   for (int n = 1; n <= 6; ++n) EXPECT_TRUE(F(n)->atHomeGet()) << n;
 }

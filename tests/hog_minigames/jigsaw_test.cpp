@@ -89,6 +89,7 @@ TEST_F(Jigsaw, APieceDroppedUnder16UnitsFromHomeSnapsAndGoesBehindItsSiblings) {
   EXPECT_EQ(E(2)->posGet().y, J(2)->homeGet().y);
   EXPECT_EQ(Index(E(2)), 0u);
   EXPECT_EQ(Played("sfxJigsawDropInPlace"), 1);
+  EffectsFinish();
   EXPECT_EQ(J(2)->stateGet(), krIMinigameComponent::kSolved);
   EXPECT_EQ(heard.Count("CompletionRequirementMet:JIG-piece2.png"), 1);
   // A solved piece takes no more drags.
@@ -125,6 +126,7 @@ TEST_F(Jigsaw, ATurnedPieceAtHomeIsSolvedOnlyWhenTappedBackToStepZero) {
   Tap(home.x, home.y);
   EXPECT_EQ(J(turned)->stepGet(), 0);
   EXPECT_TRUE(J(turned)->atHomeGet());
+  EffectsFinish();
   EXPECT_EQ(J(turned)->stateGet(), krIMinigameComponent::kSolved);
 }
 
@@ -172,6 +174,7 @@ TEST_F(Jigsaw, AReloadRestoresPlacesTurnsAndSolvedPiecesAndTheSkipFinishes) {
   EXPECT_FLOAT_EQ(E(4)->angleGet(), step4 * 3.1415927f / 2.0f);
   puzzletest::HogRecorder heard({"LevelComplete"});
   level->minigameSkip();
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
   for (int n = 1; n <= 6; ++n) {
     EXPECT_TRUE(J(n)->atHomeGet()) << n;

@@ -43,6 +43,7 @@ TEST_F(JoinTheDots, DotsTappedInOrderHideAndSolveEachWithoutAnEffectAndCompleteT
   Tap(0, 0);
   EXPECT_EQ(heard.Count("LevelComplete"), 0);
   Tap(30, 0);
+  CongratulationsFinish();
   for (int n = 1; n <= 3; ++n) {
     EXPECT_FALSE(Find("JTD-" + std::to_string(n) + ".png")->isVisible()) << n;
     EXPECT_EQ(heard.Count("CompletionRequirementMet:JTD-" + std::to_string(n) + ".png"), 1) << n;
@@ -130,6 +131,7 @@ TEST_F(JoinTheDots, TheWaitingCompletionFreezesInputAndTheSkipSolvesEveryDot) {
     EXPECT_EQ(D(n)->stateGet(), krIMinigameComponent::kSolved) << n;
     EXPECT_FALSE(Find("JTD-" + std::to_string(n) + ".png")->isVisible());
   }
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
   EXPECT_EQ(heard.Count("CollectionEffectComplete"), 0);
 }
@@ -149,6 +151,7 @@ TEST_F(JoinTheDots, AReloadRestoresTheFoundDotsAndTheNextNumber) {
   EXPECT_TRUE(Find("JTD-3.png")->isVisible());
   puzzletest::HogRecorder heard({"LevelComplete"});
   Tap(30, 0);
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
 }
 
@@ -171,11 +174,14 @@ TEST_F(JoinTheDots, ThePieceBaseReportsOnceWaitsForItsOwnEffectAndReadsIndexes) 
   ASSERT_NE(Load(), nullptr);
   puzzletest::HogRecorder heard({"CompletionRequirementMet", "CompletionRequirementClear"});
   Dot* dot = D(2);
-  // With an effect asked for but none started (the factory starts none for
-  // a piece), the piece is solved at once, or the level could never end.
+  // With an effect the piece waits for every effect it started to end, then
+  // meets its requirement once.
   dot->completeSet(true, true);
-  EXPECT_EQ(dot->stateGet(), krIMinigameComponent::kSolved);
+  EXPECT_EQ(dot->stateGet(), krIMinigameComponent::kCompleting);
   dot->completeSet(true, false);
+  EXPECT_EQ(heard.Count("CompletionRequirementMet:JTD-2.png"), 0);
+  EffectsFinish();
+  EXPECT_EQ(dot->stateGet(), krIMinigameComponent::kSolved);
   EXPECT_EQ(heard.Count("CompletionRequirementMet:JTD-2.png"), 1);
   dot->completeSet(false, false);
   dot->completeSet(false, false);

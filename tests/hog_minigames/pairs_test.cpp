@@ -38,10 +38,11 @@ TEST_F(Pairs, APairOpensBothCardsWithTheirEffectsAndOneMatchSound) {
   Tap(-60, -20);
   EXPECT_EQ(C("card1a")->cardStateGet(), Card::kTurned);
   Tap(-60, 20);
+  EffectsFinish();
   for (const char* item : {"card1a", "card1b"}) {
     EXPECT_EQ(C(item)->cardStateGet(), Card::kMatched) << item;
     EXPECT_FALSE(FaceDown(item)) << item;
-    // No effect starts for a card, so each is solved at once.
+    // Each card is solved once its collection effect ends.
     EXPECT_EQ(C(item)->stateGet(), krIMinigameComponent::kSolved) << item;
     EXPECT_EQ(heard.Count(std::string("CompletionRequirementMet:PRS-") + item + ".png"), 1) << item;
   }
@@ -54,6 +55,8 @@ TEST_F(Pairs, APairOpensBothCardsWithTheirEffectsAndOneMatchSound) {
   Tap(0, 20);
   EXPECT_EQ(heard.Count("LevelComplete"), 0);
   Tap(0, -20);
+  EffectsFinish();
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
 }
 
@@ -119,6 +122,7 @@ TEST_F(Pairs, TheSkipOpensEveryCardWithoutEffectsAndCompletes) {
   puzzletest::HogRecorder heard({"LevelComplete", "CompletionRequirementMet"});
   Tap(-60, -20);
   App([&] { level->minigameSkip(); });
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
   EXPECT_EQ(static_cast<int>(heard.seen.size()), 7);
   for (const char* item : {"card1a", "card2a", "card12a", "card1b", "card2b", "card12b"}) {

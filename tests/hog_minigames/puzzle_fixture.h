@@ -133,12 +133,26 @@ class PuzzleWorld : public leveltest::LevelWorld {
   static void App(Call call) {
     platformhost::RunApp(call);
   }
-  // Updates of the scene by dt each.
+  // Updates of the scene by dt each, settling flagged and new nodes after
+  // each as the application's frame does (a finished effect is gone before
+  // the next update).
   void Updates(int count, s32 dtMs) {
     App([&] {
-      for (int i = 0; i < count; ++i) appDisplay->update(dtMs);
+      for (int i = 0; i < count; ++i) {
+        appDisplay->update(dtMs);
+        krINode::flaggedNodesDestroy();
+        krINode::newNodesParent();
+      }
     });
   }
+
+  // Collection effects of solved pieces last about two seconds; a piece
+  // meets its requirement when its own effect ends.
+  void EffectsFinish() { Updates(30, 100); }
+  // The congratulations screen (sparkles over the pieces, then a well-done
+  // picture for three seconds) comes between the last piece and the
+  // level's completion.
+  void CongratulationsFinish() { Updates(80, 100); }
 
   krCHogLevel* level = nullptr;
 };

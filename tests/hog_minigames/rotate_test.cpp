@@ -106,6 +106,7 @@ TEST_F(Rotate, AReloadKeepsEveryStepAndTheSkipTurnsAllHome) {
     EXPECT_EQ(G(n)->stateGet() == krIMinigameComponent::kSolved, G(n)->stepGet() == 0) << n;
   puzzletest::HogRecorder heard({"LevelComplete"});
   level->minigameSkip();
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
   Settle();
   for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Angle(n), 0.0f, 1e-4) << n;

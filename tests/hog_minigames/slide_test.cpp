@@ -118,6 +118,8 @@ TEST_F(Slide, TapsWorkedOutFromTheLayoutSolveItWithExactLandings) {
   }
   EXPECT_EQ(Now(), (Layout{1, 2, 3, 4, 5, 6, 7, 8, 0}));
   EXPECT_TRUE(T(0)->isVisible());
+  EffectsFinish();
+  CongratulationsFinish();
   for (int n = 0; n <= 8; ++n) {
     EXPECT_EQ(heard.Count("CompletionRequirementMet:SLD-tile" + std::to_string(n) + ".png"), 1) << n;
     EXPECT_EQ(Of(n)->stateGet(), krIMinigameComponent::kSolved) << n;
@@ -147,6 +149,7 @@ TEST_F(Slide, AReloadKeepsTheLayoutAndTheSkipPutsEveryTileHome) {
   level->minigameSkip();
   EXPECT_EQ(Now(), (Layout{1, 2, 3, 4, 5, 6, 7, 8, 0}));
   EXPECT_TRUE(T(0)->isVisible());
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
 }
 

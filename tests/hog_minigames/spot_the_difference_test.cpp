@@ -42,6 +42,9 @@ TEST_F(SpotTheDifference, OneSideFindsBothWithTheirMarkersAndFoundAreasRefuseTap
   for (const char* item : {"diff3a", "diff3b"}) {
     EXPECT_TRUE(Of(item)->isFound()) << item;
     EXPECT_TRUE(Of(item)->markerGet()->isPlaying()) << item;
+  }
+  EffectsFinish();
+  for (const char* item : {"diff3a", "diff3b"}) {
     EXPECT_EQ(Of(item)->stateGet(), krIMinigameComponent::kSolved) << item;
     EXPECT_EQ(heard.Count(std::string("CompletionRequirementMet:DIF-") + item + ".png"), 1) << item;
   }
@@ -55,6 +58,8 @@ TEST_F(SpotTheDifference, OneSideFindsBothWithTheirMarkersAndFoundAreasRefuseTap
   EXPECT_EQ(OutputCount("Not expecting onTap events in this state."), 0);
   Tap(60, -20);
   EXPECT_TRUE(Of("diff1a")->isFound());
+  EffectsFinish();
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
 }
 
@@ -74,6 +79,7 @@ TEST_F(SpotTheDifference, AReloadShowsTheFoundMarkersAgainAndTheSkipFindsTheRest
   puzzletest::HogRecorder heard({"LevelComplete"});
   App([&] { level->minigameSkip(); });
   EXPECT_TRUE(Of("diff1b")->isFound());
+  CongratulationsFinish();
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
   EXPECT_EQ(Played("sfxDiffFindDiff"), sounds);
 }

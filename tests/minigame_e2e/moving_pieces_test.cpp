@@ -49,6 +49,11 @@ std::string TapAt(int x, int y) { return Pointer("down", x, y) + Pointer("up", x
 int Count(const std::string& dump, const std::string& line) { return static_cast<int>(Dumped(dump, line).size()); }
 int Quarter(int angle) { return ((angle + 785) / 1571) % 4; }
 
+// A solved piece meets its requirement when its collection effect ends; the
+// level completes after the congratulations screen.
+const std::string kEffectsEnd = "wait ms 2500\n";
+const std::string kCongratulationsEnd = "wait ms 7000\n";
+
 struct MovingPieces : GameFolderRun {
   static std::string Start(const std::string& level, int seed) {
     return "profile create 4mvhzdk4\nseed " + std::to_string(seed) + "\nscene " + level + "\nwait ms 900\n";
@@ -122,10 +127,10 @@ TEST_F(MovingPieces, HarbourPiecesSnapUnder16UnitsAndTurnedOnesNeedTaps) {
   std::string script = Start("jig_harbour", seed) + "listen LevelComplete\n";
   script += drag(snapAt, snap.homeX + 15 - snap.at.x, snap.homeY + 15 - snap.at.y);
   script += drag(missAt, miss.homeX + 16 - miss.at.x, miss.homeY - miss.at.y);
-  script += drag(turnedAt, turned.homeX - turned.at.x, turned.homeY - turned.at.y) + Mark(0) + "dump pieces\n";
+  script += drag(turnedAt, turned.homeX - turned.at.x, turned.homeY - turned.at.y) + kEffectsEnd + Mark(0) + "dump pieces\n";
   script += TapAt(turned.homeX, turned.homeY) + "wait frames 2\n" + TapAt(turned.homeX, turned.homeY) + "wait frames 2\n" +
-            Mark(1) + "dump pieces\n" + TapAt(turned.homeX, turned.homeY) + "wait frames 2\n" + Mark(2) +
-            "dump pieces\nchar s\nwait frames 2\n" + Mark(3) + "dump pieces\nquit\n";
+            Mark(1) + "dump pieces\n" + TapAt(turned.homeX, turned.homeY) + "wait frames 2\n" + kEffectsEnd + Mark(2) +
+            "dump pieces\nchar s\nwait frames 2\n" + Mark(3) + "dump pieces\n" + kCongratulationsEnd + "quit\n";
   Play(script);
 
   std::map<std::string, PieceDump> dropped = Pieces(Section(dump, 0));
@@ -215,7 +220,7 @@ TEST_F(MovingPieces, TheTilesScrambleAlikeEveryRunAndTapsFromTheDumpSolveThem) {
     script += TapAt(392 + 120 * (square % 3), 264 + 120 * (square / 3)) + "wait frames 3\n";
     std::swap(at[size_t(square)], at[size_t(gap)]);
   }
-  script += Mark(1) + "dump pieces\nquit\n";
+  script += kEffectsEnd + kCongratulationsEnd + Mark(1) + "dump pieces\nquit\n";
   Play(script);
   EXPECT_EQ(TilesOf(Pieces(Section(dump, 0))), layout);
   const std::map<std::string, PieceDump> solved = Pieces(Section(dump, 1));
@@ -262,7 +267,8 @@ TEST_F(MovingPieces, WindowPanesSwapHomeAndTheLastSwapSolvesTwo) {
   }
   ASSERT_GE(swaps.size(), 2u);
   for (size_t i = 0; i + 1 < swaps.size(); ++i) script += swaps[i];
-  script += Mark(0) + "dump pieces\n" + swaps.back() + Mark(1) + "dump pieces\nquit\n";
+  script += kEffectsEnd + Mark(0) + "dump pieces\n" + swaps.back() + kEffectsEnd + Mark(1) + "dump pieces\n" +
+            kCongratulationsEnd + "quit\n";
   Play(script);
   int solvedBefore = 0;
   for (const auto& [name, pane] : Pieces(Section(dump, 0))) solvedBefore += pane.state == 2;

@@ -192,7 +192,8 @@ TEST_F(PuzzleLevels, SpotTheDifferenceFindsBothSidesAndFoundAreasRefuseTaps) {
   // Difference 3: 180,500 on the left portrait, 684,500 on the right.
   Play(Start("dif_portraits") + "listen STDDifferenceFound\nlisten LevelComplete\n" + TapAt(180, 500) +
        "wait frames 2\n" + TapAt(684, 500) + "wait frames 2\n" + Mark(0) + "dump pieces\nchar s\nwait frames 2\n" +
-       Mark(1) + "dump pieces\nquit\n");
+       // The level completes after the congratulations screen.
+       Mark(1) + "dump pieces\nwait ms 7000\nquit\n");
   std::map<std::string, PieceDump> found = Pieces(Section(dump, 0));
   ASSERT_EQ(found.size(), 8u) << dump;
   EXPECT_EQ(found["DIF-diff3a.png"].state, 2);

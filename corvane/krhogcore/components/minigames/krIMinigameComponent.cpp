@@ -87,7 +87,8 @@ void krIMinigameComponent::completeSet(bool solved, bool withEffect) {
     krCCollectionEffectFactory* factory = krCCollectionEffectFactory::instanceFind();
     // No effect started means no effect will end: the piece would wait for
     // good and the level never complete, so it is solved now.
-    if (factory && factory->effectsCreate(mEntity) > 0) return;
+    mEffectsRunning = factory ? factory->effectsCreate(mEntity) : 0;
+    if (mEffectsRunning > 0) return;
   }
   hogSend(krNIds::CompletionRequirementMet);
   mState = kSolved;
@@ -142,6 +143,8 @@ bool krIMinigameComponent::messageProcess(const krCUniqueId& type, void* payload
   if (type == krNIds::CollectionEffectComplete) {
     if (payload && *static_cast<const krStr*>(payload) == requirementNameGet()) {
       if (mState != kCompleting) krReport("krIMinigameComponent::messageProcess", "Unexpected state.\n");
+      // Every effect of the piece reports its end; the last one solves it.
+      else if (--mEffectsRunning > 0) return true;
       hogSend(krNIds::CompletionRequirementMet);
       mState = kSolved;
       return true;

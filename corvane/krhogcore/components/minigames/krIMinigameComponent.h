@@ -85,6 +85,7 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
 
   bool mInputFrozen = false;
   State mState = kUnsolved;
+  s32 mEffectsRunning = 0;
   bool mHogRegistered = false;
   // The text payload the checker reads; a copy made for each message.
   krStr mPayload;
