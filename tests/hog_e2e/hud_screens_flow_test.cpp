@@ -33,7 +33,7 @@ TEST_F(HudScreensFlow, TheAtticsConversationPurseRoundScoreAndContinue) {
       "profile create 4mvhzdk4\nset user succesiveHintFreeLevel 2\nset user Male 1\n"
       "listen conversationComplete\nlisten LevelComplete\n"
       // Heard before the level, which takes it, once the level is there.
-      "scene attic\nwait ms 1200\nlisten continueGame\ndump tree AppDisplay\nread conversation.rgba\n" +
+      "destroy splashScreen\nscene attic\nwait ms 1200\nlisten continueGame\ndump tree AppDisplay\nread conversation.rgba\n" +
       next + next + "dump tree AppDisplay\n" + next + "wait frames 2\n" +
       // The score trail's amounts reach the purse on the HUD.
       "score 10\nscore 20\nscore 50\ndump key user currency\n"

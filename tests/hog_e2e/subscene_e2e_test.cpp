@@ -60,7 +60,10 @@ struct SubSceneRun : GameFolderRun {
 
 TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocketIsFound) {
   ProgramResult r = Run(
-      "profile create tester\nscene attic\nwait ms 1200\nread before.rgba\n"
+      "profile create tester\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+      // The opening conversation's three lines, clicked through.
+      "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
+      "read before.rgba\n"
       "listen OpenSubScene\nlisten CloseTopSubScene\nlisten DeactivateSubScene\nlisten SubExitButtonShow\n"
       "pointer down 412 494\npointer up 412 494\nwait frames 3\nread open.rgba\n"
       // On the picture, then outside it.
@@ -131,7 +134,9 @@ TEST_F(SubSceneRun, TheLibraryShelfFillsTheScreenAndClosesOnlyByTheHudsMessage) 
 // pinches, two drags at zoom 2, the completion, the second finger in the
 // open close-up.
 const char kFingers[] =
-    "profile create tester\nset user cheat 1\nscene attic\nwait ms 1200\n"
+    "profile create tester\nset user cheat 1\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+    // The opening conversation's three lines, clicked through.
+    "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
     "listen CollectableEntityCollected\nlisten DualTouch\nlisten LevelComplete\n"
     "dump tree HogLevel\n"
     "pointer down 840 328\npointer up 840 328\nwait frames 3\n"
