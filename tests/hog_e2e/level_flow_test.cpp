@@ -68,7 +68,9 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
       "dump tree AppDisplay\n"
       // The door's collection ends with its two-second fade.
       "pointer down 950 328\npointer up 950 328\nwait ms 2100\nread tapped.rgba\n"
-      "char s\ndump scene\nwait ms 1300\npointer down 622 534\npointer up 622 534\n"
+      // The first hint-free level's achievement pop-up (3.5 s) holds the
+      // round score back before its own 1.1 s start.
+      "char s\ndump scene\nwait ms 5000\npointer down 622 534\npointer up 622 534\n"
       "wait ms 1200\ndump key user time\ndump key user CurrLev\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
