@@ -71,7 +71,8 @@ TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocket
       "pointer down 100 300\npointer up 100 300\nwait frames 2\ndump sprite SubScene1\n"
       // Again, and once more by message while open; then the locket.
       "pointer down 412 494\npointer up 412 494\nwait frames 2\nnumber hog OpenSubScene 1\ndump sprite SubScene1\n"
-      "pointer down 692 494\npointer up 692 494\nwait frames 3\n"
+      // The locket is collected once its two-second effect has run.
+      "pointer down 692 494\npointer up 692 494\nwait ms 2300\n"
       "dump sprite SubScene1\ndump sprite SUB1.png\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
