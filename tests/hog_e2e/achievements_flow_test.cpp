@@ -71,8 +71,12 @@ TEST_F(AchievementsFlow, AHintFreeAtticRecordsHawkEyeOnce) {
 TEST_F(AchievementsFlow, ThePopUpShowsThePictureThenGoesAndTheScreenShowsItInColour) {
   // One hint-free level behind: the first item found completes hawkEye.
   ProgramResult r = Run(
-      "profile create ann\nset user succesiveHintFreeLevel 1\nscene attic\nwait ms 1200\nread before.rgba\n"
-      "pointer down 950 328\npointer up 950 328\nwait ms 1500\nread popup.rgba\nwait ms 2500\nread after.rgba\n"
+      "profile create ann\nset user succesiveHintFreeLevel 1\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+      // The opening conversation's three lines, clicked through.
+      "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
+      "read before.rgba\n"
+      // The door is found once its two-second effect has run.
+      "pointer down 950 328\npointer up 950 328\nwait ms 3500\nread popup.rgba\nwait ms 2500\nread after.rgba\n"
       "gui gui/achievements/achievements.txt HogLevel\nwait ms 600\nread screen.rgba\n"
       "dump key user achievement\nquit\n");
   ASSERT_FALSE(r.timedOut);

@@ -33,11 +33,13 @@ TEST_F(HudScreensFlow, TheAtticsConversationPurseRoundScoreAndContinue) {
       "profile create 4mvhzdk4\nset user succesiveHintFreeLevel 2\nset user Male 1\n"
       "listen conversationComplete\nlisten LevelComplete\n"
       // Heard before the level, which takes it, once the level is there.
-      "scene attic\nwait ms 1200\nlisten continueGame\ndump tree AppDisplay\nread conversation.rgba\n" +
+      "destroy splashScreen\nscene attic\nwait ms 1200\nlisten continueGame\ndump tree AppDisplay\nread conversation.rgba\n" +
       next + next + "dump tree AppDisplay\n" + next + "wait frames 2\n" +
       // The score trail's amounts reach the purse on the HUD.
       "score 10\nscore 20\nscore 50\ndump key user currency\n"
-      "char s\nwait ms 500\nread hidden.rgba\ndump key user currency\nwait ms 1000\nread shown.rgba\n"
+      // The third hint-free level unlocks eagleEye: its pop-up (3.5 s) holds
+      // the round score back before its 1.1 s start.
+      "char s\nwait ms 500\nread hidden.rgba\ndump key user currency\nwait ms 4500\nread shown.rgba\n"
       "wait ms 1500\n" +
       Click(kContinueX, kContinueY) + "wait ms 1200\ndump key user currency\ndump key user CurrLev\nquit\n");
   ASSERT_FALSE(r.timedOut);
@@ -64,7 +66,8 @@ TEST_F(HudScreensFlow, TheAtticsConversationPurseRoundScoreAndContinue) {
   EXPECT_EQ(currencies[1], "180");
   EXPECT_EQ(currencies[2], "180");
 
-  // Hidden half a second after the completion, shown after 1.1 s.
+  // Hidden half a second after the completion, shown 1.1 s after the
+  // achievement's pop-up has gone.
   const Frame hidden = Read("hidden.rgba");
   const Frame shown = Read("shown.rgba");
   EXPECT_FALSE(Near(hidden.At(kPanelX, kPanelY), kPanel)) << std::hex << hidden.At(kPanelX, kPanelY);

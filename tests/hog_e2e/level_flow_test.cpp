@@ -56,7 +56,7 @@ struct LevelFlow : GameFolderRun {
 TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibrary) {
   ProgramResult r = Run(
       "profile create 4mvhzdk4\nlisten CollectableEntityCollected\nlisten LevelComplete\n"
-      "scene attic\nwait ms 1200\nread attic.rgba\n"
+      "destroy splashScreen\nscene attic\nwait ms 1200\nread attic.rgba\n"
       // The opening conversation's three lines, clicked through.
       "pointer down 812 684\npointer up 812 684\nwait frames 3\n"
       "pointer down 812 684\npointer up 812 684\nwait frames 3\n"
@@ -68,7 +68,9 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
       "dump tree AppDisplay\n"
       // The door's collection ends with its two-second fade.
       "pointer down 950 328\npointer up 950 328\nwait ms 2100\nread tapped.rgba\n"
-      "char s\ndump scene\nwait ms 1300\npointer down 622 534\npointer up 622 534\n"
+      // The first hint-free level's achievement pop-up (3.5 s) holds the
+      // round score back before its own 1.1 s start.
+      "char s\ndump scene\nwait ms 5000\npointer down 622 534\npointer up 622 534\n"
       "wait ms 1200\ndump key user time\ndump key user CurrLev\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -113,7 +115,7 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
   // The next run starts in the library's profile; the attic re-entered comes
   // back as continuing past the round score left it, reset (the door shows
   // again), and says nothing of it.
-  r = Run("listen CollectableEntityCollected\nscene attic\nwait ms 1200\nread again.rgba\nquit\n");
+  r = Run("listen CollectableEntityCollected\ndestroy splashScreen\nscene attic\nwait ms 1200\nread again.rgba\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   const Frame again = Read("again.rgba");
@@ -127,7 +129,9 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
 // elsewhere, collecting nothing.
 TEST_F(LevelFlow, AnUnactivatedItemIgnoresTapsAndAPressReleasedElsewhereLetsGo) {
   ProgramResult r = Run(
-      "profile create alice\nlisten CollectableEntityCollected\nscene attic\nwait ms 1200\n"
+      "profile create alice\nlisten CollectableEntityCollected\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+      // The opening conversation's three lines, clicked through.
+      "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
       "pointer down 452 344\ndump priority\npointer up 452 344\nwait frames 3\n"
       "pointer down 950 328\ndump priority\nwait frames 2\npointer move 20 20\npointer up 20 20\nwait frames 1\n"
       "dump priority\nwait frames 3\nread after.rgba\nquit\n");

@@ -59,7 +59,10 @@ std::string ClockReads() {
 TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   // The probe listens after the level is built, so it hears the effects'
   // ends before the items do (they stop the delivery).
-  ProgramResult r = Run("profile create alice\nscene attic\nwait ms 1200\nlisten CollectionEffectComplete\n"
+  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+                        // The opening conversation's three lines, clicked through.
+                        "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
+                        "listen CollectionEffectComplete\n"
                         "listen scoreCollectionEffectComplete\nlisten CollectableEntityCollected\n"
                         "activate REQ-lamp.png\n" + Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n"
                         "activate BNS-feather.png\n" + Tap(kFeatherX, kFeatherY) + "dump tree HogLevel\nwait ms 2300\n"
@@ -127,7 +130,7 @@ constexpr uint32_t kHammerHead = 0x707880ff, kKeyGold = 0xe0c060ff;
 
 TEST_F(LocksAndEffects, LibraryKeysOpenTheCrateAndTheBoxCompletesItsTask) {
   ProgramResult r = Run(
-      "profile create alice\nscene library\nwait ms 1200\nlisten TaskComplete\nlisten tutorialButtonPressed\n"
+      "profile create alice\ndestroy splashScreen\nscene library\nwait ms 1200\nlisten TaskComplete\nlisten tutorialButtonPressed\n"
       "listen CollectableEntityCollected\n"
       "activate PRE-hammer-nail-crate.png\nactivate PRE-key-open_box+box.png\nactivate TSK-open_box.png\n" +
       Tap(kCrateX, kCrateY) + "dump notifications\n" + Drag(kHammerX, kHammerY, kFloorX, kFloorY) +
@@ -175,7 +178,7 @@ constexpr int kCobwebX = 512, kCobwebY = 184;
 
 TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
   ProgramResult r = Run(
-      "profile create alice\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
+      "profile create alice\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
       "listen CollectableEntityCollected\n"
       "activate PRE-crowbar-barrel.png\nactivate PRE-oldkey-open_chest+chest.png\nactivate TSK-open_chest.png\n" +
       Tap(kCobwebX, kCobwebY) + "wait ms 2300\n" + Drag(kCrowbarX, kCrowbarY, kBarrelX, kBarrelY) +
@@ -197,7 +200,7 @@ TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
 }
 
 TEST_F(LocksAndEffects, TheCheatKeySkipsTheCellar) {
-  ProgramResult r = Run("profile create 4mvhzdk4\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\n"
+  ProgramResult r = Run("profile create 4mvhzdk4\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\n"
                         "listen LevelComplete\nread before.rgba\nchar s\nwait frames 3\nread skipped.rgba\n"
                         "wait ms 5500\nquit\n");
   ASSERT_FALSE(r.timedOut);

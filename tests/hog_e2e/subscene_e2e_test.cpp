@@ -60,7 +60,10 @@ struct SubSceneRun : GameFolderRun {
 
 TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocketIsFound) {
   ProgramResult r = Run(
-      "profile create tester\nscene attic\nwait ms 1200\nread before.rgba\n"
+      "profile create tester\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+      // The opening conversation's three lines, clicked through.
+      "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
+      "read before.rgba\n"
       "listen OpenSubScene\nlisten CloseTopSubScene\nlisten DeactivateSubScene\nlisten SubExitButtonShow\n"
       "pointer down 412 494\npointer up 412 494\nwait frames 3\nread open.rgba\n"
       // On the picture, then outside it.
@@ -68,7 +71,8 @@ TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocket
       "pointer down 100 300\npointer up 100 300\nwait frames 2\ndump sprite SubScene1\n"
       // Again, and once more by message while open; then the locket.
       "pointer down 412 494\npointer up 412 494\nwait frames 2\nnumber hog OpenSubScene 1\ndump sprite SubScene1\n"
-      "pointer down 692 494\npointer up 692 494\nwait frames 3\n"
+      // The locket is collected once its two-second effect has run.
+      "pointer down 692 494\npointer up 692 494\nwait ms 2300\n"
       "dump sprite SubScene1\ndump sprite SUB1.png\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -131,7 +135,9 @@ TEST_F(SubSceneRun, TheLibraryShelfFillsTheScreenAndClosesOnlyByTheHudsMessage) 
 // pinches, two drags at zoom 2, the completion, the second finger in the
 // open close-up.
 const char kFingers[] =
-    "profile create tester\nset user cheat 1\nscene attic\nwait ms 1200\n"
+    "profile create tester\nset user cheat 1\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+    // The opening conversation's three lines, clicked through.
+    "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
     "listen CollectableEntityCollected\nlisten DualTouch\nlisten LevelComplete\n"
     "dump tree HogLevel\n"
     "pointer down 840 328\npointer up 840 328\nwait frames 3\n"

@@ -282,7 +282,9 @@ TEST_F(InstantInventory, OnlyOpenedLocksCountAndTheLastOneCompletesTheLevel) {
   Drag(kHammerX, kHammerY, kCrateX, kCrateY);
   Drag(kNailX, kNailY, kCrateX, kCrateY);
   Drag(kKeyX, kKeyY, kBoxX, kBoxY);
-  Steps(280, 16, &hog);
+  // The box's effect, then the congratulations (a second of sparkles, three
+  // of the well-done picture) before "LevelComplete".
+  Steps(600, 16, &hog);
   ASSERT_EQ(hog.Count("CompletionRequirementMet HogLevel"), 1) << testing::PrintToString(hog.lines);
   EXPECT_EQ(hog.Count("LevelComplete"), 1);
   EXPECT_EQ(hog.lines[0].rfind("CompletionRequirementMet", 0), 0u);
@@ -300,7 +302,8 @@ TEST_F(InstantInventory, TheSkipOpensEveryLockAndHidesEveryKey) {
   for (const char* key : {"INS-hammer.png", "INS-nail.png", "INS-key.png"}) EXPECT_FALSE(Item(key)->isVisible()) << key;
   for (const char* lock : {"PRE-hammer-nail-crate.png", "PRE-key-open_box+box.png"})
     EXPECT_TRUE(Lock(lock)->allKeysUsed()) << lock;
-  Steps(280, 16, &hog);
+  // "LevelComplete" follows the congratulations' sparkles and well-done picture.
+  Steps(600, 16, &hog);
   EXPECT_EQ(hog.Count("CompletionRequirementMet HogLevel"), 1) << testing::PrintToString(hog.lines);
   EXPECT_EQ(hog.Count("LevelComplete"), 1);
 }

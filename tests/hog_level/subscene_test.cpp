@@ -213,7 +213,8 @@ TEST_F(SubScenes, FindingTheLastItemClosesTheCloseUpAndHidesItsButton) {
   TapAt(kCentreX - 120, kCentreY - 80);
   // The gem at (20, 0) in the close-up; the ring is not activated.
   TapAt(kCentreX + 20, kCentreY);
-  Update(2);
+  // The gem is collected once its two-second effect has run.
+  Update(140);
   EXPECT_EQ(heard.seen, std::vector<std::string>({"DeactivateSubScene 1", "CloseTopSubScene"}));
   EXPECT_FALSE(Find("SubScene1")->isVisible());
   EXPECT_FALSE(Find("SUB1.png")->isVisible());

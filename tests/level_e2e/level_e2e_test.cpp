@@ -142,10 +142,11 @@ TEST_F(LevelRun, ATapOnTheOpaqueHalfCollectsTheDoor) {
 TEST_F(LevelRun, GhostsPulseAndTheNextCollectionHidesThemAll) {
   data.Write("scenes/tlev/coords.txt", "Background.png,0,0\r\nHOT-door.png,-40,0\r\nPCK-apple.png,60,0\r\nHOT-box.png,0,60");
   Png("scenes/tlev/hot-box.png", MakeSolid(16, 16, {0, 0, 255, 255}));
-  Run("updates = 50\nhint = 2\nread = 8,31,50\n", "40 pointer-move 110 120\n41 pointer-down 1\n42 pointer-up 1 110 120\n");
+  // The door is collected once its two-second fade has run (update 42 + 125).
+  Run("updates = 180\nhint = 2\nread = 8,31,180\n", "40 pointer-move 110 120\n41 pointer-down 1\n42 pointer-up 1 110 120\n");
   EXPECT_NE(Log().find("Expecting coods file in the format"), std::string::npos) << Log();
   EXPECT_EQ(report["collected"], "1") << Log();
-  const std::string early = Frame(8), middle = Frame(31), last = Frame(50);
+  const std::string early = Frame(8), middle = Frame(31), last = Frame(180);
   ASSERT_EQ(early.size(), size_t(kWidth) * kHeight * 4);
   ASSERT_EQ(middle.size(), early.size());
   ASSERT_EQ(last.size(), early.size());

@@ -185,7 +185,7 @@ TEST_F(GameAchievements, ASceneLevelGetsOneOfEachGameComponentAchievementsFirst)
   EXPECT_EQ(game[0], level->componentGet(krNIds::CGameSpecificAchievementsComponent));
   LevelGone(level);
 
-  // A GUI scene, the map (no map level is built) and no scene get nothing.
+  // A GUI scene, the map (a level of its own kind) and no scene get nothing.
   RomWrite("gui/g.txt", "krCMessageBoxGui {\n name = \"HogLevel\"\n}\n");
   krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(krStr("gui/g.txt"), 0), appDisplay, false);
   ASSERT_NE(gui, nullptr);
@@ -195,7 +195,15 @@ TEST_F(GameAchievements, ASceneLevelGetsOneOfEachGameComponentAchievementsFirst)
   gui->destroy();
   krINode::newNodesParent();
   krINode::flaggedNodesDestroy();
-  EXPECT_EQ(krIHogLevel::create("map"), nullptr);
+  krIHogLevel* map = krIHogLevel::create("map");
+  ASSERT_NE(map, nullptr);
+  CGameSpecificMain::sceneLevelEquip(appDisplay);
+  EXPECT_EQ(map->componentGet(krNIds::CGameSpecificAchievementsComponent), nullptr);
+  EXPECT_EQ(map->componentGet(krNIds::CGameSpecificCollectionListener), nullptr);
+  EXPECT_EQ(krCAchievementManager::instanceGet(), nullptr);
+  map->destroy();
+  krINode::newNodesParent();
+  krINode::flaggedNodesDestroy();
   CGameSpecificMain::sceneLevelEquip(appDisplay);
   EXPECT_EQ(krCAchievementManager::instanceGet(), nullptr);
 }

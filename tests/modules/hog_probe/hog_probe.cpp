@@ -315,9 +315,13 @@ class CHogProbeMain : public CGameSpecificMain {
     }
     bool messageProcess(const krCUniqueId& type, void* payload) override {
       for (const std::string& name : mNames)
-        if (krCUniqueId(krStr(name)) == type)
-          mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + PayloadText(type, payload) +
-                           CarriedText(name, payload) + NumberPayloadText(name, payload) + "\n";
+        if (krCUniqueId(krStr(name)) == type) {
+          // A text both the known payloads and the catalogue describe is said once.
+          const std::string known = PayloadText(type, payload);
+          mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + known +
+                           (known.empty() ? CarriedText(name, payload) : std::string()) +
+                           NumberPayloadText(name, payload) + "\n";
+        }
       return false;
     }
 
