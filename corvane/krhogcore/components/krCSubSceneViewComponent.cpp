@@ -150,7 +150,9 @@ void krCSubSceneViewComponent::update(s32) {
 }
 
 void krCSubSceneViewComponent::messagesRegister() {
-  krIGestureHandlingComponent::messagesRegister();
+  // With a mouse the view neither zooms nor pans: it must not take presses
+  // (and with them the pointer) from the items and close-ups of the scene.
+  if (mZoomEnabled) krIGestureHandlingComponent::messagesRegister();
   if (krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet()) {
     hog->listenerRegister(krNIds::OpenSubScene, this);
     hog->listenerRegister(krNIds::LevelComplete, this);
