@@ -10,60 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "game_folder_run.h"
+#include "puzzle_run.h"
 
 using namespace hog_game;
 
 namespace {
-
-struct PieceDump {
-  int x = 0, y = 0, state = -1, visible = -1, angle = 0;
-};
-
-std::map<std::string, PieceDump> Pieces(const std::string& dump) {
-  std::map<std::string, PieceDump> pieces;
-  for (const std::string& rest : Dumped(dump, "piece")) {
-    std::istringstream in(rest);
-    std::string name, place;
-    PieceDump p;
-    in >> name >> place >> p.state >> p.visible >> p.angle;
-    p.x = std::stoi(place.substr(0, place.find(',')));
-    p.y = std::stoi(place.substr(place.find(',') + 1));
-    pieces[name] = p;
-  }
-  return pieces;
-}
-
-std::string Section(const std::string& dump, int n) {
-  const size_t a = dump.find("mark" + std::to_string(n) + " absent");
-  if (a == std::string::npos) return std::string();
-  const size_t b = dump.find("mark" + std::to_string(n + 1) + " absent", a);
-  return dump.substr(a, b == std::string::npos ? std::string::npos : b - a);
-}
-
-std::string Mark(int n) { return "dump key user mark" + std::to_string(n) + "\n"; }
-std::string Pointer(const char* kind, int x, int y) {
-  return std::string("pointer ") + kind + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
-}
-std::string TapAt(int x, int y) { return Pointer("down", x, y) + Pointer("up", x, y); }
-int Count(const std::string& dump, const std::string& line) { return static_cast<int>(Dumped(dump, line).size()); }
-int Quarter(int angle) { return ((angle + 785) / 1571) % 4; }
 
 // A solved piece meets its requirement when its collection effect ends; the
 // level completes after the congratulations screen.
 const std::string kEffectsEnd = "wait ms 2500\n";
 const std::string kCongratulationsEnd = "wait ms 7000\n";
 
-struct MovingPieces : GameFolderRun {
-  static std::string Start(const std::string& level, int seed) {
-    return "profile create 4mvhzdk4\nseed " + std::to_string(seed) + "\nscene " + level + "\nwait ms 900\n";
-  }
-  void Play(const std::string& script) {
-    ProgramResult r = Run(script);
-    ASSERT_FALSE(r.timedOut);
-    ASSERT_EQ(r.status, 0) << r.err << log;
-  }
-};
+struct MovingPieces : PuzzleRun {};
 
 // Harbour pieces: 160 x 140, homes 352 + 160 col, 154 + 140 row.
 struct HarbourPiece {

@@ -9,71 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "game_folder_run.h"
+#include "puzzle_run.h"
 
 using namespace hog_game;
 
 namespace {
 
-struct PieceDump {
-  int x = 0, y = 0, state = -1, visible = -1, angle = 0;
-};
-
-// The last "piece" line of each name in the dump (or in one section of it).
-std::map<std::string, PieceDump> Pieces(const std::string& dump) {
-  std::map<std::string, PieceDump> pieces;
-  for (const std::string& rest : Dumped(dump, "piece")) {
-    std::istringstream in(rest);
-    std::string name, place;
-    PieceDump p;
-    in >> name >> place >> p.state >> p.visible >> p.angle;
-    p.x = std::stoi(place.substr(0, place.find(',')));
-    p.y = std::stoi(place.substr(place.find(',') + 1));
-    pieces[name] = p;
-  }
-  return pieces;
-}
-
-// The dump between two "mark" lines: marks are written as "heard" lines of a
-// message nobody sends, so sections are cut at "dump key user mark<n>".
-std::string Section(const std::string& dump, int n) {
-  const std::string from = "mark" + std::to_string(n) + " absent";
-  const std::string to = "mark" + std::to_string(n + 1) + " absent";
-  const size_t a = dump.find(from);
-  if (a == std::string::npos) return std::string();
-  const size_t b = dump.find(to, a);
-  return dump.substr(a, b == std::string::npos ? std::string::npos : b - a);
-}
-
-std::string Mark(int n) { return "dump key user mark" + std::to_string(n) + "\n"; }
-
-std::string TapAt(int x, int y) {
-  return "pointer down " + std::to_string(x) + " " + std::to_string(y) + "\npointer up " + std::to_string(x) + " " +
-         std::to_string(y) + "\n";
-}
-
-int Count(const std::string& dump, const std::string& line) { return static_cast<int>(Dumped(dump, line).size()); }
-
-// The step of a piece turned in quarters, from its angle in milliradians.
-int Quarter(int angle) { return ((angle + 785) / 1571) % 4; }
-
-struct PuzzleLevels : GameFolderRun {
-  // A cheat profile (the "s" key), a seed, the level shown after its fade-in.
-  static std::string Start(const std::string& level, int seed = 5) {
-    return "profile create 4mvhzdk4\nseed " + std::to_string(seed) + "\nscene " + level + "\nwait ms 900\n";
-  }
+struct PuzzleLevels : PuzzleRun {
   // The level's settings in the copied game folder, with lines added.
   void SettingsAdd(const std::string& level, const std::string& lines) {
     const std::string file = "scenes/" + level + "/" + level + ".txt";
     data.Write(file, ReadWholeFile(kGameFolder / file) + lines);
   }
-  void Play(const std::string& script) {
-    ProgramResult r = Run(script);
-    ASSERT_FALSE(r.timedOut);
-    ASSERT_EQ(r.status, 0) << r.err << log;
-  }
 };
-
 
 TEST_F(PuzzleLevels, JoinTheStarsInOrderFreezesOnAWrongStarAndHandsOver) {
   std::string script = Start("jtd_stars") + "listen LevelComplete\nlisten JTDFreezeInput\n" + Mark(0) + "dump pieces\n";

@@ -1,0 +1,66 @@
+// What the puzzle runs share: reading the probe's piece dumps, cutting a dump
+// at its marks, script lines, and the fixture that starts a seeded level.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "game_folder_run.h"
+
+namespace hog_game {
+
+struct PieceDump {
+  int x = 0, y = 0, state = -1, visible = -1, angle = 0;
+};
+
+// The last "piece" line of each name in the dump (or in one section of it).
+inline std::map<std::string, PieceDump> Pieces(const std::string& dump) {
+  std::map<std::string, PieceDump> pieces;
+  for (const std::string& rest : Dumped(dump, "piece")) {
+    std::istringstream in(rest);
+    std::string name, place;
+    PieceDump p;
+    in >> name >> place >> p.state >> p.visible >> p.angle;
+    p.x = std::stoi(place.substr(0, place.find(',')));
+    p.y = std::stoi(place.substr(place.find(',') + 1));
+    pieces[name] = p;
+  }
+  return pieces;
+}
+
+// The dump between two "mark" lines: marks are written as "heard" lines of a
+// message nobody sends, so sections are cut at "dump key user mark<n>".
+inline std::string Section(const std::string& dump, int n) {
+  const size_t a = dump.find("mark" + std::to_string(n) + " absent");
+  if (a == std::string::npos) return std::string();
+  const size_t b = dump.find("mark" + std::to_string(n + 1) + " absent", a);
+  return dump.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+inline std::string Mark(int n) { return "dump key user mark" + std::to_string(n) + "\n"; }
+inline std::string Pointer(const char* kind, int x, int y) {
+  return std::string("pointer ") + kind + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
+inline std::string TapAt(int x, int y) { return Pointer("down", x, y) + Pointer("up", x, y); }
+inline int Count(const std::string& dump, const std::string& line) {
+  return static_cast<int>(Dumped(dump, line).size());
+}
+// The step of a piece turned in quarters, from its angle in milliradians.
+inline int Quarter(int angle) { return ((angle + 785) / 1571) % 4; }
+
+struct PuzzleRun : GameFolderRun {
+  // A cheat profile (the "s" key), a seed, the level shown after its fade-in.
+  static std::string Start(const std::string& level, int seed = 5) {
+    return "profile create 4mvhzdk4\nseed " + std::to_string(seed) + "\nscene " + level + "\nwait ms 900\n";
+  }
+  void Play(const std::string& script) {
+    ProgramResult r = Run(script);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.err << log;
+  }
+};
+
+}  // namespace hog_game
