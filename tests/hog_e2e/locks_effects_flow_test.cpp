@@ -176,13 +176,19 @@ constexpr int kBarrelX = 262, kBarrelY = 484;
 constexpr int kChestX = 762, kChestY = 504;
 constexpr int kCobwebX = 512, kCobwebY = 184;
 
+// After the congratulations (4 s) the completed cellar unlocks the game's
+// end achievements, whose pop-ups hold the round score back; a tap on its
+// Continue (centred on this puzzle level) goes on to the end screen.
+const std::string kCellarContinued = "await roundScoreContinueButton shown\nwait frames 3\n" +
+                                     Tap(kWidth / 2, kHeight / 2 + 150) + "await endScreenGUI\nwait frames 3\n";
+
 TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
   ProgramResult r = Run(
       "profile create alice\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
       "listen CollectableEntityCollected\n"
       "activate PRE-crowbar-barrel.png\nactivate PRE-oldkey-open_chest+chest.png\nactivate TSK-open_chest.png\n" +
       Tap(kCobwebX, kCobwebY) + "wait ms 2300\n" + Drag(kCrowbarX, kCrowbarY, kBarrelX, kBarrelY) +
-      Drag(kOldKeyX, kOldKeyY, kChestX, kChestY) + "wait ms 5500\nquit\n");
+      Drag(kOldKeyX, kOldKeyY, kChestX, kChestY) + kCellarContinued + "quit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   std::vector<std::string> collected;
@@ -202,7 +208,8 @@ TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
 TEST_F(LocksAndEffects, TheCheatKeySkipsTheCellar) {
   ProgramResult r = Run("profile create 4mvhzdk4\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\n"
                         "listen LevelComplete\nread before.rgba\nchar s\nwait frames 3\nread skipped.rgba\n"
-                        "wait ms 5500\nquit\n");
+                        // A skipped puzzle's round score never shows and goes on by itself.
+                        "await endScreenGUI\nwait frames 3\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   const Frame before = Read("before.rgba"), skipped = Read("skipped.rgba");

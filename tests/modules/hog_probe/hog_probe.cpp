@@ -96,8 +96,9 @@
 //                                    <scene> <ns>" (the script waits for it)
 //   bench frames <n>                 times the next n frames, a pixel read back
 //                                    after each: "bench frames <n> <ns>"
-//   await <node>                     the next actions wait until the node is
-//                                    below "AppDisplay"
+//   await <node> [shown]             the next actions wait until the node is
+//                                    below "AppDisplay" (and, with "shown",
+//                                    it and its ancestors are visible)
 //   press <entity>                   performs the entity's button as a tap
 //                                    would (as the level robots press them)
 //   dump gui <entity>                "gui <entity> <visible 0|1> <x>,<y>
@@ -701,8 +702,9 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     mDump += "shown " + words[2] + " " + (node && node->isVisible() ? "1" : "0") + "\n";
   } else if (verb == "tap" && what == "listed") {
     listedTap(words.size() > 2 ? static_cast<size_t>(Number(words[2])) : SIZE_MAX);
-  } else if (verb == "await" && words.size() == 2) {
-    if (!mAppDisplay->descendantFind(what)) {
+  } else if (verb == "await" && (words.size() == 2 || (words.size() == 3 && words[2] == "shown"))) {
+    const krINode* node = mAppDisplay->descendantFind(what);
+    if (!node || (words.size() == 3 && !node->isVisible())) {
       --mNextLine;
       return false;
     }
