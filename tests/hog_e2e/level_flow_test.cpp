@@ -128,17 +128,25 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
 // collected; the door takes it on a press and lets it go on a release
 // elsewhere, collecting nothing.
 TEST_F(LevelFlow, AnUnactivatedItemIgnoresTapsAndAPressReleasedElsewhereLetsGo) {
+  // Here the attic's list holds one item, its required lamp: left to fill
+  // four slots it picks the rest at random, the book among them.
+  std::string settings = ReadWholeFile(data.path / "scenes/attic/attic.txt");
+  const std::string itemCount = "numHogItems = \"6\"";
+  const size_t at = settings.find(itemCount);
+  ASSERT_NE(at, std::string::npos) << settings;
+  data.Write("scenes/attic/attic.txt", settings.replace(at, itemCount.size(), "numHogItems = \"1\""));
   ProgramResult r = Run(
       "profile create alice\nlisten CollectableEntityCollected\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
       // The opening conversation's three lines, clicked through.
       "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
       "pointer down 452 344\ndump priority\npointer up 452 344\nwait frames 3\n"
       "pointer down 950 328\ndump priority\nwait frames 2\npointer move 20 20\npointer up 20 20\nwait frames 1\n"
-      "dump priority\nwait frames 3\nread after.rgba\nquit\n");
+      "dump priority\nwait frames 3\nread after.rgba\ndump text itemCountText\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   EXPECT_EQ(Dumped(dump, "priority"), (std::vector<std::string>{"none", "HOT-door.png", "none"})) << dump;
   EXPECT_TRUE(Dumped(dump, "heard CollectableEntityCollected").empty()) << dump;
+  EXPECT_EQ(Dumped(dump, "text itemCountText"), (std::vector<std::string>{"0 / 1"})) << dump;
   const Frame after = Read("after.rgba");
   EXPECT_TRUE(Near(after.At(kBookX, kBookY), kBookCover)) << std::hex << after.At(kBookX, kBookY);
   EXPECT_TRUE(Near(after.At(kDoorX, kDoorY), kDoorKnob)) << std::hex << after.At(kDoorX, kDoorY);
