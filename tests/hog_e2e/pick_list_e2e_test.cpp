@@ -58,11 +58,12 @@ std::string Click(int x, int y) {
 }
 // A first visit opens with a three-line conversation (its button 300, 300
 // from the centre); a completed level shows its congratulations and then the
-// round score, whose Continue (110, 150) goes on to the next level.
+// round score once the achievements' pop-ups have gone, whose Continue
+// (110, 150) goes on to the next level.
 const std::string kConversationThrough = "wait ms 1200\n" + Click(kWidth / 2 + 300, kHeight / 2 + 300) +
                                          Click(kWidth / 2 + 300, kHeight / 2 + 300) +
                                          Click(kWidth / 2 + 300, kHeight / 2 + 300) + "wait ms 1300\n";
-const std::string kRoundScoreContinue = "wait ms 6000\n" + Click(kWidth / 2 + 110, kHeight / 2 + 150) + "wait ms 1500\n";
+const std::string kRoundScoreContinue = "await roundScoreContinueButton shown\nwait ms 500\n" + Click(kWidth / 2 + 110, kHeight / 2 + 150) + "wait ms 1500\n";
 
 struct AtticPickList : GameFolderRun {
   // Taps every half second with the count and the mark dumped after each.
@@ -78,8 +79,8 @@ struct AtticPickList : GameFolderRun {
 
 TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
   ProgramResult r = Run("profile create picker\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
-                        "scene attic\n" + kConversationThrough + "dump text itemCountText\nread listed.rgba\n"
-                        "tap listed\nwait ms 1000\nread found.rgba\n" +
+                        "destroy splashScreen\nscene attic\n" + kConversationThrough + "dump text itemCountText\nread listed.rgba\n"
+                        "tap listed\nwait ms 3200\nread found.rgba\n" +
                         Taps(24) + kRoundScoreContinue + "quit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -101,7 +102,8 @@ TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
   EXPECT_EQ(Dumped(attic, "heard LevelComplete").size(), 1u) << dump;
 
   // Two seconds in, every slot holds a black silhouette; a second after the
-  // taps, each tapped slot shows its item's own colours instead.
+  // tapped items are collected (their effects take two seconds), each tapped
+  // slot shows its item's own colours instead, until it leaves 2.25 s on.
   const Frame listed = Read("listed.rgba");
   for (int slot = 0; slot < 4; ++slot) EXPECT_GT(InSlot(listed, slot).black, 300) << slot;
   const Frame found = Read("found.rgba");
@@ -120,7 +122,7 @@ TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
 }
 
 TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
-  ProgramResult r = Run("profile create picker\nscene attic\n" + kConversationThrough + "tap listed 1\nwait ms 6000\n"
+  ProgramResult r = Run("profile create picker\ndestroy splashScreen\nscene attic\n" + kConversationThrough + "tap listed 1\nwait ms 6000\n"
                         "dump text itemCountText\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -132,7 +134,7 @@ TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
 
   // The next run: the same counts at once, three hints at three different
   // items none of which was found before, and the list completes.
-  r = Run("listen CompletionRequirementMet\nlisten LevelComplete\nscene attic\nwait ms 1500\n"
+  r = Run("listen CompletionRequirementMet\nlisten LevelComplete\ndestroy splashScreen\nscene attic\nwait ms 1500\n"
           "dump text itemCountText\nmessage hog HintButtonPressed\nmessage hog HintButtonPressed\n"
           "message hog HintButtonPressed\nwait ms 200\n" +
           Taps(24) + kRoundScoreContinue + "quit\n");
