@@ -58,16 +58,19 @@ std::string ClockReads() {
 
 TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   // The probe listens after the level is built, so it hears the effects'
-  // ends before the items do (they stop the delivery).
-  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+  // ends before the items do (they stop the delivery). The lamp and the
+  // clock are activated as soon as the level stands, before the HUD's list
+  // fills its first slot (100 ms on), so no entry lists them.
+  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nawait HogLevel\n"
+                        "activate REQ-lamp.png\nactivate PCK-clock.png\nwait ms 1200\n"
                         // The opening conversation's three lines, clicked through.
                         "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
                         "listen CollectionEffectComplete\n"
-                        "listen scoreCollectionEffectComplete\nlisten CollectableEntityCollected\n"
-                        "activate REQ-lamp.png\n" + Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n"
+                        "listen scoreCollectionEffectComplete\nlisten CollectableEntityCollected\n" +
+                        Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n"
                         "activate BNS-feather.png\n" + Tap(kFeatherX, kFeatherY) + "dump tree HogLevel\nwait ms 2300\n"
-                        "activate BSL-owl.png\n" + Tap(kOwlX, kOwlY) + "wait ms 2300\n"
-                        "activate PCK-clock.png\n" + Tap(kClockX, kClockY) + "dump tree HogLevel\n" + ClockReads() +
+                        "activate BSL-owl.png\n" + Tap(kOwlX, kOwlY) + "wait ms 2300\n" +
+                        Tap(kClockX, kClockY) + "dump tree HogLevel\n" + ClockReads() +
                         "wait ms 2300\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -100,8 +103,10 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   // The lamp's trail with no entry ended at its first update, the others
   // two seconds on.
   EXPECT_GE(collected[0].ms - ends[0].ms, 1900) << dump;
-  // With the stand-in HUD no pick list shows the lamp.
+  // No entry of the HUD's pick list shows the lamp, nor had the list
+  // activated an item before the run did.
   EXPECT_NE(log.find("Failed to find an entry for Lamp."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Already activated."), std::string::npos) << log;
   // The clock plays its own animation instead of the fade.
   EXPECT_EQ(Count(log, "Cannot use looping animations"), 0);
   // Soon after a tap: the effect where the item was and the score trail
