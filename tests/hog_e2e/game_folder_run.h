@@ -73,7 +73,9 @@ struct GameFolderRun : ::testing::Test {
     data.Write("script.txt", script);
     environment.insert(environment.end(), {"DISPLAY="});
     if (environment.size() == 1) environment.push_back("SDL_AUDIODRIVER=dummy");
-    ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, environment, 120);
+    // A level played to its round score runs half a minute of game time,
+    // which a loaded machine renders at a third of the speed or less.
+    ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, environment, 240);
     dump = ReadWholeFile(work.path / "probe.txt");
     log = ReadWholeFile(work.path / "log.txt");
     return r;
