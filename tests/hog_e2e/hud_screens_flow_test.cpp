@@ -85,14 +85,17 @@ TEST_F(HudScreensFlow, TheAtticsConversationPurseRoundScoreAndContinue) {
     EXPECT_EQ(log.find(screen), std::string::npos) << log;
 }
 
-// A finished puzzle celebrates before its completion goes on: a second,
-// the well-done picture for three more, then "LevelComplete" and the round
-// score of a puzzle (the completion bonus, no replay), whose Continue goes on.
+// A finished puzzle celebrates before its completion goes on: a second and
+// the sparkles over its pieces, the well-done picture for three more, then
+// "LevelComplete" and the round score of a puzzle (the completion bonus, no
+// replay), whose Continue goes on. The puzzle-ace pop-up of a puzzle solved
+// within a minute (3.5 s) holds the window's 1.1 s start back.
 TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   ProgramResult r = Run(
       "profile create bob\nset user succesiveHintFreeLevel 0\nlisten LevelCompleteCongrats\nlisten LevelComplete\n"
-      "scene jtd_stars\nwait ms 1200\nread before.rgba\nmessage hog LevelCompleteCongrats\nwait ms 1300\n"
-      "dump tree AppDisplay\nread welldone.rgba\nwait ms 3000\ndump tree AppDisplay\nwait ms 1500\n"
+      "destroy splashScreen\nscene jtd_stars\nwait ms 1200\nread before.rgba\nmessage hog LevelCompleteCongrats\n"
+      "await wellDoneGui\nwait frames 2\ndump tree AppDisplay\nread welldone.rgba\n"
+      "await roundScoreGui\nwait frames 2\ndump tree AppDisplay\nwait ms 5500\n"
       "dump key user currency\n" +
       Click(512, kContinueY) + "wait ms 1200\ndump key user CurrLev\nquit\n");
   ASSERT_FALSE(r.timedOut);
@@ -113,11 +116,13 @@ TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   const std::vector<std::string> complete = Dumped(dump, "heard LevelComplete");
   ASSERT_EQ(congrats.size(), 1u) << dump;
   ASSERT_EQ(complete.size(), 1u) << dump;
-  // Four seconds of updates, less the steps of the frame that carried the
-  // message and of the one that ended the first second (each at most 200 ms).
+  // 4.3 s of updates (a second, five sparkle steps of 75 ms for the eight
+  // stars, three seconds of the picture), less the steps of the frame that
+  // carried the message and of the one that ended the first second (each at
+  // most 200 ms).
   const int celebrated = std::stoi(complete[0]) - std::stoi(congrats[0]);
-  EXPECT_GE(celebrated, 3600) << dump;
-  EXPECT_LE(celebrated, 4600) << dump;
+  EXPECT_GE(celebrated, 3900) << dump;
+  EXPECT_LE(celebrated, 4900) << dump;
   EXPECT_NE(dump.find("currency=500"), std::string::npos) << dump;
   EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
 }
