@@ -132,8 +132,8 @@ TEST_F(SubSceneRun, TheLibraryShelfFillsTheScreenAndClosesOnlyByTheHudsMessage) 
 }
 
 // Finger script of the touch runs: the discs, a touch beside the door, two
-// pinches, two drags at zoom 2, the completion, the second finger in the
-// open close-up.
+// pinches, two drags at zoom 2, the second finger in the open close-up, the
+// completion.
 const char kFingers[] =
     "profile create tester\nset user cheat 1\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
     // The opening conversation's three lines, clicked through.
@@ -158,8 +158,12 @@ const char kFingers[] =
     "finger 0 up 628 600\n"
     "wait frames 1\ndump transform SubScene0\nwait frames 1\ndump transform SubScene0\n"
     "wait frames 1\ndump transform SubScene0\nwait frames 1\ndump transform SubScene0\n"
-    "message hog LevelComplete\ndump transform SubScene0\n"
-    "number hog OpenSubScene 1\nfinger 1 up 300 300\nwait frames 2\nquit\n";
+    // The second finger before the probe's completion: a completed level
+    // puts its round score window over the scene, which takes the pointer.
+    // The close-up is closed again, so that the completion finds the main
+    // picture on top.
+    "number hog OpenSubScene 1\nfinger 1 up 300 300\nwait frames 2\nmessage hog CloseTopSubScene\nwait frames 1\n"
+    "message hog LevelComplete\ndump transform SubScene0\nquit\n";
 
 TEST_F(SubSceneRun, OnATouchScreenFingersZoomAndPanTheAttic) {
   Touch();
@@ -193,7 +197,8 @@ TEST_F(SubSceneRun, OnATouchScreenFingersZoomAndPanTheAttic) {
       "SubScene0 100 100 0 0",    // the level completed
   };
   EXPECT_EQ(transforms, expected) << dump;
-  // The second finger lifted in the open close-up completes the level again.
+  // The second finger lifted in the open close-up completes the level, then
+  // the probe does.
   EXPECT_EQ(Heard(dump, "DualTouch").size(), 1u) << dump;
   EXPECT_EQ(Heard(dump, "LevelComplete").size(), 2u) << dump;
 }
