@@ -4,6 +4,7 @@
 // whose Continue goes on to the next level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,12 @@ TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   }
   EXPECT_EQ(wellDone, 1) << dump;  // in the first dump only
   EXPECT_EQ(window, 1) << dump;    // in the second
+  // Each star and the dummy (the join-the-dots game's pieces, not the masks)
+  // had its sparkle, an entity of its name beside it, by the well-done picture.
+  const std::vector<std::string> first = Dumped(dump.substr(0, dump.find("read welldone")), "tree");
+  for (const char* piece : {"JTD-1.png", "JTD-4.png", "JTD-7.png", "JTD-dummy.png", "MASK1.png"})
+    EXPECT_EQ(std::count(first.begin(), first.end(), std::string("      ") + piece), piece[0] == 'M' ? 1 : 2)
+        << piece << "\n" << dump;
   const Frame before = Read("before.rgba");
   const Frame shown = Read("welldone.rgba");
   EXPECT_FALSE(Near(before.At(362, 384), shown.At(362, 384))) << std::hex << shown.At(362, 384);
