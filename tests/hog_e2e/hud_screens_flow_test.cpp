@@ -126,10 +126,10 @@ TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   // 4.3 s of updates (a second, five sparkle steps of 75 ms for the eight
   // stars, three seconds of the picture), less the steps of the frame that
   // carried the message and of the one that ended the first second (each at
-  // most 200 ms).
+  // most 200 ms); each of the seven timers may run out up to a step late.
   const int celebrated = std::stoi(complete[0]) - std::stoi(congrats[0]);
   EXPECT_GE(celebrated, 3900) << dump;
-  EXPECT_LE(celebrated, 4900) << dump;
+  EXPECT_LE(celebrated, 5700) << dump;
   EXPECT_NE(dump.find("currency=500"), std::string::npos) << dump;
   EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
 }
