@@ -71,7 +71,11 @@ TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocket
       "pointer down 100 300\npointer up 100 300\nwait frames 2\ndump sprite SubScene1\n"
       // Again, and once more by message while open; then the locket.
       "pointer down 412 494\npointer up 412 494\nwait frames 2\nnumber hog OpenSubScene 1\ndump sprite SubScene1\n"
-      // The locket is collected once its two-second effect has run.
+      // The ring beside it is found only while the pick list happens to
+      // show it (its choice is random), and then it has to go first; a tap
+      // on it unlisted is a tap on the picture. The locket is collected
+      // once its two-second effect has run.
+      "pointer down 392 404\npointer up 392 404\nwait frames 2\n"
       "pointer down 692 494\npointer up 692 494\nwait ms 2300\n"
       "dump sprite SubScene1\ndump sprite SUB1.png\nquit\n");
   ASSERT_FALSE(r.timedOut);
