@@ -4,6 +4,7 @@
 // whose Continue goes on to the next level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,14 +86,17 @@ TEST_F(HudScreensFlow, TheAtticsConversationPurseRoundScoreAndContinue) {
     EXPECT_EQ(log.find(screen), std::string::npos) << log;
 }
 
-// A finished puzzle celebrates before its completion goes on: a second,
-// the well-done picture for three more, then "LevelComplete" and the round
-// score of a puzzle (the completion bonus, no replay), whose Continue goes on.
+// A finished puzzle celebrates before its completion goes on: a second and
+// the sparkles over its pieces, the well-done picture for three more, then
+// "LevelComplete" and the round score of a puzzle (the completion bonus, no
+// replay), whose Continue goes on. The puzzle-ace pop-up of a puzzle solved
+// within a minute (3.5 s) holds the window's 1.1 s start back.
 TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   ProgramResult r = Run(
       "profile create bob\nset user succesiveHintFreeLevel 0\nlisten LevelCompleteCongrats\nlisten LevelComplete\n"
-      "scene jtd_stars\nwait ms 1200\nread before.rgba\nmessage hog LevelCompleteCongrats\nwait ms 1300\n"
-      "dump tree AppDisplay\nread welldone.rgba\nwait ms 3000\ndump tree AppDisplay\nwait ms 1500\n"
+      "destroy splashScreen\nscene jtd_stars\nwait ms 1200\nread before.rgba\nmessage hog LevelCompleteCongrats\n"
+      "await wellDoneGui\nwait frames 2\ndump tree AppDisplay\nread welldone.rgba\n"
+      "await roundScoreGui\nwait frames 2\ndump tree AppDisplay\nwait ms 5500\n"
       "dump key user currency\n" +
       Click(512, kContinueY) + "wait ms 1200\ndump key user CurrLev\nquit\n");
   ASSERT_FALSE(r.timedOut);
@@ -105,6 +109,12 @@ TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   }
   EXPECT_EQ(wellDone, 1) << dump;  // in the first dump only
   EXPECT_EQ(window, 1) << dump;    // in the second
+  // Each star and the dummy (the join-the-dots game's pieces, not the masks)
+  // had its sparkle, an entity of its name beside it, by the well-done picture.
+  const std::vector<std::string> first = Dumped(dump.substr(0, dump.find("read welldone")), "tree");
+  for (const char* piece : {"JTD-1.png", "JTD-4.png", "JTD-7.png", "JTD-dummy.png", "MASK1.png"})
+    EXPECT_EQ(std::count(first.begin(), first.end(), std::string("      ") + piece), piece[0] == 'M' ? 1 : 2)
+        << piece << "\n" << dump;
   const Frame before = Read("before.rgba");
   const Frame shown = Read("welldone.rgba");
   EXPECT_FALSE(Near(before.At(362, 384), shown.At(362, 384))) << std::hex << shown.At(362, 384);
@@ -113,11 +123,13 @@ TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   const std::vector<std::string> complete = Dumped(dump, "heard LevelComplete");
   ASSERT_EQ(congrats.size(), 1u) << dump;
   ASSERT_EQ(complete.size(), 1u) << dump;
-  // Four seconds of updates, less the steps of the frame that carried the
-  // message and of the one that ended the first second (each at most 200 ms).
+  // 4.3 s of updates (a second, five sparkle steps of 75 ms for the eight
+  // stars, three seconds of the picture), less the steps of the frame that
+  // carried the message and of the one that ended the first second (each at
+  // most 200 ms); each of the seven timers may run out up to a step late.
   const int celebrated = std::stoi(complete[0]) - std::stoi(congrats[0]);
-  EXPECT_GE(celebrated, 3600) << dump;
-  EXPECT_LE(celebrated, 4600) << dump;
+  EXPECT_GE(celebrated, 3900) << dump;
+  EXPECT_LE(celebrated, 5700) << dump;
   EXPECT_NE(dump.find("currency=500"), std::string::npos) << dump;
   EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
 }

@@ -71,7 +71,11 @@ TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocket
       "pointer down 100 300\npointer up 100 300\nwait frames 2\ndump sprite SubScene1\n"
       // Again, and once more by message while open; then the locket.
       "pointer down 412 494\npointer up 412 494\nwait frames 2\nnumber hog OpenSubScene 1\ndump sprite SubScene1\n"
-      // The locket is collected once its two-second effect has run.
+      // The ring beside it is found only while the pick list happens to
+      // show it (its choice is random), and then it has to go first; a tap
+      // on it unlisted is a tap on the picture. The locket is collected
+      // once its two-second effect has run.
+      "pointer down 392 404\npointer up 392 404\nwait frames 2\n"
       "pointer down 692 494\npointer up 692 494\nwait ms 2300\n"
       "dump sprite SubScene1\ndump sprite SUB1.png\nquit\n");
   ASSERT_FALSE(r.timedOut);
@@ -132,8 +136,8 @@ TEST_F(SubSceneRun, TheLibraryShelfFillsTheScreenAndClosesOnlyByTheHudsMessage) 
 }
 
 // Finger script of the touch runs: the discs, a touch beside the door, two
-// pinches, two drags at zoom 2, the completion, the second finger in the
-// open close-up.
+// pinches, two drags at zoom 2, the second finger in the open close-up, the
+// completion.
 const char kFingers[] =
     "profile create tester\nset user cheat 1\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
     // The opening conversation's three lines, clicked through.
@@ -158,8 +162,12 @@ const char kFingers[] =
     "finger 0 up 628 600\n"
     "wait frames 1\ndump transform SubScene0\nwait frames 1\ndump transform SubScene0\n"
     "wait frames 1\ndump transform SubScene0\nwait frames 1\ndump transform SubScene0\n"
-    "message hog LevelComplete\ndump transform SubScene0\n"
-    "number hog OpenSubScene 1\nfinger 1 up 300 300\nwait frames 2\nquit\n";
+    // The second finger before the probe's completion: a completed level
+    // puts its round score window over the scene, which takes the pointer.
+    // The close-up is closed again, so that the completion finds the main
+    // picture on top.
+    "number hog OpenSubScene 1\nfinger 1 up 300 300\nwait frames 2\nmessage hog CloseTopSubScene\nwait frames 1\n"
+    "message hog LevelComplete\ndump transform SubScene0\nquit\n";
 
 TEST_F(SubSceneRun, OnATouchScreenFingersZoomAndPanTheAttic) {
   Touch();
@@ -193,7 +201,8 @@ TEST_F(SubSceneRun, OnATouchScreenFingersZoomAndPanTheAttic) {
       "SubScene0 100 100 0 0",    // the level completed
   };
   EXPECT_EQ(transforms, expected) << dump;
-  // The second finger lifted in the open close-up completes the level again.
+  // The second finger lifted in the open close-up completes the level, then
+  // the probe does.
   EXPECT_EQ(Heard(dump, "DualTouch").size(), 1u) << dump;
   EXPECT_EQ(Heard(dump, "LevelComplete").size(), 2u) << dump;
 }

@@ -458,7 +458,10 @@ TEST_F(Screens, CongratulationsSparkleOrderIsByXThenYDescendingAndThinsFrom51) {
 // completion, the sparkles run a pair every 75 ms after a second, the
 // well-done picture shows for three seconds and the completion goes on.
 TEST_F(Screens, CongratulationsSparklePairsThenWellDoneThenTheCompletionGoesOn) {
-  LevelWrite("tlev");
+  // A HUD without the demo's pick list, which would be a requirement of its
+  // own that this itemless level can never meet.
+  RomWrite("gui/thud.txt", "krCGameGui {\n\tname = \"hogGui\"\n\tmodal = \"false\"\n}\n");
+  LevelWrite("tlev", "", 0, "gui/thud.txt");
   krCHogLevel* level = Load();
   ASSERT_NE(level, nullptr);
   auto* congrats =

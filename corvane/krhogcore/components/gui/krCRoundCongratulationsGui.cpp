@@ -9,6 +9,7 @@
 #include "krcore/krIFile.h"
 #include "krcore/src/krNCoreUtils.h"
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
+#include "krhogcore/components/minigames/krIMinigameComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krIHogLevel.h"
 
@@ -17,19 +18,13 @@ namespace {
 const krCUniqueId* const kHogMessages[] = {&krNIds::LevelCompleteCongrats, &krNIds::LevelCompleteWaitingCongrats,
                                            &krNIds::resetLevel};
 
-// The components that make an entity a puzzle piece: every mini-game's.
-const krCUniqueId* const kPieceTypes[] = {
-    &krNIds::krCJigsawMinigameComponent,      &krNIds::krCRotateMinigameComponent,
-    &krNIds::krCPairsMinigameComponent,       &krNIds::krCFlipsawMinigameComponent,
-    &krNIds::krCJoinTheDotsMinigameComponent, &krNIds::krCSpotTheDiffMinigameComponent,
-    &krNIds::krCSlidasquareMinigameComponent};
-
+// A puzzle piece is an entity with a mini-game's component, whichever game.
 void piecesCollectBelow(krINode* node, std::vector<krCEntity*>& found) {
   for (krINode* child : node->childrenGet()) piecesCollectBelow(child, found);
   auto* entity = dynamic_cast<krCEntity*>(node);
   if (!entity) return;
-  for (const krCUniqueId* type : kPieceTypes)
-    if (entity->componentGet(*type)) {
+  for (krIComponent* component : entity->componentsGet())
+    if (dynamic_cast<krIMinigameComponent*>(component)) {
       found.push_back(entity);
       return;
     }
