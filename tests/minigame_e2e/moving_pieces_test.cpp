@@ -17,9 +17,10 @@ using namespace hog_game;
 namespace {
 
 // A solved piece meets its requirement when its collection effect ends; the
-// level completes after the congratulations screen.
+// level completes after the congratulations screen, and its round score then
+// shows.
 const std::string kEffectsEnd = "wait ms 2500\n";
-const std::string kCongratulationsEnd = "wait ms 7000\n";
+const std::string kCongratulationsEnd = "await roundScoreContinueButton\n";
 
 struct MovingPieces : PuzzleRun {};
 

@@ -15,6 +15,9 @@ using namespace hog_game;
 
 namespace {
 
+// Once the level is complete its round score shows; Continue goes on.
+const std::string kRoundScoreContinue = "await roundScoreContinueButton\npress roundScoreContinueButton\n";
+
 struct PuzzleLevels : PuzzleRun {
   // The level's settings in the copied game folder, with lines added.
   void SettingsAdd(const std::string& level, const std::string& lines) {
@@ -32,7 +35,9 @@ TEST_F(PuzzleLevels, JoinTheStarsInOrderFreezesOnAWrongStarAndHandsOver) {
   script += "wait ms 1100\n" + TapAt(560, 156) + "wait ms 1100\n" + Mark(3) + "dump pieces\n";
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{672, 192}, {288, 240}, {528, 288}, {384, 384}, {768, 432}})
     script += TapAt(x, y) + "wait frames 2\n";
-  script += Mark(4) + "dump pieces\nwait ms 1300\nquit\n";
+  // The level completes after the congratulations screen; the round score's
+  // Continue goes on to the next level.
+  script += Mark(4) + "dump pieces\n" + kRoundScoreContinue + "await PCK-globe.png\nquit\n";
   Play(script);
 
   std::map<std::string, PieceDump> start = Pieces(Section(dump, 0));
@@ -75,14 +80,15 @@ TEST_F(PuzzleLevels, WithFullResetTheFoundStarsComeBackAfterAWrongTap) {
 TEST_F(PuzzleLevels, PairsMatchMismatchAndAGameLeftDuringAMismatchComesBackFaceDown) {
   // Cards: 1a 312,274; 2a 512,274; 3a 712,274; 2b 312,494; 3b 512,494; 1b 712,494.
   std::string script = Start("prs_cards") + "listen PairsFreezeInput\nlisten LevelComplete\n";
-  script += TapAt(312, 274) + "wait frames 2\n" + TapAt(712, 494) + "wait frames 2\n" + Mark(0) + "dump pieces\n";
+  // A matched pair is solved once its collection effects end.
+  script += TapAt(312, 274) + "wait frames 2\n" + TapAt(712, 494) + "wait ms 2500\n" + Mark(0) + "dump pieces\n";
   script += TapAt(512, 274) + "wait frames 2\n" + TapAt(512, 494) + "wait frames 2\n" + TapAt(712, 274) +
             "wait frames 2\n" + Mark(1) + "dump pieces\n";
   script += "wait ms 2200\n" + Mark(2) + "dump pieces\n";
   // Left during a second mismatch and built again.
   script += TapAt(512, 274) + "wait frames 2\n" + TapAt(512, 494) + "wait frames 2\nscene attic\nwait ms 1300\n";
   script += "scene prs_cards\nwait ms 1300\n" + Mark(3) + "dump pieces\nchar s\nwait frames 2\n" + Mark(4) +
-            "dump pieces\nquit\n";
+            "dump pieces\nawait roundScoreContinueButton\nquit\n";
   Play(script);
 
   std::map<std::string, PieceDump> pair = Pieces(Section(dump, 0));

@@ -53,8 +53,11 @@ inline int Quarter(int angle) { return ((angle + 785) / 1571) % 4; }
 
 struct PuzzleRun : GameFolderRun {
   // A cheat profile (the "s" key), a seed, the level shown after its fade-in.
+  // The splash screen goes first: once its pictures end it opens the main
+  // menu over whatever scene is shown, and the menu takes every press.
   static std::string Start(const std::string& level, int seed = 5) {
-    return "profile create 4mvhzdk4\nseed " + std::to_string(seed) + "\nscene " + level + "\nwait ms 900\n";
+    return "profile create 4mvhzdk4\ndestroy splashScreen\nseed " + std::to_string(seed) + "\nscene " + level +
+           "\nwait ms 900\n";
   }
   void Play(const std::string& script) {
     ProgramResult r = Run(script);
