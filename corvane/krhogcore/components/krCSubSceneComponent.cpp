@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "krappcore/components/krCAnimatingSpriteComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/krIDisplay.h"
 #include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrushManager.h"
 #include "krcore/debug/krDebugReport.h"
+#include "krcore/krCAppSettings.h"
 #include "krcore/krCResourceName.h"
 #include "krcore/krCSavedData.h"
 #include "krcore/krFrameworkConstants.h"
@@ -15,7 +17,9 @@
 #include "krhogcore/components/krCNavigateComponent.h"
 #include "krhogcore/components/krCSubSceneNavigateComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
+#include "krhogcore/components/minigames/krCSpotTheDiffMinigameComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 
@@ -104,9 +108,65 @@ void krCSubSceneComponent::deactivateIfEmpty() {
   if (mEntity->isVisible()) hogSend(krNIds::CloseTopSubScene);
 }
 
-// The marker of a missed tap belongs to the spot-the-difference puzzle, which
-// no sub-scene holds yet: every other close-up lets a miss go silently.
-void krCSubSceneComponent::missedTapHandle(const krPointerMessageData&) {}
+std::vector<krCSpotTheDiffMinigameComponent*> krCSubSceneComponent::differencesGet() {
+  std::vector<krCEntity*> subtree;
+  subtreeCollect(mEntity, subtree);
+  std::vector<krCSpotTheDiffMinigameComponent*> differences;
+  for (krCEntity* entity : subtree)
+    if (auto* difference = componentOf<krCSpotTheDiffMinigameComponent>(entity)) differences.push_back(difference);
+  return differences;
+}
+
+// Only a spot-the-difference picture answers a miss: a marker at the tap that
+// holds every pointer message until its animation ends, and a sound.
+void krCSubSceneComponent::missedTapHandle(const krPointerMessageData& pointer) {
+  if (differencesGet().empty()) return;
+  if (mMissedTapMarker) {
+    // Left running, its modal part would hold the pointer for good.
+    krReport("krCSubSceneComponent::missedTapHandle",
+             "Not expecting a missed click during an existing missed click animation. The old one is removed.\n");
+    missedTapMarkerRemove();
+  }
+  auto* entity = new krCEntity(krStr("MissedSTDClick"));
+  entity->componentAdd(krNIds::krCModalGuiComponent);
+  auto* marker = static_cast<krCAnimatingSpriteComponent*>(entity->componentAdd(krNIds::krCAnimatingSpriteComponent));
+  krStr animation;
+  if (krCAppSettings* settings = krCAppSettings::instanceGet())
+    animation = settings->strGetOrDefault(krStr("diffNotFoundMarker"), krStr());
+  if (marker) marker->animationCreate(krCResourceName(animation, 0), false);
+  krPoint local;
+  if (mEntity->posWorldToLocal(pointer.pos, local)) entity->posSet(local);
+  mEntity->childAdd(entity);
+  mMissedTapMarker = marker;
+  // Without its animation nothing would ever end the block.
+  if (!marker) entity->destroy();
+  krIMinigameComponent::soundPlay("sfxDiffMissedClick");
+}
+
+void krCSubSceneComponent::missedTapMarkerRemove() {
+  if (!mMissedTapMarker) return;
+  mMissedTapMarker->entityGet()->destroy();
+  mMissedTapMarker = nullptr;
+}
+
+void krCSubSceneComponent::update(s32) {
+  if (mMissedTapMarker && !mMissedTapMarker->isPlaying()) missedTapMarkerRemove();
+}
+
+void krCSubSceneComponent::hintGive(krCEntity* target) {
+  krLog("krCSubSceneComponent::hint", "Hint on %s.\r\n", target->nameGet().c_str());
+  if (krIHogLevel* level = krIHogLevel::instanceGet()) level->hintEffectCreate(target);
+}
+
+// A random difference not found yet gets the hint; none when all are found.
+bool krCSubSceneComponent::spotTheDifferenceHint() {
+  std::vector<krCEntity*> unfound;
+  for (krCSpotTheDiffMinigameComponent* difference : differencesGet())
+    if (!difference->isFound()) unfound.push_back(difference->entityGet());
+  if (unfound.empty()) return false;
+  hintGive(unfound[krNCoreUtils::randomRangeGet(static_cast<u32>(unfound.size()))]);
+  return true;
+}
 
 // A random button of a further close-up below this one gets the hint.
 bool krCSubSceneComponent::subSceneButtonHint() {
@@ -116,8 +176,7 @@ bool krCSubSceneComponent::subSceneButtonHint() {
   for (krCEntity* entity : subtree)
     if (entity != mEntity && componentOf<krCSubSceneNavigateComponent>(entity)) buttons.push_back(entity);
   if (buttons.empty()) return false;
-  krCEntity* chosen = buttons[krNCoreUtils::randomRangeGet(static_cast<u32>(buttons.size()))];
-  krLog("krCSubSceneComponent::subSceneButtonHint", "Hint on %s.\r\n", chosen->nameGet().c_str());
+  hintGive(buttons[krNCoreUtils::randomRangeGet(static_cast<u32>(buttons.size()))]);
   return true;
 }
 
@@ -170,7 +229,7 @@ bool krCSubSceneComponent::messageProcess(const krCUniqueId& type, void* payload
     missedTapHandle(pointer);
     return true;
   }
-  if (type == krNIds::HintButtonPressed) return subSceneButtonHint();
+  if (type == krNIds::HintButtonPressed) return spotTheDifferenceHint() || subSceneButtonHint();
   if (type == krNIds::CollectableEntityCollected) deactivateIfEmpty();
   return false;
 }

@@ -3,15 +3,21 @@
 // sub-scene takes every pointer message its items and newer listeners left,
 // so nothing below it reacts; the top open one closes on "CloseTopSubScene".
 // It tells its buttons whether it still holds something to do, closes itself
-// when its last item is found, points the hint at a button of a further
-// close-up, and turns the second and third finger into the developer's
-// touches. On a touch screen it carries the invisible disc its tappable items
+// when its last item is found, points the hint at a difference not found yet
+// or at a button of a further close-up, and turns the second and third finger
+// into the developer's touches. On a spot-the-difference picture a tap that
+// finds nothing shows a short marker that holds all pointer input while it
+// plays. On a touch screen it carries the invisible disc its tappable items
 // test against.
 #pragma once
+
+#include <vector>
 
 #include "krappcore/gui/krCRollOverGui.h"
 #include "krcore/krIMessageListenerComponent.h"
 
+class krCAnimatingSpriteComponent;
+class krCSpotTheDiffMinigameComponent;
 class krCSpriteComponent;
 struct krPointerMessageData;
 
@@ -33,6 +39,11 @@ class krCSubSceneComponent : public krIMessageListenerComponent, public krISubSc
   void deactivateIfEmpty();
   // A tap that nothing inside the open sub-scene took.
   void missedTapHandle(const krPointerMessageData& pointer);
+  // The marker of the last missed tap while it plays, else null.
+  krCAnimatingSpriteComponent* missedTapMarkerGet() const { return mMissedTapMarker; }
+
+  // Ends the missed-tap marker once its animation has stopped.
+  void update(s32 dtMs) override;
 
   void messagesRegister() override;
   void messagesDeregister() override;
@@ -40,9 +51,16 @@ class krCSubSceneComponent : public krIMessageListenerComponent, public krISubSc
 
  private:
   void touchHitSpriteCreate();
+  // The spot-the-difference areas below the owner.
+  std::vector<krCSpotTheDiffMinigameComponent*> differencesGet();
+  void missedTapMarkerRemove();
+  void hintGive(krCEntity* target);
+  bool spotTheDifferenceHint();
   bool subSceneButtonHint();
   void messageRegistration(bool add);
 
+  // Owned through its entity, a child of the owner.
+  krCAnimatingSpriteComponent* mMissedTapMarker = nullptr;
   krCSpriteComponent* mTouchHitSprite = nullptr;
   s32 mIndex = 0;
   bool mFullScreen = false;
