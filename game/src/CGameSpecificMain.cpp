@@ -11,6 +11,7 @@
 #include "kringameshop/krCInGameShopGui.h"
 #include "kringameshop/krCInGameShopItemPopupGui.h"
 #include "krhogcore/src/krCHogLevel.h"
+#include "krhogcore/src/krCHogMapLevel.h"
 #include "kvcrt/kv_static_init.h"
 
 // The archive named by [tarnu] autoload is mounted before the game reads any
@@ -31,6 +32,8 @@ void CGameSpecificMain::gameCreatorsAdd() {
   if (!factory) return;
   factory->creatorAdd(krNIds::CGameSpecificCollectionListener, &CGameSpecificCollectionListener::create);
   factory->creatorAdd(krNIds::CGameSpecificAchievementsComponent, &CGameSpecificAchievementsComponent::create);
+  // The all-gold achievement judges the levels by the map's medals.
+  CGameSpecificAchievementsComponent::medalSourceSet(&krCHogMapLevel::medalGet);
   factory->creatorAdd(krNIds::CAchievementEffectScreen, &CAchievementEffectScreen::create);
   factory->creatorAdd(krNIds::krCInGameShopGui, &krCInGameShopGui::create);
   factory->creatorAdd(krNIds::krCInGameShopItemPopupGui, &krCInGameShopItemPopupGui::create);

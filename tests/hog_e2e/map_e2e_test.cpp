@@ -48,8 +48,9 @@ TEST_F(MapRun, VisitedAndNextScenesShowTheNextGlowsTheAtticHasSilverAndTimeStand
       "dump sprite MASK-library-g.png\nwait frames 4\ndump sprite MASK-library-g.png\n"
       "wait frames 4\ndump sprite MASK-library-g.png\nwait frames 4\ndump sprite MASK-library-g.png\n"
       "read map.rgba\n"
-      "pointer down 512 444\npointer up 512 444\nwait frames 2\n"
-      "pointer down 212 264\npointer up 212 264\nwait frames 2\n"
+      "pointer down 512 444\npointer up 512 444\nwait frames 2\ndump tree GUIMapSceneInfo\n"
+      "press GUIMapSceneInfoBackButton\nwait frames 2\n"
+      "pointer down 212 264\npointer up 212 264\nwait frames 2\ndump tree ScenePopup\n"
       "wait ms 1000\nfadeout 100\nwait ms 600\ndump key user time\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -83,10 +84,11 @@ TEST_F(MapRun, VisitedAndNextScenesShowTheNextGlowsTheAtticHasSilverAndTimeStand
   // The feather found, the owl not: silver on the attic's medal place.
   const Frame map = Read("map.rgba");
   EXPECT_TRUE(Near(map.At(kMedalX, kMedalY), 0xa8b0b8ffu)) << std::hex << map.At(kMedalX, kMedalY);
-  // The next scene's button asks for the first-visit pop-up, a visited one
-  // for the scene pop-up; neither layout exists yet, and each is reported.
-  EXPECT_NE(log.find("firstVisitScenePopup.txt for library could not be built"), std::string::npos) << log;
-  EXPECT_NE(log.find("scenePopup/scenePopup.txt for attic could not be built"), std::string::npos) << log;
+  // The next scene's button opens the first-visit pop-up, a visited one the
+  // scene pop-up.
+  EXPECT_NE(dump.find("tree   GUIMapContinueButton\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("tree   ScenePopupGoButton\n"), std::string::npos) << dump;
+  EXPECT_EQ(log.find("could not be built"), std::string::npos) << log;
   // Time on the map is no play time.
   std::vector<std::string> timeLines;
   for (const std::string& line : LinesOf(dump))

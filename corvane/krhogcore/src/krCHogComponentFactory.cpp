@@ -22,6 +22,8 @@
 #include "krhogcore/components/gui/krCGameGui.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
 #include "krhogcore/components/gui/krCMainMenuGui.h"
+#include "krhogcore/components/gui/krCMapGui.h"
+#include "krhogcore/components/gui/krCMapPopUpGui.h"
 #include "krhogcore/components/gui/krCOptionsGui.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
 #include "krhogcore/components/gui/krCPlayerScreensGui.h"
@@ -70,6 +72,9 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCSilhouettePickListEntryGui, &krCSilhouettePickListEntryGui::create);
   creatorRegister(krNIds::krCSingleItemPickListEntryGui, &krCSingleItemPickListEntryGui::create);
   creatorRegister(krNIds::krCRoundScoreGui, &krCRoundScoreGui::create);
+  creatorRegister(krNIds::krCMapGui, &krCMapGui::create);
+  creatorRegister(krNIds::krCMapPopUpGui, &krCMapPopUpGui::create);
+  creatorRegister(krNIds::krCMapPopUpFVGui, &krCMapPopUpFVGui::create);
   creatorRegister(krNIds::krCRoundCongratulationsGui, &krCRoundCongratulationsGui::create);
   creatorRegister(krNIds::krCConversationGui, &krCConversationGui::create);
   creatorRegister(krNIds::krCEndMenuGui, &krCEndMenuGui::create);

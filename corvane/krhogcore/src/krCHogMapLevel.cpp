@@ -15,6 +15,7 @@
 #include "krcore/krCLocalisedStrings.h"
 #include "krcore/krCResourceName.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/gui/krCMapGui.h"
 #include "krhogcore/components/gui/krCMapPopUpGui.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCNavigateComponent.h"
@@ -53,6 +54,16 @@ krCEntity* firstHolding(krINode* node) {
       if (dynamic_cast<Component*>(component)) return entity;
   for (krINode* child : node->childrenGet())
     if (krCEntity* found = firstHolding<Component>(child)) return found;
+  return nullptr;
+}
+
+// The first component of the class on the subtree's first entity holding one.
+template <typename Component>
+Component* componentOf(krINode* node) {
+  krCEntity* holder = firstHolding<Component>(node);
+  if (!holder) return nullptr;
+  for (krIComponent* component : holder->componentsGet())
+    if (auto* found = dynamic_cast<Component*>(component)) return found;
   return nullptr;
 }
 
@@ -206,15 +217,22 @@ void krCHogMapLevel::messagesDeregister() {
   if (krIInputManager* input = krIInputManager::instanceFind()) input->listenerDeregister(krNIds::typedChar, this);
 }
 
-// A layout that builds nothing is reported and left out; the pop-up screens
-// fill in their scene once they exist.
-void krCHogMapLevel::popUpCreate(const char* layout, const krStr& scene) {
+// A layout that builds nothing is reported and left out.
+krCEntity* krCHogMapLevel::popUpCreate(const char* layout, const krStr& scene) {
   krCEntity* popUp = krIGuiComponent::guiCreateFromFile(krCResourceName(krStr(layout), 0), nullptr, true);
   if (!popUp) {
     krReport("krCHogMapLevel::popUpCreate", "The pop-up %s for %s could not be built.\n", layout, scene.c_str());
-    return;
+    return nullptr;
   }
   childAdd(popUp);
+  return popUp;
+}
+
+void krCHogMapLevel::firstVisitPopupShow() {
+  const krStr next = userText(kMapLev);
+  krCEntity* popUp = popUpCreate(kFirstVisitPopUp, next);
+  if (!popUp || next.empty()) return;
+  if (auto* firstVisit = componentOf<krCMapPopUpFVGui>(popUp)) firstVisit->sceneInfoSet(next);
 }
 
 bool krCHogMapLevel::messageProcess(const krCUniqueId& type, void* payload) {
@@ -222,7 +240,12 @@ bool krCHogMapLevel::messageProcess(const krCUniqueId& type, void* payload) {
     if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceGet())
       gui->messageDispatch(krNIds::closeRollOver, krIMessageDispatcher::emptyPayloadGet());
     const krStr scene = payload ? *static_cast<const krStr*>(payload) : krStr();
-    popUpCreate(scene == userText(kMapLev) ? kFirstVisitPopUp : kScenePopUp, scene);
+    if (scene == userText(kMapLev)) {
+      if (krCEntity* popUp = popUpCreate(kFirstVisitPopUp, scene))
+        if (auto* firstVisit = componentOf<krCMapPopUpFVGui>(popUp)) firstVisit->sceneInfoSet(scene);
+    } else if (krCEntity* popUp = popUpCreate(kScenePopUp, scene)) {
+      if (auto* scenePopUp = componentOf<krCMapPopUpGui>(popUp)) scenePopUp->sceneInfoSet(scene);
+    }
   } else if (type == krNIds::typedChar) {
     krCUserSavedData* user = krCUserSavedData::instanceGet();
     if (!user || !user->boolGet(krNText::cheat)) return false;

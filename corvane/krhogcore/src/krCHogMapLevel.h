@@ -34,6 +34,8 @@ class krCHogMapLevel : public krIHogLevel {
   void medalShow(krCEntity* entity, const krStr& scene);
   void rollOverEntriesApply();
   void subSceneExitsHide();
+  // The pop-up for the scene in "mapLev", over the map.
+  void firstVisitPopupShow();
   void cheatKeyProcess(s32 character);
 
   bool revealAllGet() const { return mRevealAll; }
@@ -50,7 +52,7 @@ class krCHogMapLevel : public krIHogLevel {
   void updateDo(s32 dtMs) override;
 
  private:
-  void popUpCreate(const char* layout, const krStr& scene);
+  krCEntity* popUpCreate(const char* layout, const krStr& scene);
 
   s32 mPulseTime = 0;
   bool mRevealAll = false;

@@ -33,6 +33,8 @@ class krIHogLevel : public krIMessageListenerEntity {
     void (*currentLevelSceneSet)(const krStr& scene) = nullptr;
   };
   static void sceneCallsSet(const SceneCalls& calls);
+  // The level's scene change, also used by the map's pop-ups.
+  static void sceneSet(const krStr& scene);
 
   void load(const krStr& name);
   const krStr& levelNameGet() const { return mLevelName; }
@@ -74,7 +76,6 @@ class krIHogLevel : public krIMessageListenerEntity {
   krIHogLevel();
   void updateDo(s32 dtMs) override;
 
-  static void sceneSet(const krStr& scene);
   static void currentLevelSceneSet(const krStr& scene);
 
   void settingsLoad();

@@ -1,15 +1,36 @@
-// The map's pop-up about a scene already played. So far only its reading of a
-// scene's four bonus counts from the scene's saved state, which the map's
-// medals use; the pop-up screen itself joins this class with the map screens.
+// The map's pop-up about a scene already played: its name, the bonus items
+// and silhouettes found there of those in it, a "perfect" line for a gold
+// medal, and a button that plays the scene again. Its reading of a scene's
+// four counts from the scene's saved state also gives the map its medals.
 #pragma once
 
+#include "krappcore/krIGuiComponent.h"
 #include "krcore/krStr.h"
 
-class krCMapPopUpGui {
+class krCMapPopUpGui : public krIGuiComponent {
  public:
+  explicit krCMapPopUpGui(krCEntity* owner) : krIGuiComponent(owner) {}
+  ~krCMapPopUpGui() override;
+  static krIComponent* create(krCEntity* owner) { return new krCMapPopUpGui(owner); }
+
   // Bonus items found and in the level, silhouettes found and in the level,
   // from the block the level's bonus counter saved under "LevDat:<level>".
   // The outputs are written only when that block is there.
   static void levelDataGet(const krStr& level, s32& bonusFound, s32& bonusTotal, s32& silhouetteFound,
                            s32& silhouetteTotal);
+
+  void sceneInfoSet(const krStr& scene);
+  // "<key text><found><numOfNum text><total>" into the named element.
+  void countsTextSet(const char* element, const char* key, s32 found, s32 total);
+  // The go button replays the scene the pop-up describes.
+  bool onButtonClicked(krCButtonComponent* button) override;
+
+  const krStr& sceneNameGet() const { return mSceneName; }
+
+ private:
+  krStr mSceneName;
+  s32 mBonusFound = 0;
+  s32 mBonusTotal = 0;
+  s32 mSilhouetteFound = 0;
+  s32 mSilhouetteTotal = 0;
 };
