@@ -30,6 +30,7 @@
 #include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
 #include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
 #include "krhogcore/components/krCTaskComponent.h"
+#include "krhogcore/components/krCTutorialComponent.h"
 #include "krhogcore/components/minigames/krCFlipsawMinigameComponent.h"
 #include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
 #include "krhogcore/components/minigames/krCJoinTheDotsMinigameComponent.h"
@@ -72,6 +73,7 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCRoundScoreGui, &krCRoundScoreGui::create);
   creatorRegister(krNIds::krCRoundCongratulationsGui, &krCRoundCongratulationsGui::create);
   creatorRegister(krNIds::krCConversationGui, &krCConversationGui::create);
+  creatorRegister(krNIds::krCTutorialGui, creatorOf<krCTutorialGui>);
   creatorRegister(krNIds::krCEndMenuGui, &krCEndMenuGui::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
 
@@ -113,4 +115,6 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCBonusEntityCountComponent, creatorOf<krCBonusEntityCountComponent>);
   creatorRegister(krNIds::krCNavigateComponent, &krCNavigateComponent::create);
   creatorRegister(krNIds::krCGhostSpriteComponent, creatorOf<krCGhostSpriteComponent>);
+  creatorRegister(krNIds::krCTutorialComponent, &krCTutorialComponent::create);
+  creatorRegister(krNIds::krCTutorialSequencerComponent, &krCTutorialSequencerComponent::create);
 }
