@@ -63,9 +63,9 @@ using Tutorial = GameFolderRun;
 TEST_F(Tutorial, AtticStepsPointAtTheDoorThenTheChestAndSwallowEveryOtherTap) {
   ProgramResult r = Run(
       CasualVisit("attic") + "listen CollectableEntityCollected\nactivate PCK-cup.png\n"
-      "dump gui tutorialDialogueTextBox\nread door.rgba\n" + Tap(kCupX, kCupY) + Tap(kChestX, kChestY) +
+      "dump gui tutorialDialogueTextBox\ndump shown scenes/attic/TUT-door.xml\nread door.rgba\n" + Tap(kCupX, kCupY) + Tap(kChestX, kChestY) +
       "wait ms 2500\ndump gui tutorialDialogueTextBox\ndump shown SubScene1\n" + Tap(kDoorX, kDoorY) +
-      "wait ms 2500\ndump gui tutorialDialogueTextBox\nread chest.rgba\n" + Tap(kChestX, kChestY) +
+      "wait ms 2500\ndump gui tutorialDialogueTextBox\ndump shown scenes/attic/TUT-door.xml\nread chest.rgba\n" + Tap(kChestX, kChestY) +
       "wait ms 600\ndump shown SubScene1\ndump gui tutorialDialogueTextBox\ndump shown TUT-SUB1.png\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -76,6 +76,8 @@ TEST_F(Tutorial, AtticStepsPointAtTheDoorThenTheChestAndSwallowEveryOtherTap) {
   EXPECT_EQ(shown[0].substr(0, 2), "1 ") << shown[0];
   EXPECT_NE(shown[0].find(kDoorText), std::string::npos) << shown[0];
   EXPECT_TRUE(Near(Read("door.rgba").At(kIconX, kIconY), kDoorIcon)) << std::hex << Read("door.rgba").At(kIconX, kIconY) << log;
+  // The door's step has its pointer animation (scenes/attic/TUT-door.xml).
+  EXPECT_EQ(Dumped(dump, "shown scenes/attic/TUT-door.xml"), (std::vector<std::string>{"1", "0"})) << dump;
   // A tap on the cup (activated, findable) and one on the chest did nothing:
   // the step still points at the door and the close-up stayed shut.
   EXPECT_NE(shown[1].find(kDoorText), std::string::npos) << shown[1];
