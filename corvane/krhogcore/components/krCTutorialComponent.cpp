@@ -182,11 +182,11 @@ void krCTutorialSequencerComponent::animationHide(krCEntity* step) {
     if (child && child->nameGet() == path) child->visibleSet(false);
 }
 
-// The destroyed dialogue stays among its parent's children until the frame
-// ends: it loses its name at once so that no later look-up finds it.
 krINode* krCTutorialSequencerComponent::dialogueFind() { return mEntity->descendantFind(krStr(kDialogueGui)); }
 
 krCEntity* krCTutorialSequencerComponent::dialogueShow(krCEntity* step) {
+  // A destroyed dialogue stays among its parent's children until the frame
+  // ends: it loses its name at once so that no later look-up finds it.
   if (krINode* old = dialogueFind()) {
     old->nameSet(krStr());
     old->destroy();
