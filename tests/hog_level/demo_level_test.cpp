@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
@@ -23,13 +24,21 @@ struct DemoLevels : leveltest::LevelWorld {
     LevelWorld::SetUp();
     // As the game folder is assembled: the hand-written files, then what the
     // generator made.
-    for (const char* folder : {"scenes/attic", "common", "particles", "gui/hoggui", "fonts"}) {
+    for (const char* folder : {"scenes/attic", "common", "particles", "gui/hoggui", "gui/tutorialdialogue", "fonts"}) {
       const fs::path to = fs::path(enginehost::RomFolder()) / folder;
       fs::create_directories(to);
       for (const char* from : {DEMO_DATA_DIR, GAME_DATA_DIR})
         if (fs::exists(fs::path(from) / folder))
           fs::copy(fs::path(from) / folder, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
+    // The game's tutorial texts, which a casual player's attic shows.
+    std::ifstream texts(fs::path(DEMO_DATA_DIR) / "strings.txt");
+    std::ofstream tutorial(fs::path(enginehost::RomFolder()) / "strings.txt", std::ios::app);
+    for (std::string line; std::getline(texts, line);)
+      if (line.rfind("tutorial-", 0) == 0) tutorial << line << "\n";
+    tutorial.close();
+    krCLocalisedStrings::destroy();
+    krCLocalisedStrings::create();
   }
   static krIComponent* Component(krCEntity* entity, const krCUniqueId& type) {
     return entity ? entity->componentGet(type) : nullptr;

@@ -94,7 +94,7 @@ TEST_F(MapLevel, ButtonsCarryRollOverTextsAndPopUpsThatBuildNothingAreSkipped) {
   auto* medal = static_cast<krCSpriteComponent*>(Find("MASK-a-p.png")->componentGet(krNIds::krCSpriteComponent));
   EXPECT_EQ(medal->widthGet(), 12);
   EXPECT_EQ(map->glowMarkerGet(), Find("MASK-b-g.png"));
-  // No tutorial sequencer exists yet: nothing is asked of the factory.
+  // The casual player's tutorial sequencer joins the map without a report.
   EXPECT_EQ(OutputCount("No such component."), 0) << Output();
 
   // Neither pop-up layout exists: each is reported and nothing is added.

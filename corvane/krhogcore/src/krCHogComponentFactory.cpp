@@ -32,6 +32,7 @@
 #include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
 #include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
 #include "krhogcore/components/krCTaskComponent.h"
+#include "krhogcore/components/krCTutorialComponent.h"
 #include "krhogcore/components/minigames/krCFlipsawMinigameComponent.h"
 #include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
 #include "krhogcore/components/minigames/krCJoinTheDotsMinigameComponent.h"
@@ -77,6 +78,7 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCMapPopUpFVGui, &krCMapPopUpFVGui::create);
   creatorRegister(krNIds::krCRoundCongratulationsGui, &krCRoundCongratulationsGui::create);
   creatorRegister(krNIds::krCConversationGui, &krCConversationGui::create);
+  creatorRegister(krNIds::krCTutorialGui, creatorOf<krCTutorialGui>);
   creatorRegister(krNIds::krCEndMenuGui, &krCEndMenuGui::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
 
@@ -118,4 +120,6 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCBonusEntityCountComponent, creatorOf<krCBonusEntityCountComponent>);
   creatorRegister(krNIds::krCNavigateComponent, &krCNavigateComponent::create);
   creatorRegister(krNIds::krCGhostSpriteComponent, creatorOf<krCGhostSpriteComponent>);
+  creatorRegister(krNIds::krCTutorialComponent, &krCTutorialComponent::create);
+  creatorRegister(krNIds::krCTutorialSequencerComponent, &krCTutorialSequencerComponent::create);
 }

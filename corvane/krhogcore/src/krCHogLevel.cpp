@@ -213,12 +213,14 @@ void krCHogLevel::minigamesSolve() {
 void krCHogLevel::levelLoadFinish() {
   nonPickListCollectableEntitiesActivate();
   minigameEntitiesInitialise();
+  krCUserSavedData* user = krCUserSavedData::instanceGet();
+  if (user && user->boolGet(krNText::Casual)) componentAdd(krNIds::krCTutorialSequencerComponent);
   componentAdd(krNIds::krCBonusEntityCountComponent);
   instantInventorySetUp();
 }
 
 // The instant-inventory logic on "ins_" levels; every level celebrates its
-// completion. The tutorial joins with its own component.
+// completion.
 void krCHogLevel::instantInventorySetUp() {
   if (levelNameGet().rfind("ins_", 0) == 0)
     if (krIComponent* instant = componentAdd(krNIds::krCInstantInventoryMiniGameLogicComponent))

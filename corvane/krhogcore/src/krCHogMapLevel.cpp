@@ -11,7 +11,6 @@
 #include "krappcore/render/krCBrushManager.h"
 #include "krappcore/src/krCAppCoreMain.h"
 #include "krcore/debug/krDebugReport.h"
-#include "krcore/krCComponentFactory.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "krcore/krCResourceName.h"
 #include "krcore/krFrameworkConstants.h"
@@ -113,11 +112,7 @@ void krCHogMapLevel::stateLoadFinish() {
   // The map's own state serves one load only.
   userTextSet((krNText::LevDat + "map").c_str(), krStr());
   krCUserSavedData* user = krCUserSavedData::instanceGet();
-  krCComponentFactory* factory = krCComponentFactory::instanceGet();
-  // The tutorial's sequencer joins the factory with the tutorial.
-  if (user && user->boolGet(krStr("Casual")) && factory &&
-      factory->componentTypeExists(krNIds::krCTutorialSequencerComponent))
-    componentAdd(krNIds::krCTutorialSequencerComponent);
+  if (user && user->boolGet(krNText::Casual)) componentAdd(krNIds::krCTutorialSequencerComponent);
 }
 
 // The first-visit pop-up that an automatic level test opens here comes with

@@ -9,6 +9,9 @@
 //   levelscene <name>                the next scene as the user's current level
 //   newgame                          a new game (newGameStart)
 //   profile create <name> | profile select <i> | profile delete <i>
+//                                    create makes a player who is not casual
+//                                    (no tutorial), as is the player before
+//                                    any profile; create-casual one who is
 //   pointer down|move|up <x> <y>     a pointer message of pointer 0 through
 //                                    the input manager, as the level robots
 //                                    send it (canvas pixels)
@@ -370,6 +373,12 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
     if (vktConfigGetString("hogprobe", "script", script) == 0 && script[0])
       mScript = Lines(FileText(krCResourceName(krStr(script), 0)));
     if (mScript.empty()) krLog("hogprobe::script", "no script");
+    // Before any profile the player is casual by default and the tutorial
+    // would take the scripts' taps: a script plays without it unless it
+    // makes a casual profile.
+    krCGlobalSavedData* global = krCGlobalSavedData::instanceGet();
+    krCUserSavedData* user = krCUserSavedData::instanceGet();
+    if (global && user && global->currentProfileGet() == -1) user->boolSet(krNText::Casual, false);
   }
   benchMeasure();
   if (mWaitFrames > 0) --mWaitFrames;
@@ -580,7 +589,15 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     newGameStart();
   } else if (verb == "profile") {
     krCProfileManager* profiles = krCProfileManager::instanceGet();
-    if (what == "create") profiles->profileCreate(Rest(line, 2));
+    if (what == "create" || what == "create-casual") {
+      profiles->profileCreate(Rest(line, 2));
+      // A casual player gets the tutorial, which takes the scene's taps
+      // until its steps are done: the scripts that tap items play without it.
+      if (what == "create") {
+        if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->boolSet(krNText::Casual, false);
+        profiles->dataSave();
+      }
+    }
     else if (what == "select") profiles->profileSelect(Number(Rest(line, 2)));
     else if (what == "delete") profiles->profileDelete(Number(Rest(line, 2)));
     else krLog("hogprobe::action", "unknown profile action %s", what.c_str());

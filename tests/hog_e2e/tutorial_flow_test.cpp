@@ -1,0 +1,166 @@
+// The guided tutorial of a casual player, played in the real host by the
+// probe module on the generated game folder: the attic's door and close-up
+// steps, the library's hammer step, a reload in the middle of the chain, a
+// player who is not casual, and a missing dialogue layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game_folder_run.h"
+
+using namespace hog_game;
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+std::string Tap(int x, int y) {
+  const std::string at = std::to_string(x) + " " + std::to_string(y);
+  return "pointer down " + at + "\nwait frames 1\npointer up " + at + "\nwait frames 1\n";
+}
+std::string Drag(int fromX, int fromY, int toX, int toY) {
+  const std::string to = std::to_string(toX) + " " + std::to_string(toY);
+  return "pointer down " + std::to_string(fromX) + " " + std::to_string(fromY) + "\nwait frames 2\npointer move " + to +
+         "\nwait frames 2\npointer up " + to + "\nwait frames 2\n";
+}
+// The names said by "heard <message> <ms> <name>" lines.
+std::vector<std::string> HeardNames(const std::string& dump, const std::string& message) {
+  std::vector<std::string> names;
+  for (const std::string& rest : Dumped(dump, "heard " + message)) {
+    const size_t blank = rest.find(' ');
+    names.push_back(blank == std::string::npos ? "" : rest.substr(blank + 1));
+  }
+  return names;
+}
+
+// Canvas pixels (the canvas centre is 512, 384).
+constexpr int kDoorX = 912, kDoorY = 324;    // HOT-door.png at (400, -60)
+constexpr int kChestX = 412, kChestY = 494;  // SUB1.png at (-100, 110)
+constexpr int kCupX = 732, kCupY = 444;      // PCK-cup.png at (220, 60)
+constexpr int kIconX = 264, kIconY = 148;    // the dialogue's icon at (-248, -236)
+constexpr int kHammerX = 120, kHammerY = 424;
+constexpr int kCrateX = 262, kCrateY = 564;
+// The middle of each step's icon: the door's brown, the chest's gold lock.
+constexpr uint32_t kDoorIcon = 0x5a3a1aff, kChestIcon = 0xd4a017ff;
+
+const char kDoorText[] = "Tap the door to look behind it.";
+const char kChestText[] = "Something glints in the old chest. Tap it for a closer look.";
+const char kHammerText[] = "Drag the hammer onto the crate to pull out its nails.";
+
+// A casual player's first visit of a level: its opening conversation closed.
+std::string CasualVisit(const std::string& level) {
+  return "profile create-casual cara\ndestroy splashScreen\nscene " + level +
+         "\nwait ms 1200\ndestroy conversationGui\nwait frames 2\n";
+}
+
+using Tutorial = GameFolderRun;
+
+TEST_F(Tutorial, AtticStepsPointAtTheDoorThenTheChestAndSwallowEveryOtherTap) {
+  ProgramResult r = Run(
+      CasualVisit("attic") + "listen CollectableEntityCollected\nactivate PCK-cup.png\n"
+      "dump gui tutorialDialogueTextBox\ndump shown scenes/attic/TUT-door.xml\nread door.rgba\n" + Tap(kCupX, kCupY) + Tap(kChestX, kChestY) +
+      "wait ms 2500\ndump gui tutorialDialogueTextBox\ndump shown SubScene1\n" + Tap(kDoorX, kDoorY) +
+      "wait ms 2500\ndump gui tutorialDialogueTextBox\ndump shown scenes/attic/TUT-door.xml\nread chest.rgba\n" + Tap(kChestX, kChestY) +
+      "wait ms 600\ndump shown SubScene1\ndump gui tutorialDialogueTextBox\ndump shown TUT-SUB1.png\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+
+  const std::vector<std::string> shown = Dumped(dump, "gui tutorialDialogueTextBox");
+  ASSERT_EQ(shown.size(), 4u) << dump;
+  // The first step: the default dialogue with its text and the door's icon.
+  EXPECT_EQ(shown[0].substr(0, 2), "1 ") << shown[0];
+  EXPECT_NE(shown[0].find(kDoorText), std::string::npos) << shown[0];
+  EXPECT_TRUE(Near(Read("door.rgba").At(kIconX, kIconY), kDoorIcon)) << std::hex << Read("door.rgba").At(kIconX, kIconY) << log;
+  // The door's step has its pointer animation (scenes/attic/TUT-door.xml).
+  EXPECT_EQ(Dumped(dump, "shown scenes/attic/TUT-door.xml"), (std::vector<std::string>{"1", "0"})) << dump;
+  // A tap on the cup (activated, findable) and one on the chest did nothing:
+  // the step still points at the door and the close-up stayed shut.
+  EXPECT_NE(shown[1].find(kDoorText), std::string::npos) << shown[1];
+  const std::vector<std::string> closeUp = Dumped(dump, "shown SubScene1");
+  ASSERT_EQ(closeUp.size(), 2u) << dump;
+  EXPECT_EQ(closeUp[0], "0");
+  // The door's tap collected the door and the step; the chest's step shows.
+  const std::vector<std::string> collected = HeardNames(dump, "CollectableEntityCollected");
+  EXPECT_EQ(std::count(collected.begin(), collected.end(), "PCK-cup.png"), 0) << dump;
+  EXPECT_EQ(std::count(collected.begin(), collected.end(), "HOT-door.png"), 1) << dump;
+  EXPECT_EQ(std::count(collected.begin(), collected.end(), "TUT-HOT-door.png"), 1) << dump;
+  EXPECT_NE(shown[2].find(kChestText), std::string::npos) << shown[2];
+  EXPECT_TRUE(Near(Read("chest.rgba").At(kIconX, kIconY), kChestIcon)) << std::hex << Read("chest.rgba").At(kIconX, kIconY);
+  // The chest's tap opened the close-up; the last step done, the dialogue
+  // and the step's marker are hidden.
+  EXPECT_EQ(closeUp[1], "1");
+  EXPECT_EQ(shown[3].substr(0, 2), "0 ") << shown[3];
+  EXPECT_EQ(Dumped(dump, "shown TUT-SUB1.png"), std::vector<std::string>{"0"}) << dump;
+  EXPECT_EQ(log.find("ERROR(krCTutorial"), std::string::npos) << log;
+}
+
+TEST_F(Tutorial, AReloadedLevelGoesOnAtTheFirstStepNotDone) {
+  ProgramResult r = Run(CasualVisit("attic") + Tap(kDoorX, kDoorY) +
+                        "wait ms 2500\nscene library\nwait ms 2500\nscene attic\nwait ms 2500\n"
+                        "dump gui tutorialDialogueTextBox\nread reloaded.rgba\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const std::vector<std::string> shown = Dumped(dump, "gui tutorialDialogueTextBox");
+  ASSERT_EQ(shown.size(), 1u) << dump;
+  EXPECT_EQ(shown[0].substr(0, 2), "1 ") << shown[0];
+  EXPECT_NE(shown[0].find(kChestText), std::string::npos) << shown[0];
+  const uint32_t icon = Read("reloaded.rgba").At(kIconX, kIconY);
+  EXPECT_TRUE(Near(icon, kChestIcon)) << std::hex << icon;
+  // One dialogue: the one of the first visit's state gave way to the new one.
+  EXPECT_EQ(log.find("ERROR(krCTutorial"), std::string::npos) << log;
+}
+
+TEST_F(Tutorial, TheLibrarysHammerIsDraggedThroughAndItsUseOnTheCrateEndsTheStep) {
+  ProgramResult r = Run(
+      "profile create-casual cara\ndestroy splashScreen\nscene library\nwait ms 1200\n"
+      "listen tutorialButtonPressed\nactivate PRE-hammer-nail-crate.png\ndump gui tutorialDialogueTextBox\n"
+      // A button's name that is no part of the target's leaves the step.
+      "message gui tutorialButtonPressed INS-nail.png\nwait frames 1\ndump gui tutorialDialogueTextBox\n" +
+      Drag(kHammerX, kHammerY, kCrateX, kCrateY) + "wait frames 2\ndump gui tutorialDialogueTextBox\n"
+      "dump shown TUT-INS-hammer.png\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const std::vector<std::string> shown = Dumped(dump, "gui tutorialDialogueTextBox");
+  ASSERT_EQ(shown.size(), 3u) << dump;
+  EXPECT_EQ(shown[0].substr(0, 2), "1 ") << shown[0];
+  EXPECT_NE(shown[0].find(kHammerText), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1].substr(0, 2), "1 ") << shown[1];
+  // The drag reached the key, whose use on the crate named it.
+  const std::vector<std::string> pressed = HeardNames(dump, "tutorialButtonPressed");
+  ASSERT_EQ(pressed.size(), 2u) << dump;
+  EXPECT_EQ(pressed[1], "INS-hammer.png");
+  EXPECT_EQ(shown[2].substr(0, 2), "0 ") << shown[2];
+  EXPECT_EQ(Dumped(dump, "shown TUT-INS-hammer.png"), std::vector<std::string>{"0"}) << dump;
+}
+
+TEST_F(Tutorial, APlayerWhoIsNotCasualHasNoSequencerAndTapsReachTheScene) {
+  ProgramResult r = Run("profile create bob\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
+                        "destroy conversationGui\nwait frames 2\nlisten CollectableEntityCollected\n"
+                        "dump tree HogLevel\n" + Tap(kDoorX, kDoorY) + "wait ms 2500\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  EXPECT_NE(dump.find("tree "), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("dialogueRoot"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("tutorialDialogueGui"), std::string::npos) << dump;
+  EXPECT_EQ(HeardNames(dump, "CollectableEntityCollected"), std::vector<std::string>{"HOT-door.png"}) << dump;
+}
+
+TEST_F(Tutorial, AMissingDialogueLayoutIsReportedAndTheStepsStillRun) {
+  fs::remove(data.path / "gui" / "tutorialdialogue" / "tutorialdialogue.txt");
+  ProgramResult r = Run(CasualVisit("attic") + "listen CollectableEntityCollected\n" + Tap(kDoorX, kDoorY) +
+                        "wait ms 2500\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  EXPECT_GE(Count(log, "could not be built"), 1) << log;
+  EXPECT_NE(log.find("krCTutorialSequencerComponent::dialogueShow"), std::string::npos) << log;
+  const std::vector<std::string> collected = HeardNames(dump, "CollectableEntityCollected");
+  EXPECT_EQ(std::count(collected.begin(), collected.end(), "HOT-door.png"), 1) << dump;
+  EXPECT_EQ(std::count(collected.begin(), collected.end(), "TUT-HOT-door.png"), 1) << dump;
+}
+
+}  // namespace
