@@ -80,5 +80,22 @@ TEST_F(AutoTestRun, LevelLoadRobotSkipsTheChainAndRemovesItsProfile) {
   EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
 }
 
+TEST_F(AutoTestRun, LevelPlayRobotShowsItsTimerAndMarkersAndGivesUpOnTheFirstLevel) {
+  Settings("autoTest = \"levelPlay\",");
+  ProgramResult r = Run("waitgone splashScreen\nnewgame\nwait ms 23500\ndump tree AppDisplay\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::krCAutoTestLevelPlayComponent) Running krCAutoTestLevelPlayComponent"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::update) attic level timed out"), std::string::npos) << log;
+  const std::vector<std::string> tree = Dumped(dump, "tree");
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  inventoryIcons/color1C_hit.png"), 20) << dump;
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timer"), 1) << dump;
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timerFade"), 1) << dump;
+  EXPECT_NE(log.find("Destroying krCAutoTestLevelPlayComponent"), std::string::npos) << log;
+  EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
+}
+
 }  // namespace
 }  // namespace hog_game
