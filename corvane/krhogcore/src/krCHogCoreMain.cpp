@@ -70,6 +70,13 @@ void krCHogCoreMain::messageDispatchersDestroy() {
   krCAppCoreMain::messageDispatchersDestroy();
 }
 
+krIMessageDispatcher* krCHogCoreMain::gameDispatcherGet() { return krCHogMessageDispatcher::instanceGet(); }
+
+krStr krCHogCoreMain::autoTestLevelNameGet() {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  return level ? level->levelNameGet() : krStr();
+}
+
 void krCHogCoreMain::messageDispatchersCreate() { krCHogMessageDispatcher::create(); }
 
 void krCHogCoreMain::frameUpdate(s32) {

@@ -23,6 +23,9 @@ class krCHogCoreMain : public krCAppCoreMain {
   void newGameStart();
   const krStr& pendingSceneGet() const { return mPendingScene; }
 
+  krIMessageDispatcher* gameDispatcherGet() override;
+  krStr autoTestLevelNameGet() override;
+
   static constexpr s32 kSceneFadeInMs = 500;
 
  protected:

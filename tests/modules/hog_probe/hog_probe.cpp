@@ -8,6 +8,8 @@
 //   scene <name>                     the next scene (sceneSet)
 //   levelscene <name>                the next scene as the user's current level
 //   newgame                          a new game (newGameStart)
+//   waitgone <node>                  the next actions wait until the node is
+//                                    no longer below "AppDisplay"
 //   profile create <name> | profile select <i> | profile delete <i>
 //   pointer down|move|up <x> <y>     a pointer message of pointer 0 through
 //                                    the input manager, as the level robots
@@ -569,6 +571,12 @@ bool CHogProbeMain::actionRun(const std::string& line) {
   if (verb == "wait" && words.size() == 3) {
     if (what == "frames") mWaitFrames = Number(words[2]);
     else mWaitMs = Number(words[2]);
+    return false;
+  }
+  if (verb == "waitgone" && words.size() == 2) {
+    if (!appDisplayNodeFind(krStr(what))) return true;
+    --mNextLine;  // asked again next frame
+    mWaitFrames = 1;
     return false;
   }
   if (verb == "scene" && words.size() == 2) {

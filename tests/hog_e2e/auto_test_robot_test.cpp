@@ -1,0 +1,101 @@
+// The automatic level robots in the real host on the game folder: the trigger
+// profile names and their settings, the profile a run leaves behind, and the
+// level-load robot skipping the level chain.
+#include <algorithm>
+
+#include "tests/hog_e2e/game_folder_run.h"
+
+namespace hog_game {
+namespace {
+
+size_t Count(const std::string& text, const std::string& word) {
+  size_t found = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++found;
+  return found;
+}
+
+struct AutoTestRun : GameFolderRun {
+  // Appends settings after the folder's own; a later line wins.
+  void Settings(const std::string& lines) {
+    std::ofstream(data.path / "appsettings.txt", std::ios::app) << "\n" << lines << "\n";
+  }
+  std::string Global() const { return ReadWholeFile(work.path / "global.txt"); }
+};
+
+TEST_F(AutoTestRun, TriggerNameStartsTheLoadRobotOnceAndSecondCodeAddsNothing) {
+  ProgramResult r = Run("profile create 7pqwmnv7\nwait frames 2\nprofile create 8jfkbgx8\nwait frames 2\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(log, "Running krCAutoTestLevelLoadComponent"), 1u) << log;
+  EXPECT_EQ(Count(log, "Running krCAutoTestLevelPlayComponent"), 0u) << log;
+  EXPECT_NE(log.find("LOG(krCAutoTestLevelLoadComponent::~krCAutoTestLevelLoadComponent) Destroyin krCAutoTestLevelLoadComponent"),
+            std::string::npos)
+      << log;
+  // The run's trigger profile is no longer last, so nothing is deleted.
+  EXPECT_NE(Global().find("8jfkbgx8"), std::string::npos) << Global();
+  EXPECT_NE(Global().find("7pqwmnv7"), std::string::npos) << Global();
+}
+
+TEST_F(AutoTestRun, TheTriggerThatStartedTheRunIsDeletedAtShutdown) {
+  ProgramResult r = Run("profile create 8jfkbgx8\nwait frames 2\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(log, "Running krCAutoTestLevelPlayComponent"), 1u) << log;
+  EXPECT_NE(log.find("Destroying krCAutoTestLevelPlayComponent"), std::string::npos) << log;
+  EXPECT_EQ(Global().find("8jfkbgx8"), std::string::npos) << Global();
+}
+
+TEST_F(AutoTestRun, EmptyTriggerSettingTurnsTheCodeOff) {
+  Settings("autoTestLoadProfileName = \"\",");
+  ProgramResult r = Run("profile create 7pqwmnv7\nwait frames 2\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(log.find("Running krCAutoTest"), std::string::npos) << log;
+  EXPECT_NE(Global().find("7pqwmnv7"), std::string::npos) << Global();
+}
+
+TEST_F(AutoTestRun, PlayersOwnProfileNamedLikeTheRobotsSurvivesARunWithoutTest) {
+  ProgramResult r = Run("profile create mirbak\nwait frames 2\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(log.find("Running krCAutoTest"), std::string::npos) << log;
+  EXPECT_NE(Global().find("mirbak"), std::string::npos) << Global();
+}
+
+TEST_F(AutoTestRun, LevelLoadRobotSkipsTheChainAndRemovesItsProfile) {
+  Settings("autoTest = \"levelLoad\",");
+  // The probe stands in for the main menu's New Game once the splash is gone.
+  ProgramResult r = Run("waitgone splashScreen\nnewgame\nwait ms 9000\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string banner = "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) -------------------------------------\r\n"
+                             "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) Running krCAutoTestLevelLoadComponent\r\n"
+                             "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) -------------------------------------\r\n";
+  EXPECT_NE(log.find(banner), std::string::npos) << log;
+  const size_t attic = log.find("LOG(krIAutoTestLevelUserInputComponent::update) attic  level skipped");
+  const size_t library = log.find("LOG(krIAutoTestLevelUserInputComponent::update) library  level skipped");
+  EXPECT_NE(attic, std::string::npos) << log;
+  EXPECT_NE(library, std::string::npos) << log;
+  EXPECT_LT(attic, library);
+  EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
+}
+
+TEST_F(AutoTestRun, LevelPlayRobotShowsItsTimerAndMarkersAndGivesUpOnTheFirstLevel) {
+  Settings("autoTest = \"levelPlay\",");
+  ProgramResult r = Run("waitgone splashScreen\nnewgame\nwait ms 23500\ndump tree AppDisplay\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::krCAutoTestLevelPlayComponent) Running krCAutoTestLevelPlayComponent"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::update) attic level timed out"), std::string::npos) << log;
+  const std::vector<std::string> tree = Dumped(dump, "tree");
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  inventoryIcons/color1C_hit.png"), 20) << dump;
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timer"), 1) << dump;
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timerFade"), 1) << dump;
+  EXPECT_NE(log.find("Destroying krCAutoTestLevelPlayComponent"), std::string::npos) << log;
+  EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
+}
+
+}  // namespace
+}  // namespace hog_game
