@@ -102,6 +102,11 @@
 //                                    below "AppDisplay"
 //   press <entity>                   performs the entity's button as a tap
 //                                    would (as the level robots press them)
+//   dump buttons <node>              "button <name> <x>,<y> <sprite colour
+//                                    word hex> <text>" for each button below
+//                                    the node, in tree order
+//   press label <text>               performs the first button below
+//                                    "AppDisplay" whose text reads <text>
 //   dump gui <entity>                "gui <entity> <visible 0|1> <x>,<y>
 //                                    <text>" (its text sprite's text), or
 //                                    "gui <entity> none"
@@ -278,6 +283,8 @@ class CHogProbeMain : public CGameSpecificMain {
   bool actionRun(const std::string& line);
   void pointerSend(const std::string& kind, s32 x, s32 y, u32 index = 0);
   void spriteDump(const std::string& name);
+  void buttonsDump(const std::string& node);
+  krCButtonComponent* labelledButtonFind(const std::string& text);
   void messageSend(const std::string& route, const std::string& name, const std::string& entity);
   void frameRead(const std::string& file);
   void brushesDump(const std::string& page);
@@ -473,6 +480,48 @@ void CHogProbeMain::spriteDump(const std::string& name) {
   if (auto* navigate = static_cast<krCNavigateComponent*>(entity->componentGet(krNIds::krCNavigateComponent)))
     mDump += std::string(" navigate ") + (navigate->enabledGet() ? "1" : "0") + " " + navigate->targetGet().c_str();
   mDump += "\n";
+}
+
+namespace {
+// Every entity with a button below the node, in tree order (plain nodes are
+// walked through).
+void ButtonsCollect(krINode* node, std::vector<krCEntity*>& found) {
+  auto* entity = dynamic_cast<krCEntity*>(node);
+  if (entity && entity->componentGet(krNIds::krCButtonComponent)) found.push_back(entity);
+  for (krINode* child : node->childrenGet()) ButtonsCollect(child, found);
+}
+
+std::string ButtonTextGet(krCEntity* entity) {
+  auto* text = static_cast<krCTextSpriteComponent*>(entity->componentGet(krNIds::krCTextSpriteComponent));
+  return text ? std::string(text->textGet()) : std::string();
+}
+}  // namespace
+
+void CHogProbeMain::buttonsDump(const std::string& name) {
+  krCEntity* below = mAppDisplay->entityFind(krStr(name));
+  if (!below) {
+    mDump += "button " + name + " none\n";
+    return;
+  }
+  std::vector<krCEntity*> buttons;
+  ButtonsCollect(below, buttons);
+  for (krCEntity* entity : buttons) {
+    auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent));
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "%08x", sprite ? sprite->spriteGet().renderDataGet().colourWordGet() : 0u);
+    const krPoint pos = entity->posGet();
+    mDump += "button " + std::string(entity->nameGet()) + " " + std::to_string(pos.x) + "," + std::to_string(pos.y) +
+             " " + colour + " " + ButtonTextGet(entity) + "\n";
+  }
+}
+
+krCButtonComponent* CHogProbeMain::labelledButtonFind(const std::string& text) {
+  std::vector<krCEntity*> buttons;
+  ButtonsCollect(mAppDisplay, buttons);
+  for (krCEntity* entity : buttons)
+    if (ButtonTextGet(entity) == text)
+      return static_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent));
+  return nullptr;
 }
 
 void CHogProbeMain::messageSend(const std::string& route, const std::string& name, const std::string& entity) {
@@ -714,6 +763,11 @@ bool CHogProbeMain::actionRun(const std::string& line) {
       --mNextLine;
       return false;
     }
+  } else if (verb == "dump" && what == "buttons" && words.size() == 3) {
+    buttonsDump(words[2]);
+  } else if (verb == "press" && what == "label" && words.size() >= 3) {
+    if (krCButtonComponent* button = labelledButtonFind(Rest(line, 2))) button->actionPerform();
+    else krLog("hogprobe::action", "no button reads %s", Rest(line, 2).c_str());
   } else if (verb == "press" && words.size() == 2) {
     krCEntity* entity = mAppDisplay->entityFind(what);
     auto* button = entity ? dynamic_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent)) : nullptr;
