@@ -1,7 +1,6 @@
 // The automatic level robots in the real host on the game folder: the trigger
-// profile names and their settings, the profile a run leaves behind, and the
-// level-load robot skipping the level chain.
-#include <algorithm>
+// profile names and their settings and the profile a run leaves behind. The
+// robots' runs over the levels are in tests/hog_robots (label "long").
 
 #include "tests/hog_e2e/game_folder_run.h"
 
@@ -60,41 +59,6 @@ TEST_F(AutoTestRun, PlayersOwnProfileNamedLikeTheRobotsSurvivesARunWithoutTest) 
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(log.find("Running krCAutoTest"), std::string::npos) << log;
   EXPECT_NE(Global().find("mirbak"), std::string::npos) << Global();
-}
-
-TEST_F(AutoTestRun, LevelLoadRobotSkipsTheChainAndRemovesItsProfile) {
-  Settings("autoTest = \"levelLoad\",");
-  // The probe stands in for the main menu's New Game once the splash is gone.
-  ProgramResult r = Run("waitgone splashScreen\nnewgame\nwait ms 9000\nquit\n");
-  ASSERT_FALSE(r.timedOut);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string banner = "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) -------------------------------------\r\n"
-                             "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) Running krCAutoTestLevelLoadComponent\r\n"
-                             "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) -------------------------------------\r\n";
-  EXPECT_NE(log.find(banner), std::string::npos) << log;
-  const size_t attic = log.find("LOG(krIAutoTestLevelUserInputComponent::update) attic  level skipped");
-  const size_t library = log.find("LOG(krIAutoTestLevelUserInputComponent::update) library  level skipped");
-  EXPECT_NE(attic, std::string::npos) << log;
-  EXPECT_NE(library, std::string::npos) << log;
-  EXPECT_LT(attic, library);
-  EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
-}
-
-TEST_F(AutoTestRun, LevelPlayRobotShowsItsTimerAndMarkersAndGivesUpOnTheFirstLevel) {
-  Settings("autoTest = \"levelPlay\",");
-  ProgramResult r = Run("waitgone splashScreen\nnewgame\nwait ms 23500\ndump tree AppDisplay\nquit\n");
-  ASSERT_FALSE(r.timedOut);
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::krCAutoTestLevelPlayComponent) Running krCAutoTestLevelPlayComponent"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::update) attic level timed out"), std::string::npos) << log;
-  const std::vector<std::string> tree = Dumped(dump, "tree");
-  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  inventoryIcons/color1C_hit.png"), 20) << dump;
-  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timer"), 1) << dump;
-  EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timerFade"), 1) << dump;
-  EXPECT_NE(log.find("Destroying krCAutoTestLevelPlayComponent"), std::string::npos) << log;
-  EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
 }
 
 }  // namespace

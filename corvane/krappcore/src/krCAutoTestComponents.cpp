@@ -219,6 +219,8 @@ void krCAutoTestLevelPlayComponent::playRestart() {
   if (krCAppCoreMain* app = krCAppCoreMain::instanceGet()) app->autoTestLocksAndKeysForce();
   mSweepX = 0;
   mSweepY = mTopY;
+  // The countdown shows its full time from the moment the level is shown.
+  timerTextUpdate();
 }
 
 void krCAutoTestLevelPlayComponent::update(s32 dtMs) {
@@ -273,7 +275,8 @@ void krCAutoTestLevelPlayComponent::tapAt(s32 x, s32 y) {
 
 void krCAutoTestLevelPlayComponent::timerTextUpdate() {
   if (!mTimerText) return;
-  const s32 left = (mTimeLimit - mElapsed) / 1000;
+  // Past the limit (while the level ends) it stays at 0:00, never below.
+  const s32 left = mElapsed < mTimeLimit ? (mTimeLimit - mElapsed) / 1000 : 0;
   const s32 seconds = left % 60;
   const krStr text = krStr::s32ToStr(left / 60) + krStr(seconds < 10 ? ":0" : ":") + krStr::s32ToStr(seconds);
   krCTextSpriteComponent::textSet(mTimerText, text);

@@ -25,6 +25,9 @@ class krCHogCoreMain : public krCAppCoreMain {
 
   krIMessageDispatcher* gameDispatcherGet() override;
   krStr autoTestLevelNameGet() override;
+  // The play robot at each fade-in: every lock of the level takes all its
+  // keys and every draggable key lets go of its drag.
+  void autoTestLocksAndKeysForce() override;
 
   static constexpr s32 kSceneFadeInMs = 500;
 

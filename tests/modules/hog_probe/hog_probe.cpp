@@ -22,6 +22,9 @@
 //                                    empty text or the empty payload)
 //   score <points>                   "scoreCollectionEffectComplete" on the
 //                                    game dispatcher with that many points
+//   watch <name> <entity>            listens to <name> and, at the frame after
+//                                    each delivery, records "watched <entity>
+//                                    <ms> <its text sprite's text>"
 //   listen <name>                    records "heard <name> <ms>" for each
 //                                    delivery on any of the three dispatchers
 //                                    (ms: the frames' time so far), then for
@@ -98,6 +101,8 @@
 //                                    <scene> <ns>" (the script waits for it)
 //   bench frames <n>                 times the next n frames, a pixel read back
 //                                    after each: "bench frames <n> <ns>"
+//   awaitbuilt <scene>               the next actions wait until the scene
+//                                    has been built
 //   await <node>                     the next actions wait until the node is
 //                                    below "AppDisplay"
 //   press <entity>                   performs the entity's button as a tap
@@ -122,6 +127,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -327,6 +333,7 @@ class CHogProbeMain : public CGameSpecificMain {
         if (krCUniqueId(krStr(name)) == type) {
           // A text both the known payloads and the catalogue describe is said once.
           const std::string known = PayloadText(type, payload);
+          if (mProbe->mWatches.count(name)) mProbe->mWatchesDue.push_back(mProbe->mWatches[name]);
           mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + known +
                            (known.empty() ? CarriedText(name, payload) : std::string()) +
                            NumberPayloadText(name, payload) + "\n";
@@ -359,6 +366,10 @@ class CHogProbeMain : public CGameSpecificMain {
   s32 mWaitMs = 0;
   s32 mClockMs = 0;  // the frames' steps so far
   std::string mDump;
+  // "watch": the entity whose text to record after each message of a name,
+  // and the records due at the next frame.
+  std::map<std::string, std::string> mWatches;
+  std::vector<std::string> mWatchesDue;
   Listener mListener{this};
 };
 
@@ -380,6 +391,14 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
     if (mScript.empty()) krLog("hogprobe::script", "no script");
   }
   benchMeasure();
+  for (const std::string& name : mWatchesDue) {
+    krCEntity* entity = mAppDisplay->entityFind(krStr(name));
+    auto* text = entity ? static_cast<krCTextSpriteComponent*>(entity->componentGet(krNIds::krCTextSpriteComponent))
+                        : nullptr;
+    mDump += "watched " + name + " " + std::to_string(mClockMs) + " " +
+             (text ? std::string(text->textGet()) : std::string("none")) + "\n";
+  }
+  mWatchesDue.clear();
   if (mWaitFrames > 0) --mWaitFrames;
   if (mWaitMs > 0) mWaitMs -= dtMs;
   while (mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
@@ -670,6 +689,9 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     krCHogMessageDispatcher::instanceGet()->messageDispatch(krNIds::scoreCollectionEffectComplete, &score);
   } else if (verb == "listen" && words.size() == 2) {
     mListener.listen(what);
+  } else if (verb == "watch" && words.size() == 3) {
+    mWatches[what] = words[2];
+    mListener.listen(what);
   } else if (verb == "build" && words.size() >= 2) {
     krINode* parent = words.size() > 2 ? mAppDisplay->descendantFind(words[2]) : mAppDisplay;
     krCEntity* entity = krCEntityFactory::instanceGet()->entityConstruct(words[1]);
@@ -758,6 +780,11 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     mDump += "shown " + words[2] + " " + (node && node->isVisible() ? "1" : "0") + "\n";
   } else if (verb == "tap" && what == "listed") {
     listedTap(words.size() > 2 ? static_cast<size_t>(Number(words[2])) : SIZE_MAX);
+  } else if (verb == "awaitbuilt" && words.size() == 2) {
+    if (mDump.find("built " + what + " ") == std::string::npos) {
+      --mNextLine;
+      return false;
+    }
   } else if (verb == "await" && words.size() == 2) {
     if (!mAppDisplay->descendantFind(what)) {
       --mNextLine;
