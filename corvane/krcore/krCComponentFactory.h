@@ -28,6 +28,9 @@ class krCComponentFactory {
   virtual ~krCComponentFactory() = default;
 
  protected:
+  // The automatic tests register their robots themselves, in whatever
+  // factory the game installed.
+  friend class krCAutoTestManager;
   krCComponentFactory() = default;
   // Derived factories call the base version first, then register their own.
   virtual void componentCreatorsRegister();

@@ -30,6 +30,15 @@ class krCAppCoreMain {
   krINode* appDisplayNodeFind(const krStr& name);
   krINode* appDisplayGet() const { return mAppDisplay; }
 
+  // What the automatic level tests need of the game layer above; the
+  // framework alone has no levels, so these do nothing here.
+  // The dispatcher the game's level messages travel on (null: none).
+  virtual class krIMessageDispatcher* gameDispatcherGet() { return nullptr; }
+  // The name of the level shown, empty when none is.
+  virtual krStr autoTestLevelNameGet() { return krStr(); }
+  // Opens every lock of the level and drops every dragged key.
+  virtual void autoTestLocksAndKeysForce() {}
+
   // Steps longer than this replay as kLongStepReplacementMs.
   static constexpr s32 kLongStepMs = 200;
   static constexpr s32 kLongStepReplacementMs = 16;

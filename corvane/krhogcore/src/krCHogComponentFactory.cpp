@@ -21,6 +21,7 @@
 #include "krhogcore/components/gui/krCEndMenuGui.h"
 #include "krhogcore/components/gui/krCGameGui.h"
 #include "krhogcore/components/gui/krCHighScoresGui.h"
+#include "krhogcore/components/gui/krCInGameCheatMenu.h"
 #include "krhogcore/components/gui/krCMainMenuGui.h"
 #include "krhogcore/components/gui/krCMapGui.h"
 #include "krhogcore/components/gui/krCMapPopUpGui.h"
@@ -80,6 +81,7 @@ void krCHogComponentFactory::componentCreatorsRegister() {
   creatorRegister(krNIds::krCConversationGui, &krCConversationGui::create);
   creatorRegister(krNIds::krCTutorialGui, creatorOf<krCTutorialGui>);
   creatorRegister(krNIds::krCEndMenuGui, &krCEndMenuGui::create);
+  creatorRegister(krNIds::krCInGameCheatMenu, &krCInGameCheatMenu::create);
   creatorRegister(krNIds::krCRollOverSubSceneGui, creatorOf<krCRollOverSubSceneGui>);
 
   // Mini-games.

@@ -11,6 +11,8 @@
 #include "krcore/krINode.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krhogcore/components/krCCollectionEffectFactory.h"
+#include "krhogcore/components/krCDraggableKeyComponent.h"
+#include "krhogcore/components/krCLockComponent.h"
 #include "krhogcore/src/krCHogComponentFactory.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
@@ -68,6 +70,23 @@ void krCHogCoreMain::savedDataCreate() {
 void krCHogCoreMain::messageDispatchersDestroy() {
   krCHogMessageDispatcher::destroy();
   krCAppCoreMain::messageDispatchersDestroy();
+}
+
+krIMessageDispatcher* krCHogCoreMain::gameDispatcherGet() { return krCHogMessageDispatcher::instanceGet(); }
+
+krStr krCHogCoreMain::autoTestLevelNameGet() {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  return level ? level->levelNameGet() : krStr();
+}
+
+void krCHogCoreMain::autoTestLocksAndKeysForce() {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level) return;
+  for (krCEntity* holder : level->entitiesWithComponentTypeGet(typeid(krCLockComponent)))
+    if (auto* lock = static_cast<krCLockComponent*>(holder->componentGet(krNIds::krCLockComponent))) lock->allKeysUse();
+  for (krCEntity* holder : level->entitiesWithComponentTypeGet(typeid(krCDraggableKeyComponent)))
+    if (auto* key = static_cast<krCDraggableKeyComponent*>(holder->componentGet(krNIds::krCDraggableKeyComponent)))
+      key->dragCancel();
 }
 
 void krCHogCoreMain::messageDispatchersCreate() { krCHogMessageDispatcher::create(); }

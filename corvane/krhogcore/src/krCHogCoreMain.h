@@ -23,6 +23,12 @@ class krCHogCoreMain : public krCAppCoreMain {
   void newGameStart();
   const krStr& pendingSceneGet() const { return mPendingScene; }
 
+  krIMessageDispatcher* gameDispatcherGet() override;
+  krStr autoTestLevelNameGet() override;
+  // The play robot at each fade-in: every lock of the level takes all its
+  // keys and every draggable key lets go of its drag.
+  void autoTestLocksAndKeysForce() override;
+
   static constexpr s32 kSceneFadeInMs = 500;
 
  protected:

@@ -8,6 +8,8 @@
 //   scene <name>                     the next scene (sceneSet)
 //   levelscene <name>                the next scene as the user's current level
 //   newgame                          a new game (newGameStart)
+//   waitgone <node>                  the next actions wait until the node is
+//                                    no longer below "AppDisplay"
 //   profile create <name> | profile select <i> | profile delete <i>
 //                                    create makes a player who is not casual
 //                                    (no tutorial), as is the player before
@@ -23,6 +25,9 @@
 //                                    empty text or the empty payload)
 //   score <points>                   "scoreCollectionEffectComplete" on the
 //                                    game dispatcher with that many points
+//   watch <name> <entity>            listens to <name> and, at the frame after
+//                                    each delivery, records "watched <entity>
+//                                    <ms> <its text sprite's text>"
 //   listen <name>                    records "heard <name> <ms>" for each
 //                                    delivery on any of the three dispatchers
 //                                    (ms: the frames' time so far), then for
@@ -99,11 +104,18 @@
 //                                    <scene> <ns>" (the script waits for it)
 //   bench frames <n>                 times the next n frames, a pixel read back
 //                                    after each: "bench frames <n> <ns>"
+//   awaitbuilt <scene>               the next actions wait until the scene
+//                                    has been built
 //   await <node> [shown]             the next actions wait until the node is
 //                                    below "AppDisplay" (and, with "shown",
 //                                    it and its ancestors are visible)
 //   press <entity>                   performs the entity's button as a tap
 //                                    would (as the level robots press them)
+//   dump buttons <node>              "button <name> <x>,<y> <sprite colour
+//                                    word hex> <text>" for each button below
+//                                    the node, in tree order
+//   press label <text>               performs the first button below
+//                                    "AppDisplay" whose text reads <text>
 //   dump gui <entity>                "gui <entity> <visible 0|1> <x>,<y>
 //                                    <text>" (its text sprite's text), or
 //                                    "gui <entity> none"
@@ -119,6 +131,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,6 +293,8 @@ class CHogProbeMain : public CGameSpecificMain {
   bool actionRun(const std::string& line);
   void pointerSend(const std::string& kind, s32 x, s32 y, u32 index = 0);
   void spriteDump(const std::string& name);
+  void buttonsDump(const std::string& node);
+  krCButtonComponent* labelledButtonFind(const std::string& text);
   void messageSend(const std::string& route, const std::string& name, const std::string& entity);
   void frameRead(const std::string& file);
   void brushesDump(const std::string& page);
@@ -322,6 +337,7 @@ class CHogProbeMain : public CGameSpecificMain {
         if (krCUniqueId(krStr(name)) == type) {
           // A text both the known payloads and the catalogue describe is said once.
           const std::string known = PayloadText(type, payload);
+          if (mProbe->mWatches.count(name)) mProbe->mWatchesDue.push_back(mProbe->mWatches[name]);
           mProbe->mDump += "heard " + name + " " + std::to_string(mProbe->mClockMs) + known +
                            (known.empty() ? CarriedText(name, payload) : std::string()) +
                            NumberPayloadText(name, payload) + "\n";
@@ -354,6 +370,10 @@ class CHogProbeMain : public CGameSpecificMain {
   s32 mWaitMs = 0;
   s32 mClockMs = 0;  // the frames' steps so far
   std::string mDump;
+  // "watch": the entity whose text to record after each message of a name,
+  // and the records due at the next frame.
+  std::map<std::string, std::string> mWatches;
+  std::vector<std::string> mWatchesDue;
   Listener mListener{this};
 };
 
@@ -381,6 +401,14 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
     if (global && user && global->currentProfileGet() == -1) user->boolSet(krNText::Casual, false);
   }
   benchMeasure();
+  for (const std::string& name : mWatchesDue) {
+    krCEntity* entity = mAppDisplay->entityFind(krStr(name));
+    auto* text = entity ? static_cast<krCTextSpriteComponent*>(entity->componentGet(krNIds::krCTextSpriteComponent))
+                        : nullptr;
+    mDump += "watched " + name + " " + std::to_string(mClockMs) + " " +
+             (text ? std::string(text->textGet()) : std::string("none")) + "\n";
+  }
+  mWatchesDue.clear();
   if (mWaitFrames > 0) --mWaitFrames;
   if (mWaitMs > 0) mWaitMs -= dtMs;
   while (mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
@@ -483,6 +511,48 @@ void CHogProbeMain::spriteDump(const std::string& name) {
   mDump += "\n";
 }
 
+namespace {
+// Every entity with a button below the node, in tree order (plain nodes are
+// walked through).
+void ButtonsCollect(krINode* node, std::vector<krCEntity*>& found) {
+  auto* entity = dynamic_cast<krCEntity*>(node);
+  if (entity && entity->componentGet(krNIds::krCButtonComponent)) found.push_back(entity);
+  for (krINode* child : node->childrenGet()) ButtonsCollect(child, found);
+}
+
+std::string ButtonTextGet(krCEntity* entity) {
+  auto* text = static_cast<krCTextSpriteComponent*>(entity->componentGet(krNIds::krCTextSpriteComponent));
+  return text ? std::string(text->textGet()) : std::string();
+}
+}  // namespace
+
+void CHogProbeMain::buttonsDump(const std::string& name) {
+  krCEntity* below = mAppDisplay->entityFind(krStr(name));
+  if (!below) {
+    mDump += "button " + name + " none\n";
+    return;
+  }
+  std::vector<krCEntity*> buttons;
+  ButtonsCollect(below, buttons);
+  for (krCEntity* entity : buttons) {
+    auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent));
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "%08x", sprite ? sprite->spriteGet().renderDataGet().colourWordGet() : 0u);
+    const krPoint pos = entity->posGet();
+    mDump += "button " + std::string(entity->nameGet()) + " " + std::to_string(pos.x) + "," + std::to_string(pos.y) +
+             " " + colour + " " + ButtonTextGet(entity) + "\n";
+  }
+}
+
+krCButtonComponent* CHogProbeMain::labelledButtonFind(const std::string& text) {
+  std::vector<krCEntity*> buttons;
+  ButtonsCollect(mAppDisplay, buttons);
+  for (krCEntity* entity : buttons)
+    if (ButtonTextGet(entity) == text)
+      return static_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent));
+  return nullptr;
+}
+
 void CHogProbeMain::messageSend(const std::string& route, const std::string& name, const std::string& entity) {
   krIMessageDispatcher* dispatcher = nullptr;
   if (route == "hog") dispatcher = krCHogMessageDispatcher::instanceGet();
@@ -581,6 +651,12 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     else mWaitMs = Number(words[2]);
     return false;
   }
+  if (verb == "waitgone" && words.size() == 2) {
+    if (!appDisplayNodeFind(krStr(what))) return true;
+    --mNextLine;  // asked again next frame
+    mWaitFrames = 1;
+    return false;
+  }
   if (verb == "scene" && words.size() == 2) {
     sceneSet(krStr(what));
   } else if (verb == "levelscene" && words.size() == 2) {
@@ -630,6 +706,9 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     score.points = Number(what);
     krCHogMessageDispatcher::instanceGet()->messageDispatch(krNIds::scoreCollectionEffectComplete, &score);
   } else if (verb == "listen" && words.size() == 2) {
+    mListener.listen(what);
+  } else if (verb == "watch" && words.size() == 3) {
+    mWatches[what] = words[2];
     mListener.listen(what);
   } else if (verb == "build" && words.size() >= 2) {
     krINode* parent = words.size() > 2 ? mAppDisplay->descendantFind(words[2]) : mAppDisplay;
@@ -719,12 +798,22 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     mDump += "shown " + words[2] + " " + (node && node->isVisible() ? "1" : "0") + "\n";
   } else if (verb == "tap" && what == "listed") {
     listedTap(words.size() > 2 ? static_cast<size_t>(Number(words[2])) : SIZE_MAX);
+  } else if (verb == "awaitbuilt" && words.size() == 2) {
+    if (mDump.find("built " + what + " ") == std::string::npos) {
+      --mNextLine;
+      return false;
+    }
   } else if (verb == "await" && (words.size() == 2 || (words.size() == 3 && words[2] == "shown"))) {
     const krINode* node = mAppDisplay->descendantFind(what);
     if (!node || (words.size() == 3 && !node->isVisible())) {
       --mNextLine;
       return false;
     }
+  } else if (verb == "dump" && what == "buttons" && words.size() == 3) {
+    buttonsDump(words[2]);
+  } else if (verb == "press" && what == "label" && words.size() >= 3) {
+    if (krCButtonComponent* button = labelledButtonFind(Rest(line, 2))) button->actionPerform();
+    else krLog("hogprobe::action", "no button reads %s", Rest(line, 2).c_str());
   } else if (verb == "press" && words.size() == 2) {
     krCEntity* entity = mAppDisplay->entityFind(what);
     auto* button = entity ? dynamic_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent)) : nullptr;
