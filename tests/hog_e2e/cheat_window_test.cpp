@@ -18,8 +18,10 @@ namespace {
 // The attic's medal place on the map (as the map's own tests find it).
 constexpr int kMedalX = 512 - 244 + 8, kMedalY = 384 - 168 - 8;
 
+// The splash screen goes first: when its pictures end it opens the main menu
+// over the scene, and the menu takes the keys and presses.
 const char kOpenOnAttic[] =
-    "profile create tester\nset user cheat 1\nscene attic\nwait ms 1200\nchar c\nwait frames 2\n";
+    "profile create tester\ndestroy splashScreen\nset user cheat 1\nscene attic\nwait ms 1200\nchar c\nwait frames 2\n";
 
 struct CheatWindowRun : GameFolderRun {
   struct Button {
@@ -81,11 +83,11 @@ TEST_F(CheatWindowRun, OneButtonPerSceneFolderInRowsOfFivePuzzlesCyanClosedByClo
 TEST_F(CheatWindowRun, MapButtonOpensTheMapWithEveryLevelShownAndNoMedal) {
   // The attic played first, so the map would otherwise show its medal.
   ProgramResult r = Run(
-      "profile create tester\nscene attic\nwait ms 1200\n"
+      "profile create tester\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
       "message hog CollectableEntityCollected BNS-feather.png\nfadeout 100\nwait ms 600\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
-  r = Run("set user cheat 1\nset user mapLev library\nscene attic\nwait ms 1200\nchar c\nwait frames 2\n"
+  r = Run("destroy splashScreen\nset user cheat 1\nset user mapLev library\nscene attic\nwait ms 1200\nchar c\nwait frames 2\n"
           "press label map\nwait frames 2\ndump gui inGameCheatWindow\ndump scene\nwait ms 1500\n"
           "dump sprite NAV-attic.png\ndump sprite NAV-library.png\ndump sprite NAV-end.png\n"
           "dump sprite MASK-end-p.png\nread reveal.rgba\n"

@@ -38,7 +38,7 @@ struct MapScreensRun : GameFolderRun {
   // The attic played: the feather counted, the owl not; its state stored.
   void AtticPlayed() {
     ProgramResult r = Run(
-        "profile create Bob\nscene attic\nwait ms 1200\n"
+        "profile create Bob\n" + kNoSplash + "scene attic\nwait ms 1200\n"
         "message hog CollectableEntityCollected BNS-feather.png\nfadeout 100\nwait ms 600\nquit\n");
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.status, 0) << r.err << log;
