@@ -36,11 +36,6 @@ bool GameReports(const std::string& log) {
   return false;
 }
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 struct AchievementsFlow : GameFolderRun {
   std::string User() const { return ReadWholeFile(work.path / "user0.txt"); }
@@ -62,7 +57,7 @@ TEST_F(AchievementsFlow, AHintFreeAtticRecordsHawkEyeOnce) {
   // The library was hint-free too: the run goes on, hawkEye stays single.
   EXPECT_NE(dump.find("succesiveHintFreeLevel=2\n"), std::string::npos) << dump;
   const std::string user = User();
-  EXPECT_EQ(Count(user, "hawkEye;"), 1) << user;
+  EXPECT_EQ(Occurrences(user, "hawkEye;"), 1) << user;
   EXPECT_NE(user.find("achievement = \"hawkEye;"), std::string::npos) << user;
   EXPECT_NE(user.find("succesivehintfreelevel = \"2\""), std::string::npos) << user;
   EXPECT_FALSE(GameReports(log)) << log;

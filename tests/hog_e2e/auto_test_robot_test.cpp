@@ -7,12 +7,6 @@
 namespace hog_game {
 namespace {
 
-size_t Count(const std::string& text, const std::string& word) {
-  size_t found = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++found;
-  return found;
-}
-
 struct AutoTestRun : GameFolderRun {
   // Appends settings after the folder's own; a later line wins.
   void Settings(const std::string& lines) {
@@ -25,8 +19,8 @@ TEST_F(AutoTestRun, TriggerNameStartsTheLoadRobotOnceAndSecondCodeAddsNothing) {
   ProgramResult r = Run("profile create 7pqwmnv7\nwait frames 2\nprofile create 8jfkbgx8\nwait frames 2\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Count(log, "Running krCAutoTestLevelLoadComponent"), 1u) << log;
-  EXPECT_EQ(Count(log, "Running krCAutoTestLevelPlayComponent"), 0u) << log;
+  EXPECT_EQ(Occurrences(log, "Running krCAutoTestLevelLoadComponent"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "Running krCAutoTestLevelPlayComponent"), 0) << log;
   EXPECT_NE(log.find("LOG(krCAutoTestLevelLoadComponent::~krCAutoTestLevelLoadComponent) Destroyin krCAutoTestLevelLoadComponent"),
             std::string::npos)
       << log;
@@ -39,7 +33,7 @@ TEST_F(AutoTestRun, TheTriggerThatStartedTheRunIsDeletedAtShutdown) {
   ProgramResult r = Run("profile create 8jfkbgx8\nwait frames 2\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Count(log, "Running krCAutoTestLevelPlayComponent"), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "Running krCAutoTestLevelPlayComponent"), 1) << log;
   EXPECT_NE(log.find("Destroying krCAutoTestLevelPlayComponent"), std::string::npos) << log;
   EXPECT_EQ(Global().find("8jfkbgx8"), std::string::npos) << Global();
 }

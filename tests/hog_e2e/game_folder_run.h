@@ -107,4 +107,22 @@ inline bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
+// How many times `what` stands in `text`.
+inline int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Script lines: a tap and a drag of pointer 0, each step a frame or two apart.
+inline std::string Tap(int x, int y) {
+  const std::string at = std::to_string(x) + " " + std::to_string(y);
+  return "pointer down " + at + "\nwait frames 1\npointer up " + at + "\nwait frames 1\n";
+}
+inline std::string Drag(int fromX, int fromY, int toX, int toY) {
+  const std::string to = std::to_string(toX) + " " + std::to_string(toY);
+  return "pointer down " + std::to_string(fromX) + " " + std::to_string(fromY) + "\nwait frames 2\npointer move " + to +
+         "\nwait frames 2\npointer up " + to + "\nwait frames 2\n";
+}
+
 }  // namespace hog_game

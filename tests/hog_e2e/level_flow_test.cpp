@@ -29,11 +29,6 @@ constexpr uint32_t kBookCover = 0xa83a3aff;
 constexpr int kGlassX = 540, kGlassY = 120;
 constexpr uint32_t kGlass = 0x8ab0d0ff;
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // The number after "<word> " on the dump's lines that begin so.
 std::vector<int> Numbers(const std::string& dump, const std::string& word) {
@@ -173,7 +168,7 @@ TEST_F(LevelFlow, ClosingTheWindowInALevelStoresItOnce) {
 
   // Stored once: the attic's state, and the time it was shown counted once.
   const std::string user = User();
-  EXPECT_EQ(Count(user, "levdat:attic = \""), 1) << user;
+  EXPECT_EQ(Occurrences(user, "levdat:attic = \""), 1) << user;
   EXPECT_NE(user.find("currlev = \"attic\",\r\n"), std::string::npos) << user;
   r = Run("dump key user time\nquit\n");
   ASSERT_EQ(r.status, 0) << r.err;

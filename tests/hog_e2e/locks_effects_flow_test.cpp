@@ -25,20 +25,6 @@ std::vector<Heard> HeardOf(const std::string& dump, const std::string& name) {
   }
   return heard;
 }
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-std::string Tap(int x, int y) {
-  const std::string at = std::to_string(x) + " " + std::to_string(y);
-  return "pointer down " + at + "\nwait frames 1\npointer up " + at + "\nwait frames 1\n";
-}
-std::string Drag(int fromX, int fromY, int toX, int toY) {
-  const std::string to = std::to_string(toX) + " " + std::to_string(toY);
-  return "pointer down " + std::to_string(fromX) + " " + std::to_string(fromY) + "\nwait frames 2\npointer move " + to +
-         "\nwait frames 2\npointer up " + to + "\nwait frames 2\n";
-}
 
 // The attic's items (window points of their opaque middles).
 constexpr int kLampX = 212, kLampY = 368;
@@ -108,20 +94,20 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   EXPECT_NE(log.find("Failed to find an entry for Lamp."), std::string::npos) << log;
   EXPECT_EQ(log.find("Already activated."), std::string::npos) << log;
   // The clock plays its own animation instead of the fade.
-  EXPECT_EQ(Count(log, "Cannot use looping animations"), 0);
+  EXPECT_EQ(Occurrences(log, "Cannot use looping animations"), 0);
   // Soon after a tap: the effect where the item was and the score trail
   // (the lamp's trail, with no entry to fly to, has ended already); the
   // feather spins towards the recycle list as well.
-  EXPECT_EQ(Count(tree, "REQ-lamp.pngCollectionEffect"), 2) << tree;
-  EXPECT_EQ(Count(tree, "BNS-feather.pngCollectionEffect"), 3) << tree;
-  EXPECT_EQ(Count(tree, "PCK-clock.pngCollectionEffect"), 2) << tree;
+  EXPECT_EQ(Occurrences(tree, "REQ-lamp.pngCollectionEffect"), 2) << tree;
+  EXPECT_EQ(Occurrences(tree, "BNS-feather.pngCollectionEffect"), 3) << tree;
+  EXPECT_EQ(Occurrences(tree, "PCK-clock.pngCollectionEffect"), 2) << tree;
   // The clock's animation shows a frame without the upright hand, which
   // the clock (and so a fading copy of it) always has.
   bool turned = false;
   for (int i = 0; i < kClockReads; ++i)
     turned = turned || Near(Read("clock" + std::to_string(i) + ".rgba").At(kClockX, kClockY - 18), 0xfff8e8ff);
   EXPECT_TRUE(turned);
-  EXPECT_EQ(Count(log, "ERROR(krCCollection"), 0) << log;
+  EXPECT_EQ(Occurrences(log, "ERROR(krCCollection"), 0) << log;
 }
 
 // The library's crate (hammer and nail) and box (a key, the task open_box).

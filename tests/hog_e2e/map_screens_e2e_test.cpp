@@ -28,11 +28,6 @@ constexpr uint32_t kLibraryThumb = 0x6a2a2affu;
 // The first-visit pop-up's continue button (-90, 180 from the centre).
 const std::string kPopUpContinue = "pointer down 422 564\npointer up 422 564\nwait frames 2\n";
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 struct MapScreensRun : GameFolderRun {
   // The attic played: the feather counted, the owl not; its state stored.
@@ -83,7 +78,7 @@ TEST_F(MapScreensRun, ThePanelAnnouncesTheNextSceneAndTheAtticsPopUpReadsItsCoun
   EXPECT_NE(Gui("ScenePopupTrashText").at(0).find(" Trash found: 1 of 1"), std::string::npos) << dump;
   EXPECT_NE(Gui("ScenePopupLostFoundText").at(0).find(" Lost and found: 0 of 1"), std::string::npos) << dump;
   EXPECT_EQ(Gui("ScenePopupPerfectText").at(0).back(), ' ') << dump;
-  EXPECT_EQ(Count(dump, " ScenePopup\n"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, " ScenePopup\n"), 0) << dump;
   EXPECT_EQ(Gui("GUIMapSceneInfoBg").at(0).substr(0, 2), "0 ") << dump;
   EXPECT_EQ(log.find("could not be built"), std::string::npos) << log;
 }
@@ -109,7 +104,7 @@ TEST_F(MapScreensRun, TheFirstVisitContinueEntersTheNextSceneAndEmptiesMapLev) {
         // The library's button (the next scene) opens the first-visit pop-up.
         "pointer down 512 444\npointer up 512 444\nwait frames 2\ndump tree GUIMapSceneInfo\nread popup.rgba\n" +
         kPopUpContinue + "dump scene\ndump key user mapLev\nwait ms 1500\ndump tree AppDisplay\nquit\n");
-  EXPECT_EQ(Count(dump, "tree   GUIMapContinueButton\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   GUIMapContinueButton\n"), 1) << dump;
   const Frame popUp = Read("popup.rgba");
   EXPECT_TRUE(Near(popUp.At(kPopUpThumbX, kPopUpThumbY), kLibraryThumb)) << std::hex << popUp.At(kPopUpThumbX, kPopUpThumbY);
   const std::vector<std::string> scenes = Dumped(dump, "scene");
@@ -118,8 +113,8 @@ TEST_F(MapScreensRun, TheFirstVisitContinueEntersTheNextSceneAndEmptiesMapLev) {
   EXPECT_NE(scenes[0].find(" fade "), std::string::npos) << dump;
   EXPECT_NE(dump.find("\nmapLev=\n"), std::string::npos) << dump;
   // The map is gone and the library's level stands in its place.
-  EXPECT_EQ(Count(dump, " mapHud\n"), 0) << dump;
-  EXPECT_EQ(Count(dump, " hogGui\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, " mapHud\n"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, " hogGui\n"), 1) << dump;
 }
 
 TEST_F(MapScreensRun, NothingStoredHidesContinueAndTheHudsContinueOpensTheFirstVisitPopUp) {
@@ -141,13 +136,13 @@ TEST_F(MapScreensRun, OptionsFromTheMapsPauseMenuSaveAndItsQuitReachesTheMainMen
         "pointer down 587 254\nwait frames 1\npointer move 452 254\nwait frames 1\npointer up 452 254\n"
         "wait frames 1\npress OptionsCloseButton\nwait frames 2\n"
         "press PauseQuitButton\ndump scene\nwait ms 1500\ndump tree AppDisplay\nquit\n");
-  EXPECT_EQ(Count(dump, "tree   PauseMenuWindow\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   PauseMenuWindow\n"), 1) << dump;
   const std::string user = ReadWholeFile(work.path / "user0.txt");
   EXPECT_NE(user.find("musicvolume = \"0.3\",\r\n"), std::string::npos) << user;
   EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 26), "gui/mainMenu/mainMenu.txt ") << dump;
   const std::string after = dump.substr(dump.find("\ntree AppDisplay\n"));
-  EXPECT_EQ(Count(after, "tree   MainMenuGui\n"), 1) << dump;
-  EXPECT_EQ(Count(after, " mapHud\n"), 0) << dump;
+  EXPECT_EQ(Occurrences(after, "tree   MainMenuGui\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(after, " mapHud\n"), 0) << dump;
 }
 
 }  // namespace

@@ -19,11 +19,6 @@ namespace {
 // The splash screen goes at once and the main menu is the scene.
 const std::string kMenu = "destroy splashScreen\nscene gui/mainMenu/mainMenu.txt\nwait frames 3\n";
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 struct Menus : GameFolderRun {
   // The "gui <name> ..." lines of the dump for that entity, in order.
@@ -54,7 +49,7 @@ TEST_F(Menus, WithoutAProfileTheMenuHidesGreetingContinueAndNewGameAndOpensTheNe
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"0 0,-190 "}) << dump;
   EXPECT_EQ(Gui("MainMenuContinueButton"), std::vector<std::string>{"0 0,-120 Continue"}) << dump;
   EXPECT_EQ(Gui("MainMenuNewGameButton"), std::vector<std::string>{"0 0,-50 New Game"}) << dump;
-  EXPECT_EQ(Count(dump, "tree   NewPlayerWindow\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
   const std::vector<std::string> audio = Dumped(dump, "audio");
   ASSERT_EQ(audio.size(), 1u) << dump;
   EXPECT_NE(audio[0].find("audio/music/mainmenumusic.mp3"), std::string::npos) << audio[0];
@@ -71,33 +66,33 @@ TEST_F(Menus, AProfileSeesNewGameWithoutALevelAndContinueWithOneAndAProfileChang
       << dump;
   EXPECT_EQ(Gui("MainMenuContinueButton"), (std::vector<std::string>{"0 0,-120 Continue", "1 0,-120 Continue"})) << dump;
   EXPECT_EQ(Gui("MainMenuNewGameButton"), (std::vector<std::string>{"1 0,-50 New Game", "0 0,-50 New Game"})) << dump;
-  EXPECT_EQ(Count(dump, "NewPlayerWindow"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "NewPlayerWindow"), 0) << dump;
 }
 
 TEST_F(Menus, ContinuePassesCurrLevUnchangedAndNewGameResetsAndGoesToTheFirstScene) {
   RunOk("profile create Bob\nset user CurrLev library\n" + kMenu +
         "press MainMenuContinueButton\ndump scene\nwait ms 1000\ndump key user CurrLev\nquit\n");
   EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 8), "library ") << dump;
-  EXPECT_EQ(Count(dump, "\nbuilt library "), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nbuilt library "), 1) << dump;
   // The menu faded out over 500 ms and went before the level was built.
   EXPECT_NE(Dumped(dump, "scene").at(0).find(" fade "), std::string::npos) << dump;
 
   RunOk("profile create Bob\nset user CurrLev map->noMoreLevels\n" + kMenu +
         "press MainMenuContinueButton\ndump scene\ndump key user mapLev\nquit\n");
   EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 4), "map ") << dump;
-  EXPECT_EQ(Count(dump, "\nmapLev=noMoreLevels\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nmapLev=noMoreLevels\n"), 1) << dump;
 
   RunOk("profile create Bob\nset user CurrLev library\n" + kMenu +
         "set user CurrLev \nmessage gui ProfileChanged\npress MainMenuNewGameButton\ndump scene\n"
         "wait ms 1000\ndump key user CurrLev\nquit\n");
   EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 6), "attic ") << dump;
-  EXPECT_EQ(Count(dump, "\nCurrLev=attic\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\nbuilt attic "), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nCurrLev=attic\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nbuilt attic "), 1) << dump;
 }
 
 TEST_F(Menus, QuitEndsTheRun) {
   RunOk("profile create Bob\n" + kMenu + "press MainMenuQuitButton\nwait frames 5\ndump tree AppDisplay\n");
-  EXPECT_EQ(Count(dump, "tree AppDisplay"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree AppDisplay"), 0) << dump;
 }
 
 // ---- Player screens ----
@@ -109,14 +104,14 @@ TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameDropsQuotesStoresTheChoicesAnd
         "wait frames 2\nchar Bo\"b\nchar \x01\npress NewPlayerOKButton\n"
         "dump keys global\ndump key user Casual\ndump key user Male\ndump scene\nwait ms 1000\nquit\n");
   // Cancel without a profile leaves the window; OK on nothing shows the warning.
-  EXPECT_EQ(Count(dump, "tree   NewPlayerWindow\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
   EXPECT_EQ(Gui("MessageBoxMessageText"), std::vector<std::string>{"1 0,-30 Please type a name first."}) << dump;
   for (const char* entry : {"numprofiles=1", "profilename0=Bob", "profilefilename0=user0.txt", "currprofile=0"})
-    EXPECT_EQ(Count(dump, std::string("\n") + entry + "\n"), 1) << entry << "\n" << dump;
-  EXPECT_EQ(Count(dump, "\nCasual=1\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\nMale=1\n"), 1) << dump;
+    EXPECT_EQ(Occurrences(dump, std::string("\n") + entry + "\n"), 1) << entry << "\n" << dump;
+  EXPECT_EQ(Occurrences(dump, "\nCasual=1\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nMale=1\n"), 1) << dump;
   EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 6), "attic ") << dump;
-  EXPECT_EQ(Count(dump, "\nbuilt attic "), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nbuilt attic "), 1) << dump;
   EXPECT_NE(Work("global.txt").find(Entry("profilename0", "Bob")), std::string::npos) << Work("global.txt");
   EXPECT_NE(Work("user0.txt").find(Entry("casual", "1")), std::string::npos) << Work("user0.txt");
   EXPECT_NE(Work("user0.txt").find(Entry("male", "1")), std::string::npos) << Work("user0.txt");
@@ -131,9 +126,9 @@ TEST_F(Menus, AnExistingNameIsRefusedByteForByteAndTheFemaleChoiceIsStored) {
         "press NewPlayerOKButton\nwait frames 1\ndump keys global\ndump key user Male\nquit\n");
   EXPECT_EQ(Gui("MessageBoxMessageText"), std::vector<std::string>{"1 0,-30 There is a player called Bob already."})
       << dump;
-  EXPECT_EQ(Count(dump, "\nprofilename1=BOB\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\ncurrprofile=1\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\nMale=0\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nprofilename1=BOB\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\ncurrprofile=1\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nMale=0\n"), 1) << dump;
 }
 
 TEST_F(Menus, ChoosingASlotSwitchesAtOnceDeletingMovesTheNextUpAndTheLastDeleteHidesOkAndDelete) {
@@ -158,15 +153,15 @@ TEST_F(Menus, ChoosingASlotSwitchesAtOnceDeletingMovesTheNextUpAndTheLastDeleteH
   EXPECT_EQ(Gui("PlayerSlotNameText"), (std::vector<std::string>{"1 0,0 Bob", "1 0,0 Ann"})) << dump;
   EXPECT_EQ(Gui("ChoosePlayerProfile2"), std::vector<std::string>{"0 0,0 "}) << dump;
   EXPECT_EQ(Gui("ChoosePlayerProfile1").at(0).substr(0, 2), "0 ") << dump;
-  EXPECT_EQ(Count(dump, "\ncurrprofile=0\n"), 2) << dump;
+  EXPECT_EQ(Occurrences(dump, "\ncurrprofile=0\n"), 2) << dump;
   EXPECT_EQ(Gui("ConfirmBoxMessageText"),
             std::vector<std::string>{"1 0,-30 Delete the player Bob and everything Bob has done?"})
       << dump;
   // Ann keeps her file; Bob's is gone.
-  EXPECT_EQ(Count(dump, "\nprofilename0=Ann\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\nprofilefilename0=user1.txt\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nprofilename0=Ann\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nprofilefilename0=user1.txt\n"), 1) << dump;
   EXPECT_FALSE(WorkHas("user0.txt"));
-  EXPECT_EQ(Count(dump, "\nnumprofiles=0\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nnumprofiles=0\n"), 1) << dump;
   const std::vector<std::string> ok = Gui("ChoosePlayerOKButton"), del = Gui("ChoosePlayerDeleteButton");
   ASSERT_EQ(ok.size(), 1u);
   ASSERT_EQ(del.size(), 1u);
@@ -174,7 +169,7 @@ TEST_F(Menus, ChoosingASlotSwitchesAtOnceDeletingMovesTheNextUpAndTheLastDeleteH
   EXPECT_EQ(del[0].substr(0, 2), "0 ");
   EXPECT_EQ(Gui("ChoosePlayerNewButton"), (std::vector<std::string>{"1 180,120 New", "1 180,120 New"})) << dump;
   // No profile left: the main menu opens the new-player window by itself.
-  EXPECT_EQ(Count(dump, "NewPlayerWindow\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "NewPlayerWindow\n"), 1) << dump;
 }
 
 TEST_F(Menus, AsManyProfilesAsSlotsHideNewAndOkAnnouncesTheChangeAndClosesTheScreen) {
@@ -184,7 +179,7 @@ TEST_F(Menus, AsManyProfilesAsSlotsHideNewAndOkAnnouncesTheChangeAndClosesTheScr
         "dump gui MainMenuWelcomeMessage\nquit\n");
   EXPECT_EQ(Gui("ChoosePlayerNewButton").at(0).substr(0, 2), "0 ") << dump;
   EXPECT_EQ(Dumped(dump, "heard").size(), 1u) << dump;
-  EXPECT_EQ(Count(dump, "ChoosePlayerWindow"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "ChoosePlayerWindow"), 0) << dump;
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
 }
 
@@ -197,10 +192,10 @@ TEST_F(Menus, AnotherBoxsYesDeletesNothingAndCancelClosesTheNewPlayerWindowWhenA
         "press ConfirmBoxYesButton\nwait frames 2\ndump key global numprofiles\npress ChoosePlayerNewButton\n"
         "wait frames 2\ndump tree ChoosePlayerWindow\npress NewPlayerCancelButton\nwait frames 2\n"
         "dump tree ChoosePlayerWindow\nquit\n");
-  EXPECT_EQ(Count(dump, "\nnumprofiles=2\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nnumprofiles=2\n"), 1) << dump;
   EXPECT_TRUE(WorkHas("user1.txt"));
-  EXPECT_EQ(Count(dump, "tree   NewPlayerWindow\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "tree ChoosePlayerWindow\n"), 2) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree ChoosePlayerWindow\n"), 2) << dump;
 }
 
 // ---- Options, pause, end screen, high scores ----
@@ -231,8 +226,8 @@ TEST_F(Menus, OptionsMusicOnEveryMoveEffectsOnReleaseWithOneClickMuteKeepsTheVol
   // A mouse pointer and a window system: both toggles are offered.
   EXPECT_EQ(Gui("OptionsToggleCustomCursor"), std::vector<std::string>{"1 -200,130 "}) << dump;
   EXPECT_EQ(Gui("OptionsToggleFullScreen"), std::vector<std::string>{"1 -200,80 "}) << dump;
-  EXPECT_EQ(Count(dump, "\nMusicVolume=0.56\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\nMusicVolume=0.3\n"), 2) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nMusicVolume=0.56\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nMusicVolume=0.3\n"), 2) << dump;
   // Dragging plays nothing and stores nothing; the release one click.
   const std::vector<std::string> audio = Dumped(dump, "audio");
   ASSERT_EQ(audio.size(), 3u) << dump;
@@ -240,10 +235,10 @@ TEST_F(Menus, OptionsMusicOnEveryMoveEffectsOnReleaseWithOneClickMuteKeepsTheVol
   EXPECT_EQ(audio[0].substr(audio[0].find(' ')), "  0 0") << dump;
   EXPECT_EQ(audio[1].substr(audio[1].find(' ')), "  1 1") << dump;
   EXPECT_EQ(audio[2], "0  1 1") << dump;
-  EXPECT_EQ(Count(dump, "\nEffectsVolume=0.75\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\nEffectsVolume=0.5\n"), 2) << dump;
-  EXPECT_EQ(Count(dump, "\nMuteAll=1\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "OptionsWindow"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nEffectsVolume=0.75\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nEffectsVolume=0.5\n"), 2) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nMuteAll=1\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "OptionsWindow"), 0) << dump;
   EXPECT_NE(Work("user0.txt").find(Entry("musicvolume", "0.3")), std::string::npos) << Work("user0.txt");
   EXPECT_NE(Work("user0.txt").find(Entry("muteall", "1")), std::string::npos) << Work("user0.txt");
 }
@@ -253,11 +248,11 @@ TEST_F(Menus, PauseOpensOptionsAndItsQuitLeavesALevelForTheMainMenu) {
         "levelscene attic\nwait ms 800\nopen gui/pauseMenu/pauseMenu.txt HogLevel\nwait frames 2\n"
         "press PauseOptionsButton\nwait frames 2\ndump tree PauseMenuWindow\npress PauseQuitButton\ndump scene\n"
         "wait ms 1200\ndump tree AppDisplay\nquit\n");
-  EXPECT_EQ(Count(dump, "tree   OptionsWindow\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   OptionsWindow\n"), 1) << dump;
   EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 26), "gui/mainMenu/mainMenu.txt ") << dump;
-  EXPECT_EQ(Count(dump, "\nbuilt gui/mainMenu/mainMenu.txt "), 1) << dump;
-  EXPECT_EQ(Count(dump, "tree   MainMenuGui\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "HogLevel"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nbuilt gui/mainMenu/mainMenu.txt "), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   MainMenuGui\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "HogLevel"), 0) << dump;
 }
 
 TEST_F(Menus, TheEndScreenStoresTheMarkerOnceAndTheMenuThenContinuesIntoTheMap) {
@@ -266,15 +261,15 @@ TEST_F(Menus, TheEndScreenStoresTheMarkerOnceAndTheMenuThenContinuesIntoTheMap) 
         "dump key user CurrLev\ndump key user mapLev\ndump scene\npress endScreenGUIContinueButton\n"
         "wait ms 1200\ndump gui MainMenuContinueButton\ndump gui MainMenuNewGameButton\n"
         "press MainMenuContinueButton\ndump scene\nquit\n");
-  EXPECT_EQ(Count(dump, "tree   endScreenGUIContinueButton\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\nCurrLev=map->noMoreLevels\n"), 1) << dump;
-  EXPECT_EQ(Count(dump, "\nmapLev=\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   endScreenGUIContinueButton\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nCurrLev=map->noMoreLevels\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nmapLev=\n"), 1) << dump;
   const std::vector<std::string> scenes = Dumped(dump, "scene");
   ASSERT_EQ(scenes.size(), 2u) << dump;
   EXPECT_EQ(scenes[0].substr(0, 26), "gui/mainMenu/mainMenu.txt ") << dump;
   EXPECT_EQ(scenes[1].substr(0, 4), "map ") << dump;
   // The second press is not the end screen's to handle.
-  EXPECT_EQ(Count(log, "Action has not been set for button endScreenGUIContinueButton"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "Action has not been set for button endScreenGUIContinueButton"), 1) << log;
   EXPECT_EQ(Gui("MainMenuContinueButton").at(0).substr(0, 2), "1 ") << dump;
   EXPECT_EQ(Gui("MainMenuNewGameButton").at(0).substr(0, 2), "0 ") << dump;
 }
@@ -288,7 +283,7 @@ TEST_F(Menus, TheMainMenusHighScoresButtonOpensTheTableWithTheDefaultScores) {
   EXPECT_EQ(Gui("HighScoresScore0"), std::vector<std::string>{"1 110,-150 3000"}) << dump;
   EXPECT_EQ(Gui("HighScoresScore2"), std::vector<std::string>{"1 110,-30 1000"}) << dump;
   EXPECT_EQ(Gui("HighScoresScore3"), std::vector<std::string>{"1 110,30 "}) << dump;
-  EXPECT_EQ(Count(dump, "HighScoresWindow"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "HighScoresWindow"), 0) << dump;
 }
 
 // ---- The game module, played through the host's input script ----
@@ -365,7 +360,7 @@ TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAn
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
   EXPECT_EQ(Gui("MainMenuContinueButton").at(0).substr(0, 2), "1 ") << dump;
   EXPECT_EQ(Gui("MainMenuNewGameButton").at(0).substr(0, 2), "0 ") << dump;
-  EXPECT_EQ(Count(dump, "\nbuilt attic "), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nbuilt attic "), 1) << dump;
 }
 
 }  // namespace

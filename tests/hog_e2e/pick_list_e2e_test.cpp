@@ -38,11 +38,6 @@ SlotPixels InSlot(const Frame& frame, int slot) {
   return pixels;
 }
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // The counts dumped while the list existed.
 std::vector<std::string> Shown(std::vector<std::string> counts) {
@@ -115,8 +110,8 @@ TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
     EXPECT_GT(InSlot(found, slot).bright, 300) << tapped[i];
   }
   // Only the end level, which holds no item, has nothing to list.
-  EXPECT_EQ(Count(log, "ERROR(krCPickListGui"), 2 * Count(log, "Not enough entities in scene")) << log;
-  EXPECT_LE(Count(log, "Not enough entities in scene"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "ERROR(krCPickListGui"), 2 * Occurrences(log, "Not enough entities in scene")) << log;
+  EXPECT_LE(Occurrences(log, "Not enough entities in scene"), 1) << log;
   EXPECT_EQ(log.find("ERROR(krIPickListEntryGui"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR(krCSilhouettePickListEntryGui"), std::string::npos) << log;
 }

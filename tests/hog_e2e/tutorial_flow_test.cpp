@@ -14,20 +14,6 @@ using namespace hog_game;
 
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-std::string Tap(int x, int y) {
-  const std::string at = std::to_string(x) + " " + std::to_string(y);
-  return "pointer down " + at + "\nwait frames 1\npointer up " + at + "\nwait frames 1\n";
-}
-std::string Drag(int fromX, int fromY, int toX, int toY) {
-  const std::string to = std::to_string(toX) + " " + std::to_string(toY);
-  return "pointer down " + std::to_string(fromX) + " " + std::to_string(fromY) + "\nwait frames 2\npointer move " + to +
-         "\nwait frames 2\npointer up " + to + "\nwait frames 2\n";
-}
 // The names said by "heard <message> <ms> <name>" lines.
 std::vector<std::string> HeardNames(const std::string& dump, const std::string& message) {
   std::vector<std::string> names;
@@ -156,7 +142,7 @@ TEST_F(Tutorial, AMissingDialogueLayoutIsReportedAndTheStepsStillRun) {
                         "wait ms 2500\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
-  EXPECT_GE(Count(log, "could not be built"), 1) << log;
+  EXPECT_GE(Occurrences(log, "could not be built"), 1) << log;
   EXPECT_NE(log.find("krCTutorialSequencerComponent::dialogueShow"), std::string::npos) << log;
   const std::vector<std::string> collected = HeardNames(dump, "CollectableEntityCollected");
   EXPECT_EQ(std::count(collected.begin(), collected.end(), "HOT-door.png"), 1) << dump;

@@ -47,6 +47,14 @@ inline std::string FindOnPath(const std::string& program) {
 
 inline bool OnPath(const std::string& program) { return !FindOnPath(program).empty(); }
 
+// The folder of the running program (the build's bin/, where the tools find
+// the host and the modules beside them), or the current folder if unknown.
+inline std::filesystem::path OwnFolder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : self.parent_path();
+}
+
 // Runs argv[0] with argv in `folder`; environment entries "NAME=value" are added
 // (or, as "NAME", removed). Gives up after timeoutSeconds and kills the program.
 // Standard input reads standardInput (empty: nothing).

@@ -161,12 +161,6 @@ double HostRun(const fs::path& bin, const std::string& x11Display, double* yield
   return double(std::stoull(report.substr(at + 13))) * 1e-9;
 }
 
-fs::path BinFolder() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::current_path() : self.parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +178,7 @@ int main(int argc, char** argv) {
     // The bare loop must run on the same platform as the host's.
     setenv("EGL_PLATFORM", "surfaceless", 1);
   }
-  fs::path bin = BinFolder();
+  fs::path bin = vkt_test::OwnFolder();
   double bare = 1e30, host = 1e30, yields = 1e30;
   for (int round = 0; round < kRounds; ++round) {
     double b = BareRun(display);

@@ -313,12 +313,6 @@ bool BareRun(const fs::path& game, int loads, int frames, Times* times) {
   return true;
 }
 
-fs::path BinFolder() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::current_path() : self.parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -334,7 +328,7 @@ int main(int argc, char** argv) {
   }
   // The bare loop must run on the host's platform.
   setenv("EGL_PLATFORM", "surfaceless", 1);
-  const fs::path bin = BinFolder();
+  const fs::path bin = vkt_test::OwnFolder();
   const fs::path game = bin.parent_path() / "yulmarra";
   if (!fs::exists(game / "scenes" / kLevel / "coords.txt")) {
     std::fprintf(stderr, "levelbench: no generated game folder at %s\n", game.c_str());

@@ -263,12 +263,6 @@ double ParticleRun(const fs::path& bin, int gles, int emitters, int frames) {
   return double(std::stoull(report.substr(at + 12))) * 1e-9;
 }
 
-fs::path BinFolder() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::current_path() : self.parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,7 +284,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("EGL_PLATFORM", "surfaceless", 1);
-  const fs::path bin = BinFolder();
+  const fs::path bin = vkt_test::OwnFolder();
   double bare = 1e30, host = 1e30;
   constexpr int kEmitters = 20;
   if (particles) count = kEmitters * 100;  // the bare loop's quads: every pool full
