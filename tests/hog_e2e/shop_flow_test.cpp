@@ -28,7 +28,9 @@ std::string Tap(int x, int y) {
 struct ShopFlow : GameFolderRun {};
 
 TEST_F(ShopFlow, AHintPackAndASouvenirBoughtFromTheGoods) {
-  ProgramResult r = Run("profile create ann\nset user currency 100\nscene attic\nwait ms 1200\n"
+  // The splash screen goes first: when its pictures end it opens the main menu,
+  // which would take the taps of a slow run.
+  ProgramResult r = Run("profile create ann\ndestroy splashScreen\nset user currency 100\nscene attic\nwait ms 1200\n"
                         "gui gui/shop/shopMenu.txt HogLevel\nwait ms 300\nread shop.rgba\n" +
                         Tap(kFirstButtonX, kFirstButtonY) + "wait ms 200\n" + Tap(kBuyX, kBuyY) +
                         "wait ms 200\n" + Tap(kThirdButtonX, kFirstButtonY) + "wait ms 200\n" + Tap(kBuyX, kBuyY) +
