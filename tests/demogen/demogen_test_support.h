@@ -48,10 +48,12 @@ inline uint32_t U32At(const std::string& s, size_t at) {
   return uint8_t(s[at]) | uint8_t(s[at + 1]) << 8 | uint8_t(s[at + 2]) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
+// Generating the whole demo game takes seconds, but over a minute in a
+// sanitizer build on a busy machine.
 inline vkt_test::ProgramResult RunDemogen(const fs::path& art, const fs::path& data, const fs::path& out) {
   return vkt_test::RunProgram({VKT_BIN_DIR "/demogen", "--art", art.string(), "--data", data.string(), "--out",
                                out.string()},
-                              out.parent_path(), {});
+                              out.parent_path(), {}, 240);
 }
 
 inline const fs::path kArt = fs::path(VKT_SOURCE_DIR) / "tools/demogen/art";
