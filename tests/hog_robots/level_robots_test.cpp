@@ -12,10 +12,10 @@
 namespace hog_game {
 namespace {
 
-// The whole chain at 20 s a level stays far below this; a step of a loaded
-// machine longer than 200 ms counts as 16 ms of game time, so a busy machine
-// needs several times the game's own time.
-constexpr int kRunLimitSeconds = 840;
+// The play robot's chain takes about three minutes of game time. A step of
+// a loaded machine longer than 200 ms counts as 16 ms of game time, so a
+// busy machine needs several times that.
+constexpr int kRunLimitSeconds = 1500;
 
 // The quoted value of a "key = "value"," line of a settings file; empty when absent.
 std::string SettingGet(const fs::path& file, const std::string& key) {
