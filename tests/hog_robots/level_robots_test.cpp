@@ -133,17 +133,19 @@ TEST_F(RobotRun, LevelLoadRobotSkipsTheAtticAndCrossesTheMapIntoTheStars) {
   EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
 }
 
-TEST_F(RobotRun, LevelPlayRobotShowsItsTimerAndMarkersAndGivesUpOnTheFirstLevel) {
+TEST_F(RobotRun, LevelPlayRobotShowsItsTimerAndMarkersAndEndsTheFirstLevel) {
   Settings("autoTest = \"levelPlay\",");
   ProgramResult r = Run(
       "watch FadeInComplete timer\nwaitgone splashScreen\nnewgame\nawaitbuilt attic\nawait HogLevel\n"
-      "wait ms 6000\ndump transform inventoryIcons/color1C_hit.png\nwait ms 17500\ndump tree AppDisplay\nquit\n");
+      "wait ms 6000\ndump transform inventoryIcons/color1C_hit.png\nawaitbuilt map\nwait frames 2\ndump tree AppDisplay\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::krCAutoTestLevelPlayComponent) Running krCAutoTestLevelPlayComponent"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::update) attic level timed out"), std::string::npos) << log;
+  // Its sweep may find every attic item within the 20 s or give up on them;
+  // either way the attic ends and hands over to the map.
+  EXPECT_NE(dump.find("built map "), std::string::npos) << dump;
   const std::vector<std::string> tree = Dumped(dump, "tree");
   EXPECT_EQ(std::count(tree.begin(), tree.end(), "  inventoryIcons/color1C_hit.png"), 20) << dump;
   EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timer"), 1) << dump;

@@ -18,7 +18,7 @@ namespace {
 // two bare spots of the left portrait's frame.
 constexpr int kDiff3aX = 180, kDiff3aY = 500;
 constexpr int kDiff1aX = 160, kDiff1aY = 230, kDiff2aX = 360, kDiff2aY = 280, kDiff4bX = 854, kDiff4bY = 540;
-constexpr int kMissX = 300, kMissY = 400, kOtherMissX = 460, kOtherMissY = 180;
+constexpr int kMissX = 260, kMissY = 400, kOtherMissX = 460, kOtherMissY = 380;  // on the frame between quarters
 // The marker is a red disc with a white bar across its middle; above the bar
 // it is red, and the frame around it is brown.
 constexpr uint32_t kMarkerRed = 0xc0302aff, kFrameBrown = 0x6a4a2aff;
