@@ -17,17 +17,29 @@ krCEntity::~krCEntity() {
 
 krCEntity* krINode::entityFind(const krStr& name) { return dynamic_cast<krCEntity*>(descendantFind(name)); }
 
+const krCEntity::WalkFrame* krCEntity::sWalks = nullptr;
+
+bool krCEntity::isWalking() const {
+  for (const WalkFrame* walk = sWalks; walk; walk = walk->outer)
+    if (walk->entity == this) return true;
+  return false;
+}
+
 template <typename Visit>
 void krCEntity::componentsWalk(Visit visit) {
-  ++mWalkDepth;
+  const WalkFrame frame{this, sWalks};
+  sWalks = &frame;
   // The vector holds still until the outermost walk ends: additions wait in
   // the pending list and removals in the deferred one.
-  if (mWalkCount <= kWalkInline) {
-    for (u16 i = 0; i < mWalkCount; ++i) visit(mWalkInline[i]);
+  // Nothing changes the count or the copy while a walk is in progress.
+  const u16 count = mWalkCount;
+  if (count <= kWalkInline) {
+    for (u16 i = 0; i < count; ++i) visit(mWalkInline[i]);
   } else {
     for (krIComponent* component : mComponentsVector) visit(component);
   }
-  if (--mWalkDepth == 0 && mRemovalsWaiting) removalsApply();
+  sWalks = frame.outer;
+  if (mRemovalsWaiting) [[unlikely]] removalsApply();
 }
 
 krIComponent* krCEntity::componentAdd(const krCUniqueId& type) {
@@ -35,7 +47,7 @@ krIComponent* krCEntity::componentAdd(const krCUniqueId& type) {
   krCComponentFactory* factory = krCComponentFactory::instanceGet();
   krIComponent* component = factory ? factory->componentCreate(this, type) : nullptr;
   if (!component) return nullptr;
-  if (mWalkDepth > 0) {
+  if (isWalking()) {
     mComponentsPending.emplace_back(component, type.valueGet());
     mPendingWaiting = true;
   } else {
@@ -61,7 +73,7 @@ krIComponent* krCEntity::componentGet(const krCUniqueId& type) const {
 }
 
 void krCEntity::componentRemove(const krCUniqueId& type) {
-  if (mWalkDepth > 0) {
+  if (isWalking()) {
     // Destroying it now would pull it from under the walk in progress.
     krReport("krCEntity::componentRemove", "Removing a component while iterators exist.\n");
     mRemovalsDeferred.push_back(type.valueGet());
@@ -89,6 +101,7 @@ void krCEntity::componentRemoveNow(u32 type) {
 }
 
 void krCEntity::removalsApply() {
+  if (isWalking()) return;  // the outermost walk applies them
   std::vector<u32> removals;
   removals.swap(mRemovalsDeferred);
   mRemovalsWaiting = false;
@@ -103,10 +116,11 @@ void krCEntity::updateDo(s32 dtMs) {
   componentsWalk([&](krIComponent* c) { c->update(dtMs); });
   // An update run from inside a walk of this entity leaves them waiting, as
   // the outer walk still reads the vector.
-  if (mWalkDepth == 0 && mPendingWaiting) pendingAdopt();
+  if (mPendingWaiting) [[unlikely]] pendingAdopt();
 }
 
 void krCEntity::pendingAdopt() {
+  if (isWalking()) return;
   for (auto& pending : mComponentsPending) {
     mComponentsMap.emplace(pending.second, pending.first);
     mComponentsVector.push_back(pending.first);

@@ -48,11 +48,12 @@ class krCEntity : public krINode {
  private:
   template <typename Visit>
   void componentsWalk(Visit visit);
-  void removalsApply();
+  // Both wait while a walk of this entity is still in progress; kept out of
+  // line so the walks themselves stay small.
+  [[gnu::noinline]] void removalsApply();
   // Takes the component of that type out of the map and the vector and destroys it.
   void componentRemoveNow(u32 type);
-  // Components created during the last update join once it has ended; kept
-  // out of line so the update pass itself stays small.
+  // Components created during the last update join once it has ended.
   [[gnu::noinline]] void pendingAdopt();
   // Copies the first components into the entity itself after every change of
   // the vector, so a walk over a few components reads no storage of its own.
@@ -60,11 +61,21 @@ class krCEntity : public krINode {
   bool holdsAnyOf(const std::vector<const std::type_info*>& types) const;
   void entitiesCollect(const std::vector<const std::type_info*>& types, std::vector<krCEntity*>& found);
 
+  // The walks of components in progress, innermost first, as a chain of
+  // frames on the stack: a frame pass writes nothing into the entities it
+  // walks, so their cache lines stay clean and are only read.
+  struct WalkFrame {
+    const krCEntity* entity;
+    const WalkFrame* outer;
+  };
+  static const WalkFrame* sWalks;
+  // Whether a walk of this entity's components is in progress, nested ones included.
+  bool isWalking() const;
+
   // The walk's state first, so a frame pass reads one stretch of the entity:
   // nearly every entity has a few components, walked from here; the vector
   // (the join order, which the copy follows) is read only when there are more.
   static constexpr u16 kWalkInline = 3;
-  u32 mWalkDepth = 0;  // walks of the components in progress, nested ones included
   u16 mWalkCount = 0;  // the vector's size as of the last change, kWalkInline + 1 for more
   bool mRemovalsWaiting = false;  // mRemovalsDeferred holds some
   bool mPendingWaiting = false;   // mComponentsPending holds some

@@ -297,7 +297,11 @@ void krINode::childrenUpdate(s32 dtMs) {
   const u32 marksBefore = sDirtyMarks;
   const size_t count = mChildren.size();
   for (size_t i = 0; i < count && i < mChildren.size(); ++i) {
-    childPrefetch(i + kPrefetchAhead);
+    if (i + kPrefetchAhead < mChildren.size()) {
+      const char* ahead = reinterpret_cast<const char*>(mChildren[i + kPrefetchAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(krINode));
+    }
     if (krINode* child = mChildren[i]) child->update(dtMs);
   }
   mInUpdate = false;
@@ -314,7 +318,11 @@ void krINode::childrenUpdate(s32 dtMs) {
 
 void krINode::childrenRender() {
   for (size_t i = 0; i < mChildren.size(); ++i) {
-    childPrefetch(i + kPrefetchAhead);
+    if (i + kPrefetchAhead < mChildren.size()) {
+      const char* ahead = reinterpret_cast<const char*>(mChildren[i + kPrefetchAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(krINode));
+    }
     if (mChildren[i]) mChildren[i]->render();
   }
 }

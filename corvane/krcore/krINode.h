@@ -123,13 +123,9 @@ class krINode {
   // few places ahead is fetched while the current one runs, both where the
   // pass reads it: its first fields and the first fields of its own class
   // beyond the node (an entity keeps its component walk there).
+  // (Written out in each loop: GCC drops the prefetches of a small helper
+  // that returns early.)
   static constexpr size_t kPrefetchAhead = 4;
-  void childPrefetch(size_t index) const {
-    if (index >= mChildren.size()) return;
-    const char* child = reinterpret_cast<const char*>(mChildren[index]);
-    __builtin_prefetch(child);
-    __builtin_prefetch(child + sizeof(krINode));
-  }
   // The rest of a pass, for a node that has children.
   void childrenUpdate(s32 dtMs);
   void childrenRender();

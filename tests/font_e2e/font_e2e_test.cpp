@@ -145,6 +145,28 @@ TEST_F(FontRun, DrawnLayoutPutsInkInBothLinesGlyphsAndNowhereElse) {
   }
 }
 
+// A cache edge of 64 leaves DejaVu Sans at 12 points (cells of 76 x 46) one
+// usable cell: the first frame draws the "A" alone, and the cache, doubled
+// in height and sent again at its new size, draws every letter from the next.
+TEST_F(FontRun, ACacheTooSmallForAFramesGlyphsGrowsAndDrawsThemAllFromTheNextFrame) {
+  FreeTypeSans sans(12);
+  int fits = sans.Advance('A') + sans.Advance('B') + sans.Advance(' ') + sans.Advance('C');
+  const std::string kcf = "[ZrFont]\nCacheTextureMaxSize = 64\n[probe]\nfont = fonts/dejavusans.ttf\nsize = 12\n"
+                          "text = AB CD\nbox = " + std::to_string(fits) + "\ndraw = 1\ncells = AB\n";
+  for (int gles : {1, 2}) {
+    SCOPED_TRACE("GLES " + std::to_string(gles));
+    Run(kcf + "frames = 1\n", gles);
+    EXPECT_GT(std::stoi(report["ink0"]), 10);
+    for (int k : {1, 3, 4}) EXPECT_EQ(report["ink" + std::to_string(k)], "0") << "character " << k;
+    Run(kcf + "frames = 2\n", gles);
+    for (int k : {0, 1, 3, 4}) EXPECT_GT(std::stoi(report["ink" + std::to_string(k)]), 10) << "character " << k;
+    EXPECT_EQ(report["inkoutside"], "0");
+    int height = std::stoi(report["lineheight"]), width = std::stoi(report["cellwidth"]);
+    EXPECT_EQ(report["cellA"], "1:" + sans.Cell('A', width, height));
+    EXPECT_EQ(report["cellB"], "2:" + sans.Cell('B', width, height));
+  }
+}
+
 TEST_F(FontRun, KerningSwitchedOnShrinksTheAdvanceFromAToV) {
   FreeTypeSans sans(12);
   ASSERT_LT(sans.Kerning('A', 'V'), 0);

@@ -171,6 +171,44 @@ TEST_F(Entities, ComponentsAddedOrRemovedDuringTheWalkWaitForItsEnd) {
   EXPECT_EQ(ReportCount("Component not found to remove."), 2);
 }
 
+// Walks nest: a hook may walk its own entity again (a render from inside an
+// update) or walk another entity. Changes wait for the outermost walk of the
+// entity they touch, and only for that one.
+TEST_F(Entities, NestedWalksDeferChangesToTheOutermostWalkOfTheirOwnEntity) {
+  krCEntity outer(krStr("outer")), inner(krStr("inner"));
+  auto* a = static_cast<CompA*>(outer.componentAdd(kA));
+  outer.componentAdd(kB);
+  auto* innerA = static_cast<CompA*>(inner.componentAdd(kA));
+  inner.componentAdd(kB);
+  krIComponent* added = nullptr;
+  a->onUpdate = [&] {
+    outer.componentRemove(kB);
+    outer.render();  // the same entity walked again: its end is not the outermost
+    EXPECT_NE(outer.componentGet(kB), nullptr);
+    inner.update(16);  // another entity, walked to its end inside this walk
+    EXPECT_EQ(inner.componentGet(kB), nullptr) << "its own walk has ended";
+    EXPECT_EQ(inner.componentsGet().size(), 1u);
+    EXPECT_NE(outer.componentGet(kC), nullptr);  // found, still pending
+    EXPECT_EQ(outer.componentsGet().size(), 2u);
+    a->onUpdate = nullptr;
+  };
+  innerA->onUpdate = [&] {
+    inner.componentRemove(kB);
+    added = outer.componentAdd(kC);  // outer is walking further out: waits for it
+    innerA->onUpdate = nullptr;
+  };
+  outer.update(16);
+  EXPECT_EQ(log, (std::vector<std::string>{"u:A", "r:A", "r:B", "u:A", "u:B", "u:B"}));
+  EXPECT_EQ(outer.componentGet(kB), nullptr);
+  EXPECT_EQ(outer.componentsGet(), (std::vector<krIComponent*>{a, added}));
+  EXPECT_EQ(ReportCount("Removing a component while iterators exist."), 2);
+  log.clear();
+  outer.update(16);
+  outer.render();
+  EXPECT_EQ(log, (std::vector<std::string>{"u:A", "u:C", "r:A", "r:C"}));
+  EXPECT_EQ(gLiveComponents, 3);
+}
+
 // The first few components are walked from inside the entity, more from its
 // vector: the walk keeps the join order as the count crosses that line both
 // ways, through removals and additions that wait for the walk's end.

@@ -36,8 +36,14 @@ struct Decliner : krIMessageListener {
   }
 };
 
+// Its hooks do nothing but are its own and out of line, so that both sides
+// call them: the framework, built without -fno-devirtualize, would otherwise
+// compare the vtable entry with the base class's empty hook and skip the call
+// that the plain loop has to make.
 struct Empty : krIComponent {
   explicit Empty(krCEntity* owner) : krIComponent(owner) {}
+  [[gnu::noinline]] void update(s32) override { asm volatile(""); }
+  [[gnu::noinline]] void render() override { asm volatile(""); }
 };
 
 const krCUniqueId kEmpty{krStr("Empty")};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/image/kv_image_memory.h"
 #include "engine/util/kv_array.h"
 #include "engine/util/kv_serialise.h"
 #include "graphics/font/kv_zr_font.h"
@@ -68,6 +69,7 @@ bool Build(KvZrFontGlyphCache* cache, u32 cellWidth, s32 request) {
     return false;
   }
   u32 width = edge, height = edge;
+  cache->growable = font->face && request <= 0 && request != -2;
   if (request == -2) request = 192;
   if (request > 0) {
     u32 r = static_cast<u32>(request);
@@ -126,6 +128,57 @@ bool Build(KvZrFontGlyphCache* cache, u32 cellWidth, s32 request) {
   cache->slots = static_cast<KvZrFontGlyphSlot*>(kvcrt::malloc(slots * sizeof(KvZrFontGlyphSlot)));
   if (!cache->slots) return false;
   for (u32 i = 0; i < slots; ++i) cache->slots[i] = {kKvZrFontEmptySlot, 0xFFFF};
+  return true;
+}
+
+// The tallest a growing cache becomes: every OpenGL ES device takes this edge.
+constexpr u32 kGrowLimit = 2048;
+
+// Doubles the cache's height. The cells keep their places (the rows per
+// texture row do not change), so every slot and every glyph record's slot
+// stay valid and the drawn cells are copied; only the height in 1/4096 of
+// the texture changes. Runs before the first lookup of a frame, when no
+// texture coordinates of the old size wait to be drawn.
+bool Grow(KvZrFontGlyphCache* cache) {
+  CKvImage& image = cache->image;
+  const u32 oldHeight = image.mHeight;
+  const u32 height = oldHeight * 2;
+  if (height > kGrowLimit || !cache->texture) return false;
+  const u32 slots = (height / cache->cellHeight) * cache->cellsPerRow;
+  auto* table = static_cast<KvZrFontGlyphSlot*>(kvcrt::malloc(slots * sizeof(KvZrFontGlyphSlot)));
+  if (!table) return false;
+  const u32 oldBytes = image.GetTexelsSize();
+  u8* oldTexels = image.mTexels;
+  const bool owned = (image.mFlags & KV_IMAGE_OWNS_TEXELS) != 0;
+  image.mFlags &= static_cast<u16>(~KV_IMAGE_OWNS_TEXELS);
+  image.SetHeight(static_cast<u16>(height));
+  image.RecomputePitch();
+  if (!image.SetBuffers(nullptr, 0, image.mPalette)) {
+    image.SetHeight(static_cast<u16>(oldHeight));
+    image.RecomputePitch();
+    image.mTexels = oldTexels;
+    if (owned) image.mFlags |= KV_IMAGE_OWNS_TEXELS;
+    kvcrt::free(table);
+    return false;
+  }
+  std::memcpy(image.mTexels, oldTexels, oldBytes);
+  std::memset(image.mTexels + oldBytes, 0, image.GetTexelsSize() - oldBytes);
+  if (owned) KvImageFree(oldTexels);
+
+  const u32 oldSlots = static_cast<u32>(cache->slotCount);
+  std::memcpy(table, cache->slots, oldSlots * sizeof(KvZrFontGlyphSlot));
+  for (u32 i = oldSlots; i < slots; ++i) table[i] = {kKvZrFontEmptySlot, 0xFFFF};
+  kvcrt::free(cache->slots);
+  cache->slots = table;
+  cache->slotCount = static_cast<s32>(slots);
+  cache->cellHeightFx = static_cast<u16>(cache->cellHeight * 4096u / height);
+
+  // The texture reads the new cells in place; the next update sends them all.
+  CKvImage& shown = cache->texture->mImage;
+  shown.SetHeight(static_cast<u16>(height));
+  shown.RecomputePitch();
+  shown.mTexels = image.mTexels;
+  cache->dirty = 1;
   return true;
 }
 
@@ -209,6 +262,10 @@ void KvZrFontGlyphCacheDestroy(KvZrFontGlyphCache* cache) {
 
 const KvZrFontGlyphResult& KvZrFontGlyphCacheLookup(KvZrFontGlyphCache* cache, u16 g) {
   cache->result = {};
+  if (cache->growDue) {
+    cache->growDue = 0;
+    Grow(cache);
+  }
   CKvZrFont* font = cache->font;
   if (g == font->blankGlyph || g >= font->glyphs.Count() || cache->slotCount <= 0) return cache->result;
   KvZrFontGlyph& glyph = font->glyphs[g];
@@ -231,7 +288,10 @@ const KvZrFontGlyphResult& KvZrFontGlyphCacheLookup(KvZrFontGlyphCache* cache, u
     }
     if (slot < 0) {
       // Every cell was used this frame: the glyph waits for a later one.
-      if (oldest < 0) return cache->result;
+      if (oldest < 0) {
+        cache->overflowed = cache->growable;
+        return cache->result;
+      }
       slot = oldest;
       cache->slots[slot] = {g, 0};
       cache->dirty = 1;
@@ -262,6 +322,9 @@ void KvZrFontGlyphCacheUpdate() {
     }
     for (s32 s = 0; s < cache->slotCount; ++s)
       if (cache->slots[s].age < 0xFFFF) ++cache->slots[s].age;
+    // Not now: this flush still draws texture coordinates of the present size.
+    if (cache->overflowed) cache->growDue = 1;
+    cache->overflowed = 0;
   }
 }
 

@@ -53,6 +53,12 @@ struct KvZrFontGlyphCache {
   u8 dirty;
   // The cells' texels, kept for later changes; the texture is made from it.
   CKvImage image;
+  // A TrueType cache sized by its edge (slot request -1 or 0) grows when one
+  // frame's glyphs do not fit: the same text drawn every frame would
+  // otherwise lose the same glyphs in every frame.
+  u8 growable;
+  u8 overflowed;  // a lookup found every cell used this frame
+  u8 growDue;     // the update saw an overflow: the next lookup grows the cache
 };
 
 constexpr u16 kKvZrFontEmptySlot = 0x2FFF;

@@ -14,6 +14,7 @@
 //   secondline=<the layout indices KvZrFontDrawLayout gives for line 1>
 //   ink<k>=<pixels with ink inside character k's rectangle>
 //   inkoutside=<pixels with ink outside every character's rectangle>
+// [probe] frames = N draws the text in N frames and reports the last.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -137,7 +138,14 @@ int main(int, char**) {
     std::snprintf(line, sizeof line, "char%u=%u,%u,%d,%d\n", k, c.glyph, c.width, c.x, c.y);
     report += line;
   }
-  if (draw) Draw(font, layout, report);
+  if (draw) {
+    const int frames = IntSetting("frames", 1);
+    for (int frame = 1; frame <= frames; ++frame) {
+      std::string drawn;
+      Draw(font, layout, drawn);
+      if (frame == frames) report += drawn;
+    }
+  }
   KvZrFontGlyphCache* cache = font->glyphCache;
   Append(report, "lineheight=%ld\ncellwidth=%ld\ncellsperrow=%ld\n", font->lineHeight, cache->cellWidth,
          cache->cellsPerRow);
