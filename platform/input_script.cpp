@@ -245,6 +245,15 @@ bool ParseLine(const std::string& line, ScriptEvent* event, std::string* why) {
     event->text = rest;
     return true;
   }
+  if (action == "snapshot") {
+    event->action = ScriptAction::Snapshot;
+    if (rest.empty()) {
+      *why = "snapshot needs the runtime path of the PNG";
+      return false;
+    }
+    event->text = rest;
+    return true;
+  }
   static const struct {
     const char* name;
     ScriptAction action;

@@ -15,6 +15,7 @@
 //   70 close
 //   90 quit
 //   120 screenshot ram://shots/menu.png
+//   130 snapshot ram://shots/later.png
 //
 // Buttons: 1 left, 2 middle, 3 right (or their names); a position after the
 // button moves the pointer there first. Keys: SDL's key names in any case, and
@@ -24,6 +25,10 @@
 // screenshot: the frame presented as frame N (the present that makes the count
 // N) is written as a PNG to the runtime path that follows; it goes by the frame
 // number alone (waits do not move it), so frame 0, never presented, is refused.
+// snapshot: an event like the others, due at its frame once the waits before
+// it have run out; the next frame presented after it is written as a PNG to
+// the runtime path that follows, so it shows what the events before it did
+// however many frames their waits took.
 //
 // Frame numbers never go down. A malformed line ends the script: the events
 // before it are kept and the line's number and fault are reported.
@@ -49,6 +54,7 @@ enum class ScriptAction {
   Quit,
   Wait,
   Screenshot,
+  Snapshot,
 };
 
 struct ScriptEvent {
@@ -60,7 +66,7 @@ struct ScriptEvent {
   int button = 0;            // SDL button number: 1 left, 2 middle, 3 right
   int scancode = 0;          // SDL scan code and key code of the key
   int keycode = 0;
-  std::string text;          // char: UTF-8; screenshot: the runtime path
+  std::string text;          // char: UTF-8; screenshot, snapshot: the runtime path
   int waitMs = 0;
 };
 

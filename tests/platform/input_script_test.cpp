@@ -75,6 +75,7 @@ TEST(InputScript, AMalformedLineIsNamedAndEndsTheScript) {
       {"5 close now", "unexpected \"now\""},
       {"5 screenshot", "runtime path of the PNG"},
       {"0 screenshot ram://x.png", "frame 0 is never presented"},
+      {"5 snapshot", "runtime path of the PNG"},
       {"4 close", "frame 4 comes after frame 5"},
   };
   for (const auto& c : cases) {
@@ -89,9 +90,12 @@ TEST(InputScript, AMalformedLineIsNamedAndEndsTheScript) {
 
 // A screenshot keeps the rest of its line as the path, blanks and all.
 TEST(InputScript, AScreenshotTakesItsPath) {
-  InputScript script = InputScriptParse("1 screenshot ram://shots/a.png\n4 screenshot  ram://my shot.png \n");
+  InputScript script = InputScriptParse(
+      "1 screenshot ram://shots/a.png\n4 screenshot  ram://my shot.png \n4 snapshot ram://later shot.png\n");
   ASSERT_EQ(script.errorLine, 0) << script.error;
-  ASSERT_EQ(script.events.size(), 2u);
+  ASSERT_EQ(script.events.size(), 3u);
+  EXPECT_EQ(script.events[2].action, ScriptAction::Snapshot);
+  EXPECT_EQ(script.events[2].text, "ram://later shot.png");
   EXPECT_EQ(script.events[0].action, ScriptAction::Screenshot);
   EXPECT_EQ(script.events[0].frame, 1u);
   EXPECT_EQ(script.events[0].text, "ram://shots/a.png");
