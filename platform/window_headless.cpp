@@ -355,6 +355,7 @@ class HeadlessWindowSystem final : public WindowSystem {
         snapshots_.push_back(event.text);
         return;
       case ScriptAction::Wait:
+      case ScriptAction::WaitFrames:
       case ScriptAction::Screenshot:  // the runtime takes these at its presents
         return;
     }

@@ -76,6 +76,9 @@ TEST(InputScript, AMalformedLineIsNamedAndEndsTheScript) {
       {"5 screenshot", "runtime path of the PNG"},
       {"0 screenshot ram://x.png", "frame 0 is never presented"},
       {"5 snapshot", "runtime path of the PNG"},
+      {"5 wait-frames 0", "count of frames"},
+      {"5 wait-frames", "count of frames"},
+      {"5 wait-frames 2 3", "unexpected \"3\""},
       {"4 close", "frame 4 comes after frame 5"},
   };
   for (const auto& c : cases) {
@@ -124,6 +127,32 @@ TEST(InputScript, PlayerWaitsForFramesAndForTheClock) {
   EXPECT_EQ(next(t0 + milliseconds(100)), int(ScriptAction::Deactivate));
   EXPECT_FALSE(player.Playing());
   EXPECT_EQ(player.MsUntilWaitEnds(t0), -1);
+}
+
+// A frame wait counts presents from the moment it is taken, whatever the
+// clock says: a game busy loading presents nothing, and what follows waits.
+TEST(InputScript, PlayerWaitsForFramesPresentedAfterAFrameWait) {
+  InputScript script = InputScriptParse("2 wait 100\n2 wait-frames 3\n2 close\n2 quit\n");
+  ASSERT_EQ(script.errorLine, 0) << script.error;
+  InputScriptPlayer player;
+  player.Start(script.events);
+  auto t0 = InputScriptPlayer::Clock::now();
+  using std::chrono::milliseconds;
+  auto next = [&](InputScriptPlayer::Clock::time_point at) {
+    const ScriptEvent* e = player.TakeDue(at);
+    return e ? int(e->action) : -1;
+  };
+  player.SetFramesPresented(2);
+  EXPECT_EQ(next(t0), -1);
+  // The clock runs on without a frame: the frame wait, taken at frame 2, holds.
+  EXPECT_EQ(next(t0 + milliseconds(5000)), -1);
+  EXPECT_EQ(player.MsUntilWaitEnds(t0 + milliseconds(5000)), -1);
+  player.SetFramesPresented(4);
+  EXPECT_EQ(next(t0 + milliseconds(5000)), -1);
+  player.SetFramesPresented(5);
+  EXPECT_EQ(next(t0 + milliseconds(5000)), int(ScriptAction::Close));
+  EXPECT_EQ(next(t0 + milliseconds(5000)), int(ScriptAction::Quit));
+  EXPECT_FALSE(player.Playing());
 }
 
 }  // namespace
