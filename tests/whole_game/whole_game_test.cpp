@@ -22,52 +22,16 @@
 
 #include "tests/platform/png_reader.h"
 #include "tests/support/run_program.h"
+#include "whole_game_path.h"
 
 namespace fs = std::filesystem;
+
+using namespace whole_game;
 
 namespace {
 
 const fs::path kBin = VKT_BIN_DIR;
 const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
-
-// Canvas pixels of the layouts' buttons (the canvas centre is 512, 384).
-struct At {
-  int x, y;
-};
-constexpr At kChallenge{312, 364};       // NewPlayerChallenge at (-200, -20): no tutorial
-constexpr At kNewPlayerOk{422, 584};     // NewPlayerOKButton at (-90, 200)
-constexpr At kConversation{812, 684};    // the attic's opening lines
-constexpr At kChest{412, 494};           // SUB1, the attic's close-up
-constexpr At kOutsideCloseUp{30, 380};
-constexpr At kRoundScoreContinue{622, 534};
-constexpr At kMapContinue{912, 720};     // GUIMapContinueButton at (400, 336)
-constexpr At kFirstVisitContinue{422, 564};
-constexpr At kHudMenu{976, 48};          // gameGuiMenuButton at (464, -336)
-constexpr At kPauseShop{332, 564};       // PauseShopButton at (-180, 180)
-constexpr At kPauseAwards{512, 564};     // PauseAchievementsButton at (0, 180)
-constexpr At kPauseBack{512, 304};       // PauseResumeButton at (0, -80)
-constexpr At kPauseQuit{512, 464};       // PauseQuitButton at (0, 80)
-constexpr At kShopFirstItem{242, 274};   // itemButton0 at (-270, -110): the hint pack
-constexpr At kShopBuy{422, 524};         // shopItemBuyButton at (-90, 140)
-constexpr At kShopBack{512, 624};
-constexpr At kAwardsOk{512, 574};        // AchievementsScreenDoneButton at (0, 190)
-constexpr At kMenuContinue{512, 264};    // MainMenuContinueButton at (0, -120)
-constexpr At kMenuQuit{512, 614};        // MainMenuQuitButton at (0, 230)
-
-// The attic's findable items on the main picture (a pixel of each that is
-// opaque) and in its close-up; the pick list takes them in a random order, so
-// every round taps them all.
-const std::vector<At> kAtticItems = {{312, 184}, {572, 584}, {92, 264},  {452, 344}, {662, 174},
-                                     {732, 444}, {262, 564}, {432, 174}, {212, 384}, {950, 328}};
-const std::vector<At> kCloseUpItems = {{392, 404}, {692, 494}};
-
-// Colours the snapshots are read for.
-constexpr At kShopIcon{212, 249};
-constexpr uint32_t kHintPackIcon = 0x3a6ea5;
-constexpr At kBoughtHint{794, 48};       // the ring of the bought-hint button at (300, -336)
-constexpr uint32_t kBoughtHintShown = 0x7a3aa0;
-constexpr At kHawkEyeIcon{284, 314};     // achievement1 at (-200, -70)
-constexpr uint32_t kHawkEye = 0x2a9d8f;
 
 // An input script built step by step: every line a frame later than the one
 // before, clock waits followed by a few frames so that a scene still loading
@@ -136,28 +100,13 @@ struct WholeGame : ::testing::Test {
                                 600);
   }
   std::string Work(const char* file) const { return vkt_test::ReadWholeFile(work.path / file); }
-  // The value of a user-file entry (keys are stored in lower case), or "absent".
-  std::string UserValue(const std::string& key) const {
-    const std::string user = Work("user0.txt");
-    const std::string start = key + " = \"";
-    const size_t at = user.find(start);
-    if (at == std::string::npos) return "absent";
-    const size_t from = at + start.size();
-    return user.substr(from, user.find('"', from) - from);
-  }
+  std::string UserValue(const std::string& key) const { return whole_game::UserValue(Work("user0.txt"), key); }
   // The snapshot's pixel as 0xRRGGBB, or 0xffffffff when it cannot be read.
   uint32_t Pixel(const std::string& name, At at) const {
     vkt::test::PngImage image;
     if (!vkt::test::PngReadFile((work.path / (name + ".png")).string(), &image).empty()) return 0xffffffffu;
     const uint8_t* p = image.Pixel(at.x, at.y);
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-  static bool Near(uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = int((a >> shift) & 0xff) - int((b >> shift) & 0xff);
-      if (d > 12 || d < -12) return false;
-    }
-    return true;
   }
 };
 
