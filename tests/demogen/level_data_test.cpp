@@ -100,12 +100,15 @@ fs::path LevelPlan::game_;
 
 }  // namespace
 
-// From the first scene, "ACT1NextLev" leads through the scene levels that
-// play so far (the attic, the library, the cellar, the end); the puzzles and the map, still
-// to be played, and the benchmark level exist off that chain. Scene names hold
-// no "-"; puzzles hold "_".
+// From the first scene, "ACT1NextLev" leads through every played level: the
+// attic hands over to the map ("map->jtd_stars"), whose first visit leads on to
+// the stars, then the library, the puzzles and the cellar to the end. The map
+// and the benchmark level exist off that chain. Scene names hold no "-";
+// puzzles hold "_".
 TEST_F(LevelPlan, ChainLeadsFromTheAtticThroughThePlayedLevelsToTheEnd) {
-  const std::vector<std::string> chain = {"attic", "library", "ins_cellar", "end"};
+  const std::vector<std::string> chain = {"attic",       "jtd_stars",   "library",   "rot_gears",
+                                          "flp_window",  "sld_tiles",   "dif_portraits", "jig_harbour",
+                                          "prs_cards",   "ins_cellar",  "end"};
   std::vector<std::string> expected = {"attic",      "jtd_stars",     "library",     "prs_cards", "ins_cellar",
                                        "rot_gears",  "flp_window",    "sld_tiles",   "dif_portraits",
                                        "jig_harbour", "end",          "map",         "benchhog"};
@@ -120,6 +123,10 @@ TEST_F(LevelPlan, ChainLeadsFromTheAtticThroughThePlayedLevelsToTheEnd) {
     std::string settings = GameFile("scenes/" + level + "/" + level + ".txt");
     ASSERT_FALSE(settings.empty()) << level << " has no settings file";
     level = Settings(settings)["act1nextlev"];
+    if (walked.size() == 1) {
+      EXPECT_EQ(level, "map->jtd_stars") << "the attic hands over to the map";
+    }
+    if (level.rfind("map->", 0) == 0) level = level.substr(5);
   }
   EXPECT_EQ(walked, chain);
 

@@ -43,16 +43,19 @@ struct AchievementsFlow : GameFolderRun {
 
 TEST_F(AchievementsFlow, AHintFreeAtticRecordsHawkEyeOnce) {
   // The cheat profile's "s" completes a level; the attic hands over to the
-  // library, which is completed as well.
+  // map, whose "s" goes on to the level it points at, here the library,
+  // which is completed as well.
   ProgramResult r = Run(
       "profile create 4mvhzdk4\nscene attic\nwait ms 1200\nchar s\nwait ms 1500\n"
       "dump key user achievement\ndump key user succesiveHintFreeLevel\n"
+      "set user mapLev library\nchar s\nwait ms 1200\n"
       "char s\nwait ms 1500\ndump key user achievement\ndump key user succesiveHintFreeLevel\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   const std::vector<std::string> built = Dumped(dump, "built");
-  ASSERT_GE(built.size(), 2u) << dump;
-  EXPECT_EQ(built[1].rfind("library ", 0), 0u) << dump;
+  ASSERT_GE(built.size(), 3u) << dump;
+  EXPECT_EQ(built[1].rfind("map ", 0), 0u) << dump;
+  EXPECT_EQ(built[2].rfind("library ", 0), 0u) << dump;
   EXPECT_NE(dump.find("achievement=hawkEye;\nsuccesiveHintFreeLevel=1\n"), std::string::npos) << dump;
   // The library was hint-free too: the run goes on, hawkEye stays single.
   EXPECT_NE(dump.find("succesiveHintFreeLevel=2\n"), std::string::npos) << dump;

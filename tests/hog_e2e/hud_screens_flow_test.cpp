@@ -74,12 +74,12 @@ TEST_F(HudScreensFlow, TheAtticsConversationPurseRoundScoreAndContinue) {
   EXPECT_FALSE(Near(hidden.At(kPanelX, kPanelY), kPanel)) << std::hex << hidden.At(kPanelX, kPanelY);
   EXPECT_TRUE(Near(shown.At(kPanelX, kPanelY), kPanel)) << std::hex << shown.At(kPanelX, kPanelY);
 
-  // Continue goes on to the attic's next level, the library.
+  // Continue goes on to the attic's next level, the map.
   EXPECT_EQ(Dumped(dump, "heard continueGame").size(), 1u) << dump;
   const std::vector<std::string> built = Dumped(dump, "built");
   ASSERT_FALSE(built.empty()) << dump;
-  EXPECT_EQ(built.back().rfind("library ", 0), 0u) << dump;
-  EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
+  EXPECT_EQ(built.back().rfind("map ", 0), 0u) << dump;
+  EXPECT_NE(dump.find("CurrLev=map\n"), std::string::npos) << dump;
   EXPECT_NE(ReadWholeFile(work.path / "user0.txt").find("currency = \"180\""), std::string::npos);
   for (const char* screen : {"ERROR(krCConversationGui", "ERROR(krCRoundScoreGui", "ERROR(krCGameGui",
                              "ERROR(krCRoundCongratulationsGui", "ERROR(krCHogLevel", "ERROR(krCLocalisedStrings"})

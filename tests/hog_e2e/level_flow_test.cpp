@@ -1,6 +1,6 @@
 // A level of the generated game folder played in the real host by the probe
 // module: the attic's pictures in the frame read back, a tap that collects the
-// door, the cheat key that completes the level and hands over to the library
+// door, the cheat key that completes the level and hands over to the map
 // after the fade, the user file that keeps the attic's state for the next run,
 // and a window closed in a level that stores it.
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ struct LevelFlow : GameFolderRun {
   std::string User() const { return ReadWholeFile(work.path / "user0.txt"); }
 };
 
-TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibrary) {
+TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheMap) {
   ProgramResult r = Run(
       "profile create 4mvhzdk4\nlisten CollectableEntityCollected\nlisten LevelComplete\n"
       "destroy splashScreen\nscene attic\nwait ms 1200\nread attic.rgba\n"
@@ -84,30 +84,32 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheLibra
 
   // "s" completes the level: one "LevelComplete", the round score window,
   // whose Continue goes on (there is no closing conversation), and the
-  // library is built once the half-second fade-out has run.
+  // map, pointing at the stars, is built once the half-second fade-out has run.
   ASSERT_EQ(Dumped(dump, "heard LevelComplete").size(), 1u) << dump;
   const std::vector<int> typed = Numbers(dump, "heard LevelComplete");
   std::vector<std::string> built = Dumped(dump, "built");
   ASSERT_GE(built.size(), 2u) << dump;
   EXPECT_EQ(built[built.size() - 2].rfind("attic ", 0), 0u) << dump;
-  EXPECT_EQ(built.back().rfind("library ", 0), 0u) << dump;
+  EXPECT_EQ(built.back().rfind("map ", 0), 0u) << dump;
   EXPECT_GE(Numbers(dump, "built").back() - typed[0], 500) << dump;
   EXPECT_EQ(log.find("-post"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR(krCHogLevel"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR(krIHogLevel"), std::string::npos) << log;
 
-  // The attic's state and the next level are in the user file; the play time
+  // The attic's state, the map as the current level and the stars it points
+  // at are in the user file; the play time
   // was added once, no more than the attic was shown.
   const std::string user = User();
   EXPECT_NE(user.find("levdat:attic = \""), std::string::npos) << user;
-  EXPECT_NE(user.find("currlev = \"library\",\r\n"), std::string::npos) << user;
+  EXPECT_NE(user.find("currlev = \"map\",\r\n"), std::string::npos) << user;
+  EXPECT_NE(user.find("maplev = \"jtd_stars\",\r\n"), std::string::npos) << user;
   const std::vector<int> builtMs = Numbers(dump, "built");
   const int playMs = PlayTime(dump);
   EXPECT_GT(playMs, 1000) << dump;
   // (The load's own update of 1 ms counts too.)
   EXPECT_LE(playMs, builtMs.back() - builtMs[builtMs.size() - 2] + 1) << dump;
 
-  // The next run starts in the library's profile; the attic re-entered comes
+  // The next run starts in the map's profile; the attic re-entered comes
   // back as continuing past the round score left it, reset (the door shows
   // again), and says nothing of it.
   r = Run("listen CollectableEntityCollected\ndestroy splashScreen\nscene attic\nwait ms 1200\nread again.rgba\nquit\n");

@@ -68,8 +68,8 @@ struct AtticPickList : GameFolderRun {
       script += "tap listed\nwait ms 500\ndump text itemCountText\ndump shown completeSprite hogPickList\n";
     return script;
   }
-  // The dump up to the build of the next level: the attic's part.
-  std::string Attic() const { return dump.substr(0, dump.find("built library")); }
+  // The dump up to the build of the next level (the map): the attic's part.
+  std::string Attic() const { return dump.substr(0, dump.find("built map")); }
 };
 
 TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
@@ -79,10 +79,10 @@ TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
                         Taps(24) + kRoundScoreContinue + "quit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
-  ASSERT_NE(dump.find("built library"), std::string::npos) << dump;
+  ASSERT_NE(dump.find("built map"), std::string::npos) << dump;
   const std::string attic = Attic();
 
-  // (Once the attic has faded out, nothing shows until the library is built.)
+  // (Once the attic has faded out, nothing shows until the map is built.)
   const std::vector<std::string> counts = Shown(Dumped(attic, "text itemCountText"));
   ASSERT_GE(counts.size(), 3u) << dump;
   EXPECT_EQ(counts.front(), "0 / 6") << dump;
@@ -135,7 +135,7 @@ TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
           Taps(24) + kRoundScoreContinue + "quit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
-  ASSERT_NE(dump.find("built library"), std::string::npos) << dump;
+  ASSERT_NE(dump.find("built map"), std::string::npos) << dump;
   const std::vector<std::string> after = Shown(Dumped(Attic(), "text itemCountText"));
   ASSERT_GE(after.size(), 2u) << dump;
   EXPECT_EQ(after.front(), before[0]) << dump;

@@ -82,7 +82,7 @@ TEST_F(DemoLevels, TheAtticLoadsAsTheGameBuildsIt) {
   EXPECT_NE(Component(main->entityFind(krStr("ANM-bird.xml")), krNIds::krCAnimatingSpriteComponent), nullptr);
   EXPECT_EQ(level->entityFind(krStr("tutorial-arrow.png")), nullptr);
   EXPECT_NE(level->entityFind(krStr("hogGui")), nullptr);
-  EXPECT_EQ(level->nextLevelGet(), "library");
+  EXPECT_EQ(level->nextLevelGet(), "map->jtd_stars");
   // Only the hot door waits to be found until a pick list activates the rest.
   auto* door = static_cast<krCTappableCollectableComponent*>(
       Component(main->entityFind(krStr("HOT-door.png")), krNIds::krCTappableCollectableComponent));

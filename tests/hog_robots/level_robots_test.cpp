@@ -1,20 +1,21 @@
-// The two level robots over the whole level chain of the game folder in the
-// real host: the load robot builds, fades in and skips every level in chain
-// order; the play robot ends every level, by completion or by its time limit,
-// with its timer restarted and its markers following the taps. The probe
-// stands in for the main menu's New Game once the splash is gone and ends the
-// run once the end screen is up.
+// The two level robots in the real host. The chain runs use the game module
+// itself on the generated game folder: the robot presses the main menu's New
+// Game, crosses every level of the chain and the map's first-visit pop-up,
+// presses the end screen's Continue once it has faded in, and the main menu's
+// Quit, which then is the only way on, ends the run; the profile the run made
+// is gone afterwards. The short runs use the probe module in the game's place
+// to look at the robots' timer, markers and first steps.
 #include <algorithm>
-#include <set>
 
 #include "tests/hog_e2e/game_folder_run.h"
 
 namespace hog_game {
 namespace {
 
-// The whole chain at 20 s a level stays far below this.
-constexpr int kRunLimitSeconds = 600;
-constexpr int kPlayTimeLimitMs = 20000;
+// The whole chain at 20 s a level stays far below this; a step of a loaded
+// machine longer than 200 ms counts as 16 ms of game time, so a busy machine
+// needs several times the game's own time.
+constexpr int kRunLimitSeconds = 840;
 
 // The quoted value of a "key = "value"," line of a settings file; empty when absent.
 std::string SettingGet(const fs::path& file, const std::string& key) {
@@ -25,10 +26,6 @@ std::string SettingGet(const fs::path& file, const std::string& key) {
   }
   return std::string();
 }
-
-// "<name> <number>" -> number.
-int MsOf(const std::string& heard) { return std::stoi(heard.substr(heard.rfind(' ') + 1)); }
-std::string NameOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 struct RobotRun : GameFolderRun {
   // Appends settings after the folder's own; a later line wins.
@@ -53,12 +50,13 @@ struct RobotRun : GameFolderRun {
     }
     return chain;
   }
-  // The run may take minutes: its own limit instead of the usual one.
-  ProgramResult LongRun(const std::string& script) {
-    data.Write("script.txt", script);
+  // The game module itself, started with the folder's settings: no script,
+  // no probe. The run may take minutes: its own limit instead of the usual one.
+  ProgramResult GameRun() {
+    fs::copy_file(kGameFolder / "yulmarra5Deploy.q86", data.path / "yulmarra5Deploy.q86",
+                  fs::copy_options::overwrite_existing);
     ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
                                  {"DISPLAY=", "SDL_AUDIODRIVER=dummy"}, kRunLimitSeconds);
-    dump = ReadWholeFile(work.path / "probe.txt");
     log = ReadWholeFile(work.path / "log.txt");
     return r;
   }
@@ -70,52 +68,76 @@ struct RobotRun : GameFolderRun {
       if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
     return found;
   }
-  // Each level built up to "end", in order, with the time its fade-in
-  // completed (-1: none before the next level was built).
-  std::vector<std::pair<std::string, int>> BuiltAndFadedIn() const {
-    std::vector<std::pair<std::string, int>> levels;
-    for (const std::string& line : LinesOf(dump)) {
-      if (!levels.empty() && levels.back().first == "end") break;
-      if (line.rfind("built ", 0) == 0) levels.emplace_back(NameOf(line.substr(6)), -1);
-      else if (line.rfind("heard FadeInComplete ", 0) == 0 && !levels.empty() && levels.back().second < 0)
-        levels.back().second = MsOf(line);
+  // The levels a robot plays: the chain without the map, which it crosses
+  // by the first-visit pop-up, and without the end, which its end screen leaves.
+  std::vector<std::string> Played() const {
+    std::vector<std::string> played;
+    for (const std::string& level : Chain())
+      if (level != "map" && level != "end") played.push_back(level);
+    return played;
+  }
+  // The level names of the log lines from one method that end in `ending`,
+  // a repeat of the line before counted once.
+  std::vector<std::string> LevelsLogged(const std::string& method, const std::string& ending) const {
+    std::vector<std::string> levels;
+    for (const std::string& line : Logged(method)) {
+      EXPECT_GT(line.size(), ending.size()) << line;
+      EXPECT_EQ(line.substr(line.size() - std::min(line.size(), ending.size())), ending) << line;
+      const std::string level = line.substr(0, line.size() - std::min(line.size(), ending.size()));
+      if (levels.empty() || levels.back() != level) levels.push_back(level);
     }
     return levels;
   }
-  std::vector<std::string> Names(const std::vector<std::pair<std::string, int>>& levels) const {
-    std::vector<std::string> names;
-    for (const auto& level : levels) names.push_back(level.first);
-    return names;
-  }
 };
 
-// Reports that wait on the game's own screens: a level without listable
-// items (the cellar's pick list stays empty), and the end level, which only
-// its end screen leaves, skipped by the robot before that screen is pressed.
-const std::vector<std::string> kKnownReports = {"ERROR(krCPickListGui::entityAddToList) ",
-                                                "ERROR(krCHogLevel::nextLevelGo) "};
+// The reports a robot's run may leave; none waits on a screen. The puzzles
+// and the cellar share the hidden-object levels' HUD, whose pick list, a
+// completion requirement, finds nothing to list there.
+const std::vector<std::string> kKnownReports = {"ERROR(krCPickListGui::entityAddToList) "};
+// The play robot forces every lock open as a level fades in, before the pick
+// list has listed the library's task: its collection reports that, and its
+// trail finds no entry to fly to.
+const std::vector<std::string> kForcedLockReports = {
+    "ERROR(krICollectableComponent::collectionProcessTrigger) ",
+    "ERROR(krCPickListTrailCollectionEffectComponent::pickListEntryLocate) "};
 
-TEST_F(RobotRun, LevelLoadRobotSkipsTheChainAndRemovesItsProfile) {
+void ExpectOnlyKnownReports(const std::string& log, std::vector<std::string> known = kKnownReports) {
+  for (const std::string& line : LinesOf(log)) {
+    if (line.rfind("ERROR(", 0) != 0) continue;
+    EXPECT_TRUE(std::any_of(known.begin(), known.end(), [&](const std::string& report) { return line.rfind(report, 0) == 0; }))
+        << line;
+  }
+}
+
+// The three lines the Part's robots write as a banner, each with its method.
+std::string Banner(const std::string& method, const std::string& rule, const std::string& text) {
+  const std::string prefix = "LOG(" + method + ") ";
+  return prefix + rule + "\r\n" + prefix + text + "\r\n" + prefix + rule + "\r\n";
+}
+
+TEST_F(RobotRun, LevelLoadRobotSkipsTheAtticAndCrossesTheMapIntoTheStars) {
   Settings("autoTest = \"levelLoad\",");
   // The probe stands in for the main menu's New Game once the splash is gone.
-  ProgramResult r = Run("waitgone splashScreen\nnewgame\nwait ms 9000\nquit\n");
-  ASSERT_FALSE(r.timedOut);
+  ProgramResult r = Run("waitgone splashScreen\nnewgame\nawaitbuilt library\nquit\n");
+  ASSERT_FALSE(r.timedOut) << dump;
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string banner = "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) -------------------------------------\r\n"
-                             "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) Running krCAutoTestLevelLoadComponent\r\n"
-                             "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) -------------------------------------\r\n";
-  EXPECT_NE(log.find(banner), std::string::npos) << log;
-  const size_t attic = log.find("LOG(krIAutoTestLevelUserInputComponent::update) attic  level skipped");
-  const size_t library = log.find("LOG(krIAutoTestLevelUserInputComponent::update) library  level skipped");
-  EXPECT_NE(attic, std::string::npos) << log;
-  EXPECT_NE(library, std::string::npos) << log;
-  EXPECT_LT(attic, library);
+  EXPECT_NE(log.find(Banner("krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent",
+                            "-------------------------------------", "Running krCAutoTestLevelLoadComponent")),
+            std::string::npos)
+      << log;
+  // The map between them was crossed by its first-visit pop-up, not skipped.
+  const std::vector<std::string> skipped =
+      LevelsLogged("krIAutoTestLevelUserInputComponent::update", "  level skipped");
+  EXPECT_EQ(skipped, (std::vector<std::string>{"attic", "jtd_stars"})) << log;
+  EXPECT_NE(dump.find("built map "), std::string::npos) << dump;
   EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
 }
 
 TEST_F(RobotRun, LevelPlayRobotShowsItsTimerAndMarkersAndGivesUpOnTheFirstLevel) {
   Settings("autoTest = \"levelPlay\",");
-  ProgramResult r = Run("waitgone splashScreen\nnewgame\nwait ms 23500\ndump tree AppDisplay\nquit\n");
+  ProgramResult r = Run(
+      "watch FadeInComplete timer\nwaitgone splashScreen\nnewgame\nawaitbuilt attic\nawait HogLevel\n"
+      "wait ms 6000\ndump transform inventoryIcons/color1C_hit.png\nwait ms 17500\ndump tree AppDisplay\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::krCAutoTestLevelPlayComponent) Running krCAutoTestLevelPlayComponent"),
@@ -126,110 +148,75 @@ TEST_F(RobotRun, LevelPlayRobotShowsItsTimerAndMarkersAndGivesUpOnTheFirstLevel)
   EXPECT_EQ(std::count(tree.begin(), tree.end(), "  inventoryIcons/color1C_hit.png"), 20) << dump;
   EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timer"), 1) << dump;
   EXPECT_EQ(std::count(tree.begin(), tree.end(), "  timerFade"), 1) << dump;
+  // The countdown starts at 20 s with every scene shown.
+  const std::vector<std::string> watched = Dumped(dump, "watched");
+  EXPECT_GE(watched.size(), 1u) << dump;
+  for (const std::string& line : watched) EXPECT_EQ(line.substr(line.rfind(' ') + 1), "0:20") << line;
+  // Six seconds into the attic the first marker sits where a tap went.
+  const std::vector<std::string> marker = Dumped(dump, "transform");
+  ASSERT_EQ(marker.size(), 1u) << dump;
+  EXPECT_NE(marker[0], "inventoryIcons/color1C_hit.png 100 100 0 0") << dump;
   EXPECT_NE(log.find("Destroying krCAutoTestLevelPlayComponent"), std::string::npos) << log;
   EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
 }
 
-TEST_F(RobotRun, LoadRobotBuildsFadesInAndSkipsEveryLevelOfTheChainInOrder) {
+TEST_F(RobotRun, LoadRobotRunsTheGameFromItsMainMenuThroughTheWholeChain) {
   Settings("autoTest = \"levelLoad\",");
-  ProgramResult r = LongRun("listen FadeInComplete\nwaitgone splashScreen\nnewgame\nawaitbuilt end\nwait ms 1500\nquit\n");
-  ASSERT_FALSE(r.timedOut) << dump;
+  ProgramResult r = GameRun();
+  ASSERT_FALSE(r.timedOut) << log;
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> chain = Chain();
-  ASSERT_GE(chain.size(), 2u);
+  ASSERT_GE(chain.size(), 3u);
   EXPECT_EQ(chain.back(), "end");
+  EXPECT_NE(std::find(chain.begin(), chain.end(), "map"), chain.end());
 
-  // The last level is its end screen, which the robot presses on like any
-  // screen in the way, shown or not.
-  const auto levels = BuiltAndFadedIn();
-  EXPECT_EQ(Names(levels), chain) << dump;
-  for (size_t i = 0; i + 1 < levels.size(); ++i)
-    EXPECT_GE(levels[i].second, 0) << levels[i].first << " never faded in\n" << dump;
+  // Each level skipped in chain order once it has faded in; the map is
+  // crossed by its pop-up and the end by its end screen, whose Continue leads
+  // to the main menu, whose Quit ended the run.
+  EXPECT_EQ(LevelsLogged("krIAutoTestLevelUserInputComponent::update", "  level skipped"), Played()) << log;
 
-  // Each level skipped in chain order; the robot keeps skipping every 800 ms
-  // while nothing stands in the way, so a level fading out may be skipped
-  // again, but no level is skipped out of turn.
-  std::vector<std::string> skipped;
-  for (const std::string& line : Logged("krIAutoTestLevelUserInputComponent::update")) {
-    const size_t at = line.find("  level skipped");
-    ASSERT_NE(at, std::string::npos) << line;
-    ASSERT_EQ(at + 15, line.size()) << line;
-    if (skipped.empty() || skipped.back() != line.substr(0, at)) skipped.push_back(line.substr(0, at));
-  }
-  // The end level may be pressed through by its end screen before a skip.
-  std::vector<std::string> skippable(chain.begin(), chain.end() - 1);
-  if (skipped.size() == chain.size()) skippable.push_back("end");
-  EXPECT_EQ(skipped, skippable) << log;
-
-  const std::string running = "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) -------------------------------------\r\n"
-                              "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) Running krCAutoTestLevelLoadComponent\r\n"
-                              "LOG(krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent) -------------------------------------\r\n";
-  const std::string destroying = "LOG(krCAutoTestLevelLoadComponent::~krCAutoTestLevelLoadComponent) ---------------------------------------\r\n"
-                                 "LOG(krCAutoTestLevelLoadComponent::~krCAutoTestLevelLoadComponent) Destroyin krCAutoTestLevelLoadComponent\r\n"
-                                 "LOG(krCAutoTestLevelLoadComponent::~krCAutoTestLevelLoadComponent) ---------------------------------------\r\n";
+  const std::string running = Banner("krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent",
+                                     "-------------------------------------", "Running krCAutoTestLevelLoadComponent");
+  const std::string destroying = Banner("krCAutoTestLevelLoadComponent::~krCAutoTestLevelLoadComponent",
+                                        "---------------------------------------", "Destroyin krCAutoTestLevelLoadComponent");
   EXPECT_NE(log.find(running), std::string::npos) << log;
   EXPECT_NE(log.find(destroying), std::string::npos) << log;
   EXPECT_LT(log.find(running), log.find(destroying)) << log;
-
-  for (const std::string& line : LinesOf(log)) {
-    if (line.rfind("ERROR(", 0) != 0) continue;
-    const bool known = std::any_of(kKnownReports.begin(), kKnownReports.end(),
-                                   [&](const std::string& report) { return line.rfind(report, 0) == 0; });
-    EXPECT_TRUE(known) << line;
-  }
+  ExpectOnlyKnownReports(log);
   EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
 }
 
-TEST_F(RobotRun, PlayRobotEndsEveryLevelWithItsTimerRestartedAndItsMarkersFollowingTheTaps) {
+TEST_F(RobotRun, PlayRobotRunsTheGameFromItsMainMenuAndEndsEveryLevel) {
   Settings("autoTest = \"levelPlay\",");
-  ProgramResult r = LongRun(
-      "watch FadeInComplete timer\nlisten LevelComplete\nwaitgone splashScreen\nnewgame\n"
-      "await HogLevel\nwait ms 6000\ndump transform inventoryIcons/color1C_hit.png\n"
-      "awaitbuilt end\nwait ms 1500\nquit\n");
-  ASSERT_FALSE(r.timedOut) << dump;
+  ProgramResult r = GameRun();
+  ASSERT_FALSE(r.timedOut) << log;
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> chain = Chain();
-  const auto levels = BuiltAndFadedIn();
-  ASSERT_EQ(Names(levels), chain) << dump;
 
-  // A level ends by completion when its LevelComplete comes before the robot
-  // gives up; otherwise the robot logged that it timed out.
-  std::vector<int> completions;
-  for (const std::string& line : Dumped(dump, "heard"))
-    if (line.rfind("LevelComplete ", 0) == 0) completions.push_back(MsOf(line));
-  const std::vector<std::string> timedOut = Logged("krCAutoTestLevelPlayComponent::update");
-  const std::set<std::string> mustComplete = {"ins_cellar", "jtd_stars", "dif_portraits"};
-  for (size_t i = 0; i + 1 < levels.size(); ++i) {
-    const auto& [level, fadedIn] = levels[i];
-    SCOPED_TRACE(level);
-    ASSERT_GE(fadedIn, 0) << dump;
-    const auto first = std::find_if(completions.begin(), completions.end(), [&](int ms) { return ms > fadedIn; });
-    ASSERT_NE(first, completions.end()) << dump;
-    const bool completed = *first - fadedIn < kPlayTimeLimitMs;
-    const bool gaveUp = std::find(timedOut.begin(), timedOut.end(), level + " level timed out") != timedOut.end();
-    EXPECT_TRUE(completed || gaveUp) << dump << log;
-    if (mustComplete.count(level)) {
-      EXPECT_TRUE(completed) << *first - fadedIn << " ms\n" << dump;
-    }
+  // The run reached the end screen and the main menu's Quit, so every level
+  // ended: by completion, or the robot gave up and said so. Those it gave up
+  // on come in chain order; the stars, the portraits and the cellar were
+  // laid out for its taps and end by completion.
+  const std::vector<std::string> played = Played();
+  const std::vector<std::string> timedOut = LevelsLogged("krCAutoTestLevelPlayComponent::update", " level timed out");
+  size_t at = 0;
+  for (const std::string& level : timedOut) {
+    while (at < played.size() && played[at] != level) ++at;
+    EXPECT_LT(at, played.size()) << level << " timed out out of turn\n" << log;
   }
-  for (const std::string& line : timedOut) EXPECT_NE(line.find(" level timed out"), std::string::npos) << line;
+  for (const char* level : {"ins_cellar", "jtd_stars", "dif_portraits"})
+    EXPECT_EQ(std::find(timedOut.begin(), timedOut.end(), level), timedOut.end()) << level << "\n" << log;
 
-  // The countdown starts again at 20 s with every level shown.
-  const std::vector<std::string> watched = Dumped(dump, "watched");
-  EXPECT_GE(watched.size(), levels.size() - 1) << dump;
-  for (const std::string& line : watched) EXPECT_EQ(line.substr(line.rfind(' ') + 1), "0:20") << line;
-
-  // Six seconds into the first level the first marker sits where a tap went.
-  const std::vector<std::string> marker = Dumped(dump, "transform");
-  ASSERT_EQ(marker.size(), 1u) << dump;
-  EXPECT_NE(marker[0], "inventoryIcons/color1C_hit.png 100 100 0 0") << dump;
-
-  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::krCAutoTestLevelPlayComponent) Running krCAutoTestLevelPlayComponent"),
+  EXPECT_NE(log.find(Banner("krCAutoTestLevelPlayComponent::krCAutoTestLevelPlayComponent",
+                            "-------------------------------------", "Running krCAutoTestLevelPlayComponent")),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::~krCAutoTestLevelPlayComponent) Destroying krCAutoTestLevelPlayComponent"),
+  EXPECT_NE(log.find(Banner("krCAutoTestLevelPlayComponent::~krCAutoTestLevelPlayComponent",
+                            "----------------------------------------", "Destroying krCAutoTestLevelPlayComponent")),
             std::string::npos)
       << log;
+  std::vector<std::string> known = kKnownReports;
+  known.insert(known.end(), kForcedLockReports.begin(), kForcedLockReports.end());
+  ExpectOnlyKnownReports(log, known);
   EXPECT_EQ(Global().find("mirbak"), std::string::npos) << Global();
 }
 

@@ -4,6 +4,7 @@
 
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIDisplay.h"
 #include "krappcore/krIInputManager.h"
@@ -51,6 +52,15 @@ bool entitiesWalk(krINode* node, const std::function<bool(krCEntity*)>& visit) {
   return entity && visit(entity);
 }
 
+// A scene still fading in or out, or covered, is not shown yet: a step taken
+// then would skip the next level before it is seen, or press a screen (the
+// end screen) before it has faded in. The robot waits for the fade-in, whose
+// "FadeInComplete" starts its wait again.
+bool screenShown() {
+  const krCScreenFade* fade = krCScreenFade::instanceGet();
+  return !fade || (fade->rateGet() == 0.0f && fade->alphaGet() <= 0.0f);
+}
+
 void logBanner(const char* method, const char* rule, const char* text) {
   krLog(method, "%s", rule);
   krLog(method, "%s", text);
@@ -90,6 +100,10 @@ void krIAutoTestLevelUserInputComponent::update(s32 dtMs) {
   if (mStepTimer == 0) return;
   mStepTimer -= dtMs;
   if (mStepTimer >= 1) return;
+  if (!screenShown()) {
+    mStepTimer = kStepWaitMs;
+    return;
+  }
   if (!userInputSimulate()) {
     const krStr level = levelCompleteSend();
     if (!level.empty()) krLog("krIAutoTestLevelUserInputComponent::update", "%s  level skipped", level.c_str());
@@ -230,6 +244,10 @@ void krCAutoTestLevelPlayComponent::update(s32 dtMs) {
   if (mStepTimer == 0) return;
   mStepTimer -= dtMs;
   if (mStepTimer >= 1) return;
+  if (!screenShown()) {
+    mStepTimer = kStepWaitMs;
+    return;
+  }
   if (mElapsed > mTimeLimit) {
     const krStr level = levelCompleteSend();
     krLog("krCAutoTestLevelPlayComponent::update", "%s level timed out", level.c_str());

@@ -54,6 +54,8 @@ krCAutoTestManager* krCAutoTestManager::instanceGet() {
   return g_autoTests;
 }
 
+bool krCAutoTestManager::testRunningGet() { return g_autoTests && g_autoTests->testComponentExists(); }
+
 krCAutoTestManager::krCAutoTestManager(krINode* appDisplay) : mAppDisplay(appDisplay) {
   if (krCComponentFactory* factory = krCComponentFactory::instanceGet()) {
     factory->creatorRegister(krNIds::krCAutoTestLevelLoadComponent, &krCAutoTestLevelLoadComponent::create);

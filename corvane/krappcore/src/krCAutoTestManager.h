@@ -28,6 +28,9 @@ class krCAutoTestManager : public krIMessageListener {
   krCEntity* entityGet() const { return mEntity; }
   // Whether a robot runs; the map and the sub-scenes ask.
   bool testComponentExists() const { return mTestComponent != nullptr; }
+  // The same question where the manager may not exist (a level built
+  // outside the application start): false then, without a report.
+  static bool testRunningGet();
 
   void messagesRegister() override;
   void messagesDeregister() override;

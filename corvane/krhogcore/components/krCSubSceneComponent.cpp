@@ -7,6 +7,7 @@
 #include "krappcore/krIDisplay.h"
 #include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrushManager.h"
+#include "krappcore/src/krCAutoTestManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
 #include "krcore/krCResourceName.h"
@@ -58,9 +59,11 @@ krIComponent* krCSubSceneComponent::create(krCEntity* owner) {
 }
 
 // Only a touch screen gets the disc: with a mouse an item is hit by its pixels.
+// A level robot taps like a finger, so it gets the disc as well.
 void krCSubSceneComponent::touchHitSpriteCreate() {
   krIInputManager* input = krIInputManager::instanceFind();
-  if (!input || input->pointerTypeGet() == krIInputManager::kPointerMouse) return;
+  const bool touch = input && input->pointerTypeGet() != krIInputManager::kPointerMouse;
+  if (!touch && !krCAutoTestManager::testRunningGet()) return;
   const krCResourceName mask(krStr(kTouchHitMask), 0);
   if (!krIFile::exists(mask)) return;
   auto* entity = new krCEntity(mEntity->nameGet() + "TouchHitSpr");

@@ -10,6 +10,7 @@
 #include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrushManager.h"
 #include "krappcore/src/krCAppCoreMain.h"
+#include "krappcore/src/krCAutoTestManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "krcore/krCResourceName.h"
@@ -115,8 +116,8 @@ void krCHogMapLevel::stateLoadFinish() {
   if (user && user->boolGet(krNText::Casual)) componentAdd(krNIds::krCTutorialSequencerComponent);
 }
 
-// The first-visit pop-up that an automatic level test opens here comes with
-// the automatic tests, which do not run yet.
+// A level robot crossing the map gets the first-visit pop-up at once: its
+// Continue is the button the robot presses to go on to the next scene.
 void krCHogMapLevel::mapSetUp() {
   const krStr next = userText(kMapLev);
   mRevealAll = next.size() >= 9 && next.find(kRevealAll) != krStr::npos;
@@ -127,6 +128,7 @@ void krCHogMapLevel::mapSetUp() {
   rollOverEntriesApply();
   if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet())
     dispatcher->messageDispatch(krNIds::AddedEntry, krIMessageDispatcher::emptyPayloadGet());
+  if (krCAutoTestManager::testRunningGet()) firstVisitPopupShow();
 }
 
 void krCHogMapLevel::entitySetUp(krCEntity* entity) {
