@@ -69,7 +69,10 @@ std::string FirstRun() {
   }
   // Congratulations, hawkEye's pop-up (3.5 s), the round score.
   s.Wait(4000).Snapshot("score").Tap(kRoundScoreContinue);
-  s.Wait(3000).Snapshot("map").Tap(kMapContinue).Wait(1500).Snapshot("firstvisit").Tap(kFirstVisitContinue);
+  // The pop-up's Continue is pressed twice: on a busy machine the first may
+  // come before the pop-up; the second then falls on the stars' empty sky.
+  s.Wait(3000).Snapshot("map").Tap(kMapContinue).Wait(3000).Snapshot("firstvisit").Tap(kFirstVisitContinue);
+  s.Wait(2000).Tap(kFirstVisitContinue);
   s.Wait(3000).Snapshot("stars").Tap(kHudMenu).Wait(800).Tap(kPauseShop).Wait(1200).Snapshot("shop");
   s.Tap(kShopFirstItem).Wait(800).Tap(kShopBuy).Wait(800).Tap(kShopBack).Wait(600).Tap(kPauseBack).Wait(800);
   s.Snapshot("hud");

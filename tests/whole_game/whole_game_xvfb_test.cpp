@@ -128,7 +128,9 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
   // Congratulations, hawkEye's pop-up, the round score; the map; its pop-up.
   std::this_thread::sleep_for(6s);
   Click(kRoundScoreContinue, 6s);
-  Click(kMapContinue, 2s);
+  Click(kMapContinue, 3s);
+  // Pressed twice, as in the headless run: the second falls on empty sky.
+  Click(kFirstVisitContinue, 2s);
   Click(kFirstVisitContinue, 6s);
   Click(kHudMenu, 1s);
   Click(kPauseShop);
