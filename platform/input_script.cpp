@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kMaxCoordinate = 32767;   // the window messages carry 16 bits a coordinate
 constexpr int kMaxWaitMs = 600000;
+constexpr int kMaxWaitFrames = 100000;
 constexpr size_t kMaxTextBytes = 31;    // what one SDL text event holds
 
 std::string Lower(std::string text) {
@@ -232,6 +233,18 @@ bool ParseLine(const std::string& line, ScriptEvent* event, std::string* why) {
     event->waitMs = int(value);
     return noMore();
   }
+  if (action == "wait-frames") {
+    event->action = ScriptAction::WaitFrames;
+    std::string frames;
+    restWords >> frames;
+    long long value = 0;
+    if (!ParseNumber(frames, 1, kMaxWaitFrames, &value)) {
+      *why = "wait-frames needs a count of frames from 1 to 100000";
+      return false;
+    }
+    event->waitFrames = int(value);
+    return noMore();
+  }
   if (action == "screenshot") {
     event->action = ScriptAction::Screenshot;
     if (rest.empty()) {
@@ -240,6 +253,15 @@ bool ParseLine(const std::string& line, ScriptEvent* event, std::string* why) {
     }
     if (event->frame == 0) {
       *why = "screenshot needs a frame from 1: frame 0 is never presented";
+      return false;
+    }
+    event->text = rest;
+    return true;
+  }
+  if (action == "snapshot") {
+    event->action = ScriptAction::Snapshot;
+    if (rest.empty()) {
+      *why = "snapshot needs the runtime path of the PNG";
       return false;
     }
     event->text = rest;
@@ -296,13 +318,18 @@ void InputScriptPlayer::Start(std::vector<ScriptEvent> events) {
   events_ = std::move(events);
   next_ = 0;
   holdUntil_ = Clock::time_point{};
+  holdUntilFrame_ = 0;
 }
 
 const ScriptEvent* InputScriptPlayer::TakeDue(Clock::time_point now) {
   while (next_ < events_.size()) {
     const ScriptEvent& event = events_[next_];
-    if (event.frame > frames_ || now < holdUntil_) return nullptr;
+    if (event.frame > frames_ || now < holdUntil_ || frames_ < holdUntilFrame_) return nullptr;
     ++next_;
+    if (event.action == ScriptAction::WaitFrames) {
+      holdUntilFrame_ = frames_ + uint64_t(event.waitFrames);
+      continue;
+    }
     if (event.action != ScriptAction::Wait) return &event;
     holdUntil_ = now + std::chrono::milliseconds(event.waitMs);
   }

@@ -11,19 +11,27 @@
 //   45 char a
 //   50 deactivate
 //   50 wait 500
+//   52 wait-frames 3
 //   50 activate
 //   70 close
 //   90 quit
 //   120 screenshot ram://shots/menu.png
+//   130 snapshot ram://shots/later.png
 //
 // Buttons: 1 left, 2 middle, 3 right (or their names); a position after the
 // button moves the pointer there first. Keys: SDL's key names in any case, and
 // esc, enter, shift, ctrl, alt. char: the text typed (UTF-8), or U+XXXX for one
-// character. wait: later events wait that many milliseconds more. close: the
+// character. wait: later events wait that many milliseconds more. wait-frames:
+// later events wait until that many more frames have been presented (a game
+// that is busy loading presents none, so what follows waits for it). close: the
 // window's close button; quit: the desktop asks the program to end.
 // screenshot: the frame presented as frame N (the present that makes the count
 // N) is written as a PNG to the runtime path that follows; it goes by the frame
 // number alone (waits do not move it), so frame 0, never presented, is refused.
+// snapshot: an event like the others, due at its frame once the waits before
+// it have run out; the next frame presented after it is written as a PNG to
+// the runtime path that follows, so it shows what the events before it did
+// however many frames their waits took.
 //
 // Frame numbers never go down. A malformed line ends the script: the events
 // before it are kept and the line's number and fault are reported.
@@ -48,7 +56,9 @@ enum class ScriptAction {
   Close,
   Quit,
   Wait,
+  WaitFrames,
   Screenshot,
+  Snapshot,
 };
 
 struct ScriptEvent {
@@ -60,8 +70,9 @@ struct ScriptEvent {
   int button = 0;            // SDL button number: 1 left, 2 middle, 3 right
   int scancode = 0;          // SDL scan code and key code of the key
   int keycode = 0;
-  std::string text;          // char: UTF-8; screenshot: the runtime path
+  std::string text;          // char: UTF-8; screenshot, snapshot: the runtime path
   int waitMs = 0;
+  int waitFrames = 0;
 };
 
 struct InputScript {
@@ -92,6 +103,7 @@ class InputScriptPlayer {
   size_t next_ = 0;
   uint64_t frames_ = 0;
   Clock::time_point holdUntil_{};
+  uint64_t holdUntilFrame_ = 0;
 };
 
 }  // namespace vkt::platform

@@ -186,6 +186,9 @@ class WindowSystem {
   // (headless, on the window's thread) and a click's release that came too
   // soon after its press (SDL, from the presenting thread).
   virtual void SetFramesPresented(uint64_t frames) = 0;
+  // The runtime paths of the script's snapshots played since the last call
+  // (headless, on the window's thread); the runtime writes the next frame to them.
+  virtual std::vector<std::string> SnapshotsTake() { return {}; }
 };
 
 // Null (and the reason in error) when the backend can't start, for example SDL

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/display_modes.h"
 #include "platform/input_script.h"
@@ -262,6 +263,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   }
   bool InputScriptPlaying() const override { return script_.Playing(); }
   void SetFramesPresented(uint64_t frames) override { script_.SetFramesPresented(frames); }
+  std::vector<std::string> SnapshotsTake() override { return std::exchange(snapshots_, {}); }
 
  private:
   bool Fail(const char* why) {
@@ -349,7 +351,11 @@ class HeadlessWindowSystem final : public WindowSystem {
         // desktop's end of session give.
         Queue(kMainView, kMsgClose);
         return;
+      case ScriptAction::Snapshot:
+        snapshots_.push_back(event.text);
+        return;
       case ScriptAction::Wait:
+      case ScriptAction::WaitFrames:
       case ScriptAction::Screenshot:  // the runtime takes these at its presents
         return;
     }
@@ -391,6 +397,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   WindowMessageQueue queue_;
   ViewTable views_;
   InputScriptPlayer script_;
+  std::vector<std::string> snapshots_;  // played, not yet handed to the runtime
   std::set<int> keysDown_;
   uint64_t buttons_ = 0;
   int pointerX_ = 0, pointerY_ = 0;

@@ -152,6 +152,46 @@ TEST_F(ScriptedRun, ScreenshotsWriteTheFramePresentedAtTheirNumber) {
       << result.err;
 }
 
+// A snapshot is an event: it waits with the others and writes the frame
+// presented after it, wherever the wait before it has taken the frame count.
+// The key pressed with it shows the probe's frame at that moment.
+TEST_F(ScriptedRun, ASnapshotWaitsWithTheEventsAndWritesTheNextFrame) {
+  fs::copy_file(kBin / "host_probe.q86", data.path / "probe.q86", fs::copy_options::overwrite_existing);
+  data.Write("input.txt", "5 wait 300\n6 snapshot ram://snap.png\n6 key-down space\n7 key-up space\n"
+                          "7 wait 200\n8 close\n");
+  data.Write("app.kcf", "[probe]\naction = glscript\nframes = 100000\n");
+  result = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "EGL_PLATFORM=surfaceless"},
+                                120);
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string log = vkt_test::ReadWholeFile(work.path / "glscript.txt");
+  ASSERT_EQ(log.find(" key-down 8\n") != std::string::npos, true) << log;
+  const int pressed = std::stoi(log.substr(0, log.find(' ')));
+  // The wait held both far beyond frame 6.
+  EXPECT_GT(pressed, 8) << log;
+  vkt::test::PngImage image;
+  ASSERT_EQ(vkt::test::PngReadFile((work.path / "snap.png").string(), &image), "");
+  ASSERT_EQ(image.width, 64);
+  // The probe's swap k is green when k is odd: the snapshot is the next frame
+  // presented, the one in which the probe got the key.
+  for (int shot = 0; shot < 3; ++shot) {
+    SCOPED_TRACE(shot);
+    if (shot > 0) {
+      data.Write("input.txt", "5 wait " + std::to_string(300 + shot * 7) +
+                                  "\n6 snapshot ram://snap.png\n6 key-down space\n7 key-up space\n7 wait 200\n8 close\n");
+      result = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                    {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "EGL_PLATFORM=surfaceless"},
+                                    120);
+      ASSERT_EQ(result.status, 0) << result.err;
+    }
+    const std::string seen = vkt_test::ReadWholeFile(work.path / "glscript.txt");
+    const int at = std::stoi(seen.substr(0, seen.find(' ')));
+    ASSERT_EQ(vkt::test::PngReadFile((work.path / "snap.png").string(), &image), "");
+    EXPECT_EQ(int(image.Pixel(30, 20)[1]), at % 2 == 1 ? 255 : 0) << seen;
+  }
+}
+
 // Close (the window's button) and quit (the desktop's end of session) both
 // ask the application to end, at the frame the script gives.
 TEST_F(ScriptedRun, CloseAndQuitEndTheRunAtTheirFrame) {

@@ -75,6 +75,10 @@ TEST(InputScript, AMalformedLineIsNamedAndEndsTheScript) {
       {"5 close now", "unexpected \"now\""},
       {"5 screenshot", "runtime path of the PNG"},
       {"0 screenshot ram://x.png", "frame 0 is never presented"},
+      {"5 snapshot", "runtime path of the PNG"},
+      {"5 wait-frames 0", "count of frames"},
+      {"5 wait-frames", "count of frames"},
+      {"5 wait-frames 2 3", "unexpected \"3\""},
       {"4 close", "frame 4 comes after frame 5"},
   };
   for (const auto& c : cases) {
@@ -89,9 +93,12 @@ TEST(InputScript, AMalformedLineIsNamedAndEndsTheScript) {
 
 // A screenshot keeps the rest of its line as the path, blanks and all.
 TEST(InputScript, AScreenshotTakesItsPath) {
-  InputScript script = InputScriptParse("1 screenshot ram://shots/a.png\n4 screenshot  ram://my shot.png \n");
+  InputScript script = InputScriptParse(
+      "1 screenshot ram://shots/a.png\n4 screenshot  ram://my shot.png \n4 snapshot ram://later shot.png\n");
   ASSERT_EQ(script.errorLine, 0) << script.error;
-  ASSERT_EQ(script.events.size(), 2u);
+  ASSERT_EQ(script.events.size(), 3u);
+  EXPECT_EQ(script.events[2].action, ScriptAction::Snapshot);
+  EXPECT_EQ(script.events[2].text, "ram://later shot.png");
   EXPECT_EQ(script.events[0].action, ScriptAction::Screenshot);
   EXPECT_EQ(script.events[0].frame, 1u);
   EXPECT_EQ(script.events[0].text, "ram://shots/a.png");
@@ -120,6 +127,32 @@ TEST(InputScript, PlayerWaitsForFramesAndForTheClock) {
   EXPECT_EQ(next(t0 + milliseconds(100)), int(ScriptAction::Deactivate));
   EXPECT_FALSE(player.Playing());
   EXPECT_EQ(player.MsUntilWaitEnds(t0), -1);
+}
+
+// A frame wait counts presents from the moment it is taken, whatever the
+// clock says: a game busy loading presents nothing, and what follows waits.
+TEST(InputScript, PlayerWaitsForFramesPresentedAfterAFrameWait) {
+  InputScript script = InputScriptParse("2 wait 100\n2 wait-frames 3\n2 close\n2 quit\n");
+  ASSERT_EQ(script.errorLine, 0) << script.error;
+  InputScriptPlayer player;
+  player.Start(script.events);
+  auto t0 = InputScriptPlayer::Clock::now();
+  using std::chrono::milliseconds;
+  auto next = [&](InputScriptPlayer::Clock::time_point at) {
+    const ScriptEvent* e = player.TakeDue(at);
+    return e ? int(e->action) : -1;
+  };
+  player.SetFramesPresented(2);
+  EXPECT_EQ(next(t0), -1);
+  // The clock runs on without a frame: the frame wait, taken at frame 2, holds.
+  EXPECT_EQ(next(t0 + milliseconds(5000)), -1);
+  EXPECT_EQ(player.MsUntilWaitEnds(t0 + milliseconds(5000)), -1);
+  player.SetFramesPresented(4);
+  EXPECT_EQ(next(t0 + milliseconds(5000)), -1);
+  player.SetFramesPresented(5);
+  EXPECT_EQ(next(t0 + milliseconds(5000)), int(ScriptAction::Close));
+  EXPECT_EQ(next(t0 + milliseconds(5000)), int(ScriptAction::Quit));
+  EXPECT_FALSE(player.Playing());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vkt_test {
 
@@ -74,6 +75,25 @@ class X11Screen {
       while (shift < 32 && mask != 0 && !((mask >> shift) & 1)) ++shift;
       rgb[c] = uint8_t((pixel & mask) >> shift);
     }
+    XDestroyImage(image);
+    return true;
+  }
+
+  // A rectangle of the screen as packed 8-bit RGBA rows, top row first.
+  bool ScreenRgba(int x, int y, int width, int height, std::vector<uint8_t>* rgba) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+    int shifts[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c)
+      while (shifts[c] < 32 && masks[c] != 0 && !((masks[c] >> shifts[c]) & 1)) ++shifts[c];
+    rgba->assign(size_t(width) * size_t(height) * 4, 0xff);
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column) {
+        const unsigned long pixel = XGetPixel(image, column, row);
+        uint8_t* out = rgba->data() + (size_t(row) * size_t(width) + size_t(column)) * 4;
+        for (int c = 0; c < 3; ++c) out[c] = uint8_t((pixel & masks[c]) >> shifts[c]);
+      }
     XDestroyImage(image);
     return true;
   }

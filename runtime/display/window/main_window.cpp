@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/callback/callback.h"
@@ -56,6 +57,8 @@ struct WindowModule {
   std::mutex screenshotsLock;
   std::vector<plat::ScriptEvent> screenshots;
   size_t nextScreenshot = 0;
+  // Snapshots played by the script, written at the next present.
+  std::vector<std::string> snapshots;
   std::atomic<bool> screenshotsWaiting{false};
 };
 WindowModule& g_window = *new WindowModule;
@@ -308,6 +311,12 @@ u64 FramePresentedOnWindowThread(u64 frames) {
   if (!System()) return 0;
   System()->SetFramesPresented(frames);
   System()->Pump(0);
+  std::vector<std::string> snapshots = System()->SnapshotsTake();
+  if (!snapshots.empty()) {
+    std::lock_guard<std::mutex> lock(g_window.screenshotsLock);
+    g_window.snapshots.insert(g_window.snapshots.end(), snapshots.begin(), snapshots.end());
+    g_window.screenshotsWaiting = true;
+  }
   if (!System()->InputScriptPlaying()) g_window.scriptPlaying = false;
   return 0;
 }
@@ -600,7 +609,7 @@ std::vector<std::string> WindowScreenshotsDue() {
   if (!g_window.screenshotsWaiting.load()) return {};
   std::lock_guard<std::mutex> lock(g_window.screenshotsLock);
   const u64 next = g_window.framesPresented.load() + 1;
-  std::vector<std::string> due;
+  std::vector<std::string> due = std::exchange(g_window.snapshots, {});
   // Frames already presented when the script started cannot be had any more.
   size_t& at = g_window.nextScreenshot;
   for (; at < g_window.screenshots.size() && g_window.screenshots[at].frame <= next; ++at)

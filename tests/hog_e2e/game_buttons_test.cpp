@@ -1,0 +1,119 @@
+// The game folder's ways into the shop and the collection screens, in the real
+// host with the probe module: the level HUD's menu button opens the pause
+// menu, whose buttons open the shop, the achievements and the lost-and-found
+// collection; the bought-hint button on the HUD shows the player's
+// "hintCount", does nothing at none and spends one a hint; the map's HUD has a
+// shop button of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game_folder_run.h"
+
+using namespace hog_game;
+
+namespace {
+
+// The attic's opening conversation, its three lines clicked through.
+const std::string kConversation =
+    "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
+    "pointer down 812 684\npointer up 812 684\nwait frames 3\n";
+
+std::string Click(int x, int y) {
+  return "pointer down " + std::to_string(x) + " " + std::to_string(y) + "\nwait frames 1\npointer up " +
+         std::to_string(x) + " " + std::to_string(y) + "\nwait frames 3\n";
+}
+
+// The bought-hint button at (300, -336) on the top bar; the shop's first
+// item button (the hint pack) at (-270, -110) with its icon 25 above, and its
+// pop-up's "Buy" at (-90, 140).
+constexpr int kHintPackX = 812, kHintPackY = 48;
+constexpr int kFirstButtonX = 242, kFirstButtonY = 274, kFirstIconX = 212, kFirstIconY = 249;
+constexpr int kBuyX = 422, kBuyY = 524;
+constexpr uint32_t kHintPackIcon = 0x3a6ea5ff;
+// The bought-hint button's colours: purple with some left, grey at none.
+constexpr uint32_t kHintPackShown = 0x7a3aa0ff, kHintPackNone = 0x505050ff;
+// A point of the button's ring left of its "?".
+constexpr int kHintPackSampleX = kHintPackX - 18, kHintPackSampleY = kHintPackY;
+
+struct GameButtons : GameFolderRun {
+  void RunOk(const std::string& script) {
+    ProgramResult r = Run(script);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.err << log;
+  }
+  std::vector<std::string> Texts() const { return Dumped(dump, "text"); }
+};
+
+TEST_F(GameButtons, TheBoughtHintButtonShowsTheCountDoesNothingAtNoneAndSpendsOneAHint) {
+  RunOk("profile create ann\ndestroy splashScreen\nset user currency 100\nscene attic\nawaitbuilt attic\n"
+        "wait ms 1200\n" + kConversation +
+        "dump text commodityCount\nread none.rgba\n" + Click(kHintPackX, kHintPackY) +
+        "wait ms 300\ndump key user hintCount\ndump notifications\n"
+        // The pause menu from the HUD, the shop from the pause menu.
+        "press gameGuiMenuButton\nawait PauseMenuWindow shown\npress PauseShopButton\nawait shopMenuWindow shown\n"
+        "wait ms 300\nread shop.rgba\n" + Click(kFirstButtonX, kFirstButtonY) + "wait ms 200\n" + Click(kBuyX, kBuyY) +
+        "wait ms 200\ndump key user hintCount\ndump key user currency\ndump text commodityCount\n"
+        "press shopMenuBackButton\nwait frames 3\npress PauseResumeButton\nwait frames 3\ndump tree hogGui\n"
+        "read three.rgba\n" + Click(kHintPackX, kHintPackY) +
+        "wait ms 300\ndump key user hintCount\ndump text commodityCount\ndump key user succesiveHintFreeLevel\nquit\n");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"commodityCount 0", "commodityCount 3", "commodityCount 2"})) << dump;
+  // None in hand: the press gave no hint and no notice.
+  EXPECT_EQ(Dumped(dump, "notification").size(), 0u) << dump;
+  const size_t bought = dump.find("hintCount=3\n");
+  ASSERT_NE(bought, std::string::npos) << dump;
+  EXPECT_LT(dump.find("hintCount absent\n"), bought) << dump;
+  EXPECT_NE(dump.find("currency=70\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("hintCount=2\n", bought), std::string::npos) << dump;
+  // The hint given ends the level's hint-free run.
+  EXPECT_NE(dump.find("succesiveHintFreeLevel=-1\n"), std::string::npos) << dump;
+  EXPECT_EQ(Occurrences(log, "Hint at "), 1) << log;
+  // Both windows closed again.
+  EXPECT_EQ(Occurrences(dump, "PauseMenuWindow"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "shopMenuWindow"), 0) << dump;
+
+  const Frame none = Read("none.rgba"), shop = Read("shop.rgba"), three = Read("three.rgba");
+  EXPECT_TRUE(Near(none.At(kHintPackSampleX, kHintPackSampleY), kHintPackNone))
+      << std::hex << none.At(kHintPackSampleX, kHintPackSampleY);
+  EXPECT_TRUE(Near(shop.At(kFirstIconX, kFirstIconY), kHintPackIcon)) << std::hex << shop.At(kFirstIconX, kFirstIconY);
+  EXPECT_TRUE(Near(three.At(kHintPackSampleX, kHintPackSampleY), kHintPackShown))
+      << std::hex << three.At(kHintPackSampleX, kHintPackSampleY);
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+}
+
+// The achievements screen's first icon (hawkEye) at (-200, -70) and the
+// lost-and-found's first slot (the owl) at (-240, -90), as drawn once earned.
+constexpr int kHawkEyeX = 284, kHawkEyeY = 314;
+constexpr uint32_t kHawkEye = 0x2a9d8fff;
+constexpr int kOwlX = 272, kOwlY = 302;
+constexpr uint32_t kOwlFound = 0x8a6a4aff;
+
+TEST_F(GameButtons, ThePauseMenuOpensTheAchievementsAndTheCollectionAndTheMapsHudTheShop) {
+  RunOk("profile create ann\ndestroy splashScreen\nset user achievement hawkEye;\nset user wildlife BSL-owl2;\n"
+        "scene attic\nawaitbuilt attic\nwait ms 1200\n" + kConversation +
+        "press gameGuiMenuButton\nawait PauseMenuWindow shown\npress PauseAchievementsButton\n"
+        "await achievementsScreen shown\nwait ms 600\nread achievements.rgba\npress AchievementsScreenDoneButton\n"
+        "wait frames 3\ndump tree PauseMenuWindow\npress PauseCollectionButton\nawait lostAndFoundScreen shown\n"
+        "wait ms 600\nread collection.rgba\npress lostAndFoundGuiBackButton\nwait frames 3\ndump tree PauseMenuWindow\n"
+        "press PauseResumeButton\nwait frames 3\ndump tree hogGui\nquit\n");
+  const Frame achievements = Read("achievements.rgba"), collection = Read("collection.rgba");
+  EXPECT_TRUE(Near(achievements.At(kHawkEyeX, kHawkEyeY), kHawkEye)) << std::hex << achievements.At(kHawkEyeX, kHawkEyeY);
+  EXPECT_TRUE(Near(collection.At(kOwlX, kOwlY), kOwlFound)) << std::hex << collection.At(kOwlX, kOwlY);
+  // Each screen closed back to the pause menu, and Back closed that.
+  EXPECT_EQ(Occurrences(dump, "tree PauseMenuWindow\n"), 2) << dump;
+  EXPECT_EQ(Occurrences(dump, "achievementsScreen"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "lostAndFoundScreen"), 0) << dump;
+  EXPECT_EQ(Occurrences(dump, "PauseMenuWindow"), 2) << dump;
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+
+  // The map's HUD opens the shop under itself.
+  RunOk("profile create ann\ndestroy splashScreen\nset user currency 100\nscene map\nawaitbuilt map\n"
+        "await mapHud shown\nwait ms 800\npress GUIMapShopButton\nawait shopMenuWindow shown\nwait ms 300\n"
+        "read mapshop.rgba\ndump tree mapHud\nquit\n");
+  const Frame mapShop = Read("mapshop.rgba");
+  EXPECT_TRUE(Near(mapShop.At(kFirstIconX, kFirstIconY), kHintPackIcon)) << std::hex << mapShop.At(kFirstIconX, kFirstIconY);
+  EXPECT_NE(dump.find("tree   shopMenuWindow\n"), std::string::npos) << dump;
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The whole game on a real X11 window: the launcher started under an Xvfb of
+// the canvas's size, xdotool clicking and typing the path a person takes
+// (the same as the headless run's), the main menu and the shop read from the
+// X screen and kept as PNG files in the build's test output, and the run ended
+// through the main menu's Quit with the user file as the headless run leaves it.
+// Skipped when Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png_writer.h"
+#include "tests/support/run_program.h"
+#include "tests/support/x11_screen.h"
+#include "tests/support/xvfb_server.h"
+#include "whole_game_path.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace whole_game;
+
+namespace {
+
+const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
+const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "whole_game";
+// The attic's round window, clear of every item, once the attic shows.
+constexpr At kAtticGlass{540, 120};
+constexpr uint32_t kGlass = 0x8ab0d0;
+// The main menu's Quit button, left of its text.
+constexpr At kMenuButtonSample{380, 614};
+
+struct WholeGameXvfb : ::testing::Test {
+  vkt_test::TempFolder data{"whole-game-x11"};
+  vkt_test::TempFolder work{"whole-game-x11-work"};
+  std::unique_ptr<vkt_test::XvfbServer> server;
+  std::unique_ptr<vkt_test::X11Screen> x11;
+  std::thread runner;
+  vkt_test::ProgramResult host;
+
+  void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
+#endif
+    if (!vkt_test::OnPath("Xvfb") || !vkt_test::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    server = std::make_unique<vkt_test::XvfbServer>("1024x768x24");
+    ASSERT_TRUE(server->Ready()) << "Xvfb did not report its display";
+    x11 = std::make_unique<vkt_test::X11Screen>(server->Display());
+    ASSERT_TRUE(x11->Open());
+  }
+  void TearDown() override {
+    if (runner.joinable()) runner.join();
+    x11.reset();
+    server.reset();
+  }
+  void Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{vkt_test::FindOnPath("xdotool")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    vkt_test::RunProgram(argv, work.path, {"DISPLAY=" + server->Display()}, 20);
+  }
+  // A click as a person makes it, the pointer moved there first.
+  void Click(At at, std::chrono::milliseconds after = 400ms) {
+    Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)});
+    std::this_thread::sleep_for(100ms);
+    Xdotool({"click", "1"});
+    std::this_thread::sleep_for(after);
+  }
+  uint32_t Pixel(At at) {
+    uint8_t rgb[3] = {0, 0, 0};
+    if (!x11->ScreenPixel(at.x, at.y, rgb)) return 0xffffffffu;
+    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+  }
+  bool Shows(At at, uint32_t colour, std::chrono::milliseconds limit) {
+    return vkt_test::X11Screen::Eventually([&] { return Near(Pixel(at), colour); }, limit);
+  }
+  // The whole screen as a PNG in the test output; false when it cannot be had.
+  bool KeepScreen(const std::string& name) {
+    std::vector<uint8_t> rgba;
+    if (!x11->ScreenRgba(0, 0, 1024, 768, &rgba)) return false;
+    std::error_code ignored;
+    fs::create_directories(kOutput, ignored);
+    std::string error;
+    return vkt::platform::PngWriteRgba((kOutput / (name + ".png")).string(), 1024, 768, rgba.data(), &error);
+  }
+  std::string User() const { return vkt_test::ReadWholeFile(work.path / "user0.txt"); }
+};
+
+TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
+  runner = std::thread([this] {
+    host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
+                                // SDL keeps blocks of its X11 set-up to the end: under the
+                                // sanitizer only memory errors count for this host.
+                                {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                600);
+  });
+  unsigned long window = 0;
+  vkt_test::X11Geometry seen;
+  ASSERT_TRUE(vkt_test::X11Screen::Eventually(
+      [&] {
+        window = x11->FindTopLevel("Yulmarra");
+        return window != 0 && x11->Geometry(window, &seen) && seen.viewable;
+      },
+      60s));
+  Xdotool({"windowfocus", "--sync", std::to_string(window)});
+  // The splash screen gives way to the main menu and its new-player window.
+  std::this_thread::sleep_for(8s);
+  Xdotool({"type", "--delay", "150", "Ann"});
+  std::this_thread::sleep_for(500ms);
+  Click(kChallenge);
+  Click(kNewPlayerOk);
+  ASSERT_TRUE(Shows(kAtticGlass, kGlass, 90s)) << std::hex << Pixel(kAtticGlass);
+  std::this_thread::sleep_for(1500ms);
+  for (int i = 0; i < 3; ++i) Click(kConversation, 800ms);
+  for (int round = 0; round < 5; ++round) {
+    for (At item : kAtticItems) Click(item, 150ms);
+    Click(kChest, 1800ms);
+    for (At item : kCloseUpItems) Click(item, 150ms);
+    std::this_thread::sleep_for(2500ms);
+    Click(kOutsideCloseUp, 1000ms);
+  }
+  // Congratulations, hawkEye's pop-up, the round score; the map; its pop-up.
+  std::this_thread::sleep_for(6s);
+  Click(kRoundScoreContinue, 6s);
+  Click(kMapContinue, 3s);
+  // Pressed twice, as in the headless run: the second falls on empty sky.
+  Click(kFirstVisitContinue, 2s);
+  Click(kFirstVisitContinue, 6s);
+  Click(kHudMenu, 1s);
+  Click(kPauseShop);
+  const bool shop = Shows(kShopIcon, kHintPackIcon, 20s);
+  EXPECT_TRUE(shop) << std::hex << Pixel(kShopIcon);
+  EXPECT_TRUE(KeepScreen("shop"));
+  Click(kShopFirstItem, 1s);
+  Click(kShopBuy, 1s);
+  Click(kShopBack, 800ms);
+  Click(kPauseBack, 1s);
+  EXPECT_TRUE(Shows(kBoughtHint, kBoughtHintShown, 10s)) << std::hex << Pixel(kBoughtHint);
+  // The achievements screen from the pause menu, hawkEye in colour. A click
+  // that came while the window was still busy is made again: over an open
+  // pause menu the HUD's button is not reached, over the screen nothing is.
+  bool awards = false;
+  for (int attempt = 0; attempt < 3 && !awards; ++attempt) {
+    Click(kHudMenu, 1500ms);
+    Click(kPauseAwards);
+    awards = Shows(kHawkEyeIcon, kHawkEye, 15s);
+  }
+  EXPECT_TRUE(awards) << std::hex << Pixel(kHawkEyeIcon);
+  Click(kAwardsOk, 1500ms);
+  bool menu = false;
+  for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+    Click(kPauseQuit);
+    menu = Shows(kMenuButtonSample, kMenuButton, 25s);
+  }
+  EXPECT_TRUE(menu) << std::hex << Pixel(kMenuButtonSample);
+  EXPECT_TRUE(KeepScreen("mainmenu"));
+  std::this_thread::sleep_for(1s);
+  bool gone = false;
+  for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+    Click(kMenuQuit, 0ms);
+    gone = vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 20s);
+  }
+
+  runner.join();
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
+  // The main menu's Quit ended the game: the window is gone.
+  EXPECT_TRUE(gone);
+  const std::string user = User();
+  EXPECT_EQ(UserValue(user, "currency"), "130") << user;
+  EXPECT_EQ(UserValue(user, "hintcount"), "3");
+  EXPECT_EQ(UserValue(user, "achievement"), "hawkEye;");
+  EXPECT_NE(UserValue(user, "levdat:attic"), "absent");
+  EXPECT_EQ(UserValue(user, "currlev"), "jtd_stars");
+}
+
+}  // namespace
