@@ -11,14 +11,19 @@
 // level over 600 frames. Bare: load = read coords.txt and the texture page's
 // list, decode the pictures with libpng, upload them and draw and present the
 // first frame; frame = clear, the same sprites in the same order with the same
-// blending, present. Both sides read one pixel back after each present so each
-// is timed to the end of its drawing. Headless (Mesa's surfaceless platform,
-// a pbuffer), OpenGL ES 2.0 on both sides.
+// blending (pictures with alpha blended, the others opaque), present. Both
+// sides read one pixel back after each present so each is timed to the end of
+// its drawing. Headless (Mesa's surfaceless platform, a pbuffer), OpenGL ES
+// 2.0 on both sides.
+//
+// The attic with its HUD and pick list: the host times its frames after
+// recording the engine draws of one of them; the bare loop redraws those
+// draws (quads, colours, blending, textures of the same sizes) as its frame.
 //
 //   levelbench [--loads N] [--frames F]
 //
 // Five rounds, alternating the sides; each side keeps its best load and its
-// best mean frame. Prints both and their ratios (host / bare).
+// best mean frames. Prints them and their ratios (host / bare).
 #include <png.h>
 
 #include <algorithm>
@@ -178,6 +183,7 @@ bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, T
 
 struct Picture {
   int width = 0, height = 0;
+  bool alpha = false;  // the file has an alpha channel: drawn blended, as the engine does
   std::vector<unsigned char> rgba;
 };
 
@@ -186,6 +192,7 @@ bool PngRead(const fs::path& path, Picture* picture) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  picture->alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = PNG_FORMAT_RGBA;
   picture->width = int(image.width);
   picture->height = int(image.height);
@@ -266,7 +273,8 @@ class BareLevel {
     return !sprites_.empty();
   }
 
-  // One frame: the sprites' quads built, one draw call per run of a texture.
+  // One frame: the sprites' quads built, one draw call per run of a texture,
+  // blended when its picture has alpha (the engine draws the others opaque).
   void Draw() {
     for (size_t i = 0; i < sprites_.size(); ++i) {
       const Sprite& s = sprites_[i];
@@ -283,6 +291,8 @@ class BareLevel {
     for (size_t first = 0; first < sprites_.size();) {
       size_t end = first + 1;
       while (end < sprites_.size() && sprites_[end].texture == sprites_[first].texture) ++end;
+      if (pictures_[sprites_[first].texture - 1].alpha) c_.enable(GL_BLEND);
+      else c_.disable(GL_BLEND);
       c_.bindTexture(GL_TEXTURE_2D, textures_[sprites_[first].texture - 1]);
       c_.drawElements(GL_TRIANGLES, GLsizei((end - first) * 6), GL_UNSIGNED_SHORT, &indices_[first * 6]);
       first = end;
