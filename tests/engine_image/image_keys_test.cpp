@@ -57,6 +57,22 @@ TEST(ImageKeys, KeyColour) {
   EXPECT_FALSE(keyed.HasKeyColour());
   EXPECT_FALSE(Direct(A_8, 1, {{0, 0, 0, 255}}).HasKeyColour());
   EXPECT_FALSE(Direct(RGB_565, 1, {{31, 1, 31, 0}}).HasKeyColour());
+
+  // Every texel of every row is looked at, whatever the texel size: the key
+  // only in the last texel of the last row is found, a near miss is not.
+  const struct {
+    u32 format;
+    std::vector<u32> key, nearMiss;
+  } sizes[] = {{RGB_565, {31, 0, 31, 0}, {31, 0, 30, 0}},
+               {RGB_888, {255, 0, 255, 0}, {255, 1, 255, 0}},
+               {ABGR_8888, {255, 0, 255, 255}, {254, 0, 255, 255}}};
+  for (const auto& c : sizes) {
+    std::vector<std::vector<u32>> texels(6, {10, 20, 30, 255});
+    texels.back() = c.key;
+    EXPECT_TRUE(Direct(c.format, 3, texels).HasKeyColour()) << c.format;
+    texels.back() = c.nearMiss;
+    EXPECT_FALSE(Direct(c.format, 3, texels).HasKeyColour()) << c.format;
+  }
 }
 
 TEST(ImageKeys, ReplaceMagentaOfFullAlphaOnly) {

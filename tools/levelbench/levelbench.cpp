@@ -11,14 +11,19 @@
 // level over 600 frames. Bare: load = read coords.txt and the texture page's
 // list, decode the pictures with libpng, upload them and draw and present the
 // first frame; frame = clear, the same sprites in the same order with the same
-// blending, present. Both sides read one pixel back after each present so each
-// is timed to the end of its drawing. Headless (Mesa's surfaceless platform,
-// a pbuffer), OpenGL ES 2.0 on both sides.
+// blending (pictures with alpha blended, the others opaque), present. Both
+// sides read one pixel back after each present so each is timed to the end of
+// its drawing. Headless (Mesa's surfaceless platform, a pbuffer), OpenGL ES
+// 2.0 on both sides.
+//
+// The attic with its HUD and pick list: the host times its frames after
+// recording the engine draws of one of them; the bare loop redraws those
+// draws (quads, colours, blending, textures of the same sizes) as its frame.
 //
 //   levelbench [--loads N] [--frames F]
 //
 // Five rounds, alternating the sides; each side keeps its best load and its
-// best mean frame. Prints both and their ratios (host / bare).
+// best mean frames. Prints them and their ratios (host / bare).
 #include <png.h>
 
 #include <algorithm>
@@ -47,9 +52,44 @@ constexpr int kRounds = 5;
 constexpr const char* kLevel = "benchhog";
 
 struct Times {
-  double load = 1e30;   // seconds, the best single load
-  double frame = 1e30;  // seconds, the mean frame
+  double load = 1e30;      // seconds, the best single load
+  double build = 1e30;     // seconds, the scene's build within the best load (host)
+  double frame = 1e30;     // seconds, the mean frame
+  double hudFrame = 1e30;  // seconds, the mean frame of the attic with its HUD
 };
+
+// One engine draw of the attic's frame as the host recorded it: its texture
+// (0 none) with the texture's uploaded size, the material's alpha mode,
+// whether the texture has alpha, and per vertex x, y, u, v and a colour word.
+struct RecordedDraw {
+  size_t texture = 0;
+  int textureWidth = 0, textureHeight = 0;
+  unsigned alphaMode = 0;
+  bool textureAlpha = false;
+  std::vector<GLfloat> positions, uvs;
+  std::vector<unsigned> colours;
+};
+
+// A "draw ..." line of the probe's dump; false when it is not one.
+bool RecordedDrawParse(const std::string& line, RecordedDraw* draw) {
+  std::istringstream in(line);
+  std::string word, size;
+  int alpha = 0, vertices = 0;
+  if (!(in >> word >> draw->texture >> size >> draw->alphaMode >> alpha >> vertices) || word != "draw" ||
+      std::sscanf(size.c_str(), "%dx%d", &draw->textureWidth, &draw->textureHeight) != 2 || vertices <= 0 ||
+      vertices % 4 != 0)
+    return false;
+  draw->textureAlpha = alpha != 0;
+  for (int i = 0; i < vertices; ++i) {
+    GLfloat x, y, u, v;
+    std::string colour;
+    if (!(in >> x >> y >> u >> v >> colour)) return false;
+    draw->positions.insert(draw->positions.end(), {x, y});
+    draw->uvs.insert(draw->uvs.end(), {u, v});
+    draw->colours.push_back(unsigned(std::strtoul(colour.c_str(), nullptr, 16)));
+  }
+  return true;
+}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -70,7 +110,8 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // One run of the host: `loads` timed loads, then `frames` timed frames.
 // False with the reason printed.
-bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, Times* times) {
+bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, Times* times,
+             std::vector<RecordedDraw>* hudDraws) {
   vkt_test::TempFolder data{"levelbench-data"};
   vkt_test::TempFolder work{"levelbench-work"};
   fs::copy(game, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -85,35 +126,56 @@ bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, T
                        "\nwait ms 1000\n";
   for (int i = 0; i < loads; ++i)
     script += std::string("destroy HogLevel\nwait frames 2\nbench load ") + kLevel + "\nwait ms 700\n";
-  script += "bench frames " + std::to_string(frames) + "\ndump tree SubScene0\nquit\n";
+  script += "bench frames " + std::to_string(frames) + "\ndump tree SubScene0\n";
+  // The attic with its HUD and pick list, its opening conversation closed,
+  // once the fade-in is over: one frame's draws recorded for the bare loop,
+  // then the frames timed.
+  script += "destroy HogLevel\nwait frames 2\nscene attic\nawaitbuilt attic\nawait hogPickList shown\n"
+            "destroy conversationGui\nwait ms 1000\nbench record\nwait frames 1\nbench frames " +
+            std::to_string(frames) + "\ndump tree hogGui\nquit\n";
   data.Write("script.txt", script);
   vkt_test::ProgramResult r = vkt_test::RunProgram(
       {(data.path / "yulmarraGlenmorrow5").string()}, work.path,
       {"SDL_AUDIODRIVER=dummy", "DISPLAY", "SDL_VIDEODRIVER=dummy", "EGL_PLATFORM=surfaceless"}, 600);
   const std::string dump = vkt_test::ReadWholeFile(work.path / "probe.txt");
   int loadsSeen = 0, framesSeen = 0;
+  std::vector<RecordedDraw> draws;
   for (const std::string& line : LinesOf(dump)) {
+    if (line.rfind("draw ", 0) == 0) {
+      RecordedDraw draw;
+      if (RecordedDrawParse(line, &draw)) draws.push_back(std::move(draw));
+      continue;
+    }
     std::istringstream words(line);
-    std::string bench, kind, what;
-    unsigned long long ns = 0;
+    std::string bench, kind, what, buildWord;
+    unsigned long long ns = 0, buildNs = 0;
     if (!(words >> bench >> kind >> what >> ns) || bench != "bench") continue;
     if (kind == "load") {
+      words >> buildWord >> buildNs;
+      if (double(ns) * 1e-9 < times->load) times->build = double(buildNs) * 1e-9;
       times->load = std::min(times->load, double(ns) * 1e-9);
       ++loadsSeen;
     } else if (kind == "frames") {
-      times->frame = std::min(times->frame, double(ns) * 1e-9 / frames);
+      // The benchmark level's frames first, then the attic's.
+      double& best = framesSeen == 0 ? times->frame : times->hudFrame;
+      best = std::min(best, double(ns) * 1e-9 / frames);
       ++framesSeen;
     }
   }
   // Every item of the level was built: a load that lost them times nothing.
   size_t items = 0;
   for (const std::string& line : LinesOf(dump)) items += line.rfind("tree   HDN-", 0) == 0;
-  if (r.timedOut || r.status != 0 || loadsSeen != loads || framesSeen != 1 || items < 100) {
-    std::fprintf(stderr, "levelbench: the host's run gave %d of %d loads, %d frame runs, %zu items (status %d)\n%s%s%s",
-                 loadsSeen, loads, framesSeen, items, r.status, dump.c_str(), r.err.c_str(),
-                 vkt_test::ReadWholeFile(work.path / "log.txt").c_str());
+  // The attic's frame held its HUD and pick list.
+  const bool hud = dump.find("tree   hogPickList") != std::string::npos;
+  if (r.timedOut || r.status != 0 || loadsSeen != loads || framesSeen != 2 || items < 100 || !hud || draws.empty()) {
+    std::fprintf(stderr,
+                 "levelbench: the host's run gave %d of %d loads, %d of 2 frame runs, %zu items, %s pick list, %zu "
+                 "recorded draws (status %d)\n%s%s%s",
+                 loadsSeen, loads, framesSeen, items, hud ? "a" : "no", draws.size(), r.status, dump.c_str(),
+                 r.err.c_str(), vkt_test::ReadWholeFile(work.path / "log.txt").c_str());
     return false;
   }
+  if (hudDraws->empty()) *hudDraws = std::move(draws);
   return true;
 }
 
@@ -121,6 +183,7 @@ bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, T
 
 struct Picture {
   int width = 0, height = 0;
+  bool alpha = false;  // the file has an alpha channel: drawn blended, as the engine does
   std::vector<unsigned char> rgba;
 };
 
@@ -129,6 +192,7 @@ bool PngRead(const fs::path& path, Picture* picture) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  picture->alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = PNG_FORMAT_RGBA;
   picture->width = int(image.width);
   picture->height = int(image.height);
@@ -209,7 +273,8 @@ class BareLevel {
     return !sprites_.empty();
   }
 
-  // One frame: the sprites' quads built, one draw call per run of a texture.
+  // One frame: the sprites' quads built, one draw call per run of a texture,
+  // blended when its picture has alpha (the engine draws the others opaque).
   void Draw() {
     for (size_t i = 0; i < sprites_.size(); ++i) {
       const Sprite& s = sprites_[i];
@@ -226,6 +291,8 @@ class BareLevel {
     for (size_t first = 0; first < sprites_.size();) {
       size_t end = first + 1;
       while (end < sprites_.size() && sprites_[end].texture == sprites_[first].texture) ++end;
+      if (pictures_[sprites_[first].texture - 1].alpha) c_.enable(GL_BLEND);
+      else c_.disable(GL_BLEND);
       c_.bindTexture(GL_TEXTURE_2D, textures_[sprites_[first].texture - 1]);
       c_.drawElements(GL_TRIANGLES, GLsizei((end - first) * 6), GL_UNSIGNED_SHORT, &indices_[first * 6]);
       first = end;
@@ -313,6 +380,78 @@ bool BareRun(const fs::path& game, int loads, int frames, Times* times) {
   return true;
 }
 
+// The attic's recorded frame drawn by hand: a texture of each recorded size
+// (a pattern with graded alpha: what the texels hold does not change the
+// drawing work), each draw with its material's blending, its vertex colours
+// and one glDrawElements, in the recorded order; `frames` frames timed.
+bool BareHudRun(const std::vector<RecordedDraw>& draws, int frames, Times* times) {
+  baregl::BareSurface surface;
+  if (!surface.Open(2, kWidth, kHeight)) {
+    std::fprintf(stderr, "levelbench: no bare GLES 2.0 pbuffer\n");
+    return false;
+  }
+  const baregl::Gles2Calls c = baregl::Gles2CallsBind(surface);
+  if (baregl::TexturedProgramUse(c, true, kWidth, kHeight) == 0) return false;
+  baregl::SpriteStateSet(c, kWidth, kHeight);
+  c.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (GLuint attribute = 0; attribute < 3; ++attribute) c.enableVertexAttribArray(attribute);
+  c.clearColor(0, 0, 0, 1);
+  std::map<size_t, GLuint> textures;
+  for (const RecordedDraw& draw : draws) {
+    if (draw.texture == 0 || textures.count(draw.texture)) continue;
+    std::vector<unsigned char> texels(size_t(draw.textureWidth) * size_t(draw.textureHeight) * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = (i % 4 == 3) ? (unsigned char)(i / 4) : 0x80;
+    GLuint texture = 0;
+    c.genTextures(1, &texture);
+    c.bindTexture(GL_TEXTURE_2D, texture);
+    c.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    c.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    c.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    c.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    c.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, draw.textureWidth, draw.textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+    textures[draw.texture] = texture;
+  }
+  // Quads as the engine splits them: corners left-top, left-bottom,
+  // right-bottom, right-top.
+  size_t mostQuads = 0;
+  for (const RecordedDraw& draw : draws) mostQuads = std::max(mostQuads, draw.colours.size() / 4);
+  std::vector<GLushort> indices(mostQuads * 6);
+  for (size_t i = 0; i < mostQuads; ++i) {
+    const GLushort b = GLushort(i * 4);
+    const GLushort quad[6] = {b, GLushort(b + 1), GLushort(b + 3), GLushort(b + 3), GLushort(b + 1), GLushort(b + 2)};
+    std::memcpy(&indices[i * 6], quad, sizeof quad);
+  }
+  auto frame = [&] {
+    c.clear(GL_COLOR_BUFFER_BIT);
+    for (const RecordedDraw& draw : draws) {
+      // The engine's alpha modes: 1 and 4 blend over, 2 adds, 3 subtracts;
+      // 5 on a texture with alpha and the rest draw opaque.
+      switch (draw.alphaMode) {
+        case 1: case 4: c.enable(GL_BLEND); c.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+        case 2: c.enable(GL_BLEND); c.blendFunc(GL_SRC_ALPHA, GL_ONE); break;
+        case 3: c.enable(GL_BLEND); c.blendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR); break;
+        default: c.disable(GL_BLEND); break;
+      }
+      c.bindTexture(GL_TEXTURE_2D, draw.texture ? textures[draw.texture] : 0);
+      c.vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, draw.positions.data());
+      c.vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, draw.uvs.data());
+      c.vertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, draw.colours.data());
+      c.drawElements(GL_TRIANGLES, GLsizei(draw.colours.size() / 4 * 6), GL_UNSIGNED_SHORT, indices.data());
+    }
+    surface.Swap();
+    GLubyte pixel[4];
+    c.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  };
+  frame();  // the first outside the timing, as the host's
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < frames; ++n) frame();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  times->hudFrame = std::min(times->hudFrame, seconds / frames);
+  for (const auto& [key, texture] : textures) c.deleteTextures(1, &texture);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -335,15 +474,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   Times bare, host;
+  std::vector<RecordedDraw> hudDraws;  // from the host's first run
   for (int round = 0; round < kRounds; ++round) {
-    if (!BareRun(game, loads, frames, &bare) || !HostRun(bin, game, loads, frames, &host)) return 1;
+    if (!HostRun(bin, game, loads, frames, &host, &hudDraws) || !BareRun(game, loads, frames, &bare) ||
+        !BareHudRun(hudDraws, frames, &bare))
+      return 1;
   }
+  size_t hudQuads = 0;
+  for (const RecordedDraw& draw : hudDraws) hudQuads += draw.colours.size() / 4;
   std::printf("level %s (%d x %d, 101 sprites), GLES 2.0 on both sides, headless pbuffer, best of %d rounds "
               "of %d loads and %d frames\n",
               kLevel, kWidth, kHeight, kRounds, loads, frames);
-  std::printf("bare libpng + GLES loop: load %8.2f ms   frame %8.3f ms\n", bare.load * 1e3, bare.frame * 1e3);
-  std::printf("host + game libraries:   load %8.2f ms   frame %8.3f ms\n", host.load * 1e3, host.frame * 1e3);
-  std::printf("ratio load host/bare:  %.3f (target <= 3.0)\n", host.load / bare.load);
-  std::printf("ratio frame host/bare: %.3f (target <= 1.5)\n", host.frame / bare.frame);
+  std::printf("bare libpng + GLES loop: load %8.2f ms   frame %8.3f ms   attic+HUD frame %8.3f ms\n", bare.load * 1e3,
+              bare.frame * 1e3, bare.hudFrame * 1e3);
+  std::printf("host + game libraries:   load %8.2f ms   frame %8.3f ms   attic+HUD frame %8.3f ms\n", host.load * 1e3,
+              host.frame * 1e3, host.hudFrame * 1e3);
+  std::printf("  (the host's best load: %.2f ms building the scene, %.2f ms the first frame and its present)\n",
+              host.build * 1e3, (host.load - host.build) * 1e3);
+  std::printf("  (attic with HUD and pick list: %zu draws, %zu quads recorded from the host's frame)\n",
+              hudDraws.size(), hudQuads);
+  std::printf("ratio load host/bare:      %.3f (target <= 3.0)\n", host.load / bare.load);
+  std::printf("ratio frame host/bare:     %.3f (target <= 1.5)\n", host.frame / bare.frame);
+  std::printf("ratio HUD frame host/bare: %.3f (target <= 1.5)\n", host.hudFrame / bare.hudFrame);
   return 0;
 }

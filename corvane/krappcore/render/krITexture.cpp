@@ -1,6 +1,7 @@
 #include "krappcore/render/krITexture.h"
 
 #include <cstring>
+#include <vector>
 
 #include "krappcore/impl/velmorand/krCTexture.h"
 #include "krcore/debug/krDebugReport.h"
@@ -16,9 +17,17 @@ void krITexture::hitMapCreate() {
   mHitMap = new u8[bytes ? bytes : 1];
   std::memset(mHitMap, 0, bytes ? bytes : 1);
   size_t bit = 0;
-  for (s32 y = 0; y < height; ++y)
+  std::vector<u8> alphas(size_t(width > 0 ? width : 0));
+  for (s32 y = 0; y < height; ++y) {
+    // A row at a time: a large picture has a million texels.
+    if (alphaRowGet(y, width, alphas.data())) {
+      for (s32 x = 0; x < width; ++x, ++bit)
+        if (alphas[size_t(x)] != 0) mHitMap[bit / 8] |= u8(1u << (bit % 8));
+      continue;
+    }
     for (s32 x = 0; x < width; ++x, ++bit)
       if (alphaValueGet(x, y) != 0) mHitMap[bit / 8] |= u8(1u << (bit % 8));
+  }
 }
 
 bool krITexture::hitTest(const krPoint& texel) const {

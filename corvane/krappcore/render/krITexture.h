@@ -33,6 +33,10 @@ class krITexture {
   virtual void upload() = 0;
   // 0..255 of a texel of the loaded image (255 when there is none to read).
   virtual s32 alphaValueGet(s32 x, s32 y) = 0;
+  // The alpha values of row y's first `count` texels, as alphaValueGet gives
+  // them, into `alphas`; false when the texture has no quicker way than
+  // asking texel by texel.
+  virtual bool alphaRowGet(s32 /*y*/, s32 /*count*/, u8* /*alphas*/) { return false; }
   virtual void createFromBuffer(const u8* bytes, s32 width, s32 height, s32 textureWidth, s32 textureHeight) = 0;
 
   // Built from the loaded image; must run before upload.

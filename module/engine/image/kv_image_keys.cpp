@@ -46,6 +46,29 @@ bool AnyTexelUses(const CKvImage& image, const bool* marked) {
   return false;
 }
 
+// Whether any of a row's texels of `Bytes` bytes equals the key. The size
+// is fixed so that each compare is a few instructions, not a memcmp call: a
+// picture without the key (most) is scanned whole on every upload.
+template <u32 Bytes>
+bool RowHoldsKey(const u8* row, u32 count, const u8* key) {
+  for (u32 i = 0; i < count; ++i, row += Bytes)
+    if (std::memcmp(row, key, Bytes) == 0) return true;
+  return false;
+}
+
+bool RowHoldsKey(const u8* row, u32 count, const u8* key, u32 bytes) {
+  switch (bytes) {
+    case 1: return std::memchr(row, key[0], count) != nullptr;
+    case 2: return RowHoldsKey<2>(row, count, key);
+    case 3: return RowHoldsKey<3>(row, count, key);
+    case 4: return RowHoldsKey<4>(row, count, key);
+    default:
+      for (u32 i = 0; i < count; ++i, row += bytes)
+        if (std::memcmp(row, key, bytes) == 0) return true;
+      return false;
+  }
+}
+
 }  // namespace
 
 bool CKvImage::HasAlphaBelow(u32 threshold) const {
@@ -75,8 +98,7 @@ bool CKvImage::HasKeyColour() const {
   if (info.paletteEntries == 0) {
     if (mTexels == nullptr) return false;
     for (u32 y = 0; y < mHeight; ++y)
-      for (u32 x = 0; x < mWidth; ++x)
-        if (std::memcmp(mTexels + u64(y) * mPitch + u64(x) * info.colourBytes, key, info.colourBytes) == 0) return true;
+      if (RowHoldsKey(mTexels + u64(y) * mPitch, mWidth, key, info.colourBytes)) return true;
     return false;
   }
   if (mPalette == nullptr) return false;

@@ -101,9 +101,12 @@
 //                                    as its payload
 //   bench load <scene>               times sceneSet(<scene>) to the end of the
 //                                    first present showing it: "bench load
-//                                    <scene> <ns>" (the script waits for it)
+//                                    <scene> <ns> build <ns>", the second the
+//                                    scene's build (the script waits for it)
 //   bench frames <n>                 times the next n frames, a pixel read back
 //                                    after each: "bench frames <n> <ns>"
+//   bench record                     the engine draws of this frame, one
+//                                    "draw ..." line each (see drawRecord)
 //   awaitbuilt <scene>               the next actions wait until the scene
 //                                    has been built
 //   await <node> [shown]             the next actions wait until the node is
@@ -143,7 +146,9 @@
 #include "krappcore/gui/krCCheckBoxComponent.h"
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/gui/krCSliderComponent.h"
+#include "graphics/zr/kv_texture.h"
 #include "krappcore/impl/velmorand/krCAudioManager.h"
+#include "krappcore/impl/velmorand/krCRenderer.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/krIGuiComponent.h"
@@ -358,10 +363,15 @@ class CHogProbeMain : public CGameSpecificMain {
     u64 start = 0;
     s32 framesLeft = 0;
     bool built = false;
+    u64 buildStart = 0, buildEnd = 0;  // the scene's build within a load
   };
   bool benchStart(const std::vector<std::string>& words);
   void benchMeasure();
   Bench mBench;
+  // "bench record": the draws of the frame being made, then stopped.
+  static void drawRecord(const krCRenderer::DrawRecord& draw, void* context);
+  bool mRecording = false;
+  std::map<const void*, size_t> mRecordedTextures;
 
   std::vector<std::string> mScript;
   bool mScriptRead = false;
@@ -401,6 +411,10 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
     if (global && user && global->currentProfileGet() == -1) user->boolSet(krNText::Casual, false);
   }
   benchMeasure();
+  if (mRecording) {
+    krCRenderer::drawRecorderSet(nullptr, nullptr);
+    mRecording = false;
+  }
   for (const std::string& name : mWatchesDue) {
     krCEntity* entity = mAppDisplay->entityFind(krStr(name));
     auto* text = entity ? static_cast<krCTextSpriteComponent*>(entity->componentGet(krNIds::krCTextSpriteComponent))
@@ -419,7 +433,10 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
 void CHogProbeMain::sceneReload() {
   mDump += "built " + std::string(pendingSceneGet()) + " " + std::to_string(mClockMs) + "\n";
   mBench.built = true;
+  const bool timed = mBench.kind == "load";
+  if (timed) mBench.buildStart = mBench.timer();
   CGameSpecificMain::sceneReload();
+  if (timed) mBench.buildEnd = mBench.timer();
 }
 
 krCVariableTable* CHogProbeMain::table(const std::string& which) {
@@ -481,9 +498,33 @@ void CHogProbeMain::benchMeasure() {
   PixelWait();
   if (mBench.kind == "load" ? !mBench.built : --mBench.framesLeft > 0) return;
   const u64 elapsed = mBench.timer() - mBench.start;
-  mDump += "bench " + mBench.kind + " " + mBench.what + " " + std::to_string(elapsed) + "\n";
+  mDump += "bench " + mBench.kind + " " + mBench.what + " " + std::to_string(elapsed);
+  if (mBench.kind == "load") mDump += " build " + std::to_string(mBench.buildEnd - mBench.buildStart);
+  mDump += "\n";
   mBench.kind.clear();
   mWaitFrames = 0;
+}
+
+// "draw <texture> <w>x<h> <alpha mode> <has alpha> <vertices>" and then
+// " <x> <y> <u> <v> <colour>" for each vertex; texture 0 is none, the others
+// numbered in order of first use, with their uploaded size.
+void CHogProbeMain::drawRecord(const krCRenderer::DrawRecord& draw, void* context) {
+  auto* probe = static_cast<CHogProbeMain*>(context);
+  size_t texture = 0;
+  if (draw.texture) texture = probe->mRecordedTextures.emplace(draw.texture, probe->mRecordedTextures.size() + 1).first->second;
+  char text[96];
+  std::snprintf(text, sizeof text, "draw %zu %ux%u %u %d %d", texture,
+                unsigned(draw.texture ? draw.texture->mImage.mWidth : 0),
+                unsigned(draw.texture ? draw.texture->mImage.mHeight : 0), unsigned(draw.alphaMode),
+                draw.texture && (draw.texture->mFlags & KV_TEX_HAS_ALPHA) ? 1 : 0, draw.vertices);
+  std::string line = text;
+  for (s32 i = 0; i < draw.vertices; ++i) {
+    const float u = draw.uvs ? draw.uvs[2 * i] : 0.0f, v = draw.uvs ? draw.uvs[2 * i + 1] : 0.0f;
+    std::snprintf(text, sizeof text, " %.2f %.2f %.5f %.5f %08x", double(draw.positions[2 * i]),
+                  double(draw.positions[2 * i + 1]), double(u), double(v), unsigned(draw.colours[i]));
+    line += text;
+  }
+  probe->mDump += line + "\n";
 }
 
 void CHogProbeMain::pointerSend(const std::string& kind, s32 x, s32 y, u32 index) {
@@ -774,6 +815,9 @@ bool CHogProbeMain::actionRun(const std::string& line) {
                                : component && component->entityGet() ? std::string(component->entityGet()->nameGet())
                                                                       : "other";
     mDump += "priority " + holder + "\n";
+  } else if (verb == "bench" && what == "record" && words.size() == 2) {
+    mRecording = true;
+    krCRenderer::drawRecorderSet(&CHogProbeMain::drawRecord, this);
   } else if (verb == "bench" && words.size() == 3 && (what == "load" || (what == "frames" && Number(words[2]) > 0))) {
     if (!benchStart(words)) krLog("hogprobe::action", "no high-resolution timer");
     return false;

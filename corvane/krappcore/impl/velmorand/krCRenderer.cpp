@@ -34,6 +34,9 @@ void RenderFlagsSet(u32 flags) {
 
 u8 ChannelByte(float channel) { return u8(s32(channel * 255.0f)); }
 
+krCRenderer::DrawRecorder g_drawRecorder = nullptr;
+void* g_drawRecorderContext = nullptr;
+
 }  // namespace
 
 void krCRenderer::createDo() {
@@ -139,6 +142,7 @@ void krCRenderer::runDraw(s32 run, s32 sprites) {
   KvZrSetMaterial(material);
   KvZrSetVertStreamScreenSpaceFloat(mRunPositions[run], vertices);
   KvZrSetColourStream(reinterpret_cast<const u8*>(mRunColours[run]), vertices);
+  drawRecord(*material, mRunPositions[run], mRunColours[run], vertices);
   KvZrDrawPrims(KVZR_PRIM_QUADS, quadIndicesGet(vertices), vertices);
   ++mDrawCalls;
 }
@@ -187,8 +191,27 @@ void krCRenderer::textPageDraw(const krCTextRenderData& text, CKvZrFont& font, u
   for (u32 i = 0; i < 4 * drawn; ++i) colours[i] = colour;
   KvZrSetVertStreamScreenSpaceFloat(positions, s32(4 * drawn));
   KvZrSetColourStream(reinterpret_cast<const u8*>(colours), s32(4 * drawn));
+  drawRecord(*material, positions, colours, s32(4 * drawn));
   KvZrDrawPrims(KVZR_PRIM_QUADS, quadIndicesGet(s32(4 * drawn)), s32(4 * drawn));
   ++mDrawCalls;
+}
+
+void krCRenderer::drawRecorderSet(DrawRecorder recorder, void* context) {
+  g_drawRecorder = recorder;
+  g_drawRecorderContext = context;
+}
+
+void krCRenderer::drawRecord(const CKvMaterial& material, const float* positions, const u32* colours, s32 vertices) {
+  if (!g_drawRecorder || !g_kvZr) return;
+  DrawRecord draw;
+  draw.texture = material.mStages[0];
+  draw.alphaMode = material.AlphaMode();
+  draw.positions = positions;
+  // The run's or the glyph page's coordinates, set just before.
+  draw.uvs = static_cast<const float*>(g_kvZr->uvStreams[0]);
+  draw.colours = colours;
+  draw.vertices = vertices;
+  g_drawRecorder(draw, g_drawRecorderContext);
 }
 
 const u16* krCRenderer::quadIndicesGet(s32 vertices) const {

@@ -6,6 +6,8 @@
 
 #include "krappcore/render/krIRenderer.h"
 
+class CKvMaterial;
+class CKvTexture;
 class CKvZrFont;
 class krCTextRenderData;
 
@@ -22,6 +24,21 @@ class krCRenderer : public krIRenderer {
 
   // Engine draw calls of the last batch.
   s32 drawCallsGet() const { return mDrawCalls; }
+
+  // One engine draw as it goes out, for tools that redraw a frame by other
+  // means (the level benchmark's bare loop): the streams live until the
+  // frame's end.
+  struct DrawRecord {
+    const CKvTexture* texture = nullptr;  // null: untextured
+    u32 alphaMode = 0;                    // the material's (KvAlphaMode)
+    const float* positions = nullptr;     // x, y in pixels per vertex
+    const float* uvs = nullptr;           // u, v per vertex
+    const u32* colours = nullptr;         // one colour word per vertex
+    s32 vertices = 0;                     // four a quad
+  };
+  using DrawRecorder = void (*)(const DrawRecord& draw, void* context);
+  // Null stops the recording.
+  static void drawRecorderSet(DrawRecorder recorder, void* context);
 
  protected:
   void screenClearDo() override;
@@ -44,6 +61,8 @@ class krCRenderer : public krIRenderer {
   // Indices 0, 1, 2, ... for a quad list of that many vertices; null (the
   // engine's own list) past the renderer's list.
   const u16* quadIndicesGet(s32 vertices) const;
+  // The quads about to be drawn with the material, to the recorder if any.
+  static void drawRecord(const CKvMaterial& material, const float* positions, const u32* colours, s32 vertices);
 
   float** mRunPositions = nullptr;
   float** mRunUVs = nullptr;

@@ -10,7 +10,12 @@
 
 namespace {
 
-constexpr u32 kTextureFlags = KV_TEX_NO_MIPMAPS | KV_TEX_COLOUR_KEY;  // 0x40000 | 0x20
+// Sprites sample their brushes inside the picture and are never tiled, so
+// their textures clamp; unmipmapped and clamped, the OpenGL ES 2.0 renderer
+// uploads a picture at its own size instead of padding a copy of it to
+// powers of two (a 1024 x 768 background would be copied to and sent as
+// 1024 x 1024).
+constexpr u32 kTextureFlags = KV_TEX_NO_MIPMAPS | KV_TEX_COLOUR_KEY | KV_TEX_CLAMP;
 std::set<krStr>* g_unreadableReported = nullptr;
 
 // True the first time a path is seen unreadable.
@@ -61,7 +66,13 @@ void krCTexture::upload() {
   delete mEngineTexture;
   mEngineTexture = new CKvTexture();
   mEngineTexture->mFlags |= kTextureFlags;
-  if (mImage) mEngineTexture->CopyFromImage(*mImage);
+  // The decoded picture is handed over, not copied: it is freed below anyway,
+  // and a copy of a large picture costs as much as its upload. The texture
+  // must own what it holds, as a copy would.
+  if (mImage) {
+    mEngineTexture->TakeImage(*mImage);
+    mEngineTexture->mImage.MakeDataOwned(3);
+  }
   mEngineTexture->Upload();
   delete mImage;
   mImage = nullptr;
@@ -88,6 +99,22 @@ s32 krCTexture::alphaValueGet(s32 x, s32 y) {
   u32 value = 0;
   std::memcpy(&value, mImage->mTexels + texel * 4, 4);
   return s32(value >> 24);
+}
+
+// The formats alphaValueGet reads, a row at once; the others texel by texel
+// (with its report).
+bool krCTexture::alphaRowGet(s32 y, s32 count, u8* alphas) {
+  if (!mImage || !mImage->mTexels || y < 0 || y >= mImage->mHeight || count < 0 || count > mImage->mWidth) return false;
+  const u32 format = mImage->mFormat;
+  if (format == RGB_888 || format == BGR_888) {
+    std::memset(alphas, 255, size_t(count));
+    return true;
+  }
+  if (format != ABGR_8888 && format != ARGB_8888) return false;
+  const u32 bits = CKvImage::FormatTexelBits(format);
+  const u8* row = mImage->mTexels + size_t(y) * (size_t(mImage->mPitch) * 8 / bits) * 4;
+  for (s32 x = 0; x < count; ++x) alphas[x] = row[size_t(x) * 4 + 3];
+  return true;
 }
 
 void krCTexture::createFromBuffer(const u8* bytes, s32 width, s32 height, s32 textureWidth, s32 textureHeight) {

@@ -31,6 +31,7 @@ class krCTexture : public krITexture {
   void imageLoad(const krCResourceName& name) override;
   void upload() override;
   s32 alphaValueGet(s32 x, s32 y) override;
+  bool alphaRowGet(s32 y, s32 count, u8* alphas) override;
   // An alpha texture (format 46, white, alpha from the bytes) of textureWidth
   // x textureHeight texels whose content is width x height.
   void createFromBuffer(const u8* bytes, s32 width, s32 height, s32 textureWidth, s32 textureHeight) override;
