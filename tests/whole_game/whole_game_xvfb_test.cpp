@@ -31,6 +31,8 @@ const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
 const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "whole_game";
 // The attic's round window, clear of every item, once the attic shows.
 constexpr At kAtticGlass{540, 120};
+constexpr At kNameFieldEdge{352, 234};  // NewPlayerField at (0, -150), 320 x 48, its left edge
+constexpr uint32_t kFieldGold = 0xc8b070;
 constexpr uint32_t kGlass = 0x8ab0d0;
 // The main menu's Quit button, left of its text.
 constexpr At kMenuButtonSample{380, 614};
@@ -109,8 +111,10 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
       },
       60s));
   Xdotool({"windowfocus", "--sync", std::to_string(window)});
-  // The splash screen gives way to the main menu and its new-player window.
-  std::this_thread::sleep_for(8s);
+  // The splash screen gives way to the main menu and its new-player window,
+  // whose name field has a gold edge; on a busy machine that takes a while.
+  ASSERT_TRUE(Shows(kNameFieldEdge, kFieldGold, 90s)) << std::hex << Pixel(kNameFieldEdge);
+  std::this_thread::sleep_for(1s);
   Xdotool({"type", "--delay", "150", "Ann"});
   std::this_thread::sleep_for(500ms);
   Click(kChallenge);
