@@ -143,11 +143,7 @@ class GameXvfb : public GameRun {
     x11.reset();
     server.reset();
   }
-  void Xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{vkt_test::FindOnPath("xdotool")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    vkt_test::RunProgram(argv, work.path, {"DISPLAY=" + server->Display()}, 20);
-  }
+  void Xdotool(const std::vector<std::string>& arguments) { server->Xdotool(arguments, work.path); }
 
   std::unique_ptr<vkt_test::XvfbServer> server;
   std::unique_ptr<vkt_test::X11Screen> x11;

@@ -359,11 +359,7 @@ TEST_F(GuiProbe, UnderXvfbAnXdotoolClickOnTheButtonOpensTheSecondGui) {
                                  "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
                                 90);
   });
-  auto xdotool = [&](const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{vkt_test::FindOnPath("xdotool")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    vkt_test::RunProgram(argv, work.path, {"DISPLAY=" + server.Display()}, 20);
-  };
+  auto xdotool = [&](const std::vector<std::string>& arguments) { server.Xdotool(arguments, work.path); };
   auto screenAt = [&](int x, int y) {
     uint8_t rgb[3] = {0, 0, 0};
     if (!x11.ScreenPixel(x, y, rgb)) return Rgb{-1, -1, -1};

@@ -115,11 +115,7 @@ class AppcoreXvfb : public AppcoreRun {
         },
         kLimit);
   }
-  void Xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{vkt_test::FindOnPath("xdotool")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    vkt_test::RunProgram(argv, work.path, {"DISPLAY=" + server->Display()}, 20);
-  }
+  void Xdotool(const std::vector<std::string>& arguments) { server->Xdotool(arguments, work.path); }
   // The crossings the probe has seen so far ("leaveClient;enterClient;").
   std::string Crossings() {
     std::string text = Work("cross.txt");

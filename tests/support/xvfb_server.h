@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "run_program.h"
 
 extern char** environ;
 
@@ -61,6 +64,13 @@ class XvfbServer {
 
   bool Ready() const { return !display_.empty(); }
   const std::string& Display() const { return display_; }
+  // xdotool with these arguments on this display, run in `folder`, as a
+  // person's input would come; it is given 20 s.
+  void Xdotool(const std::vector<std::string>& arguments, const std::filesystem::path& folder) const {
+    std::vector<std::string> argv{FindOnPath("xdotool")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    RunProgram(argv, folder, {"DISPLAY=" + display_}, 20);
+  }
 
  private:
   pid_t pid_ = 0;

@@ -61,11 +61,7 @@ struct WholeGameXvfb : ::testing::Test {
     x11.reset();
     server.reset();
   }
-  void Xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{vkt_test::FindOnPath("xdotool")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    vkt_test::RunProgram(argv, work.path, {"DISPLAY=" + server->Display()}, 20);
-  }
+  void Xdotool(const std::vector<std::string>& arguments) { server->Xdotool(arguments, work.path); }
   // A click as a person makes it, the pointer moved there first.
   void Click(At at, std::chrono::milliseconds after = 400ms) {
     Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)});

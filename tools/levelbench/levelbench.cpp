@@ -337,18 +337,27 @@ class BareLevel {
   std::vector<GLushort> indices_;
 };
 
-// One bare run: `loads` loads from nothing, then `frames` frames. False with
-// the reason printed.
-bool BareRun(const fs::path& game, int loads, int frames, Times* times) {
-  baregl::BareSurface surface;
+// A bare GLES 2.0 pbuffer of the canvas size with the textured sprite program
+// (with vertex colours or without) and the sprite state; false with the
+// reason printed.
+bool BareGles2Open(baregl::BareSurface& surface, bool vertexColours, baregl::Gles2Calls* calls) {
   if (!surface.Open(2, kWidth, kHeight)) {
     std::fprintf(stderr, "levelbench: no bare GLES 2.0 pbuffer\n");
     return false;
   }
-  const baregl::Gles2Calls c = baregl::Gles2CallsBind(surface);
-  if (baregl::TexturedProgramUse(c, false, kWidth, kHeight) == 0) return false;
-  baregl::SpriteStateSet(c, kWidth, kHeight);
-  c.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  *calls = baregl::Gles2CallsBind(surface);
+  if (baregl::TexturedProgramUse(*calls, vertexColours, kWidth, kHeight) == 0) return false;
+  baregl::SpriteStateSet(*calls, kWidth, kHeight);
+  calls->pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  return true;
+}
+
+// One bare run: `loads` loads from nothing, then `frames` frames. False with
+// the reason printed.
+bool BareRun(const fs::path& game, int loads, int frames, Times* times) {
+  baregl::BareSurface surface;
+  baregl::Gles2Calls c{};
+  if (!BareGles2Open(surface, false, &c)) return false;
   c.enableVertexAttribArray(0);
   c.enableVertexAttribArray(1);
   c.clearColor(0, 0, 0, 1);
@@ -386,14 +395,8 @@ bool BareRun(const fs::path& game, int loads, int frames, Times* times) {
 // and one glDrawElements, in the recorded order; `frames` frames timed.
 bool BareHudRun(const std::vector<RecordedDraw>& draws, int frames, Times* times) {
   baregl::BareSurface surface;
-  if (!surface.Open(2, kWidth, kHeight)) {
-    std::fprintf(stderr, "levelbench: no bare GLES 2.0 pbuffer\n");
-    return false;
-  }
-  const baregl::Gles2Calls c = baregl::Gles2CallsBind(surface);
-  if (baregl::TexturedProgramUse(c, true, kWidth, kHeight) == 0) return false;
-  baregl::SpriteStateSet(c, kWidth, kHeight);
-  c.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  baregl::Gles2Calls c{};
+  if (!BareGles2Open(surface, true, &c)) return false;
   for (GLuint attribute = 0; attribute < 3; ++attribute) c.enableVertexAttribArray(attribute);
   c.clearColor(0, 0, 0, 1);
   std::map<size_t, GLuint> textures;
