@@ -179,4 +179,17 @@ TEST_F(LevelFlow, ClosingTheWindowInALevelStoresItOnce) {
   EXPECT_LE(playMs, lastMs - builtMs.back() + 200) << dump;
 }
 
+// Headless, the view is a pbuffer whose swap presents nothing; the level's
+// frames must still be drawn one by one, not heaped up in the GL library
+// until something reads them back.
+TEST_F(LevelFlow, AHeadlessLevelKeepsItsMemoryOverThousandsOfFrames) {
+  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene benchhog\nawaitbuilt benchhog\n"
+                        "wait frames 3000\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  // The host with the level holds under 200 MiB; heaped-up frames add about
+  // 100 KiB each, 300 MiB over these.
+  EXPECT_LT(r.peakMemoryKiB, 300L * 1024) << "peak resident memory in KiB";
+}
+
 }  // namespace

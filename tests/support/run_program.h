@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ namespace vkt_test {
 struct ProgramResult {
   int status = -1;       // exit status, or 128 + signal
   bool timedOut = false;
+  long peakMemoryKiB = 0;  // the most resident memory the program held
   std::string out, err;
 };
 
@@ -106,18 +108,20 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
+  struct rusage usage {};
   while (true) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      wait4(pid, &status, 0, &usage);
       result.timedOut = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.peakMemoryKiB = usage.ru_maxrss;
   result.out = ReadWholeFile(outPath);
   result.err = ReadWholeFile(errPath);
   std::filesystem::remove(outPath);
