@@ -2,10 +2,13 @@
 // and stops the message thread again.
 #include "core/loader/loader.h"
 #include "core/thread/thread.h"
+#include "platform/system_memory.h"
 
 int main(int, char**) {
   // The host's own command line is not passed on: an application receives its
   // arguments only through the configuration section "commandline".
+  // Scene changes free and load pictures of the same sizes again and again.
+  vkt::platform::ProcessMemoryKeepFreed();
   vktOSThreadStart();
   LoaderMain();
   vktOSThreadStop();
