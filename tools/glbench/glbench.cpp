@@ -35,7 +35,7 @@ namespace {
 constexpr int kFrames = 1000;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 // The libraries' own functions for the bare loop.
 struct Calls {
@@ -50,6 +50,7 @@ struct Calls {
   decltype(&::eglTerminate) terminate;
   decltype(&::glClearColor) clearColor;
   decltype(&::glClear) clear;
+  decltype(&::glFlush) flush;
 };
 
 template <typename F>
@@ -74,6 +75,7 @@ double BareRun(const std::string& x11Display) {
   Find(loader, "eglTerminate", &c.terminate);
   Find(loader, "glClearColor", &c.clearColor);
   Find(loader, "glClear", &c.clear);
+  Find(loader, "glFlush", &c.flush);
   vkt::platform::EglEntries entries;
   if (!vkt::platform::EglEntriesBind(loader, &entries, nullptr)) return -1;
 
@@ -116,6 +118,9 @@ double BareRun(const std::string& x11Display) {
       for (int frame = 0; frame < kFrames; ++frame) {
         c.clearColor(0, float(frame & 1), 0, 1);
         c.clear(GL_COLOR_BUFFER_BIT);
+        // A pbuffer's swap sends nothing to be drawn; the host flushes each
+        // frame it presents headless, and so does this loop.
+        if (x == nullptr) c.flush();
         c.swapBuffers(display, surface);
       }
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

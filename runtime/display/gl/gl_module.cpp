@@ -274,10 +274,10 @@ EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
   // The back buffer is read before the swap: after it its contents are undefined.
   std::vector<std::string> screenshots = WindowScreenshotsDue();
   if (!screenshots.empty()) ScreenshotWrite(dpy, surface, screenshots);
+  vktDeviceYield(0);
   // A headless view is a pbuffer, whose swap does nothing: without a flush the
   // frames pile up in the renderer, unrasterised, until something waits on them.
   if (g_state.window.backend == plat::WindowBackend::Headless) vktGLForward_glFlush();
-  vktDeviceYield(0);
   if (vktGLForward_eglSwapBuffers(dpy, surface) == 0) return 0;
   WindowFramePresented();
   return 1;
