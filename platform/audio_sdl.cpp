@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/audio.h"
+#include "platform/sdl_init.h"
 
 namespace vkt::platform {
 
@@ -60,7 +61,7 @@ bool DriverWorthTrying(const char* driver) {
 template <typename Open>
 SDL_AudioDeviceID OpenOnAudioDriver(Open open) {
   auto tryCurrent = [&]() -> SDL_AudioDeviceID {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (!SdlSubsystemInit(SDL_INIT_AUDIO)) return 0;
     SDL_AudioDeviceID device = open();
     if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return device;

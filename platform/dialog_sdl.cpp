@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "platform/sdl_init.h"
 
 namespace vkt::platform {
 
@@ -46,7 +47,7 @@ int DialogErrorShowSdl(const ErrorDialogRequest& request) {
   box.buttons = buttons;
   // A box can be asked for before any window exists; SDL's X11 box needs the video
   // subsystem up to find the display (the subsystem is counted, so this nests).
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+  if (!SdlSubsystemInit(SDL_INIT_VIDEO)) return -1;
   int pressed = -1;
   const int shown = SDL_ShowMessageBox(&box, &pressed);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

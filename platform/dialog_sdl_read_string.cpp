@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "platform/sdl_init.h"
 
 namespace vkt::platform {
 
@@ -149,7 +150,7 @@ class ReadStringWindow {
 
 int DialogReadStringSdl(const ReadStringRequest& request, char* out, size_t size) {
   if (!request.glyphs) return -1;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+  if (!SdlSubsystemInit(SDL_INIT_VIDEO)) return -1;
   SDL_Window* window = SDL_CreateWindow(request.prompt ? request.prompt : "", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, kWidth, kHeight, SDL_WINDOW_SHOWN);
   if (!window) {

@@ -14,6 +14,7 @@
 
 #include "platform/display_modes.h"
 #include "platform/input_script.h"
+#include "platform/sdl_init.h"
 #include "platform/window_common.h"
 #include "platform/window_sdl_input.h"
 
@@ -32,15 +33,14 @@ class SdlWindowSystem final : public WindowSystem {
   }
 
   bool Start(std::string* error) {
-    // The runtime handles its own signals, and a closed window is a message
-    // for the window procedure, not a quit of the process.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The window surface of software presentation stays a plain X11 image:
     // an accelerated one would make SDL recreate the X11 window, and with it
     // go the native child views that EGL draws into.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // A closed window is a message for the window procedure, not a quit of
+    // the process.
+    if (!SdlSubsystemInit(SDL_INIT_VIDEO)) {
       if (error) *error = std::string("SDL video: ") + SDL_GetError();
       return false;
     }

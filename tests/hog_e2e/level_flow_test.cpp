@@ -2,9 +2,11 @@
 // module: the attic's pictures in the frame read back, a tap that collects the
 // door, the cheat key that completes the level and hands over to the map
 // after the fade, the user file that keeps the attic's state for the next run,
-// and a window closed in a level that stores it.
+// a window closed in a level that stores it, and a headless host in a level
+// that keeps its memory and ends on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -190,6 +192,22 @@ TEST_F(LevelFlow, AHeadlessLevelKeepsItsMemoryOverThousandsOfFrames) {
   // The host with the level holds under 200 MiB; heaped-up frames add about
   // 100 KiB each, 300 MiB over these.
   EXPECT_LT(r.peakMemoryKiB, 300L * 1024) << "peak resident memory in KiB";
+}
+
+// With no window to read SDL's quit event, a SIGTERM turned into one was lost
+// and the host ran on; it must end the process as it does any other.
+TEST_F(LevelFlow, SigtermEndsAHeadlessHostInALevel) {
+  data.Write("script.txt", "profile create alice\ndestroy splashScreen\nscene benchhog\nawaitbuilt benchhog\n"
+                           "wait frames 5\nread shown.rgba\nwait frames 100000000\n");
+  bool sent = false;
+  ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                               {"DISPLAY=", "SDL_AUDIODRIVER=dummy"}, 120, "", [&](pid_t host) {
+                                 // Sound and the level are up once the frame is read back.
+                                 if (!sent && fs::exists(work.path / "shown.rgba")) sent = kill(host, SIGTERM) == 0;
+                               });
+  ASSERT_TRUE(sent) << r.err;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
 }
 
 }  // namespace

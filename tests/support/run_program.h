@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,10 +60,13 @@ inline std::filesystem::path OwnFolder() {
 
 // Runs argv[0] with argv in `folder`; environment entries "NAME=value" are added
 // (or, as "NAME", removed). Gives up after timeoutSeconds and kills the program.
-// Standard input reads standardInput (empty: nothing).
+// Standard input reads standardInput (empty: nothing). `whileRunning`, when
+// given, is called with the program's process id every few milliseconds
+// until it ends.
 inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                                 const std::vector<std::string>& environment = {}, int timeoutSeconds = 60,
-                                const std::string& standardInput = "") {
+                                const std::string& standardInput = "",
+                                const std::function<void(pid_t)>& whileRunning = {}) {
   ProgramResult result;
   auto outPath = std::filesystem::temp_directory_path() / ("vkt-run-out-" + std::to_string(getpid()) + "-" +
                                                            std::to_string(std::rand()));
@@ -112,6 +116,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
   while (true) {
     pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
+    if (whileRunning) whileRunning(pid);
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
