@@ -23,7 +23,8 @@
 //   levelbench [--loads N] [--frames F]
 //
 // Five rounds, alternating the sides; each side keeps its best load and its
-// best mean frames. Prints them and their ratios (host / bare).
+// best mean frames. Prints them and their ratios (host / bare), and the median
+// loads beside them.
 #include <png.h>
 
 #include <algorithm>
@@ -56,7 +57,16 @@ struct Times {
   double build = 1e30;     // seconds, the scene's build within the best load (host)
   double frame = 1e30;     // seconds, the mean frame
   double hudFrame = 1e30;  // seconds, the mean frame of the attic with its HUD
+  std::vector<double> loads;  // seconds, every timed load of every round
 };
+
+// The middle of the loads: what a load usually costs, where the best shows
+// what it can cost.
+double MedianLoad(std::vector<double> loads) {
+  if (loads.empty()) return 0;
+  std::nth_element(loads.begin(), loads.begin() + loads.size() / 2, loads.end());
+  return loads[loads.size() / 2];
+}
 
 // One engine draw of the attic's frame as the host recorded it: its texture
 // (0 none) with the texture's uploaded size, the material's alpha mode,
@@ -154,6 +164,7 @@ bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, T
       words >> buildWord >> buildNs;
       if (double(ns) * 1e-9 < times->load) times->build = double(buildNs) * 1e-9;
       times->load = std::min(times->load, double(ns) * 1e-9);
+      times->loads.push_back(double(ns) * 1e-9);
       ++loadsSeen;
     } else if (kind == "frames") {
       // The benchmark level's frames first, then the attic's.
@@ -373,7 +384,9 @@ bool BareRun(const fs::path& game, int loads, int frames, Times* times) {
     level.Draw();
     present();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (i > 0) times->load = std::min(times->load, seconds);
+    if (i == 0) continue;
+    times->load = std::min(times->load, seconds);
+    times->loads.push_back(seconds);
   }
   const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < frames; ++n) {
@@ -496,6 +509,8 @@ int main(int argc, char** argv) {
               host.build * 1e3, (host.load - host.build) * 1e3);
   std::printf("  (attic with HUD and pick list: %zu draws, %zu quads recorded from the host's frame)\n",
               hudDraws.size(), hudQuads);
+  std::printf("  (median loads: host %.2f ms, bare %.2f ms, ratio %.3f)\n", MedianLoad(host.loads) * 1e3,
+              MedianLoad(bare.loads) * 1e3, MedianLoad(host.loads) / MedianLoad(bare.loads));
   std::printf("ratio load host/bare:      %.3f (target <= 3.0)\n", host.load / bare.load);
   std::printf("ratio frame host/bare:     %.3f (target <= 1.5)\n", host.frame / bare.frame);
   std::printf("ratio HUD frame host/bare: %.3f (target <= 1.5)\n", host.hudFrame / bare.hudFrame);
