@@ -44,12 +44,18 @@ class HeadlessWindowSystem final : public WindowSystem {
   }
 
   int Pump(int timeoutMs) override {
-    PlayDueScriptEvents();
+    // Script events play at the pump of a present, so a run sees them at the
+    // same frame each time, a snapshot and a key of one frame together. The
+    // other pumps (the message thread's idle ones) play them only while no
+    // frame has come for a while, as in a long load.
+    const bool play = framePump_ || InputScriptPlayer::Clock::now() - lastFrame_ > kFrameStall;
+    framePump_ = false;
+    if (play) PlayDueScriptEvents();
     // A script's wait ends by the clock: the pump must not sleep past it.
     int waitEnds = script_.MsUntilWaitEnds(InputScriptPlayer::Clock::now());
     if (waitEnds >= 0 && (timeoutMs < 0 || waitEnds < timeoutMs)) timeoutMs = waitEnds;
     std::vector<WindowMessage> messages = queue_.TakeAll(timeoutMs);
-    if (messages.empty() && script_.Playing()) {
+    if (messages.empty() && script_.Playing() && play) {
       PlayDueScriptEvents();
       messages = queue_.TakeAll(0);
     }
@@ -262,7 +268,11 @@ class HeadlessWindowSystem final : public WindowSystem {
     return true;
   }
   bool InputScriptPlaying() const override { return script_.Playing(); }
-  void SetFramesPresented(uint64_t frames) override { script_.SetFramesPresented(frames); }
+  void SetFramesPresented(uint64_t frames) override {
+    script_.SetFramesPresented(frames);
+    framePump_ = true;
+    lastFrame_ = InputScriptPlayer::Clock::now();
+  }
   std::vector<std::string> SnapshotsTake() override { return std::exchange(snapshots_, {}); }
 
  private:
@@ -397,6 +407,9 @@ class HeadlessWindowSystem final : public WindowSystem {
   WindowMessageQueue queue_;
   ViewTable views_;
   InputScriptPlayer script_;
+  static constexpr std::chrono::milliseconds kFrameStall{250};
+  bool framePump_ = false;  // the next pump is the one of a present
+  InputScriptPlayer::Clock::time_point lastFrame_ = InputScriptPlayer::Clock::now();
   std::vector<std::string> snapshots_;  // played, not yet handed to the runtime
   std::set<int> keysDown_;
   uint64_t buttons_ = 0;
