@@ -96,14 +96,19 @@ krStr krIAutoTestLevelUserInputComponent::levelCompleteSend() {
   return app ? app->autoTestLevelNameGet() : krStr();
 }
 
-void krIAutoTestLevelUserInputComponent::update(s32 dtMs) {
-  if (mStepTimer == 0) return;
+bool krIAutoTestLevelUserInputComponent::stepDue(s32 dtMs) {
+  if (mStepTimer == 0) return false;
   mStepTimer -= dtMs;
-  if (mStepTimer >= 1) return;
+  if (mStepTimer >= 1) return false;
   if (!screenShown()) {
     mStepTimer = kStepWaitMs;
-    return;
+    return false;
   }
+  return true;
+}
+
+void krIAutoTestLevelUserInputComponent::update(s32 dtMs) {
+  if (!stepDue(dtMs)) return;
   if (!userInputSimulate()) {
     const krStr level = levelCompleteSend();
     if (!level.empty()) krLog("krIAutoTestLevelUserInputComponent::update", "%s  level skipped", level.c_str());
@@ -241,13 +246,7 @@ void krCAutoTestLevelPlayComponent::update(s32 dtMs) {
   mFrameCount += 1;
   mElapsed += dtMs;
   timerTextUpdate();
-  if (mStepTimer == 0) return;
-  mStepTimer -= dtMs;
-  if (mStepTimer >= 1) return;
-  if (!screenShown()) {
-    mStepTimer = kStepWaitMs;
-    return;
-  }
+  if (!stepDue(dtMs)) return;
   if (mElapsed > mTimeLimit) {
     const krStr level = levelCompleteSend();
     krLog("krCAutoTestLevelPlayComponent::update", "%s level timed out", level.c_str());

@@ -28,6 +28,9 @@ class krIAutoTestLevelUserInputComponent : public krIMessageListenerComponent {
   s32 stepTimerGet() const { return mStepTimer; }
 
  protected:
+  // Counts the step timer down by dtMs; true when a step is due and the
+  // screen shows. A fading or covered screen puts the step off.
+  bool stepDue(s32 dtMs);
   bool screenAdvance();
   bool guiButtonPress(krCEntity* gui);
   // Sends "LevelComplete" on the game's dispatcher; the level's name, or
