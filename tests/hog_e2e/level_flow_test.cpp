@@ -185,6 +185,9 @@ TEST_F(LevelFlow, ClosingTheWindowInALevelStoresItOnce) {
 // frames must still be drawn one by one, not heaped up in the GL library
 // until something reads them back.
 TEST_F(LevelFlow, AHeadlessLevelKeepsItsMemoryOverThousandsOfFrames) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow and quarantine take more memory than the bound";
+#endif
   ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene benchhog\nawaitbuilt benchhog\n"
                         "wait frames 3000\nquit\n");
   ASSERT_FALSE(r.timedOut);
