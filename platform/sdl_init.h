@@ -5,10 +5,11 @@
 
 namespace vkt::platform {
 
-// SDL_InitSubSystem(flags), with SDL's own signal handlers left out: SDL would
-// turn SIGINT and SIGTERM into a quit event that only a window's event loop
-// reads, so a host without one (headless, or before its window) could not be
-// stopped. The subsystem is counted: each success wants SDL_QuitSubSystem.
+// SDL_InitSubSystem(flags), keeping the process's own SIGINT and SIGTERM
+// dispositions: SDL's handlers turn the signals into a quit event that only a
+// window's event loop reads, so a host without one (headless, or before its
+// window) could not be stopped. The subsystem is counted: each success wants
+// SDL_QuitSubSystem.
 bool SdlSubsystemInit(uint32_t flags);
 
 }  // namespace vkt::platform
