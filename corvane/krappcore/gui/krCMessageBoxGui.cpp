@@ -35,6 +35,22 @@ krCEntity* DialogCreate(const char* method, const char* file, const char* textEn
 }
 }  // namespace
 
+void krCMessageBoxGui::initialiseFromVariableTableDo(const krCVariableTable& table) {
+  krIGuiComponent::initialiseFromVariableTableDo(table);
+  mKeys = std::make_unique<krCDialogKeys>(
+      [this]() {
+        if (!krCDialogKeys::buttonPress(entityGet(), "MessageBoxOkButton")) entityGet()->destroy();
+        return true;
+      },
+      true);
+}
+
+void krCConfirmBoxGui::initialiseFromVariableTableDo(const krCVariableTable& table) {
+  krIGuiComponent::initialiseFromVariableTableDo(table);
+  // Return does not answer the question: the player clicks Yes or No.
+  mKeys = std::make_unique<krCDialogKeys>(nullptr, true);
+}
+
 krCEntity* krCMessageBoxGui::messageBoxCreate(krINode* parent, const krStr& text) {
   return DialogCreate("krCMessageBoxGui::messageBoxCreate", "gui/messageBox/messageBox.txt", "MessageBoxMessageText",
                       parent, text);

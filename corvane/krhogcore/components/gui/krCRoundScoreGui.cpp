@@ -14,6 +14,7 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krCHogSavedData.h"
 #include "krhogcore/src/krIHogLevel.h"
 
 namespace {
@@ -113,7 +114,18 @@ void krCRoundScoreGui::scoreCompute() {
   if (hintButton && user && user->s32Get(krNText::succesiveHintFreeLevel) > 0) mScoreParts[1] = kHintFreeBonus;
   scorePartsTotal();
   if (mScoreParts[2] != 0) currencyAdd(mScoreParts[2]);
+  highScoreSubmit();
   linesFill(hintButton, mScoreParts[1]);
+}
+
+// The player's coins after the level are the player's score in the
+// high-score table.
+void krCRoundScoreGui::highScoreSubmit() {
+  krCHogGlobalSavedData* global = krCHogGlobalSavedData::instanceGet();
+  if (!global) return;
+  const s32 profile = global->currentProfileGet();
+  if (profile < 0) return;
+  global->highScoreSubmit(global->profileNameGet(profile), currencyGet());
 }
 
 // A level without a bonus counter has no bonus or silhouette items: both
