@@ -168,6 +168,12 @@ TEST_F(SavedData, PlayersJoinTheHighScoresWithTheirBestScoreAndTheTableKeepsThem
   ASSERT_EQ(global->highScoreCountGet(), krCHogGlobalSavedData::kHighScoreEntries);
   EXPECT_EQ(global->highScoreNameGet(0), "Bob");
   EXPECT_EQ(global->highScoreNameGet(4), "P11");
+
+  // A deleted player's entry goes, and nothing of it stays in the table.
+  global->profileForget("Bob");
+  EXPECT_EQ(global->highScoreNameGet(0), "Ada");
+  EXPECT_EQ(global->textBuild().find("Bob"), std::string::npos) << global->textBuild();
+  EXPECT_EQ(global->highScoreCountGet(), krCHogGlobalSavedData::kHighScoreEntries);  // the best ten left
   krCGlobalSavedData::destroy();
 }
 

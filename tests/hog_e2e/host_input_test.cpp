@@ -48,6 +48,15 @@ TEST_F(HostInput, EscapeOnTheMapEndsTheGameAndTheMapKeepsItsState) {
   EXPECT_NE(User().find("levdat:map = \""), std::string::npos) << User();
 }
 
+// A quick Escape, pressed and let go between two frames, ends the game too.
+TEST_F(HostInput, AQuickEscapeBetweenTwoFramesStillEndsTheGame) {
+  ProgramResult r = RunWith("profile create Bob\ndestroy splashScreen\nscene attic\nawaitbuilt attic\n",
+                            "1 wait 5000\n2 wait-frames 5\n3 key-down escape\n3 key-up escape\n");
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dump.find("CurrLev"), std::string::npos) << "the game went on after Escape\n" << dump;
+}
+
 // The main menu's Quit (0, 160 from the centre) pressed and released between
 // two frames, as a quick click lands while a frame takes long.
 TEST_F(HostInput, AClickWhosePressAndReleaseCameBetweenTwoFramesStillPressesItsButton) {

@@ -3,8 +3,8 @@
 // box asks, announces the answer as "confirmGuiYesResponse" or
 // "confirmGuiNoResponse" on the GUI dispatcher and closes itself.
 //
-// Both take the keyboard while they show (a text field under them gets
-// nothing); Return on the message box is its OK.
+// Opened by their create calls, both take the keyboard while they show (a
+// text field under them gets nothing); Return on the message box is its OK.
 #pragma once
 
 #include <memory>
@@ -21,10 +21,8 @@ class krCMessageBoxGui : public krIGuiComponent {
   // "MessageBoxMessageText"; returns the box, or null when the file gives none.
   static krCEntity* messageBoxCreate(krINode* parent, const krStr& text);
 
- protected:
-  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
-
  private:
+  void keysTake();
   std::unique_ptr<krCDialogKeys> mKeys;
 };
 
@@ -42,9 +40,7 @@ class krCConfirmBoxGui : public krIGuiComponent {
   // then the box flags itself for destruction.
   bool onButtonClicked(krCButtonComponent* button) override;
 
- protected:
-  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
-
  private:
+  void keysTake();
   std::unique_ptr<krCDialogKeys> mKeys;
 };

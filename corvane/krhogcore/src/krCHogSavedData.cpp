@@ -74,6 +74,22 @@ void krCHogGlobalSavedData::highScoreSubmit(const krStr& name, s32 score) {
   }
   std::stable_sort(players.begin(), players.end(), [](const HighScore& a, const HighScore& b) { return a.score > b.score; });
   if (players.size() > static_cast<size_t>(kHighScoreEntries)) players.resize(static_cast<size_t>(kHighScoreEntries));
+  playerHighScoresSet(players);
+}
+
+void krCHogGlobalSavedData::profileForget(const krStr& name) {
+  std::vector<HighScore> players = playerHighScoresGet();
+  players.erase(std::remove_if(players.begin(), players.end(), [&](const HighScore& entry) { return entry.name == name; }),
+                players.end());
+  playerHighScoresSet(players);
+}
+
+// The players' entries in order, and none left behind after the last.
+void krCHogGlobalSavedData::playerHighScoresSet(const std::vector<HighScore>& players) {
+  for (s32 n = static_cast<s32>(players.size()); exists(krStr(kPlayerHighName) + krStr::s32ToStr(n)); ++n) {
+    entryErase(krStr(kPlayerHighName) + krStr::s32ToStr(n));
+    entryErase(krStr(kPlayerHighScore) + krStr::s32ToStr(n));
+  }
   for (size_t n = 0; n < players.size(); ++n) {
     strSet(krStr(kPlayerHighName) + krStr::s32ToStr(static_cast<s32>(n)), players[n].name);
     s32Set(krStr(kPlayerHighScore) + krStr::s32ToStr(static_cast<s32>(n)), players[n].score);

@@ -34,6 +34,9 @@ class krCHogGlobalSavedData : public krCGlobalSavedData {
   // keeps it ("playerHighName<n>", "playerHighScore<n>"); an empty name or a
   // score of 0 or less changes nothing.
   void highScoreSubmit(const krStr& name, s32 score);
+  // A deleted player's best score leaves the table with everything else the
+  // player has done.
+  void profileForget(const krStr& name) override;
 
   static constexpr s32 kHighScoreEntries = 10;
 
@@ -44,6 +47,7 @@ class krCHogGlobalSavedData : public krCGlobalSavedData {
   };
   krCHogGlobalSavedData() = default;
   std::vector<HighScore> playerHighScoresGet() const;
+  void playerHighScoresSet(const std::vector<HighScore>& players);
   std::vector<HighScore> highScoresGet() const;
   std::vector<HighScore> mHighScores;
 };

@@ -5,6 +5,7 @@
 
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
+#include "krappcore/src/krCAutoTestManager.h"
 #include "krappcore/src/krCProfileManager.h"
 #include "krappcore/text/krCRevealingTextSpriteComponent.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
@@ -119,8 +120,9 @@ void krCRoundScoreGui::scoreCompute() {
 }
 
 // The player's coins after the level are the player's score in the
-// high-score table.
+// high-score table; a level robot's runs are no player's.
 void krCRoundScoreGui::highScoreSubmit() {
+  if (krCAutoTestManager::testRunningGet()) return;
   krCHogGlobalSavedData* global = krCHogGlobalSavedData::instanceGet();
   if (!global) return;
   const s32 profile = global->currentProfileGet();
