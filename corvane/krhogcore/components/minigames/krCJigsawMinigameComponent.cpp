@@ -121,8 +121,10 @@ void krCJigsawMinigameComponent::onDragMove(const krPoint& world) {
   const float w = sprite ? static_cast<float>(sprite->widthGet()) : 0.0f;
   const float h = sprite ? static_cast<float>(sprite->heightGet()) : 0.0f;
   // The piece's extent as turned, so that a turned piece stays inside too.
+  // (Two sines rather than a sine and a cosine, which the compiler would
+  // join into one call the module may not import.)
   const float angle = mEntity->angleGet();
-  const float c = std::fabs(std::cos(angle)), s = std::fabs(std::sin(angle));
+  const float s = std::fabs(std::sin(angle)), c = std::fabs(std::sin(angle + kPi / 2.0f));
   const s32 halfW = static_cast<s32>(std::lround((w * c + h * s) / 2.0f));
   const s32 halfH = static_cast<s32>(std::lround((w * s + h * c) / 2.0f));
   // The piece keeps the pressed point under the pointer, as far as the
