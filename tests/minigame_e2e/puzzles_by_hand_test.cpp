@@ -31,7 +31,9 @@ constexpr int kMenuContinueX = 512, kMenuContinueY = 264;             // MainMen
 // a scene (which presents no frames) holds what comes next.
 struct Hand {
   std::string text;
-  int frame = 2;
+  // The probe asks for the level in its first frames; from frame 30 on the
+  // level has been built.
+  int frame = 30;
   Hand& Line(const std::string& event) {
     text += std::to_string(frame) + " " + event + "\n";
     ++frame;
@@ -53,12 +55,17 @@ struct Hand {
       Line("pointer-move " + At(x + (toX - x) * step / 4, y + (toY - y) * step / 4)).Frames(1);
     return Line("pointer-up 1 " + At(toX, toY)).Frames(2);
   }
-  // The level built and faded in.
-  Hand& LevelShown() { return Wait(3000).Frames(10).Wait(1200); }
+  // A scene built and faded in. A busy machine stretches the game's time
+  // (a frame of more than 200 ms counts as 16), so frames are waited too.
+  Hand& SceneShown() { return Wait(2000).Frames(10).Wait(1500).Frames(40); }
   // The last piece's effect, the congratulations and the round score's
-  // typing, then Continue; the next level is built after the fade.
+  // typing, then Continue; the next level is built after the fade. On a busy
+  // machine the window may not be up yet: Continue is pressed again a few
+  // seconds later, as a person would, until the next level ends the run.
   Hand& RoundScoreContinue() {
-    return Wait(15000).Tap(kRoundScoreContinueX, kRoundScoreContinueY).Wait(8000).Line("close");
+    Wait(8000).Frames(60);
+    for (int press = 0; press < 6; ++press) Tap(kRoundScoreContinueX, kRoundScoreContinueY).Wait(5000).Frames(30);
+    return Line("close");
   }
 };
 
@@ -78,23 +85,23 @@ struct PuzzlesByHand : PuzzleRun {
     return "profile create ann\ndestroy splashScreen\nseed " + std::to_string(seed) + "\nscene " + level + "\n";
   }
   // The level played by the script's hand; the probe records the level's
-  // end, the round score's purse row and the next level's build.
+  // end with the HUD's purse the frame after it (the round score has paid
+  // by then), the round score's purse row as Continue is pressed, and the
+  // next level's build.
   void PlayedByHand(const std::string& level, int seed, const Hand& hand, const std::string& next) {
     data.Write("input.txt", hand.text);
-    Play(Begin(level, seed) + "listen LevelComplete\nlisten CompletionRequirementMet\nawaitbuilt " + level +
-         "\nawait roundScoreContinueButton shown\nwait ms 2500\ndump gui score\ndump gui currency\nawaitbuilt " + next +
-         "\nwait ms 300\nquit\n");
+    Play(Begin(level, seed) + "watch LevelComplete currency\nwatch continueGame score\nlisten CompletionRequirementMet\n"
+         "awaitbuilt " + level + "\nawaitbuilt " + next + "\nwait ms 300\nquit\n");
   }
   // The level ended once, the round score's purse row and the HUD's purse
   // showed the reward, and the next level was built.
   void EndedAndWentOn(const std::string& next) {
     EXPECT_EQ(Count(dump, "heard LevelComplete"), 1) << dump << log;
-    const std::vector<std::string> score = Dumped(dump, "gui score");
-    ASSERT_EQ(score.size(), 1u) << dump;
-    EXPECT_EQ(score[0].substr(score[0].rfind(' ') + 1), "500") << score[0];
-    const std::vector<std::string> purse = Dumped(dump, "gui currency");
-    ASSERT_EQ(purse.size(), 1u) << dump;
-    EXPECT_EQ(purse[0].substr(purse[0].rfind(' ') + 1), "500") << purse[0];
+    for (const char* row : {"watched score", "watched currency"}) {
+      const std::vector<std::string> shown = Dumped(dump, row);
+      ASSERT_FALSE(shown.empty()) << row << "\n" << dump;
+      EXPECT_EQ(shown[0].substr(shown[0].rfind(' ') + 1), "500") << row << " " << shown[0];
+    }
     EXPECT_NE(dump.find("built " + next + " "), std::string::npos) << dump;
     // A puzzle waits for its pieces, not for a pick list.
     EXPECT_EQ(log.find("Not enough entities"), std::string::npos) << log;
@@ -107,7 +114,7 @@ TEST_F(PuzzlesByHand, TheStarsTappedInOrder) {
   const std::map<std::string, PieceDump> stars = Laid("jtd_stars", 5);
   ASSERT_EQ(stars.size(), 8u) << dump;
   Hand hand;
-  hand.LevelShown();
+  hand.SceneShown();
   for (int n = 1; n <= 7; ++n) {
     const PieceDump& star = stars.at("JTD-" + std::to_string(n) + ".png");
     hand.Tap(star.x, star.y);
@@ -132,7 +139,7 @@ TEST_F(PuzzlesByHand, TheGearsTurnedRoundTheRing) {
   }
   ASSERT_TRUE(found);
   Hand hand;
-  hand.LevelShown();
+  hand.SceneShown();
   for (int g = 0; g < 3; ++g) {
     const PieceDump& gear = gears.at("ROT-gear" + std::to_string(g + 1) + ".png");
     for (int t = 0; t < taps[size_t(g)]; ++t) hand.Tap(gear.x, gear.y).Wait(300);
@@ -148,7 +155,7 @@ TEST_F(PuzzlesByHand, TheWindowPanesSwappedHome) {
   std::map<std::string, std::pair<int, int>> at;
   for (const auto& [name, p] : panes) at[name] = {p.x, p.y};
   Hand hand;
-  hand.LevelShown();
+  hand.SceneShown();
   for (const auto& [name, unused] : panes) {
     const int n = name[8] - '0';
     const std::pair<int, int> home{388 + 124 * ((n - 1) % 3), 280 + 208 * ((n - 1) / 3)};
@@ -198,7 +205,7 @@ TEST_F(PuzzlesByHand, TheTilesSlidBackIntoOrder) {
   const std::vector<int> taps = TilesSolution(layout);
   ASSERT_FALSE(taps.empty());
   Hand hand;
-  hand.LevelShown();
+  hand.SceneShown();
   Layout at = layout;
   for (const int tile : taps) {
     int square = 0, gap = 0;
@@ -215,7 +222,7 @@ TEST_F(PuzzlesByHand, TheDifferencesFoundOnEitherPortrait) {
   const std::map<std::string, PieceDump> differences = Laid("dif_portraits", 5);
   ASSERT_EQ(differences.size(), 8u) << dump;
   Hand hand;
-  hand.LevelShown();
+  hand.SceneShown();
   // Two on the left portrait, two on the right.
   for (const char* name : {"DIF-diff1a.png", "DIF-diff2b.png", "DIF-diff3b.png", "DIF-diff4a.png"})
     hand.Tap(differences.at(name).x, differences.at(name).y).Wait(200);
@@ -227,7 +234,7 @@ TEST_F(PuzzlesByHand, TheCardsTurnedInPairs) {
   const std::map<std::string, PieceDump> cards = Laid("prs_cards", 5);
   ASSERT_EQ(cards.size(), 6u) << dump;
   Hand hand;
-  hand.LevelShown();
+  hand.SceneShown();
   for (const char* pair : {"1", "2", "3"}) {
     const PieceDump& a = cards.at(std::string("PRS-card") + pair + "a.png");
     const PieceDump& b = cards.at(std::string("PRS-card") + pair + "b.png");
@@ -288,7 +295,7 @@ TEST_F(PuzzlesByHand, TheHarbourPiecesDraggedHomeFromWherePressedAndTurned) {
   std::vector<HarbourPiece> stack = HarbourPieces(Laid("jig_harbour", 5));
   ASSERT_EQ(stack.size(), 6u) << dump;
   Hand hand;
-  hand.LevelShown();
+  hand.SceneShown();
   PiecesHome(hand, stack, 6);
   PlayedByHand("jig_harbour", 5, hand.RoundScoreContinue(), "prs_cards");
   EndedAndWentOn("prs_cards");
@@ -298,12 +305,12 @@ TEST_F(PuzzlesByHand, TheHarbourLeftForTheMenuHalfDoneAndFinishedOnContinue) {
   std::vector<HarbourPiece> stack = HarbourPieces(Laid("jig_harbour", 3));
   ASSERT_EQ(stack.size(), 6u) << dump;
   Hand hand;
-  hand.LevelShown();
+  hand.SceneShown();
   PiecesHome(hand, stack, 3);
   // The pause menu's quit to the main menu stores the level; its Continue
   // builds it again from the store, the three pieces home.
-  hand.Wait(2500).Tap(kHudMenuX, kHudMenuY).Wait(1000).Tap(kPauseQuitX, kPauseQuitY).Wait(3000).Frames(10);
-  hand.Wait(1500).Tap(kMenuContinueX, kMenuContinueY).LevelShown();
+  hand.Wait(2500).Tap(kHudMenuX, kHudMenuY).Wait(1000).Frames(20).Tap(kPauseQuitX, kPauseQuitY).SceneShown();
+  hand.Tap(kMenuContinueX, kMenuContinueY).SceneShown();
   PiecesHome(hand, stack, 3);
   PlayedByHand("jig_harbour", 3, hand.RoundScoreContinue(), "prs_cards");
   EXPECT_EQ(Occurrences(dump, "built jig_harbour "), 2) << dump;
