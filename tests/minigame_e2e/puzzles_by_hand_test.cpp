@@ -94,14 +94,23 @@ struct PuzzlesByHand : PuzzleRun {
          "awaitbuilt " + level + "\nawaitbuilt " + next + "\nwait ms 300\nquit\n");
   }
   // The level ended once, the round score's purse row and the HUD's purse
-  // showed the reward, and the next level was built.
-  void EndedAndWentOn(const std::string& next) {
+  // showed the purse with the reward (a puzzle's 500; -1: at least that, as
+  // items found on the way pay their coins too), and the next level was
+  // built.
+  void EndedAndWentOn(const std::string& next, int purse = 500) {
     EXPECT_EQ(Count(dump, "heard LevelComplete"), 1) << dump << log;
+    std::vector<int> shown;
     for (const char* row : {"watched score", "watched currency"}) {
-      const std::vector<std::string> shown = Dumped(dump, row);
-      ASSERT_FALSE(shown.empty()) << row << "\n" << dump;
-      EXPECT_EQ(shown[0].substr(shown[0].rfind(' ') + 1), "500") << row << " " << shown[0];
+      const std::vector<std::string> lines = Dumped(dump, row);
+      ASSERT_FALSE(lines.empty()) << row << "\n" << dump;
+      const std::string text = lines[0].substr(lines[0].rfind(' ') + 1);
+      ASSERT_FALSE(text.empty()) << row;
+      ASSERT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << row << " " << lines[0];
+      shown.push_back(std::stoi(text));
     }
+    EXPECT_EQ(shown[0], shown[1]);
+    if (purse >= 0) EXPECT_EQ(shown[0], purse);
+    else EXPECT_GE(shown[0], 500);
     EXPECT_NE(dump.find("built " + next + " "), std::string::npos) << dump;
     // A puzzle waits for its pieces, not for a pick list.
     EXPECT_EQ(log.find("Not enough entities"), std::string::npos) << log;
@@ -242,6 +251,16 @@ TEST_F(PuzzlesByHand, TheCardsTurnedInPairs) {
   }
   PlayedByHand("prs_cards", 5, hand.RoundScoreContinue(), "ins_cellar");
   EndedAndWentOn("ins_cellar");
+}
+
+TEST_F(PuzzlesByHand, TheCellarsKeysDraggedOntoTheirLocks) {
+  // The crowbar (-300, -150) onto the barrel (-250, 100), the old key
+  // (300, -150) onto the chest (250, 120).
+  Hand hand;
+  hand.SceneShown();
+  hand.Drag(212, 234, 262, 484).Wait(2500).Drag(812, 234, 762, 504);
+  PlayedByHand("ins_cellar", 5, hand.RoundScoreContinue(), "end");
+  EndedAndWentOn("end", -1);
 }
 
 // The harbour's pieces: 160 x 140, homes at 352 + 160 col, 154 + 140 row.
