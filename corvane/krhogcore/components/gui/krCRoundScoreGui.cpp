@@ -6,6 +6,7 @@
 
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
+#include "krappcore/src/krCAutoTestManager.h"
 #include "krappcore/src/krCProfileManager.h"
 #include "krappcore/text/krCRevealingTextSpriteComponent.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
@@ -16,6 +17,7 @@
 #include "krhogcore/components/gui/krCGameGui.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krCHogSavedData.h"
 #include "krhogcore/src/krIHogLevel.h"
 
 namespace {
@@ -121,7 +123,19 @@ void krCRoundScoreGui::scoreCompute() {
     if (auto* game = hud ? static_cast<krCGameGui*>(hud->componentGet(krNIds::krCGameGui)) : nullptr)
       game->currencyTextUpdate();
   }
+  highScoreSubmit();
   linesFill(hintButton, mScoreParts[1]);
+}
+
+// The player's coins after the level are the player's score in the
+// high-score table; a level robot's runs are no player's.
+void krCRoundScoreGui::highScoreSubmit() {
+  if (krCAutoTestManager::testRunningGet()) return;
+  krCHogGlobalSavedData* global = krCHogGlobalSavedData::instanceGet();
+  if (!global) return;
+  const s32 profile = global->currentProfileGet();
+  if (profile < 0) return;
+  global->highScoreSubmit(global->profileNameGet(profile), currencyGet());
 }
 
 // A level without a bonus counter has no bonus or silhouette items: both
