@@ -55,11 +55,6 @@ bool CrashLogIn(const fs::path& folder) {
 
 class HostRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
-  }
   vkt_test::ProgramResult Run(std::vector<std::string> environment = {}, int limitSeconds = 120) {
     environment.insert(environment.end(), {"SDL_AUDIODRIVER=dummy", "DISPLAY="});
     const auto start = std::chrono::steady_clock::now();
@@ -80,8 +75,6 @@ class HostRun : public ::testing::Test {
 class GameRun : public HostRun {
  protected:
   void SetUp() override {
-    HostRun::SetUp();
-    if (IsSkipped()) return;
     // The folder as it ships, without the levels' pictures and sounds, which
     // nothing reads before a level starts.
     for (const auto& entry : fs::directory_iterator(kGameFolder)) {
@@ -207,8 +200,6 @@ struct Update {
 class ProbeRun : public HostRun {
  protected:
   void SetUp() override {
-    HostRun::SetUp();
-    if (IsSkipped()) return;
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
     fs::copy_file(kBin / "app_probe.q86", data.path / "probe.q86");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
@@ -279,13 +270,6 @@ TEST_F(ProbeRun, HooksRunInTheirPlacesLongStepsAreClampedAndQuittingEndsAfterTha
   // The application starts full screen: the headless display's best full
   // screen mode for the 320x240 canvas is 640x480.
   EXPECT_EQ(Values("read"), (std::vector<std::string>{"3:640x480", "5:640x480"}));
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the sanitizer build of the host the headless surface reads back its
-  // last 2,048 pixels (the top rows' last 8 KiB) in one light blue that no
-  // clear reaches, whatever the module draws: a fault of the host's headless
-  // surface under that build, left to its owners.
-  GTEST_SKIP() << "the sanitizer host's headless surface reads back 8 KiB it never cleared";
-#endif
   for (const char* frame : {"frame3.rgba", "frame5.rgba"}) {
     const std::string pixels = Work(frame);
     ASSERT_EQ(pixels.size(), 640u * 480u * 4u) << frame;

@@ -38,9 +38,6 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class AppcoreRun : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     vkt_test::HostAndModuleCopy(data, "appcore_probe");
     data.Write("appSettings.txt", "appCanvasW = \"1366\",\r\nappCanvasH = \"768\",\r\n");
   }

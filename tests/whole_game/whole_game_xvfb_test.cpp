@@ -46,9 +46,6 @@ struct WholeGameXvfb : ::testing::Test {
   vkt_test::ProgramResult host;
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     if (!vkt_test::OnPath("Xvfb") || !vkt_test::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     server = std::make_unique<vkt_test::XvfbServer>("1024x768x24");
