@@ -21,9 +21,6 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Xlib keeps blocks of this process's connection to the test's X server for
-// its whole life; under AddressSanitizer only memory errors count here.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
@@ -148,10 +145,8 @@ TEST_F(GameXvfb, TheWindowCoversTheScreenInBlackAndAltF4EndsTheGame) {
   if (!vkt_test::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   runner = std::thread([this] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                                // SDL keeps blocks of its X11 set-up to the end: under the
-                                // sanitizer only memory errors count for this host.
                                 {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                 "EGL_PLATFORM"},
                                 90);
   });
   vkt_test::X11Geometry seen;

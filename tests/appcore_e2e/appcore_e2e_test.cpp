@@ -19,9 +19,6 @@
 
 namespace fs = std::filesystem;
 
-// Xlib keeps blocks of this process's connection to the test's X server for
-// its whole life; under AddressSanitizer only memory errors count here.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 using namespace std::chrono_literals;
 using vkt_test::X11Geometry;
 using vkt_test::X11Screen;
@@ -91,10 +88,8 @@ class AppcoreXvfb : public AppcoreRun {
     data.Write("app.kcf", "[probe]\nwait = 1\n");
     runner = std::thread([this] {
       host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                                  // SDL keeps blocks of its X11 set-up to the end: under the
-                                  // sanitizer only memory errors count for this host.
                                   {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                   "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                   "EGL_PLATFORM"},
                                   90);
     });
   }

@@ -92,10 +92,8 @@ struct WholeGameXvfb : ::testing::Test {
 TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
   runner = std::thread([this] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
-                                // SDL keeps blocks of its X11 set-up to the end: under the
-                                // sanitizer only memory errors count for this host.
                                 {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                 "EGL_PLATFORM"},
                                 600);
   });
   unsigned long window = 0;
@@ -195,7 +193,7 @@ TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
   runner = std::thread([this] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
                                 {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                 "EGL_PLATFORM"},
                                 300);
   });
   unsigned long window = 0;
