@@ -295,9 +295,13 @@ TEST_F(ProbeRun, ACloseDuringThePauseEndsTheLoopAtTheFirstRunningFrame) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Update> updates = Updates();
   ASSERT_FALSE(updates.empty()) << records;
-  // The close is not looked at while paused, and after the pause no update runs.
+  // The close is not looked at while paused, and after the pause no update
+  // runs. The pause begins at the tenth frame, after the ninth update: a step
+  // as long as the pause may come before it (a loaded machine's first frames
+  // under the thread sanitizer), never after.
   EXPECT_GE(elapsed.count(), 1000);
-  EXPECT_EQ(GapBefore(updates, 900), -1) << records;
+  const int longStep = GapBefore(updates, 900);
+  EXPECT_TRUE(longStep == -1 || longStep < 9) << records;
   EXPECT_LT(updates.size(), 12u) << records;
 }
 
