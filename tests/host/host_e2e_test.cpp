@@ -360,4 +360,45 @@ TEST(Launcher, StartsTheHostBesideItWithoutAShellAndReturnsZero) {
   EXPECT_EQ(RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path).status, 0);
 }
 
+// A terminal's interrupt, a closed terminal or a session's end reaches the
+// launcher, the program the player started: each is passed on to the host,
+// and the launcher ends only after the host has.
+TEST(Launcher, PassesTerminatingSignalsToTheHostAndWaitsForIt) {
+  const struct {
+    int signal;
+    const char* name;
+  } cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder data{"launcher-data"};
+    TempFolder work{"launcher-work"};
+    fs::copy_file(kBin / "yulmarraGlenmorrow5Launcher", data.path / "yulmarraGlenmorrow5Launcher");
+    // A stand-in host that names the signal it got, takes a moment to wind
+    // down (the launcher must wait for that), and leaves a last mark.
+    data.Write("yulmarraGlenmorrow5", std::string("#!/bin/sh\n") +
+                                          "trap 'echo " + c.name + " > signal.txt; sleep 0.3; echo done > ended.txt; "
+                                          "exit 0' " + c.name + "\n"
+                                          "echo $$ > host.pid\n"
+                                          "while :; do sleep 0.05; done\n");
+    chmod((data.path / "yulmarraGlenmorrow5").c_str(), 0755);
+    bool sent = false;
+    ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path, {}, 60, "",
+                                 [&](pid_t launcher) {
+                                   if (sent || ReadWholeFile(work.path / "host.pid").empty()) return;
+                                   kill(launcher, c.signal);
+                                   sent = true;
+                                 });
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadWholeFile(work.path / "signal.txt"), std::string(c.name) + "\n");
+    // The launcher was still there when the host had wound down.
+    EXPECT_EQ(ReadWholeFile(work.path / "ended.txt"), "done\n");
+    const pid_t host = std::stoi("0" + ReadWholeFile(work.path / "host.pid"));
+    if (host > 0 && kill(host, 0) == 0) {
+      ADD_FAILURE() << "the host still runs";
+      kill(host, SIGKILL);
+    }
+  }
+}
+
 }  // namespace
