@@ -36,6 +36,8 @@ krCNotificationsGui* krCNotificationsGui::instanceGet() {
   return g_notifications;
 }
 
+krCNotificationsGui* krCNotificationsGui::instanceFind() { return g_notifications; }
+
 void krCNotificationsGui::notificationAdd(const krStr& text) {
   if (messageIsUniqueGet(text)) mQueue.push_back(text);
 }

@@ -21,6 +21,9 @@ class krCNotificationsGui : public krIGuiComponent {
   // Builds the GUI under the display root and takes the instance pointer.
   static void create();
   static krCNotificationsGui* instanceGet();
+  // The instance, or null without a report (code that may run before the
+  // start sequence or after shut-down).
+  static krCNotificationsGui* instanceFind();
 
   void notificationAdd(const krStr& text);
   // False when the text is showing or waiting.
