@@ -129,7 +129,11 @@ TEST_F(AnimationFuzz, DamagedFilesAreReadInsideTheirBoundsAndPlay) {
     sprite.matrixApply(world);
     for (int frame = 0; frame < 24; ++frame) {
       sprite.update(static_cast<s32>(random() % 1200));
-      if (frame % 6 == 0) sprite.render();
+      if (frame % 6 == 0) {
+        krIRenderer::instanceGet()->batchBegin();
+        sprite.render();
+        krIRenderer::instanceGet()->batchEnd();
+      }
     }
     if (round % 64 == 0) OutputClear();  // the reports of faulty files pile up
   }

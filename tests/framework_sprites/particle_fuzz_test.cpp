@@ -120,7 +120,11 @@ TEST_F(ParticleFuzz, DamagedFilesAreReadInsideTheirBoundsAndRun) {
     emitter.posSet(krPoint(static_cast<s32>(random() % 320), static_cast<s32>(random() % 240)));
     for (int frame = 0; frame < 12; ++frame) {
       emitter.update(frame == 5 ? 2147483647 : static_cast<s32>(random() % 100));
-      if (frame % 4 == 0) emitter.render();
+      if (frame % 4 == 0) {
+        krIRenderer::instanceGet()->batchBegin();
+        emitter.render();
+        krIRenderer::instanceGet()->batchEnd();
+      }
     }
     if (round % 64 == 0) OutputClear();  // the reports of faulty files pile up
   }
