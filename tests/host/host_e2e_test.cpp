@@ -97,9 +97,36 @@ TEST_F(HostRun, NoModuleIsALoaderFailure) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.status, 9);
-  // Without the setting the host keeps its exit code 0.
+  // Without the setting, or with one that is no failure, the host still does
+  // not end as if it had run its game.
   data.Write("vkt.kcf", "[vkt]\n");
-  EXPECT_EQ(Run().status, 0);
+  EXPECT_EQ(Run().status, 1);
+  data.Write("vkt.kcf", "[vkt]\nLoaderFailureExitCode = 0\n");
+  EXPECT_EQ(Run().status, 1);
+}
+
+// The game's configuration names a module that is not there, and no other is:
+// the person is told both that it is missing and that nothing can be loaded,
+// in that order, and the host ends with a failure.
+TEST_F(HostRun, AMissingNamedModuleIsToldInFullAndEndsInFailure) {
+  data.Write("vkt.kcf", "[vkt]\n");
+  data.Write("app.kcf", "[vkt]\ngameExecutable = yulmarra5Deploy\n");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  const size_t missing = r.err.find(
+      "The executable specified in the KCF (yulmarra5Deploy.q86) could not be found.  Searching data folder for "
+      "executable.");
+  const size_t none = r.err.find("No executable to load.");
+  EXPECT_NE(missing, std::string::npos) << r.err;
+  EXPECT_NE(none, std::string::npos) << r.err;
+  EXPECT_LT(missing, none) << r.err;
+  EXPECT_EQ(r.status, 1);
+  // A module of another name in the folder is found and runs: no failure.
+  Module("host_probe", "other.q86");
+  data.Write("app.kcf", "[vkt]\ngameExecutable = yulmarra5Deploy\n[probe]\naction = result\n");
+  r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(work.path / "result.txt"));
 }
 
 TEST_F(HostRun, ExecStackRunsThePushedModuleAfterAFullRestart) {
