@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects_fixture.h"
+#include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/src/krCProfileManager.h"
 #include "krcore/krIFile.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -49,8 +50,14 @@ TEST_F(FailedSaveNotice, TheFirstFailedSaveIsToldWithItsFolderAndOnlyOnce) {
   EXPECT_TRUE(fs::exists(Ram("user0.txt")));
   EXPECT_FALSE(fs::exists(Ram("global.txt")));
 
-  // Later failures of the session add nothing, even after the panel has gone.
-  for (int i = 0; i < 300; ++i) krCNotificationsGui::instanceGet()->update(16);
+  // Later failures of the session add nothing, even after the panel has gone
+  // (its time runs once the scene has faded in).
+  krCScreenFade* fade = krCScreenFade::instanceGet();
+  fade->fadeIn(0);
+  for (int i = 0; i < 300; ++i) {
+    fade->update(16);
+    krCNotificationsGui::instanceGet()->update(16);
+  }
   krCProfileManager::instanceGet()->dataSave();
   krCProfileManager::instanceGet()->profileCreate("Bob");
   EXPECT_EQ(Notifications(), std::vector<std::string>{});
