@@ -35,8 +35,6 @@ krCScreenFade* krCScreenFade::instanceGet() {
   return g_fade;
 }
 
-krCScreenFade* krCScreenFade::instanceFind() { return g_fade; }
-
 bool krCScreenFade::screenClearGet() {
   const krCScreenFade* fade = g_fade;
   return !fade || (fade->mRate == 0.0f && fade->mAlpha <= 0.0f);

@@ -16,8 +16,6 @@ class krCScreenFade : public krCEntity {
   // another, which becomes the instance (the first stays in the scene graph).
   static void create();
   static krCScreenFade* instanceGet();
-  // The instance, or null without a report.
-  static krCScreenFade* instanceFind();
   // True when the screen shows what lies beneath the fade: no fade under way
   // and none covering it (or no fade at all). Until then the player sees
   // part of the scene at best.
