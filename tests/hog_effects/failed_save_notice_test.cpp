@@ -44,8 +44,8 @@ TEST_F(FailedSaveNotice, TheFirstFailedSaveIsToldWithItsFolderAndOnlyOnce) {
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(fs::weakly_canonical(folder), fs::weakly_canonical(fs::path(Ram(""))));
   EXPECT_EQ(Notifications(),
-            std::vector<std::string>{"The game cannot save in " + folder +
-                                     ". Play on; your progress will not be kept."});
+            std::vector<std::string>{"Your progress cannot be saved in " + folder +
+                                     "."});
   // The user file went through; the failure is the global file's alone.
   EXPECT_TRUE(fs::exists(Ram("user0.txt")));
   EXPECT_FALSE(fs::exists(Ram("global.txt")));

@@ -152,8 +152,8 @@ struct FailedSave : ::testing::Test {
     EXPECT_NE(Dump().find("read shown.rgba 1024x768\n"), std::string::npos) << Dump() << r.err;
     EXPECT_TRUE(PanelIn("shown.rgba")) << std::hex << Pixel("shown.rgba", kPanel);
     EXPECT_EQ(NotificationsAfter("shown.rgba"),
-              "notification The game cannot save in " + fs::weakly_canonical(work.path).string() +
-                  ". Play on; your progress will not be kept.\n")
+              "notification Your progress cannot be saved in " + fs::weakly_canonical(work.path).string() +
+                  ".\n")
         << Dump();
     EXPECT_FALSE(PanelIn("later.rgba")) << std::hex << Pixel("later.rgba", kPanel);
     EXPECT_EQ(NotificationsAfter("later.rgba"), "");

@@ -55,7 +55,7 @@ void GuiMessageSend(const krCUniqueId& type) {
 
 // What the player reads when the game cannot save; %FOLDER is where it tried.
 constexpr char kSaveFailedKey[] = "saveFailed";
-constexpr char kSaveFailedDefault[] = "The game cannot save in %FOLDER. Play on; your progress will not be kept.";
+constexpr char kSaveFailedDefault[] = "Your progress cannot be saved in %FOLDER.";
 constexpr char kFolderMark[] = "%FOLDER";
 
 }  // namespace
