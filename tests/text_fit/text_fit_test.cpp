@@ -44,6 +44,8 @@ constexpr float kSlack = 1.0f;
 // The longest name a player can type (the new-player field takes 16
 // characters), of ordinary letters, and the widest counts the screens show.
 const std::string kLongName = "Maximilian Brown";
+// A working folder as a person's home gives it.
+const std::string kLongFolder = "/home/maximilian/Games/Yulmarra Glenmorrow";
 const std::string kCoins = "99999";
 
 std::string FileText(const fs::path& path) {
@@ -244,8 +246,13 @@ class TextFit : public apptest::SceneFramework {
     if (name == "MessageBoxMessageText")
       return {L("emptynamewarning"), ReplaceAll(L("duplicatenamewarning"), "%NAME", kLongName)};
     if (name == "ConfirmBoxMessageText") return {ReplaceAll(L("deleteprofilewarning"), "%NAME", kLongName)};
-    if (name == "NotificationsGuiText")
-      return Keys([&](const std::string& k) { return k == "nothingToHintOn" || Starts(k, "HINT-"); });
+    if (name == "NotificationsGuiText") {
+      std::vector<std::string> texts =
+          Keys([&](const std::string& k) { return k == "nothingToHintOn" || Starts(k, "HINT-"); });
+      // A save that failed names the folder the game tried.
+      texts.push_back(ReplaceAll(L("saveFailed"), "%FOLDER", kLongFolder));
+      return texts;
+    }
     if (name == "tutorialDialogueTextBox") return Keys([&](const std::string& k) { return Starts(k, "tutorial-"); });
     if (name == "conversationText")
       return Keys([&](const std::string& k) { return k.find("-pre_") != std::string::npos || k.find("-post_") != std::string::npos; });

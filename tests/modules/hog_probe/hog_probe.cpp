@@ -2,8 +2,10 @@
 // game's (CGameSpecificMain), started and run by the framework's main like the
 // game, and at every frame it runs the next actions of the script named by
 // [hogprobe] script (a data-folder file, one action a line) until a wait.
-// What it is asked to dump goes to ram://probe.txt when the application is
-// deleted; reports and log lines go to ram://log.txt. Actions:
+// What it is asked to dump goes to probe.txt when the application is deleted,
+// in the folder [hogprobe] out names (a runtime path ending in "/", by
+// default "ram://"; for a working folder that takes no files); reports and
+// log lines go to ram://log.txt. Actions:
 //   wait frames <n> | wait ms <n>    the next actions run that much later
 //   scene <name>                     the next scene (sceneSet)
 //   levelscene <name>                the next scene as the user's current level
@@ -58,7 +60,7 @@
 //                                    "priority other" or "priority none"
 //   fadeout <ms>                     a screen fade-out
 //   read <file>                      the last frame presented, RGBA rows
-//                                    bottom-up, to ram://<file>; "read <file>
+//                                    bottom-up, to <file> in the out folder; "read <file>
 //                                    <w>x<h>" in the dump
 //   brushes <page file>              loads a texture page and dumps each of its
 //                                    brushes as "brush <name> <w>x<h> hit
@@ -113,6 +115,8 @@
 //   await <node> [shown]             the next actions wait until the node is
 //                                    below "AppDisplay" (and, with "shown",
 //                                    it and its ancestors are visible)
+//   awaitclear                       the next actions wait until no screen
+//                                    fade runs or covers the screen
 //   press <entity>                   performs the entity's button as a tap
 //                                    would (as the level robots press them)
 //   dump buttons <node>              "button <name> <x>,<y> <sprite colour
@@ -382,6 +386,7 @@ class CHogProbeMain : public CGameSpecificMain {
   s32 mWaitMs = 0;
   s32 mClockMs = 0;  // the frames' steps so far
   std::string mDump;
+  std::string mOut = "ram://";  // where probe.txt and the frames read go
   // "watch": the entity whose text to record after each message of a name,
   // and the records due at the next frame.
   std::map<std::string, std::string> mWatches;
@@ -389,7 +394,7 @@ class CHogProbeMain : public CGameSpecificMain {
   Listener mListener{this};
 };
 
-CHogProbeMain::~CHogProbeMain() { HostFileWrite("ram://probe.txt", mDump.data(), mDump.size()); }
+CHogProbeMain::~CHogProbeMain() { HostFileWrite(mOut + "probe.txt", mDump.data(), mDump.size()); }
 
 // The dispatchers go at the end of the shut-down, after the listener's last use.
 void CHogProbeMain::shutdownPrepare() {
@@ -404,6 +409,8 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
     char script[256] = "";
     if (vktConfigGetString("hogprobe", "script", script) == 0 && script[0])
       mScript = Lines(FileText(krCResourceName(krStr(script), 0)));
+    char out[512] = "";
+    if (vktConfigGetString("hogprobe", "out", out) == 0 && out[0]) mOut = out;
     if (mScript.empty()) krLog("hogprobe::script", "no script");
     // Before any profile the player is casual by default and the tutorial
     // would take the scripts' taps: a script plays without it unless it
@@ -633,7 +640,7 @@ void CHogProbeMain::frameRead(const std::string& file) {
   if (width <= 0 || height <= 0) return;
   std::vector<u8> pixels(static_cast<size_t>(width) * height * 4);
   glReadPixels(0, 0, width, height, kGlRgba, kGlUnsignedByte, pixels.data());
-  HostFileWrite("ram://" + file, pixels.data(), pixels.size());
+  HostFileWrite(mOut + file, pixels.data(), pixels.size());
   mDump += "read " + file + " " + std::to_string(width) + "x" + std::to_string(height) + "\n";
 }
 
@@ -851,6 +858,11 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     listedTap(words.size() > 2 ? static_cast<size_t>(Number(words[2])) : SIZE_MAX);
   } else if (verb == "awaitbuilt" && words.size() == 2) {
     if (mDump.find("built " + what + " ") == std::string::npos) {
+      --mNextLine;
+      return false;
+    }
+  } else if (verb == "awaitclear" && words.size() == 1) {
+    if (!krCScreenFade::screenClearGet()) {
       --mNextLine;
       return false;
     }
