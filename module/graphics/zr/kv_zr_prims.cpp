@@ -44,8 +44,9 @@ u32 Clip(const u16* polygon, u32 n, KvZrPointFn point, const void* context, u16*
   for (u32 i = 0; i < n; ++i) {
     point(context, polygon[i], xyz[i]);
     for (u32 axis = 0; axis < 3; ++axis) {
-      low[axis] = i == 0 ? xyz[i][axis] : std::fmin(low[axis], xyz[i][axis]);
-      high[axis] = i == 0 ? xyz[i][axis] : std::fmax(high[axis], xyz[i][axis]);
+      const float c = xyz[i][axis];
+      low[axis] = i == 0 || c < low[axis] ? c : low[axis];
+      high[axis] = i == 0 || c > high[axis] ? c : high[axis];
     }
   }
   const float ex = high[0] - low[0], ey = high[1] - low[1], ez = high[2] - low[2];
