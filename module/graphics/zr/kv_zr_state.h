@@ -141,6 +141,8 @@ struct KvZrState {
   bool glStarted;
   bool unsupported;
   // Transforms.
+  // Set by KvZrSetModelMatrix and KvZrSetViewMatrix; derived[0] is the model
+  // relative to the view (the other three stay identity).
   KvMatrix34 model, view, derived[4];
   float userProjection[16];
   u8 userProjectionValid;
