@@ -1,6 +1,7 @@
 // Collection effects, locks, keys and the instant-inventory cellar of the
 // generated game folder, played in the real host by the probe module: items
-// activated as a pick-list entry would, taps and drags as pointer messages.
+// activated by the level, its pick lists or the probe as a pick-list entry
+// would, taps and drags as pointer messages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,9 +54,10 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
                         "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
                         "listen CollectionEffectComplete\n"
                         "listen scoreCollectionEffectComplete\nlisten CollectableEntityCollected\n" +
-                        Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n"
-                        "activate BNS-feather.png\n" + Tap(kFeatherX, kFeatherY) + "dump tree HogLevel\nwait ms 2300\n"
-                        "activate BSL-owl.png\n" + Tap(kOwlX, kOwlY) + "wait ms 2300\n" +
+                        Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n" +
+                        // The feather and the owl wait on the HUD's bonus lists.
+                        Tap(kFeatherX, kFeatherY) + "dump tree HogLevel\nwait ms 2300\n" +
+                        Tap(kOwlX, kOwlY) + "wait ms 2300\n" +
                         Tap(kClockX, kClockY) + "dump tree HogLevel\n" + ClockReads() +
                         "wait ms 2300\nquit\n");
   ASSERT_FALSE(r.timedOut);
