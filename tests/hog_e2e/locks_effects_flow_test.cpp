@@ -124,8 +124,7 @@ constexpr uint32_t kHammerHead = 0x707880ff, kKeyGold = 0xe0c060ff;
 TEST_F(LocksAndEffects, LibraryKeysOpenTheCrateAndTheBoxCompletesItsTask) {
   ProgramResult r = Run(
       "profile create alice\ndestroy splashScreen\nscene library\nwait ms 1200\nlisten TaskComplete\nlisten tutorialButtonPressed\n"
-      "listen CollectableEntityCollected\n"
-      "activate PRE-hammer-nail-crate.png\nactivate PRE-key-open_box+box.png\nactivate TSK-open_box.png\n" +
+      "listen CollectableEntityCollected\n" +
       Tap(kCrateX, kCrateY) + "dump notifications\n" + Drag(kHammerX, kHammerY, kFloorX, kFloorY) +
       "read floor.rgba\n" + Drag(kHammerX, kHammerY, kCrateX, kCrateY) + "read used.rgba\n" + Tap(kCrateX, kCrateY) +
       "dump notifications\n" + Drag(kNailX, kNailY, kCrateX, kCrateY) + Drag(kKeyX, kKeyY, kBoxX, kBoxY) +
@@ -178,8 +177,7 @@ const std::string kCellarContinued = "await roundScoreContinueButton shown\nwait
 TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
   ProgramResult r = Run(
       "profile create alice\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
-      "listen CollectableEntityCollected\n"
-      "activate PRE-crowbar-barrel.png\nactivate PRE-oldkey-open_chest+chest.png\nactivate TSK-open_chest.png\n" +
+      "listen CollectableEntityCollected\n" +
       Tap(kCobwebX, kCobwebY) + "wait ms 2300\n" + Drag(kCrowbarX, kCrowbarY, kBarrelX, kBarrelY) +
       Drag(kOldKeyX, kOldKeyY, kChestX, kChestY) + kCellarContinued + "quit\n");
   ASSERT_FALSE(r.timedOut);
