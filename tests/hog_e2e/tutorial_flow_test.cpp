@@ -107,7 +107,7 @@ TEST_F(Tutorial, AReloadedLevelGoesOnAtTheFirstStepNotDone) {
 TEST_F(Tutorial, TheLibrarysHammerIsDraggedThroughAndItsUseOnTheCrateEndsTheStep) {
   ProgramResult r = Run(
       "profile create-casual cara\ndestroy splashScreen\nscene library\nwait ms 1200\n"
-      "listen tutorialButtonPressed\nactivate PRE-hammer-nail-crate.png\ndump gui tutorialDialogueTextBox\n"
+      "listen tutorialButtonPressed\ndump gui tutorialDialogueTextBox\n"
       // A button's name that is no part of the target's leaves the step.
       "message gui tutorialButtonPressed INS-nail.png\nwait frames 1\ndump gui tutorialDialogueTextBox\n" +
       Drag(kHammerX, kHammerY, kCrateX, kCrateY) + "wait frames 2\ndump gui tutorialDialogueTextBox\n"

@@ -122,6 +122,12 @@ struct Placed {
   float x, y;
   std::vector<const GuiElement*> ancestors;
   std::string Name() const { return element->get("name"); }
+  // The name, behind the name of the pick list it is a slot of.
+  std::string ListedName() const {
+    for (auto a = ancestors.rbegin(); a != ancestors.rend(); ++a)
+      if ((*a)->type == "krCPickListGui") return (*a)->get("name") + "." + Name();
+    return Name();
+  }
   bool Below(const Placed& other) const {
     return std::find(ancestors.begin(), ancestors.end(), other.element) != ancestors.end();
   }
@@ -215,9 +221,9 @@ class TextFit : public apptest::SceneFramework {
     for (const GuiElement* a : placed.ancestors)
       if (a->type == "krCPickListGui")
         for (const char* setting : {"priorityEntityTypes", "randomEntityTypes"}) {
+          // Prefixes stand apart by blanks.
           std::istringstream words(a->get(setting));
-          for (std::string kind; std::getline(words, kind, ',');)
-            if (!kind.empty()) kinds.push_back(kind);
+          for (std::string kind; words >> kind;) kinds.push_back(kind);
         }
     std::vector<std::string> keys;
     for (const std::string& key : SettingKeys(strings))
@@ -314,6 +320,9 @@ class TextFit : public apptest::SceneFramework {
       return texts;
     }
     if (name == "pickListEntryText") {
+      // A list whose slots stay hidden (the bonus finds) shows no text.
+      for (const GuiElement* a : placed.ancestors)
+        if (a->type.find("PickListEntryGui") != std::string::npos && a->get("visible") == "false") return {""};
       // The grouped list's sentences: "find", the number left, the item's
       // word for one or more, "inTheScene".
       std::vector<std::string> texts;
@@ -397,6 +406,8 @@ bool PlacedByAScreen(const std::string& file) {
 bool NeverTogether(const std::string& a, const std::string& b) {
   static const std::set<std::pair<std::string, std::string>> pairs = {
       {"MainMenuContinueButton", "MainMenuNewGameButton"},
+      // A lost-and-found animal lies only in scenes, the help text is a puzzle's.
+      {"lostAndFoundPickList.pickItem0", "GUIMinigameHelpText"},
   };
   return pairs.count({a, b}) || pairs.count({b, a});
 }
@@ -480,7 +491,7 @@ TEST_F(TextFit, EveryTextOfEveryLayoutFitsItsBoxButtonPanelAndCanvasAndCoversNoO
         const Thing& a = things[i];
         const Thing& b = things[j];
         if (a.placed == b.placed || a.placed->Below(*b.placed) || b.placed->Below(*a.placed)) continue;
-        if (NeverTogether(a.placed->Name(), b.placed->Name())) continue;
+        if (NeverTogether(a.placed->ListedName(), b.placed->ListedName())) continue;
         // A text wholly on a control's picture is its label.
         if ((a.kind == "text" && b.kind == "control" && b.rect.Contains(a.rect)) ||
             (b.kind == "text" && a.kind == "control" && a.rect.Contains(b.rect)))

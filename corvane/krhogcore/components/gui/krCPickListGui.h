@@ -36,6 +36,9 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   const std::vector<krIPickListEntryGui*>& entriesGet() const { return mEntries; }
   const std::vector<krCEntity*>& hintedEntitiesGet() const { return mHintedEntities; }
   bool requiredForActCompletionGet() const { return mRequiredForActCompletion; }
+  // The marker types of the items listed first, and of those listed after.
+  const std::vector<const std::type_info*>& priorityTypesGet() const { return mPriorityTypes; }
+  const std::vector<const std::type_info*>& randomTypesGet() const { return mRandomTypes; }
 
   // Listable items (holding a collectable not yet activated) of the types,
   // shuffled; the first alone, or with grouping the first and every other of
