@@ -11,6 +11,11 @@ bool LibraryClose(void* library);
 // The loader's text for the last failure of LibraryOpen/LibrarySymbol on this thread.
 const char* LibraryLastError();
 
+// Loads a system library (a bare name) and what it depends on one shared
+// object at a time, dependencies first, so that no single load keeps other
+// threads' loads waiting for long. What it opens stays open.
+void LibraryLoadInStages(const char* name);
+
 // Path of the loaded file (program or library) that contains the address; false if none.
 bool LibraryPathOfAddress(const void* address, char* out, int size);
 

@@ -18,6 +18,7 @@
 #include "display/gl/gl_forward.h"
 #include "display/window/main_window.h"
 #include "platform/egl_bridge.h"
+#include "platform/media.h"
 #include "platform/window.h"
 #include "vkt/vkt_api.h"
 
@@ -200,7 +201,12 @@ EGLDisplay eglGetDisplay(EGLNativeDisplayType displayId) {
 EGLBoolean eglInitialize(EGLDisplay dpy, EGLint* major, EGLint* minor) {
   g_state.displayInitialised = 1;
   WindowGLActivate(true);
-  return vktGLForward_eglInitialize(dpy, major, minor);
+  EGLBoolean ok = vktGLForward_eglInitialize(dpy, major, minor);
+  // The GL implementation is loaded now. The music decoder's libraries load
+  // next, in the background while the application starts, so that neither
+  // waits for the other and its first music does not wait for them.
+  if (ok && SubsystemIsOn(SUBSYS_AUDIO)) plat::MediaPreload();
+  return ok;
 }
 
 EGLBoolean eglTerminate(EGLDisplay dpy) {

@@ -1,0 +1,78 @@
+#include "platform/ffmpeg_library.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/library.h"
+
+namespace vkt::platform {
+
+namespace {
+
+// The sonames of the versions the decoders were compiled against.
+#define VKT_FFMPEG_SONAME(library, major) ("lib" #library ".so." + std::to_string(major))
+
+struct Handles {
+  void* avutil = nullptr;
+  void* swresample = nullptr;
+  void* swscale = nullptr;
+  void* avcodec = nullptr;
+  void* avformat = nullptr;
+};
+
+FfmpegLibrary g_library;
+const FfmpegLibrary* g_opened = nullptr;
+std::once_flag g_once;
+
+template <typename F>
+bool Find(void* handle, const char* name, F* out) {
+  *out = handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
+  return *out != nullptr;
+}
+
+const std::string kSonames[] = {
+    VKT_FFMPEG_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),   VKT_FFMPEG_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
+    VKT_FFMPEG_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR), VKT_FFMPEG_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
+    VKT_FFMPEG_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR)};
+
+void OpenOnce() {
+  // Kept for the life of the process: decoders may run until its end.
+  Handles h;
+  void** handles[] = {&h.avutil, &h.swresample, &h.swscale, &h.avcodec, &h.avformat};
+  for (size_t i = 0; i < std::size(kSonames); ++i) *handles[i] = dlopen(kSonames[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+  bool all = true;
+#define VKT_FFMPEG_FIND(library, name) all = Find(h.library, #name, &g_library.name) && all;
+  VKT_FFMPEG_FUNCTIONS(VKT_FFMPEG_FIND)
+#undef VKT_FFMPEG_FIND
+  if (!all) return;
+  // FFmpeg's own log stays quiet.
+  g_library.av_log_set_level(AV_LOG_QUIET);
+  g_opened = &g_library;
+}
+
+}  // namespace
+
+const FfmpegLibrary* FfmpegLibraryOpen() {
+  std::call_once(g_once, OpenOnce);
+  return g_opened;
+}
+
+const FfmpegLibrary& Ff() { return g_library; }
+
+void FfmpegLibraryPreload() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    // Detached: it only ever takes the once flag, which a decoder that needs
+    // the libraries before it is done waits on. The libraries come in stages,
+    // so that the application's own loads meanwhile wait little.
+    std::thread([] {
+      for (const std::string& soname : kSonames) LibraryLoadInStages(soname.c_str());
+      FfmpegLibraryOpen();
+    }).detach();
+  });
+}
+
+}  // namespace vkt::platform
