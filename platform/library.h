@@ -1,6 +1,9 @@
 // Dynamic libraries: the game module, extension libraries and the GL libraries.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace vkt::platform {
 
 // Loads a shared object. A path with a '/' is loaded from exactly there; a bare
@@ -15,6 +18,13 @@ const char* LibraryLastError();
 // object at a time, dependencies first, so that no single load keeps other
 // threads' loads waiting for long. What it opens stays open.
 void LibraryLoadInStages(const char* name);
+
+// The paths of the shared objects loaded now.
+std::vector<std::string> LibrariesLoaded();
+// Holds a reference on every shared object loaded now that `before` does not
+// list, so that the code that loaded them closing them does not unload them.
+std::vector<void*> LibrariesHold(const std::vector<std::string>& before);
+void LibrariesRelease(std::vector<void*>* held);
 
 // Path of the loaded file (program or library) that contains the address; false if none.
 bool LibraryPathOfAddress(const void* address, char* out, int size);
