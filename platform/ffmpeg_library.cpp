@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
-#include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/library.h"
@@ -12,8 +14,11 @@ namespace vkt::platform {
 
 namespace {
 
-// The sonames of the versions the decoders were compiled against.
-#define VKT_FFMPEG_SONAME(library, major) ("lib" #library ".so." + std::to_string(major))
+// The sonames of the versions the decoders were compiled against. Plain
+// strings: the loading thread may still read them while the process ends, when
+// objects with destructors are being destroyed.
+#define VKT_FFMPEG_NUMBER(major) #major
+#define VKT_FFMPEG_SONAME(library, major) "lib" #library ".so." VKT_FFMPEG_NUMBER(major)
 
 struct Handles {
   void* avutil = nullptr;
@@ -33,7 +38,7 @@ bool Find(void* handle, const char* name, F* out) {
   return *out != nullptr;
 }
 
-const std::string kSonames[] = {
+constexpr const char* kSonames[] = {
     VKT_FFMPEG_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),   VKT_FFMPEG_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
     VKT_FFMPEG_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR), VKT_FFMPEG_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
     VKT_FFMPEG_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR)};
@@ -42,7 +47,7 @@ void OpenOnce() {
   // Kept for the life of the process: decoders may run until its end.
   Handles h;
   void** handles[] = {&h.avutil, &h.swresample, &h.swscale, &h.avcodec, &h.avformat};
-  for (size_t i = 0; i < std::size(kSonames); ++i) *handles[i] = dlopen(kSonames[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (size_t i = 0; i < std::size(kSonames); ++i) *handles[i] = dlopen(kSonames[i], RTLD_NOW | RTLD_LOCAL);
   bool all = true;
 #define VKT_FFMPEG_FIND(library, name) all = Find(h.library, #name, &g_library.name) && all;
   VKT_FFMPEG_FUNCTIONS(VKT_FFMPEG_FIND)
@@ -65,13 +70,22 @@ const FfmpegLibrary& Ff() { return g_library; }
 void FfmpegLibraryPreload() {
   static std::once_flag started;
   std::call_once(started, [] {
+    // Set when the process ends: the loading thread then stops at the next
+    // shared object instead of loading and initialising libraries in a
+    // process whose own objects are being destroyed.
+    static std::atomic<bool> ending{false};
+    if (std::atexit([] { ending.store(true); }) != 0) return;
     // Detached: it only ever takes the once flag, which a decoder that needs
     // the libraries before it is done waits on. The libraries come in stages,
     // so that the application's own loads meanwhile wait little.
-    std::thread([] {
-      for (const std::string& soname : kSonames) LibraryLoadInStages(soname.c_str());
-      FfmpegLibraryOpen();
-    }).detach();
+    try {
+      std::thread([] {
+        for (const char* soname : kSonames) LibraryLoadInStages(soname, &ending);
+        if (!ending.load()) FfmpegLibraryOpen();
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: the first decoder loads the libraries itself.
+    }
   });
 }
 

@@ -1,6 +1,7 @@
 // Dynamic libraries: the game module, extension libraries and the GL libraries.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ const char* LibraryLastError();
 
 // Loads a system library (a bare name) and what it depends on one shared
 // object at a time, dependencies first, so that no single load keeps other
-// threads' loads waiting for long. What it opens stays open.
-void LibraryLoadInStages(const char* name);
+// threads' loads waiting for long. What it opens stays open. Stops before the
+// next object once `stop` (when given) is set.
+void LibraryLoadInStages(const char* name, const std::atomic<bool>* stop = nullptr);
 
 // The paths of the shared objects loaded now.
 std::vector<std::string> LibrariesLoaded();

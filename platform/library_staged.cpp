@@ -113,21 +113,23 @@ bool Loaded(const std::string& name) {
 }
 
 // Opens the object's dependencies (depth first), then the object itself.
-void LoadTree(const std::string& name, const std::vector<std::string>& folders, std::set<std::string>* seen) {
-  if (!seen->insert(name).second || Loaded(name)) return;
+void LoadTree(const std::string& name, const std::vector<std::string>& folders, std::set<std::string>* seen,
+              const std::atomic<bool>* stop) {
+  if ((stop && stop->load()) || !seen->insert(name).second || Loaded(name)) return;
   std::string path = Find(name, folders);
   if (!path.empty())
-    for (const std::string& dependency : NeededOf(path)) LoadTree(dependency, folders, seen);
+    for (const std::string& dependency : NeededOf(path)) LoadTree(dependency, folders, seen, stop);
+  if (stop && stop->load()) return;
   // Kept open for the life of the process, as the library it serves is.
   dlopen(path.empty() ? name.c_str() : path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace
 
-void LibraryLoadInStages(const char* name) {
+void LibraryLoadInStages(const char* name, const std::atomic<bool>* stop) {
   if (!name || !*name) return;
   std::set<std::string> seen;
-  LoadTree(name, SystemFolders(), &seen);
+  LoadTree(name, SystemFolders(), &seen, stop);
 }
 
 }  // namespace vkt::platform
