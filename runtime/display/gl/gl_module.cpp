@@ -19,7 +19,6 @@
 #include "display/window/main_window.h"
 #include "platform/egl_bridge.h"
 #include "platform/library.h"
-#include "platform/media.h"
 #include "platform/window.h"
 #include "vkt/vkt_api.h"
 
@@ -218,10 +217,6 @@ EGLBoolean eglInitialize(EGLDisplay dpy, EGLint* major, EGLint* minor) {
     g_heldLibraries = plat::LibrariesHold(loadedBefore);
     g_librariesHeld = true;
   }
-  // The GL implementation is loaded now. The music decoder's libraries load
-  // next, in the background while the application starts, so that neither
-  // waits for the other and its first music does not wait for them.
-  if (ok && SubsystemIsOn(SUBSYS_AUDIO)) plat::MediaPreload();
   return ok;
 }
 
