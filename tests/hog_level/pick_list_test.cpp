@@ -688,4 +688,29 @@ TEST_F(PickLists, ALoadRelinksEveryUnfoundItemOfAnEntrysName) {
   EXPECT_EQ(List()->itemsFoundGet(), 1);
 }
 
+
+// An entry that took one place of an item (without grouping) holds that one
+// alone after a load: the other place was never made ready for collection,
+// so a hint or a tap there would find nothing.
+TEST_F(PickLists, ALoadLeavesAnUngroupedEntryItsOwnItemOnly) {
+  LevelWrite({"PCK-key", "PCK-key-m2"}, "\trandomEntityTypes = \"PCK-\"\n",
+             Slots(1, "krCSingleItemPickListEntryGui", ""), "numHogItems = \"1\",\r\n");
+  ASSERT_NE(Load(), nullptr);
+  for (int step = 0; step < 10; ++step) Step(50);
+  ASSERT_EQ(ActiveEntries(), 1);
+  krIPickListEntryGui* keys = List()->entryGetByText(krStr("key"));
+  ASSERT_NE(keys, nullptr);
+  ASSERT_EQ(keys->entitiesGet().size(), 1u);
+  const krStr chosen = keys->entitiesGet().front()->nameGet();
+  krIHogLevel::instanceGet()->levelStateStore();
+  krIHogLevel::instanceGet()->destroy();
+  krINode::flaggedNodesDestroy();
+  ASSERT_NE(Load(), nullptr);
+  keys = List()->entryGetByText(krStr("key"));
+  ASSERT_NE(keys, nullptr);
+  ASSERT_EQ(keys->entitiesGet().size(), 1u);
+  EXPECT_EQ(keys->entitiesGet().front()->nameGet(), chosen);
+  EXPECT_FALSE(krICollectableComponent::get(keys->entitiesGet().front())->isUnactivated());
+}
+
 }  // namespace

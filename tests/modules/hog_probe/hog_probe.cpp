@@ -82,7 +82,8 @@
 //                                    ancestors are visible; the first of its
 //                                    name below the node <below> when given
 //   tap listed [<n>]                 presses and releases the pointer on the
-//                                    first unfound item of every shown entry
+//                                    first unfound item ready for collection
+//                                    of every shown entry
 //                                    (of the first n) of "hogPickList",
 //                                    "tapped <name> <slot>" each;
 //                                    an item in a closed close-up has it
@@ -377,6 +378,7 @@ class CHogProbeMain : public CGameSpecificMain {
   std::vector<std::string> mScript;
   bool mScriptRead = false;
   size_t mNextLine = 0;
+  size_t mDumpWritten = 0;  // the dump's length at its last write
   s32 mWaitFrames = 0;
   s32 mWaitMs = 0;
   s32 mClockMs = 0;  // the frames' steps so far
@@ -428,6 +430,11 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
   if (mWaitMs > 0) mWaitMs -= dtMs;
   while (mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
     if (!actionRun(mScript[mNextLine++])) break;
+  // Written as it grows, so a run that is killed still tells how far it got.
+  if (mDump.size() != mDumpWritten) {
+    HostFileWrite("ram://probe.txt", mDump.data(), mDump.size());
+    mDumpWritten = mDump.size();
+  }
   krCHogCoreMain::frameUpdate(dtMs);
 }
 
@@ -937,7 +944,12 @@ void CHogProbeMain::listedTap(size_t most) {
     if (entry->stateGet() != krIPickListEntryGui::kShown || taps == most) continue;
     for (krCEntity* item : entry->entitiesGet()) {
       const krICollectableComponent* collectable = krICollectableComponent::get(item);
-      if (!collectable || collectable->isCollectionTriggered()) continue;
+      // An entry can hold items the level left unused (one of several
+      // places of an item): only the one made ready for collection is
+      // there to be found.
+      if (!collectable || collectable->isCollectionTriggered() ||
+          collectable->stateGet() != krICollectableComponent::kActivated)
+        continue;
       krINode* subScene = item->parentGet();
       const bool closed = subScene && !subScene->isVisible();
       if (closed) subScene->visibleSet(true);

@@ -306,6 +306,9 @@ void krCPickListGui::entriesRelink() {
   // display name but different base names all return to the entry.
   std::vector<std::pair<krStr, std::vector<krCEntity*>>> groups;
   for (krCEntity* entity : pool) {
+    // Items the entry never made ready (another place of an item it took
+    // alone) stay out of it.
+    if (krICollectableComponent::get(entity)->isUnactivated()) continue;
     const krStr name = displayNameGet(entity);
     auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
     if (group == groups.end()) groups.push_back({name, {entity}});
