@@ -110,6 +110,30 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   EXPECT_EQ(Occurrences(log, "ERROR(krCCollection"), 0) << log;
 }
 
+// Four items tapped on four frames running: their fades, flights and score
+// trails all run at once, begin and end within frames of each other, and
+// every one of them still ends, scores and collects its item (the
+// sanitizer builds check the memory of it).
+TEST_F(LocksAndEffects, ItemsTappedBackToBackAllCollectWhileTheirEffectsOverlap) {
+  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nawait HogLevel\n"
+                        "activate REQ-lamp.png\nactivate PCK-clock.png\nwait ms 1200\n"
+                        "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
+                        "activate BNS-feather.png\nactivate BSL-owl.png\n"
+                        "listen scoreCollectionEffectComplete\nlisten CollectableEntityCollected\n" +
+                        Tap(kLampX, kLampY) + Tap(kFeatherX, kFeatherY) + Tap(kOwlX, kOwlY) + Tap(kClockX, kClockY) +
+                        "wait ms 3000\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  std::vector<std::string> collected;
+  for (const Heard& heard : HeardOf(dump, "CollectableEntityCollected")) collected.push_back(heard.said);
+  EXPECT_EQ(collected, (std::vector<std::string>{"REQ-lamp.png", "BNS-feather.png", "BSL-owl.png", "PCK-clock.png"}))
+      << dump;
+  std::vector<std::string> scores;
+  for (const Heard& heard : HeardOf(dump, "scoreCollectionEffectComplete")) scores.push_back(heard.said);
+  EXPECT_EQ(scores, (std::vector<std::string>{"10", "20", "50", "10"})) << dump;
+  EXPECT_EQ(Occurrences(log, "ERROR(krCCollection"), 0) << log;
+}
+
 // The library's crate (hammer and nail) and box (a key, the task open_box).
 constexpr int kCrateX = 262, kCrateY = 564;
 constexpr int kBoxX = 812, kBoxY = 584;

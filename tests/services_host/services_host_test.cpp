@@ -47,9 +47,6 @@ struct ServicesHost : ::testing::Test {
     } else {
       environment.push_back("DISPLAY=" + display);
       environment.push_back("SDL_VIDEODRIVER=x11");
-      // SDL keeps 128 bytes of its X11 window set-up to the end, whatever the
-      // module does; the leak check of the sanitizer build is not about them.
-      environment.push_back("LSAN_OPTIONS=detect_leaks=0");
     }
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, environment, 120);
     EXPECT_FALSE(host.timedOut);
