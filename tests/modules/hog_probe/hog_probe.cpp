@@ -20,11 +20,12 @@
 //                                    the input manager, as the level robots
 //                                    send it (canvas pixels)
 //   char <text>                      each character a "typedChar" message
-//   message hog|gui|input <name> [<entity>]  a named message on that
+//   message hog|gui|input <name> [<word>]  a named message on that
 //                                    dispatcher, with the named entity as its
-//                                    payload, else one of the kind the
-//                                    message catalogue gives it (zeros, an
-//                                    empty text or the empty payload)
+//                                    payload (the word itself for a message
+//                                    the catalogue gives a text), else one of
+//                                    the kind the catalogue gives it (zeros,
+//                                    an empty text or the empty payload)
 //   score <points>                   "scoreCollectionEffectComplete" on the
 //                                    game dispatcher with that many points
 //   watch <name> <entity>            listens to <name> and, at the frame after
@@ -623,12 +624,18 @@ void CHogProbeMain::messageSend(const std::string& route, const std::string& nam
   s32 number = 0;
   krStr text;
   void* payload = krNHogMessages::emptyPayloadGet();
-  if (const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name))) {
+  const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name));
+  if (entry) {
     if (entry->payload == krEMessagePayload::Pointer) payload = &pointer;
     else if (entry->payload == krEMessagePayload::S32) payload = &number;
     else if (entry->payload == krEMessagePayload::Text) payload = &text;
   }
-  if (!entity.empty()) payload = mAppDisplay->entityFind(entity);
+  // A message that carries a text gets the word itself: its listeners read
+  // the payload as a text, never as an entity.
+  if (!entity.empty() && entry && entry->payload == krEMessagePayload::Text)
+    text = krStr(entity.c_str());
+  else if (!entity.empty())
+    payload = mAppDisplay->entityFind(entity);
   const bool handled = dispatcher->messageDispatch(krCUniqueId(krStr(name)), payload);
   krLog("hogprobe::action", "%s handled %d", name.c_str(), handled ? 1 : 0);
 }
