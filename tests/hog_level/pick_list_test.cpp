@@ -689,3 +689,52 @@ TEST_F(PickLists, ALoadRelinksEveryUnfoundItemOfAnEntrysName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored level keeps the list's counts, not whether it was complete; built
+// again, the level has the list's requirement unmet until the list says so.
+TEST_F(PickLists, AListCompleteWhenItsLevelWasStoredIsCompleteAgainAfterALoad) {
+  struct Case {
+    const char* name;
+    int items, total, found;  // items in the scene, the level's total, items found before the store
+    bool complete;
+  } cases[] = {
+      {"ran out of items to list", 2, 4, 1, true},
+      {"every item found", 2, 2, 2, true},
+      {"items still to find", 3, 3, 0, false},
+      {"all listed, none found", 3, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelWrite(Named("PCK-", c.items), "\trequiredForActCompletion = \"true\"\n\trandomEntityTypes = \"PCK-\"\n",
+               Slots(2, "krCSingleItemPickListEntryGui", ""), "numHogItems = \"" + std::to_string(c.total) + "\",\r\n");
+    ASSERT_NE(Load(), nullptr);
+    for (int step = 0; step < 20; ++step) Step(50);
+    for (int found = 0; found < c.found; ++found) {
+      krCEntity* item = nullptr;
+      for (krIPickListEntryGui* entry : List()->entriesGet())
+        if (!item && entry->stateGet() == krIPickListEntryGui::kShown) item = entry->entitiesGet().front();
+      ASSERT_NE(item, nullptr) << found;
+      Collect(item);
+      for (int step = 0; step < 20; ++step) Step(50);
+    }
+    ASSERT_EQ(CompleteShown(), c.complete);
+    krIHogLevel::instanceGet()->levelStateStore();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+
+    MessageRecorder heard(krCHogMessageDispatcher::instanceGet(), {"CompletionRequirementMet"}, 100);
+    heard.messagesRegister();
+    ASSERT_NE(Load(), nullptr);
+    for (int step = 0; step < 20; ++step) Step(50);
+    EXPECT_EQ(std::count(heard.seen.begin(), heard.seen.end(), "CompletionRequirementMet"), c.complete ? 1 : 0);
+    EXPECT_EQ(CompleteShown(), c.complete);
+    heard.messagesDeregister();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    krCUserSavedData::instanceGet()->strSet(krNText::LevDat + "plev", krStr());
+  }
+}
+
+}  // namespace

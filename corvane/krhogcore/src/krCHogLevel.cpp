@@ -16,6 +16,7 @@
 #include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/components/krCInstantInventoryMiniGameLogicComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
+#include "krhogcore/components/krCTutorialComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
 #include "krhogcore/components/minigames/krMinigameTypes.h"
@@ -220,6 +221,11 @@ void krCHogLevel::levelLoadFinish() {
   if (user && user->boolGet(krNText::Casual)) componentAdd(krNIds::krCTutorialSequencerComponent);
   componentAdd(krNIds::krCBonusEntityCountComponent);
   instantInventorySetUp();
+}
+
+void krCHogLevel::stateLoadFinish() {
+  if (componentGet(krNIds::krCTutorialSequencerComponent)) return;
+  for (krCEntity* step : entitiesWithComponentTypeGet(typeid(krCTutorialComponent))) step->visibleSet(false);
 }
 
 // The instant-inventory logic on "ins_" levels; every level celebrates its

@@ -316,6 +316,14 @@ void krCPickListGui::entriesRelink() {
       if (entry->isActive() && entry->textIs(name)) entry->entitiesSet(entities);
 }
 
+void krCPickListGui::completionRestore() {
+  s32 listed = 0;
+  for (const krIPickListEntryGui* entry : mEntries) listed += entry->isActive() ? 1 : 0;
+  const bool allFound = mItemCountTotal > 0 && mItemsFound >= mItemCountTotal;
+  const bool ranOut = mItemsAdded >= mItemCountTotal && mItemsFound + listed < mItemsAdded;
+  if (allFound || ranOut) listComplete();
+}
+
 void krCPickListGui::stateSave(krStr& text) {
   krINode::s32Save(text, mItemCountTotal);
   krINode::s32Save(text, mItemsAdded);
