@@ -285,35 +285,49 @@ class PlayersPath {
   }
 
   // The tiles: the board read, the shortest way to order found, each tile
-  // tapped after the one before has landed.
+  // tapped after the one before has landed; read again if it did not end.
   bool Tiles() {
     hand_.Pause(2000);
-    if (!hand_.Look(&screen_)) return false;
     std::array<At, 9> squares;
     std::vector<Picture> tiles;
     for (int n = 0; n < 9; ++n) {
       tiles.push_back(LevelPicture("sld_tiles", "sld-tile" + std::to_string(n) + ".png"));
       squares[size_t(n)] = Where("sld_tiles", "SLD-tile" + std::to_string((n + 1) % 9) + ".png");
     }
-    // The tile shown on each square; the gap shows none well.
-    Board board{};
-    for (size_t square = 0; square < 9; ++square) {
-      double best = 40;
-      for (int n = 1; n <= 8; ++n) {
-        const double d = Difference(screen_, tiles[size_t(n)], squares[square].x, squares[square].y);
-        if (d < best) best = d, board[square] = n;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Board board{};
+      bool read = false;
+      for (int look = 0; look < 10 && !read; ++look) {
+        if (look > 0) hand_.Pause(1000);
+        if (!hand_.Look(&screen_)) continue;
+        // The tile shown on each square; the gap shows none well.
+        board = {};
+        for (size_t square = 0; square < 9; ++square) {
+          double best = 40;
+          for (int n = 1; n <= 8; ++n) {
+            const double d = Difference(screen_, tiles[size_t(n)], squares[square].x, squares[square].y);
+            if (d < best) best = d, board[square] = n;
+          }
+        }
+        Board sorted = board;
+        std::sort(sorted.begin(), sorted.end());
+        read = sorted == Board{0, 1, 2, 3, 4, 5, 6, 7, 8};
       }
+      if (!read) {
+        ADD_FAILURE() << "the tiles could not be read";
+        return false;
+      }
+      for (int tile : TilesSolution(board)) {
+        size_t square = 0, gap = 0;
+        while (board[square] != tile) ++square;
+        while (board[gap] != 0) ++gap;
+        hand_.Tap(squares[square]);
+        hand_.Pause(1500);
+        std::swap(board[square], board[gap]);
+      }
+      if (Finished("sld_tiles")) return true;
     }
-    for (int tile : TilesSolution(board)) {
-      size_t square = 0;
-      while (board[square] != tile) ++square;
-      hand_.Tap(squares[square]);
-      hand_.Pause(1500);
-      size_t gap = 0;
-      while (board[gap] != 0) ++gap;
-      std::swap(board[square], board[gap]);
-    }
-    return Finished("sld_tiles");
+    return false;
   }
 
   // The differences: two on the left portrait, two on the right.
@@ -384,8 +398,7 @@ class PlayersPath {
     hand_.Drag(Where("ins_cellar", "INS-crowbar.png"), Where("ins_cellar", "PRE-crowbar-barrel.png"));
     hand_.Pause(2500);
     hand_.Drag(Where("ins_cellar", "INS-oldkey.png"), Where("ins_cellar", "PRE-oldkey-open_chest+chest.png"));
-    hand_.Pause(2500);
-    return Ended("ins_cellar");
+    return Finished("ins_cellar");
   }
 
   // Every level from `from` to the end screen's; the levels reached are
