@@ -1,6 +1,7 @@
 // Levels of the generated game folder played by the game module itself with
 // the host's input script, as a person plays them: the library's locks answer
-// a tap with what they still need and open to their keys dragged onto them;
+// a tap with what they still need and open to their keys dragged onto them,
+// and its hidden bookmark is found by a tap;
 // the attic's lost-and-found owl, trash feather, bonus shell and hidden coin
 // and pearl are found by a tap and counted; its chest's close-up stays open
 // while something in it is still to be found.
@@ -15,8 +16,8 @@ using namespace hog_game;
 namespace {
 
 // The library: the crate (hammer and nail) and the box (a key, the task
-// open_box), the keys on the shelves.
-constexpr At kCrate{262, 564}, kBox{812, 584};
+// open_box), the keys on the shelves; the hidden bookmark, listed at once.
+constexpr At kCrate{262, 564}, kBox{812, 584}, kBookmark{892, 504};
 constexpr At kHammer{120, 424}, kNail{491, 364}, kKey{912, 364};
 // A point of the top bar under the notification panel when it is down.
 constexpr At kNotification{420, 30};
@@ -54,7 +55,7 @@ struct LevelsPlayed : PlayedLevel {
   }
 };
 
-TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOntoThem) {
+TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOntoThemAndItsBookmarkIsFound) {
   SavedGameAt("library");
   PlayScript s;
   s.Wait(1500).Tap(kMenuContinue).Settle(1500).Snapshot("library");
@@ -67,7 +68,9 @@ TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOnto
   s.Drag(kHammer, kCrate).Tap(kCrate);
   PanelShots(s, "needs-nail");
   // The nail opens it, the key the box (and so its task).
-  s.Drag(kNail, kCrate).Drag(kKey, kBox).Settle(2500).Snapshot("opened");
+  s.Drag(kNail, kCrate).Drag(kKey, kBox);
+  // The hidden bookmark answers a tap and stays, marked, as found items do here.
+  s.Tap(kBookmark).Settle(2500).Snapshot("opened");
   Play(s.Close());
 
   EXPECT_TRUE(NearRgb(Rgb(Shot("library"), kNotification), kTopBar)) << std::hex << Rgb(Shot("library"), kNotification);
@@ -79,7 +82,7 @@ TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOnto
   const vkt::test::PngImage library = Shot("library"), opened = Shot("opened");
   EXPECT_TRUE(NearRgb(Rgb(library, kHammer), kHammerHead)) << std::hex << Rgb(library, kHammer);
   EXPECT_FALSE(NearRgb(Rgb(opened, kHammer), kHammerHead));
-  for (At lock : {kCrate, kBox}) {
+  for (At lock : {kCrate, kBox, kBookmark}) {
     EXPECT_FALSE(NearRgb(Rgb(library, lock), kPostMarker));
     EXPECT_TRUE(NearRgb(Rgb(opened, lock), kPostMarker)) << lock.x << "," << lock.y << std::hex << " " << Rgb(opened, lock);
   }
