@@ -223,11 +223,15 @@ class PlayersPath {
       hand_.Pause(2500);
       if (Ended("library")) return true;
     }
+    // The shelf's close-up covers the library: only the round score tells its end.
     hand_.Tap(Where("library", "SUB1.png"));
     hand_.Pause(1500);
     hand_.Tap(Where("library", "HOT-atlas.png"));
-    hand_.Pause(2500);
-    return Ended("library");
+    for (int look = 0; look < 6; ++look) {
+      hand_.Pause(1500);
+      if (hand_.Look(&screen_) && RoundScoreShown()) return true;
+    }
+    return false;
   }
 
   // The gears: the first turned until it is upright (each tap turns the

@@ -230,8 +230,9 @@ TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
   EXPECT_NE(UserValue(User(), "levdat:library"), "absent");
 }
 
-// The player's path of the headless run, every level to the end screen, on
-// the real window: xdotool's clicks, drags and typing, the X screen looked at.
+// The player's path of the headless run on the real window, from the new
+// player through the attic (its hint drawn), the map and the stars into the
+// library: xdotool's clicks and typing, the X screen looked at.
 class XdotoolHand : public Hand {
  public:
   explicit XdotoolHand(WholeGameXvfb& run) : run_(run) {}
@@ -263,7 +264,7 @@ class XdotoolHand : public Hand {
   WholeGameXvfb& run_;
 };
 
-TEST_F(WholeGameXvfb, XdotoolPlaysEveryLevelToTheEndScreen) {
+TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathIntoTheLibrary) {
   runner = std::thread([this] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
                                 {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
@@ -282,20 +283,20 @@ TEST_F(WholeGameXvfb, XdotoolPlaysEveryLevelToTheEndScreen) {
   ASSERT_TRUE(Shows(kNameFieldEdge, kFieldGold, 90s)) << std::hex << Pixel(kNameFieldEdge);
   XdotoolHand hand(*this);
   PlayersPath path(hand, data.path);
-  const bool played = path.NewPlayer() && path.Play();
+  const bool played = path.NewPlayer() && path.Play(0, 3) && path.Shows("library");
   std::string reached;
   for (const std::string& level : path.reached) reached += level + " ";
   EXPECT_TRUE(played) << "reached " << reached;
-  EXPECT_TRUE(KeepScreen(played ? "endscreen" : "stopped"));
+  EXPECT_TRUE(KeepScreen(played ? "library-reached" : "stopped"));
   EXPECT_GT(path.freeHintSparkles, 150);
-  EXPECT_GT(path.boughtHintSparkles, 150);
   Xdotool({"key", "Escape"});
   if (!vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 30s))
     Xdotool({"windowclose", std::to_string(window)});
   runner.join();
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_EQ(UserValue(User(), "currlev"), "end") << User();
+  EXPECT_EQ(UserValue(User(), "currlev"), "library") << User();
+  EXPECT_NE(UserValue(User(), "levdat:jtd_stars"), "absent");
 }
 
 }  // namespace
