@@ -96,6 +96,11 @@ class PlayersPath {
         hand_.Pause(1000);
         hand_.Look(&screen_);
       }
+      // A window with Replay left of Continue, or Continue alone in the middle.
+      if (RoundScoreShown()) {
+        const uint32_t left = Rgb(screen_, 340, 534);
+        button = (left & 0xff) > (left >> 16) ? kPuzzleContinue : kRoundScoreContinue;
+      }
       hand_.Tap(button);
       hand_.Pause(2500);
     }
