@@ -96,8 +96,10 @@ class PlayersPath {
         hand_.Pause(1000);
         hand_.Look(&screen_);
       }
-      // A window with Replay left of Continue, or Continue alone in the middle.
-      if (RoundScoreShown()) {
+      // A round score with Replay left of Continue, or Continue alone in the
+      // middle (the map's pop-up has its own button).
+      const bool roundScore = button.x == kRoundScoreContinue.x || button.x == kPuzzleContinue.x;
+      if (roundScore && RoundScoreShown()) {
         const uint32_t left = Rgb(screen_, 340, 534);
         button = (left & 0xff) > (left >> 16) ? kPuzzleContinue : kRoundScoreContinue;
       }
