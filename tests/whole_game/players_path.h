@@ -172,10 +172,10 @@ class PlayersPath {
       hand_.Pause(1500);
       for (At item : kCloseUpItems) hand_.Tap(item);
       hand_.Pause(2500);
-      if (Ended("attic")) return true;
+      if (ScoreShown()) return true;
       hand_.Tap(kOutsideCloseUp);
       hand_.Pause(1000);
-      if (Ended("attic")) return true;
+      if (ScoreShown()) return true;
     }
     return false;
   }
@@ -234,10 +234,8 @@ class PlayersPath {
     hand_.Tap(Where("library", "SUB1.png"));
     hand_.Pause(1500);
     hand_.Tap(Where("library", "HOT-atlas.png"));
-    for (int look = 0; look < 6; ++look) {
-      hand_.Pause(1500);
-      if (hand_.Look(&screen_) && RoundScoreShown()) return true;
-    }
+    for (int look = 0; look < 4; ++look)
+      if (ScoreShown()) return true;
     return false;
   }
 
@@ -469,6 +467,14 @@ class PlayersPath {
       if (look > 0) hand_.Pause(1500);
       if (!hand_.Look(&screen_)) continue;
       if (RoundScoreShown() || Showing(screen_, LevelPicture(level, "background.png")) < kShown / 2) return true;
+    }
+    return false;
+  }
+  // The round score, looked for twice: a close-up may cover the level.
+  bool ScoreShown() {
+    for (int look = 0; look < 2; ++look) {
+      if (look > 0) hand_.Pause(1500);
+      if (hand_.Look(&screen_) && RoundScoreShown()) return true;
     }
     return false;
   }
