@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -285,37 +286,47 @@ bool ParseLine(const std::string& line, ScriptEvent* event, std::string* why) {
 
 }  // namespace
 
-InputScript InputScriptParse(const std::string& text) {
+InputScript InputScriptParse(const std::string& text) { return InputScriptReader().Feed(text, true); }
+
+InputScript InputScriptReader::Feed(const std::string& piece, bool complete) {
   InputScript script;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  uint64_t lastFrame = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    std::string trimmed = Trim(line);
+  if (stopped_) return script;
+  pending_ += piece;
+  size_t start = 0;
+  while (start < pending_.size()) {
+    size_t end = pending_.find('\n', start);
+    if (end == std::string::npos) {
+      if (!complete) break;
+      end = pending_.size();
+    }
+    const std::string trimmed = Trim(pending_.substr(start, end - start));
+    start = end + 1;
+    ++lineNumber_;
     if (trimmed.empty() || trimmed[0] == '#') continue;
     ScriptEvent event;
-    event.line = number;
+    event.line = lineNumber_;
     std::string why;
     if (!ParseLine(trimmed, &event, &why)) {
-      script.errorLine = number;
+      script.errorLine = lineNumber_;
       script.error = why;
-      break;
+    } else if (event.frame < lastFrame_) {
+      script.errorLine = lineNumber_;
+      script.error = "frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame_);
     }
-    if (event.frame < lastFrame) {
-      script.errorLine = number;
-      script.error = "frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame);
-      break;
+    if (script.errorLine != 0) {
+      stopped_ = true;
+      pending_.clear();
+      return script;
     }
-    lastFrame = event.frame;
+    lastFrame_ = event.frame;
     script.events.push_back(std::move(event));
   }
+  pending_.erase(0, std::min(start, pending_.size()));
   return script;
 }
 
 void InputScriptPlayer::Start(std::vector<ScriptEvent> events) {
-  events_ = std::move(events);
+  events_.assign(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
   next_ = 0;
   holdUntil_ = Clock::time_point{};
   holdUntilFrame_ = 0;
@@ -334,6 +345,10 @@ const ScriptEvent* InputScriptPlayer::TakeDue(Clock::time_point now) {
     holdUntil_ = now + std::chrono::milliseconds(event.waitMs);
   }
   return nullptr;
+}
+
+void InputScriptPlayer::Append(std::vector<ScriptEvent> events) {
+  for (ScriptEvent& event : events) events_.push_back(std::move(event));
 }
 
 int InputScriptPlayer::MsUntilWaitEnds(Clock::time_point now) const {

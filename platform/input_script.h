@@ -35,10 +35,16 @@
 //
 // Frame numbers never go down. A malformed line ends the script: the events
 // before it are kept and the line's number and fault are reported.
+//
+// A script may also be followed as it grows (a test that looks at a snapshot
+// before it decides what to press next appends its lines while the run goes
+// on): InputScriptReader reads the complete lines of each new piece, a last
+// line waits for its newline, and the rules above hold across the pieces.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -83,6 +89,22 @@ struct InputScript {
 
 InputScript InputScriptParse(const std::string& text);
 
+// Reads a script that arrives in pieces. Each Feed returns the events of the
+// lines completed by the piece; a line without its newline waits for the next
+// piece, unless `complete` says no more will come. After a malformed line the
+// reader reads nothing more (Stopped), as a whole script stops there.
+class InputScriptReader {
+ public:
+  InputScript Feed(const std::string& piece, bool complete = false);
+  bool Stopped() const { return stopped_; }
+
+ private:
+  std::string pending_;
+  int lineNumber_ = 0;
+  uint64_t lastFrame_ = 0;
+  bool stopped_ = false;
+};
+
 // Hands out the script's events as they fall due: an event is due when the
 // frames presented have reached its frame and every wait before it has run out.
 class InputScriptPlayer {
@@ -90,7 +112,11 @@ class InputScriptPlayer {
   using Clock = std::chrono::steady_clock;
 
   void Start(std::vector<ScriptEvent> events);
-  bool Playing() const { return next_ < events_.size(); }
+  // Events read later from a followed script, played after the others; while
+  // following, the player counts as playing even when it has run out.
+  void Append(std::vector<ScriptEvent> events);
+  void SetFollowing(bool following) { following_ = following; }
+  bool Playing() const { return following_ || next_ < events_.size(); }
   void SetFramesPresented(uint64_t frames) { frames_ = frames; }
   uint64_t FramesPresented() const { return frames_; }
   // The next due event, or null. Waits are taken here and never returned.
@@ -99,8 +125,10 @@ class InputScriptPlayer {
   int MsUntilWaitEnds(Clock::time_point now) const;
 
  private:
-  std::vector<ScriptEvent> events_;
+  // A deque: events taken stay where they are while more are appended.
+  std::deque<ScriptEvent> events_;
   size_t next_ = 0;
+  bool following_ = false;
   uint64_t frames_ = 0;
   Clock::time_point holdUntil_{};
   uint64_t holdUntilFrame_ = 0;

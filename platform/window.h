@@ -181,6 +181,10 @@ class WindowSystem {
   // display, at the pump after it falls due. False (and Error()) on a backend
   // whose input comes from a display.
   virtual bool PlayInputScript(std::vector<ScriptEvent> events) = 0;
+  // A followed script (headless): the events of lines appended to it later,
+  // and whether more may come (the script then plays on when it runs out).
+  virtual void AppendInputScript(std::vector<ScriptEvent>) {}
+  virtual void FollowInputScript(bool) {}
   virtual bool InputScriptPlaying() const = 0;
   // The count of frames presented so far, which times the script's events
   // (headless, on the window's thread) and a click's release that came too

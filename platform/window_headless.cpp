@@ -267,6 +267,8 @@ class HeadlessWindowSystem final : public WindowSystem {
     script_.Start(std::move(events));
     return true;
   }
+  void AppendInputScript(std::vector<ScriptEvent> events) override { script_.Append(std::move(events)); }
+  void FollowInputScript(bool following) override { script_.SetFollowing(following); }
   bool InputScriptPlaying() const override { return script_.Playing(); }
   void SetFramesPresented(uint64_t frames) override {
     script_.SetFramesPresented(frames);

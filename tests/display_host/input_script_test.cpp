@@ -7,9 +7,15 @@
 // script puts at frame N is logged by the probe at N - 1.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/png_reader.h"
@@ -243,6 +249,79 @@ TEST_F(ScriptedRun, AMissingScriptIsReportedAndTheRunGoesOn) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(log, (std::vector<std::string>{"5 end"}));
   EXPECT_NE(result.err.find("InputScript rom://input.txt: the file cannot be read"), std::string::npos) << result.err;
+}
+
+// With InputScriptFollow the lines appended to the script while the run goes
+// on are played too: a test looks at a snapshot, then presses a key and
+// closes the window.
+struct FollowedRun : ScriptedRun {
+  std::thread run;
+  std::atomic<pid_t> pid{0};
+  void Start(const std::string& script) {
+    fs::copy_file(kBin / "host_probe.q86", data.path / "probe.q86", fs::copy_options::overwrite_existing);
+    std::ofstream(data.path / "vkt.kcf", std::ios::app) << "InputScriptFollow = 1\n";
+    data.Write("input.txt", script);
+    data.Write("app.kcf", "[probe]\naction = glscript\nframes = 1000000\n");
+    run = std::thread([&] {
+      result = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+                                    {"DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                     "EGL_PLATFORM=surfaceless"},
+                                    120, "", [&](pid_t p) { pid = p; });
+    });
+  }
+  void TearDown() override {
+    if (run.joinable()) {
+      if (pid != 0) kill(pid, SIGKILL);
+      run.join();
+    }
+  }
+  void Append(const std::string& lines) { std::ofstream(data.path / "input.txt", std::ios::app) << lines; }
+  // Whether the file appeared in the work folder (or the text in it) within a minute.
+  bool Appears(const char* file, const std::string& text = "") {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      if (fs::exists(work.path / file) && vkt_test::ReadWholeFile(work.path / file).find(text) != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+};
+
+TEST_F(FollowedRun, LinesAppendedWhileTheRunGoesOnArePlayed) {
+  Start("5 wait 100\n6 snapshot ram://first.png\n");
+  ASSERT_TRUE(Appears("first.png"));
+  {
+    std::ofstream script(data.path / "input.txt", std::ios::app);
+    // A line written in two pieces is read once it is whole.
+    script << "6 key-down sp" << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    script << "ace\n6 key-up space\n6 wait 100\n7 snapshot ram://second.png\n" << std::flush;
+  }
+  ASSERT_TRUE(Appears("second.png"));
+  Append("7 close\n");
+  run.join();
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string log = vkt_test::ReadWholeFile(work.path / "glscript.txt");
+  // The key came after the first snapshot, the window's close after the second.
+  ASSERT_NE(log.find(" key-down 8\n"), std::string::npos) << log << result.err;
+  EXPECT_NE(log.find(" key-up 8\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" quit-request\n"), std::string::npos) << log;
+  EXPECT_GT(std::stoi(log), 6) << log;
+}
+
+// A malformed line appended is named, and nothing after it plays: the close
+// behind it leaves the run going.
+TEST_F(FollowedRun, AMalformedLineAppendedStopsTheScript) {
+  Start("5 snapshot ram://first.png\n");
+  ASSERT_TRUE(Appears("first.png"));
+  Append("6 jump\n7 close\n");
+  EXPECT_TRUE(Appears("debug.log", "InputScript rom://input.txt: line 2: unknown event \"jump\"; the script stops there"))
+      << vkt_test::ReadWholeFile(work.path / "debug.log");
+  Append("8 close\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(fs::exists(work.path / "glscript.txt")) << "the run was closed";
 }
 
 }  // namespace

@@ -155,5 +155,64 @@ TEST(InputScript, PlayerWaitsForFramesPresentedAfterAFrameWait) {
   EXPECT_FALSE(player.Playing());
 }
 
+// A followed script arrives in pieces: a line is read once its newline has
+// come, and the rules of a whole script hold across the pieces (frames never
+// go down, a malformed line stops the script for good).
+TEST(InputScript, AFollowedScriptIsReadLineByLineAsItGrows) {
+  InputScriptReader reader;
+  InputScript first = reader.Feed("5 pointer-move 1 2\n6 key-do");
+  ASSERT_EQ(first.errorLine, 0) << first.error;
+  ASSERT_EQ(first.events.size(), 1u) << "the line without its newline waits";
+  InputScript second = reader.Feed("wn space\n# note\n\n");
+  ASSERT_EQ(second.events.size(), 1u);
+  EXPECT_EQ(second.events[0].action, ScriptAction::KeyDown);
+  EXPECT_EQ(second.events[0].line, 2);
+  EXPECT_TRUE(reader.Feed("").events.empty());
+  InputScript late = reader.Feed("6 key-up space\n4 close\n9 quit\n");
+  ASSERT_EQ(late.events.size(), 1u) << "the lines before the bad one are kept";
+  EXPECT_EQ(late.errorLine, 6);
+  EXPECT_NE(late.error.find("frame 4 comes after frame 6"), std::string::npos) << late.error;
+  EXPECT_TRUE(reader.Stopped());
+  EXPECT_TRUE(reader.Feed("10 quit\n").events.empty()) << "nothing after a bad line";
+
+  // A whole script is the same reader told that nothing more comes: its last
+  // line needs no newline.
+  InputScriptReader whole;
+  EXPECT_EQ(whole.Feed("1 close\n2 quit", true).events.size(), 2u);
+  EXPECT_EQ(InputScriptParse("1 close\n2 quit").events.size(), 2u);
+}
+
+// Events appended while the player runs play after the others, under the
+// same waits; a followed player counts as playing when it has run out, so
+// the window goes on asking it.
+TEST(InputScript, AppendedEventsPlayAfterTheOthers) {
+  InputScriptPlayer player;
+  player.Start(InputScriptParse("1 activate\n1 wait 100\n").events);
+  player.SetFollowing(true);
+  player.SetFramesPresented(1);
+  auto t0 = InputScriptPlayer::Clock::now();
+  using std::chrono::milliseconds;
+  const ScriptEvent* first = player.TakeDue(t0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->action, ScriptAction::Activate);
+  EXPECT_EQ(player.TakeDue(t0), nullptr);
+  EXPECT_TRUE(player.Playing());
+  InputScriptReader reader;
+  player.Append(reader.Feed("1 close\n3 quit\n").events);
+  EXPECT_EQ(first->action, ScriptAction::Activate) << "an event taken stays where it was";
+  EXPECT_EQ(player.TakeDue(t0 + milliseconds(50)), nullptr) << "the wait read before holds what came later";
+  const ScriptEvent* close = player.TakeDue(t0 + milliseconds(100));
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->action, ScriptAction::Close);
+  EXPECT_EQ(player.TakeDue(t0 + milliseconds(100)), nullptr) << "frame 3 is not presented yet";
+  player.SetFramesPresented(3);
+  const ScriptEvent* quit = player.TakeDue(t0 + milliseconds(100));
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->action, ScriptAction::Quit);
+  EXPECT_TRUE(player.Playing());
+  player.SetFollowing(false);
+  EXPECT_FALSE(player.Playing());
+}
+
 }  // namespace
 }  // namespace vkt::platform

@@ -44,6 +44,8 @@ inline const std::vector<At> kAtticItems = {{312, 184}, {572, 584}, {92, 264},  
 inline const std::vector<At> kCloseUpItems = {{392, 404}, {676, 354}, {692, 494}};
 
 // Colours the snapshots are read for.
+constexpr At kNameFieldEdge{352, 234};   // NewPlayerField at (0, -150), 320 x 48, its left edge
+constexpr uint32_t kFieldGold = 0xc8b070;
 constexpr At kShopIcon{212, 249};
 constexpr uint32_t kHintPackIcon = 0x3a6ea5;
 constexpr At kBoughtHint{794, 48};       // the ring of the bought-hint button at (300, -336)

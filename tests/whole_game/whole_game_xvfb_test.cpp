@@ -19,6 +19,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
+#include "players_path.h"
 #include "whole_game_path.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +32,6 @@ const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
 const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "whole_game";
 // The attic's round window, clear of every item, once the attic shows.
 constexpr At kAtticGlass{540, 120};
-constexpr At kNameFieldEdge{352, 234};  // NewPlayerField at (0, -150), 320 x 48, its left edge
-constexpr uint32_t kFieldGold = 0xc8b070;
 constexpr uint32_t kGlass = 0x8ab0d0;
 // The main menu's Quit button, left of its text.
 constexpr At kMenuButtonSample{380, 544};
@@ -224,6 +223,75 @@ TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
   EXPECT_NE(UserValue(User(), "levdat:library"), "absent");
+}
+
+// The player's path of the headless run on the real window, from the new
+// player through the attic (its hint drawn), the map and the stars into the
+// library: xdotool's clicks and typing, the X screen looked at.
+class XdotoolHand : public Hand {
+ public:
+  explicit XdotoolHand(WholeGameXvfb& run) : run_(run) {}
+  void Tap(At at) override { run_.Click(at, 150ms); }
+  void Drag(At from, At to) override {
+    run_.Xdotool({"mousemove", "--sync", std::to_string(from.x), std::to_string(from.y)});
+    std::this_thread::sleep_for(100ms);
+    run_.Xdotool({"mousedown", "1"});
+    std::this_thread::sleep_for(150ms);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+      run_.Xdotool({"mousemove", "--sync", std::to_string(from.x + (to.x - from.x) * step / kSteps),
+                    std::to_string(from.y + (to.y - from.y) * step / kSteps)});
+      std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    run_.Xdotool({"mouseup", "1"});
+    std::this_thread::sleep_for(200ms);
+  }
+  void Type(const std::string& text) override { run_.Xdotool({"type", "--delay", "150", text}); }
+  void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  bool Look(Picture* screen) override {
+    screen->width = 1024;
+    screen->height = 768;
+    return run_.x11->ScreenRgba(0, 0, 1024, 768, &screen->rgba);
+  }
+
+ private:
+  WholeGameXvfb& run_;
+};
+
+TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathIntoTheLibrary) {
+  runner = std::thread([this] {
+    host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
+                                {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                1500);
+  });
+  unsigned long window = 0;
+  vkt_test::X11Geometry seen;
+  ASSERT_TRUE(vkt_test::X11Screen::Eventually(
+      [&] {
+        window = x11->FindTopLevel("Yulmarra");
+        return window != 0 && x11->Geometry(window, &seen) && seen.viewable;
+      },
+      60s));
+  Xdotool({"windowfocus", "--sync", std::to_string(window)});
+  ASSERT_TRUE(Shows(kNameFieldEdge, kFieldGold, 90s)) << std::hex << Pixel(kNameFieldEdge);
+  XdotoolHand hand(*this);
+  PlayersPath path(hand, data.path);
+  const bool played = path.NewPlayer() && path.Play(0, 3) && path.Shows("library");
+  std::string reached;
+  for (const std::string& level : path.reached) reached += level + " ";
+  EXPECT_TRUE(played) << "reached " << reached;
+  EXPECT_TRUE(KeepScreen(played ? "library-reached" : "stopped"));
+  EXPECT_GT(path.freeHintSparkles, 150);
+  Xdotool({"key", "Escape"});
+  if (!vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 30s))
+    Xdotool({"windowclose", std::to_string(window)});
+  runner.join();
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(UserValue(User(), "currlev"), "library") << User();
+  EXPECT_NE(UserValue(User(), "levdat:jtd_stars"), "absent");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,13 @@ struct WindowModule {
   // Snapshots played by the script, written at the next present.
   std::vector<std::string> snapshots;
   std::atomic<bool> screenshotsWaiting{false};
+  // A followed script ([vkt] InputScriptFollow): read on the window's thread
+  // from where the last read ended, at most every kFollowReadMs.
+  bool scriptFollowed = false;
+  std::string scriptPath;
+  s64 scriptRead = 0;
+  plat::InputScriptReader scriptReader;
+  std::chrono::steady_clock::time_point nextScriptRead{};
 };
 WindowModule& g_window = *new WindowModule;
 
@@ -268,48 +276,100 @@ void ScriptReport(const char* path, const std::string& text) {
   vktDebugOutputString(line.c_str());
 }
 
-bool ReadScript(const char* path, std::string* text) {
+// The script's bytes from `from` on (all of them, up to the limit).
+bool ReadScript(const char* path, std::string* text, s64 from = 0) {
   ErrorSuppressScope quiet;
   vktFile* file = vktFileOpen(path, "rbU");
   if (!file) return false;
+  if (from > 0 && vktFileSeek(file, from, 0) != 0) {
+    vktFileClose(file);
+    return false;
+  }
   char buffer[4096];
   size_t got;
   while ((got = vktFileRead(buffer, 1, sizeof buffer, file)) > 0 && text->size() <= size_t(kInputScriptLimit))
     text->append(buffer, got);
   vktFileClose(file);
-  return text->size() <= size_t(kInputScriptLimit);
+  return from + s64(text->size()) <= s64(kInputScriptLimit);
 }
 
-// [vkt] InputScript names a runtime file of input events for runs without a
-// person (tests); the headless window plays them as the frames go by.
-void StartInputScript(plat::WindowSystem& system) {
-  char path[256] = "";
-  {
-    ErrorSuppressScope quiet;
-    if (ConfigGetRuntimeString("InputScript", path) != 0 || !path[0]) return;
-  }
-  std::string text;
-  if (!ReadScript(path, &text)) return ScriptReport(path, "the file cannot be read (or is over 1 MiB)");
-  plat::InputScript script = plat::InputScriptParse(text);
+// Hands the events read to the window, the screenshots to the presenting
+// thread (they are taken where frames are presented, not by the window).
+void ScriptTake(plat::WindowSystem& system, const char* path, plat::InputScript script) {
   if (script.errorLine != 0)
     ScriptReport(path, "line " + std::to_string(script.errorLine) + ": " + script.error + "; the script stops there");
-  // Screenshots are taken where frames are presented, not by the window.
   std::vector<plat::ScriptEvent> events, screenshots;
   for (plat::ScriptEvent& event : script.events)
     (event.action == plat::ScriptAction::Screenshot ? screenshots : events).push_back(std::move(event));
+  if (!screenshots.empty()) {
+    std::lock_guard<std::mutex> lock(g_window.screenshotsLock);
+    for (plat::ScriptEvent& shot : screenshots) g_window.screenshots.push_back(std::move(shot));
+    g_window.screenshotsWaiting = true;
+  }
+  if (!events.empty()) system.AppendInputScript(std::move(events));
+}
+
+// [vkt] InputScript names a runtime file of input events for runs without a
+// person (tests); the headless window plays them as the frames go by. With
+// [vkt] InputScriptFollow = 1 the lines appended to it while the game runs
+// are played too, as tail -f shows them: a test looks at a snapshot, then
+// decides what to press.
+void StartInputScript(plat::WindowSystem& system) {
+  char path[256] = "";
+  bool follow = false;
+  {
+    ErrorSuppressScope quiet;
+    if (ConfigGetRuntimeString("InputScript", path) != 0 || !path[0]) return;
+    follow = ConfigGetRuntimeBoolDefault("InputScriptFollow", 0) != 0;
+  }
+  std::string text;
+  if (!ReadScript(path, &text)) return ScriptReport(path, "the file cannot be read (or is over 1 MiB)");
   {
     std::lock_guard<std::mutex> lock(g_window.screenshotsLock);
-    g_window.screenshots = std::move(screenshots);
+    g_window.screenshots.clear();
     g_window.nextScreenshot = 0;
-    g_window.screenshotsWaiting = !g_window.screenshots.empty();
+    g_window.screenshotsWaiting = false;
   }
-  if (!system.PlayInputScript(std::move(events))) return ScriptReport(path, system.Error());
+  // A window whose input comes from a display plays no events, but the
+  // screenshots are still taken.
+  const bool playing = system.PlayInputScript({});
+  ScriptTake(system, path, g_window.scriptReader.Feed(text, !(follow && playing)));
+  if (!playing) return ScriptReport(path, system.Error());
+  g_window.scriptFollowed = follow;
+  g_window.scriptPath = path;
+  g_window.scriptRead = s64(text.size());
+  system.FollowInputScript(follow);
   system.SetFramesPresented(g_window.framesPresented.load());
   g_window.scriptPlaying = system.InputScriptPlaying();
 }
 
+// What was appended to a followed script since the last read.
+void FollowInputScript(plat::WindowSystem& system) {
+  constexpr auto kFollowReadMs = std::chrono::milliseconds(20);
+  if (!g_window.scriptFollowed || g_window.scriptReader.Stopped()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < g_window.nextScriptRead) return;
+  g_window.nextScriptRead = now + kFollowReadMs;
+  const char* path = g_window.scriptPath.c_str();
+  std::string text;
+  if (!ReadScript(path, &text, g_window.scriptRead)) {
+    ScriptReport(path, "the file cannot be read any more (or is over 1 MiB); the script stops there");
+    g_window.scriptFollowed = false;
+    system.FollowInputScript(false);
+    return;
+  }
+  if (text.empty()) return;
+  g_window.scriptRead += s64(text.size());
+  ScriptTake(system, path, g_window.scriptReader.Feed(text));
+  if (g_window.scriptReader.Stopped()) {
+    g_window.scriptFollowed = false;
+    system.FollowInputScript(false);
+  }
+}
+
 u64 FramePresentedOnWindowThread(u64 frames) {
   if (!System()) return 0;
+  FollowInputScript(*System());
   System()->SetFramesPresented(frames);
   System()->Pump(0);
   std::vector<std::string> snapshots = System()->SnapshotsTake();
