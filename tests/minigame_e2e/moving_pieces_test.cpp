@@ -5,12 +5,12 @@
 
 #include <array>
 #include <map>
-#include <queue>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "puzzle_run.h"
+#include "tests/support/tiles_solution.h"
 
 using namespace hog_game;
 
@@ -126,7 +126,7 @@ TEST_F(MovingPieces, ARotationStepThatIsNoFractionOfATurnIsReportedAndPlaysFiveS
   EXPECT_EQ(reports, 6u) << log;
 }
 
-using Layout = std::array<int, 9>;  // the tile number on each square, 0 the gap
+using Layout = vkt_test::TilesBoard;
 
 Layout TilesOf(const std::map<std::string, PieceDump>& pieces) {
   Layout layout{};
@@ -134,30 +134,6 @@ Layout TilesOf(const std::map<std::string, PieceDump>& pieces) {
   return layout;
 }
 
-std::vector<int> Solution(const Layout& from) {
-  const Layout goal{1, 2, 3, 4, 5, 6, 7, 8, 0};
-  std::map<Layout, std::pair<Layout, int>> came{{from, {from, -1}}};
-  std::queue<Layout> open;
-  open.push(from);
-  while (!open.empty() && !came.count(goal)) {
-    const Layout at = open.front();
-    open.pop();
-    int gap = 0;
-    while (at[size_t(gap)] != 0) ++gap;
-    for (const int d : {-3, 3, -1, 1}) {
-      const int next = gap + d;
-      if (next < 0 || next > 8 || ((d == 1 || d == -1) && next / 3 != gap / 3)) continue;
-      Layout moved = at;
-      std::swap(moved[size_t(gap)], moved[size_t(next)]);
-      if (came.count(moved)) continue;
-      came[moved] = {at, at[size_t(next)]};
-      open.push(moved);
-    }
-  }
-  std::vector<int> taps;
-  for (Layout at = goal; came.count(at) && came[at].second != -1; at = came[at].first) taps.insert(taps.begin(), came[at].second);
-  return taps;
-}
 
 TEST_F(MovingPieces, TheTilesScrambleAlikeEveryRunAndTapsFromTheDumpSolveThem) {
   Play(Start("sld_tiles", 1) + "dump pieces\nquit\n");
@@ -166,7 +142,7 @@ TEST_F(MovingPieces, TheTilesScrambleAlikeEveryRunAndTapsFromTheDumpSolveThem) {
   const Layout layout = TilesOf(first);
   EXPECT_NE(layout, (Layout{1, 2, 3, 4, 5, 6, 7, 8, 0}));
   EXPECT_EQ(first.at("SLD-tile0.png").visible, 0);
-  const std::vector<int> taps = Solution(layout);
+  const std::vector<int> taps = vkt_test::TilesSolution(layout);
   ASSERT_FALSE(taps.empty());
 
   // Another seed, the same layout; the taps at each tile's place then.

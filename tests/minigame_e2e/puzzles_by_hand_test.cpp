@@ -10,11 +10,11 @@
 #include <array>
 #include <fstream>
 #include <map>
-#include <queue>
 #include <string>
 #include <vector>
 
 #include "puzzle_run.h"
+#include "tests/support/tiles_solution.h"
 
 using namespace hog_game;
 
@@ -180,38 +180,14 @@ TEST_F(PuzzlesByHand, TheWindowPanesSwappedHome) {
   EndedAndWentOn("sld_tiles");
 }
 
-using Layout = std::array<int, 9>;  // the tile number on each square, 0 the gap
+using Layout = vkt_test::TilesBoard;
 
-std::vector<int> TilesSolution(const Layout& from) {
-  const Layout goal{1, 2, 3, 4, 5, 6, 7, 8, 0};
-  std::map<Layout, std::pair<Layout, int>> came{{from, {from, -1}}};
-  std::queue<Layout> open;
-  open.push(from);
-  while (!open.empty() && !came.count(goal)) {
-    const Layout at = open.front();
-    open.pop();
-    int gap = 0;
-    while (at[size_t(gap)] != 0) ++gap;
-    for (const int d : {-3, 3, -1, 1}) {
-      const int next = gap + d;
-      if (next < 0 || next > 8 || ((d == 1 || d == -1) && next / 3 != gap / 3)) continue;
-      Layout moved = at;
-      std::swap(moved[size_t(gap)], moved[size_t(next)]);
-      if (came.count(moved)) continue;
-      came[moved] = {at, at[size_t(next)]};
-      open.push(moved);
-    }
-  }
-  std::vector<int> taps;
-  for (Layout at = goal; came.count(at) && came[at].second != -1; at = came[at].first) taps.insert(taps.begin(), came[at].second);
-  return taps;
-}
 
 TEST_F(PuzzlesByHand, TheTilesSlidBackIntoOrder) {
   // Squares at 392 + 120 col, 264 + 120 row.
   Layout layout{};
   for (const auto& [name, p] : Laid("sld_tiles", 1)) layout[size_t((p.y - 264) / 120 * 3 + (p.x - 392) / 120)] = name[8] - '0';
-  const std::vector<int> taps = TilesSolution(layout);
+  const std::vector<int> taps = vkt_test::TilesSolution(layout);
   ASSERT_FALSE(taps.empty());
   Hand hand;
   hand.SceneShown();

@@ -15,11 +15,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <queue>
 #include <string>
 #include <vector>
 
 #include "screen_vision.h"
+#include "tests/support/tiles_solution.h"
 #include "whole_game_path.h"
 
 namespace whole_game {
@@ -326,7 +326,7 @@ class PlayersPath {
         ADD_FAILURE() << "the tiles could not be read";
         return false;
       }
-      for (int tile : TilesSolution(board)) {
+      for (int tile : vkt_test::TilesSolution(board)) {
         size_t square = 0, gap = 0;
         while (board[square] != tile) ++square;
         while (board[gap] != 0) ++gap;
@@ -449,7 +449,7 @@ class PlayersPath {
   }
 
  private:
-  using Board = std::array<int, 9>;  // the tile on each square, 0 the gap
+  using Board = vkt_test::TilesBoard;
 
   static constexpr double kShown = 0.3;  // a level's picture shows
   static constexpr uint32_t kScoreFrame = 0xc8b070;
@@ -487,31 +487,6 @@ class PlayersPath {
     return false;
   }
 
-  static std::vector<int> TilesSolution(const Board& from) {
-    const Board goal{1, 2, 3, 4, 5, 6, 7, 8, 0};
-    std::map<Board, std::pair<Board, int>> came{{from, {from, -1}}};
-    std::queue<Board> open;
-    open.push(from);
-    while (!open.empty() && !came.count(goal)) {
-      const Board at = open.front();
-      open.pop();
-      int gap = 0;
-      while (at[size_t(gap)] != 0) ++gap;
-      for (const int d : {-3, 3, -1, 1}) {
-        const int next = gap + d;
-        if (next < 0 || next > 8 || ((d == 1 || d == -1) && next / 3 != gap / 3)) continue;
-        Board moved = at;
-        std::swap(moved[size_t(gap)], moved[size_t(next)]);
-        if (came.count(moved)) continue;
-        came[moved] = {at, at[size_t(next)]};
-        open.push(moved);
-      }
-    }
-    std::vector<int> taps;
-    for (Board at = goal; came.count(at) && came[at].second != -1; at = came[at].first)
-      taps.insert(taps.begin(), came[at].second);
-    return taps;
-  }
 
   Hand& hand_;
   std::filesystem::path folder_;
