@@ -4,14 +4,19 @@
 // the start of a new game pointed at it and the load robot switched on by two
 // lines appended to appsettings.txt, then the launcher started from another
 // folder. The robot must reach the new level, skip it and go on to the end by
-// itself, with nothing reported about the level's files.
+// itself, with nothing reported about the level's files, and keep the first
+// frame of each level it crossed where the snapshot setting says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/engine_image/image_file_writers.h"
+#include "tests/platform/png_reader.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +76,8 @@ TEST_F(NewLevel, AFolderMadeAsTheLevelPageSaysLoadsAndTheLoadRobotSkipsIt) {
   Png("scenes/pond/hot-stone.png", MakeSolid(80, 48, {0x80, 0x80, 0x80, 255}));
   // Trying it: a later line of appsettings.txt wins.
   Append("appsettings.txt", "\nfirstScene = \"pond\",\nautoTest = \"levelLoad\",\n");
+  Append("appsettings.txt", "autoTestSnapshotFolder = \"ram://shots\",\n");
+  fs::create_directories(work.path / "shots");
 
   vkt_test::ProgramResult r = Launch();
   ASSERT_FALSE(r.timedOut) << log;
@@ -84,6 +91,18 @@ TEST_F(NewLevel, AFolderMadeAsTheLevelPageSaysLoadsAndTheLoadRobotSkipsIt) {
     // The last level's HUD has a pick list and nothing for it to list.
     EXPECT_EQ(line.rfind("ERROR(krCPickListGui::entityAddToList) ", 0), 0u) << line;
   }
+  // The pond as it had faded in (its water around the stone), then the last level.
+  std::vector<std::string> shots;
+  for (const auto& entry : fs::directory_iterator(work.path / "shots")) shots.push_back(entry.path().filename().string());
+  std::sort(shots.begin(), shots.end());
+  EXPECT_EQ(shots, (std::vector<std::string>{"01-pond.png", "02-end.png"}));
+  vkt::test::PngImage pond;
+  ASSERT_EQ(vkt::test::PngReadFile((work.path / "shots" / "01-pond.png").string(), &pond), "");
+  ASSERT_EQ(pond.width, 1024);
+  const uint8_t* water = pond.Pixel(100, 300);
+  EXPECT_NEAR(water[0], 0x20, 8);
+  EXPECT_NEAR(water[1], 0x50, 8);
+  EXPECT_NEAR(water[2], 0x60, 8);
   // The run's own profile is gone again; the player's files were never there.
   EXPECT_EQ(vkt_test::ReadWholeFile(work.path / "global.txt").find("mirbak"), std::string::npos);
   EXPECT_FALSE(fs::exists(work.path / "user0.txt"));
