@@ -8,12 +8,12 @@
 # Needs a built tree (bash tools/build.sh, or BUILD_DIR). The pick list draws
 # its items at random, so two runs may list different ones.
 set -euo pipefail
-usage() { echo "usage: $0 [OUT.png]   (default docs/level.png; needs a built tree)" >&2; }
+usage() { echo "usage: $0 [OUT.png]   (default docs/level.png; needs a built tree)"; }
 case "${1:-}" in
   -h|--help) usage; exit 0 ;;
-  -*) usage; exit 2 ;;
+  -*) echo "$0: unknown option: $1" >&2; usage >&2; exit 2 ;;
 esac
-[ $# -le 1 ] || { usage; exit 2; }
+[ $# -le 1 ] || { usage >&2; exit 2; }
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(realpath -m "${1:-$root/docs/level.png}")"
 game="$root/${BUILD_DIR:-build}/yulmarra"
