@@ -26,6 +26,7 @@ krCRollOverGui* rollOverGuiIn(krINode* node) {
 
 krCAchievementsScreen::~krCAchievementsScreen() {
   if (krCRollOverGui* rollOver = rollOverGuiFind()) rollOver->entriesClear();
+  if (mOwnManager && krCAchievementManager::instanceGet() == mOwnManager) krCAchievementManager::destroy();
 }
 
 krCRollOverGui* krCAchievementsScreen::rollOverGuiFind() const { return rollOverGuiIn(entityGet()); }
@@ -49,10 +50,9 @@ void krCAchievementsScreen::initialiseFromVariableTableDo(const krCVariableTable
   mAchievementKey = table.strGetOrDefault("achievementKey", mAchievementKey);
   krCAchievementManager* manager = krCAchievementManager::instanceGet();
   if (!manager) {
-    krReport("krCAchievementsScreen::initialiseFromVariableTableDo",
-             "No achievement manager outside a level: the screen closes.\n");
-    entityGet()->destroy();
-    return;
+    krCAchievementManager::create();
+    manager = mOwnManager = krCAchievementManager::instanceGet();
+    if (!manager) return;
   }
   const krStr dictionary = table.strGet("achievementDictionary");
   if (!dictionary.empty()) manager->dictionaryLoad(dictionary);

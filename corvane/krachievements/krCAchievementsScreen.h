@@ -3,13 +3,17 @@
 // unlocked ones in full colour, locked ones as faint shadows without their
 // text. The bonus collection screen builds those icons itself as a paged
 // grid of collected items, each showing the picture of its collection count.
-// Both read the achievement manager, which a scene level owns.
+// Both read the achievement manager, which a scene level owns; opened where
+// there is none (over the map), a screen makes one for as long as it shows:
+// the unlocks and counts it reads are the player's saved data, and its
+// layout names the dictionary it needs.
 #pragma once
 
 #include "krappcore/krIGuiComponent.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/krValueTypes.h"
 
+class krCAchievementManager;
 class krCRollOverGui;
 
 class krCAchievementsScreen : public krIGuiComponent {
@@ -36,14 +40,17 @@ class krCAchievementsScreen : public krIGuiComponent {
 
  protected:
   // "achievementKey" (the category and the elements' name prefix) and
-  // "achievementDictionary" (merged into the manager's dictionary). Without
-  // a manager the screen reports it and closes itself.
+  // "achievementDictionary" (merged into the manager's dictionary).
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
   krStr elementNameGet(s32 slot) const { return mAchievementKey + krStr::s32ToStr(slot); }
   krCRollOverGui* rollOverGuiFind() const;
 
   krStr mAchievementKey = "achievement";
   s32 mFirstIndex = 0;
+
+ private:
+  // The manager this screen made because none existed; it goes with the screen.
+  krCAchievementManager* mOwnManager = nullptr;
 };
 
 class krCBonusCollectionScreen : public krCAchievementsScreen {

@@ -22,7 +22,22 @@ void krCInputPoint::posUpdate(const krPoint& point) {
 
 void krCInputPoint::pressUpdate(const krPoint& point, bool pressed) {
   posUpdate(point);
-  mDown = pressed;
+  const bool last = mPending.empty() ? mToldDown : mPending.back().down;
+  if (pressed == last) return;
+  if (mPending.size() >= kPendingLimit) mPending.erase(mPending.begin(), mPending.begin() + 2);
+  mPending.push_back({pressed, point});
+}
+
+void krCInputPoint::frameEnd() {
+  if (!mPending.empty()) {
+    const Change told = mPending.front();
+    mToldDown = told.down;
+    mPending.erase(mPending.begin());
+    // The pointer still where the last change was told: no move to tell.
+    if (mPending.empty() && told.pos.x == mPos.x && told.pos.y == mPos.y) mMoved = false;
+    return;
+  }
+  mMoved = false;
 }
 
 void krIInputManager::create() { install(new krCInputManager()); }

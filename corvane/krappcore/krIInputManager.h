@@ -9,29 +9,45 @@
 #include "krcore/krIMessageDispatcher.h"
 #include "krcore/krValueTypes.h"
 
+// One pointer as the application hears of it. Presses and releases are kept
+// in the order they came and told one a frame, so that a press and its
+// release that both came between two frames (a quick click while a frame
+// took long, such as a scene being built) still reach the listeners as a
+// press and then a release, never as nothing.
 class krCInputPoint {
  public:
   explicit krCInputPoint(u32 index) : mIndex(index) {}
   virtual ~krCInputPoint() = default;
 
-  krPoint posGet() const { return mPos; }
+  // Where the press or release to be told next happened; else the pointer's
+  // latest position.
+  krPoint posGet() const { return mPending.empty() ? mPos : mPending.front().pos; }
   u32 indexGet() const { return mIndex; }
   bool movedGet() const { return mMoved; }
-  bool downGet() const { return mDown; }
-  bool downChangedGet() const { return mDown != mLastDown; }
-  void frameEnd() {
-    mLastDown = mDown;
-    mMoved = false;
-  }
+  // The state to be told next: that of the waiting press or release, else
+  // the state told last.
+  bool downGet() const { return mPending.empty() ? mToldDown : mPending.front().down; }
+  // A press or release waits to be told.
+  bool downChangedGet() const { return !mPending.empty(); }
+  // What was told this frame is done with: the first waiting press or
+  // release, or else the move.
+  void frameEnd();
   void posUpdate(const krPoint& point);
   void pressUpdate(const krPoint& point, bool pressed);
 
+  // At most this many presses and releases wait; beyond it the oldest go.
+  static constexpr size_t kPendingLimit = 16;
+
  private:
+  struct Change {
+    bool down;
+    krPoint pos;
+  };
   krPoint mPos{0, 0};
   u32 mIndex;
   bool mMoved = false;
-  bool mDown = false;
-  bool mLastDown = false;
+  bool mToldDown = false;
+  std::vector<Change> mPending;
 };
 
 // The payload of the pointer messages.

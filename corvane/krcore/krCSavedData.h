@@ -22,6 +22,9 @@ class krCGlobalSavedData : public krISavedData {
   // The profile's user file on the ram drive; only a stored name of the form
   // user<digits>.txt is taken, anything else gives an empty name.
   krCResourceName profileFileNameGet(s32 index) const;
+  // A player is being deleted: what the table keeps of the player beside
+  // the profile list goes with it (nothing here).
+  virtual void profileForget(const krStr& name) { (void)name; }
 
  protected:
   static bool instanceExists();

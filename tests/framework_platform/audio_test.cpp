@@ -148,8 +148,9 @@ TEST_F(Audio, VolumesMultiplyAndStayWithinFull) {
   EXPECT_EQ(KvSoundManagerGet()->masterVolume, 0);
 }
 
-TEST_F(Audio, MusicPlaysOnceAndAgainAfterAStop) {
+TEST_F(Audio, MusicPlaysOnceAndAStopKeepsTheTrackChosen) {
   RomWrite("audio/music/theme.wav", Wav(3000));
+  RomWrite("audio/music/other.wav", Wav(3000));
   platformhost::RunApp([&] {
     const krCResourceName theme("audio/music/theme.wav", 0);
     audio->musicPlay(theme);
@@ -158,8 +159,16 @@ TEST_F(Audio, MusicPlaysOnceAndAgainAfterAStop) {
     audio->musicPlay(theme);  // the same track keeps playing
     EXPECT_EQ(vktAudioGetInt(1), 1);
     audio->musicStop();
-    EXPECT_EQ(audio->musicPathGet(), "");
+    EXPECT_EQ(audio->musicPathGet(), "audio/music/theme.wav");
     EXPECT_NE(vktAudioGetInt(1), 1);
+    // The stopped track is still the one chosen: asking for it plays nothing.
+    audio->musicPlay(theme);
+    EXPECT_EQ(audio->musicPathGet(), "audio/music/theme.wav");
+    EXPECT_NE(vktAudioGetInt(1), 1);
+    // Another track plays, and after it the first one again.
+    audio->musicPlay(krCResourceName("audio/music/other.wav", 0));
+    EXPECT_EQ(audio->musicPathGet(), "audio/music/other.wav");
+    EXPECT_EQ(vktAudioGetInt(1), 1);
     audio->musicPlay(theme);
     EXPECT_EQ(audio->musicPathGet(), "audio/music/theme.wav");
     EXPECT_EQ(vktAudioGetInt(1), 1);
@@ -172,6 +181,34 @@ TEST_F(Audio, MusicPlaysOnceAndAgainAfterAStop) {
     audio->musicPlay(krCResourceName("audio/music/none.wav", 0));
     EXPECT_EQ(audio->musicPathGet(), "");
   });
+}
+
+// Muted is silent from the first sample: an effect started at master volume
+// 0 plays nothing, and one started after unmuting plays at full volume.
+TEST_F(Audio, AnEffectStartedWhileMutedIsSilentFromItsFirstSample) {
+  RomWrite("audio/sfx/click.wav", Wav(300));
+  platformhost::RunApp([&] {
+    Frames(100);
+    audio->masterVolumeSet(0.0f);
+    for (int i = 0; i < 3; ++i) {
+      audio->effectPlay(krCResourceName("audio/sfx/click.wav", 0), false);
+      Frames(400);
+    }
+    audio->masterVolumeSet(1.0f);
+    audio->effectPlay(krCResourceName("audio/sfx/click.wav", 0), false);
+    Frames(400);
+  });
+  const std::vector<int16_t> samples = Played();
+  ASSERT_GT(sampleRate, 0);
+  size_t first = samples.size(), loud = 0;
+  for (size_t i = 0; i < samples.size(); ++i)
+    if (samples[i] != 0) {
+      if (!loud++) first = i;
+    }
+  ASSERT_GT(loud, 0u) << "the unmuted effect did not play";
+  // Everything before the unmuted effect (100 ms, then three muted plays of
+  // 400 ms each) is silence.
+  EXPECT_GT(1000.0 * double(first) / sampleRate, 1200.0) << "sound at " << 1000.0 * double(first) / sampleRate << " ms";
 }
 
 TEST_F(Audio, ASecondCreateReleasesTheFirst) {

@@ -79,17 +79,19 @@ TEST_F(Input, AMouseHasTwoPointsAndAtMostOneMessageEachPerFrame) {
     platformhost::PointerMove(5, 5);
     Frame();
     log.Take();
-    // Pressed and moved in one frame: only the press, at the new place.
+    // Pressed and moved in one frame: the press, where it was pressed.
     platformhost::PointerButton(0, true, 10, 20);
     platformhost::PointerMove(30, 40);
     Frame();
     frames.push_back(log.Take());
-    // Released and pressed again at a new place between frames: the press did not change.
+    // Released and pressed again at a new place between frames: both are
+    // told, a frame each, each where it happened.
     platformhost::PointerButton(0, false, 30, 40);
     platformhost::PointerButton(0, true, 50, 60);
     Frame();
     frames.push_back(log.Take());
-    // Released and pressed... the other way: up, then down and up at a new place.
+    // A release, then a press and release at a new place between frames: each
+    // in turn, one a frame, behind those still waiting.
     platformhost::PointerButton(0, false, 50, 60);
     Frame();
     frames.push_back(log.Take());
@@ -111,12 +113,12 @@ TEST_F(Input, AMouseHasTwoPointsAndAtMostOneMessageEachPerFrame) {
     frames.push_back(log.Take());
   });
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(frames, (std::vector<Lines>{{"down 0 30,40 held"},
-                                        {"move 0 50,60 held"},
+  EXPECT_EQ(frames, (std::vector<Lines>{{"down 0 10,20 held"},
+                                        {"up 0 30,40"},
+                                        {"down 0 50,60 held"},
                                         {"up 0 50,60"},
-                                        {"move 0 70,80"},
-                                        {"down 1 70,80 held"},
-                                        {"up 1 70,80"},
+                                        {"down 0 70,80 held", "down 1 70,80 held"},
+                                        {"up 0 70,80", "up 1 70,80"},
                                         {}}));
 }
 

@@ -190,4 +190,35 @@ TEST_F(TouchInputPoints, TouchesMoveOnlyWhileDownAndIdTenHasNoPoint) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{"down 3 6,6", "move 3 9,9", "up 3 9,9"}));
 }
 
+// A press and its release that both came between two updates (a quick tap
+// while a frame took long) are told as a press and then a release, a frame
+// apart, at their own positions; two such taps are two taps; the move after
+// them is told once they are.
+TEST_F(TouchInputPoints, APressAndReleaseBetweenTwoUpdatesAreToldInTurnNotLost) {
+  FedTouchInput* input = FedTouchInput::install();
+  PointerLog log;
+  EXPECT_TRUE(input->touch(0, 10, 10, true));
+  EXPECT_TRUE(input->touch(0, 12, 10, false));
+  input->update();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"down 0 10,10"}));
+  input->update();
+  input->update();  // nothing more to tell
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"down 0 10,10", "up 0 12,10"}));
+
+  log.lines.clear();
+  EXPECT_TRUE(input->touch(1, 30, 30, true));
+  EXPECT_TRUE(input->touch(1, 30, 30, false));
+  EXPECT_TRUE(input->touch(1, 40, 40, true));
+  EXPECT_TRUE(input->touch(1, 40, 40, false));
+  for (int i = 0; i < 5; ++i) input->update();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"down 1 30,30", "up 1 30,30", "down 1 40,40", "up 1 40,40"}));
+
+  log.lines.clear();
+  EXPECT_TRUE(input->touch(2, 50, 50, true));
+  EXPECT_TRUE(input->move(2, 60, 60));
+  input->update();
+  input->update();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"down 2 50,50", "move 2 60,60"}));
+}
+
 }  // namespace

@@ -122,4 +122,59 @@ TEST_F(SavedData, TheHighScoreTableComesFromTheSettingsUpToTheFirstGap) {
             std::string::npos);
 }
 
+// Players join the defaults with their best score, once each; the entries
+// they earned are part of the global table (so global.txt keeps them), and
+// a file read back gives the same table.
+TEST_F(SavedData, PlayersJoinTheHighScoresWithTheirBestScoreAndTheTableKeepsThem) {
+  SettingsUse("highName0 = \"Ada\",\r\nhighScore0 = \"3000\",\r\nhighName1 = \"Bram\",\r\nhighScore1 = \"1000\",\r\n");
+  krCHogGlobalSavedData::create();
+  krCHogGlobalSavedData* global = krCHogGlobalSavedData::instanceGet();
+  struct Step {
+    const char* name;
+    s32 score;
+    std::vector<std::pair<s32, std::string>> table;
+  };
+  const Step steps[] = {
+      {"Ann", 500, {{3000, "Ada"}, {1000, "Bram"}, {500, "Ann"}}},
+      {"Ann", 400, {{3000, "Ada"}, {1000, "Bram"}, {500, "Ann"}}},       // not her best
+      {"Ann", 1000, {{3000, "Ada"}, {1000, "Bram"}, {1000, "Ann"}}},     // a default first at a tie
+      {"Bob", 3500, {{3500, "Bob"}, {3000, "Ada"}, {1000, "Bram"}, {1000, "Ann"}}},
+      {"", 9000, {{3500, "Bob"}, {3000, "Ada"}, {1000, "Bram"}, {1000, "Ann"}}},  // no player
+      {"Cy", 0, {{3500, "Bob"}, {3000, "Ada"}, {1000, "Bram"}, {1000, "Ann"}}},   // nothing earned
+  };
+  for (const Step& step : steps) {
+    global->highScoreSubmit(step.name, step.score);
+    ASSERT_EQ(global->highScoreCountGet(), static_cast<s32>(step.table.size())) << step.name << step.score;
+    for (size_t i = 0; i < step.table.size(); ++i) {
+      EXPECT_EQ(global->highScoreGet(static_cast<s32>(i)), step.table[i].first) << step.name << step.score << " " << i;
+      EXPECT_EQ(global->highScoreNameGet(static_cast<s32>(i)), step.table[i].second) << step.name << step.score;
+    }
+  }
+  const krStr saved = global->textBuild();
+  EXPECT_NE(saved.find("playerhighname0 = \"Bob\""), std::string::npos) << saved;
+
+  // Twelve players: the table keeps the best ten entries in all.
+  for (int n = 0; n < 12; ++n) global->highScoreSubmit(krStr("P") + krStr::s32ToStr(n), 100 + n);
+  ASSERT_EQ(global->highScoreCountGet(), krCHogGlobalSavedData::kHighScoreEntries);
+  EXPECT_EQ(global->highScoreNameGet(4), "P11");
+  EXPECT_EQ(global->highScoreGet(9), 106);
+
+  // Read back into a fresh table, over its defaults.
+  const krStr text = global->textBuild();
+  krCGlobalSavedData::destroy();
+  krCHogGlobalSavedData::create();
+  global = krCHogGlobalSavedData::instanceGet();
+  global->textParse(text.c_str(), text.size());
+  ASSERT_EQ(global->highScoreCountGet(), krCHogGlobalSavedData::kHighScoreEntries);
+  EXPECT_EQ(global->highScoreNameGet(0), "Bob");
+  EXPECT_EQ(global->highScoreNameGet(4), "P11");
+
+  // A deleted player's entry goes, and nothing of it stays in the table.
+  global->profileForget("Bob");
+  EXPECT_EQ(global->highScoreNameGet(0), "Ada");
+  EXPECT_EQ(global->textBuild().find("Bob"), std::string::npos) << global->textBuild();
+  EXPECT_EQ(global->highScoreCountGet(), krCHogGlobalSavedData::kHighScoreEntries);  // the best ten left
+  krCGlobalSavedData::destroy();
+}
+
 }  // namespace

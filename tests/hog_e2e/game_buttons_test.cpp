@@ -116,4 +116,41 @@ TEST_F(GameButtons, ThePauseMenuOpensTheAchievementsAndTheCollectionAndTheMapsHu
   EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }
 
+// The pause menu's buttons along its bottom (0, 180 and 180, 180 from the
+// centre) and the menu buttons of a level's HUD and the map's (464, -336).
+constexpr int kPauseAwardsX = 512, kPauseCollectionX = 692, kPauseBottomY = 564;
+constexpr int kMenuButtonX = 976, kMenuButtonY = 48;
+
+// The library's HUD is a whole HUD: its menu button opens the pause menu, and
+// it shows the level's title, the purse, the ghost and the bought hint.
+TEST_F(GameButtons, TheLibrarysHudHasTheMenuTitlePurseGhostAndBoughtHint) {
+  RunOk("profile create ann\ndestroy splashScreen\nset user currency 120\nscene library\nawaitbuilt library\n"
+        "wait ms 1200\ndump text GUIMinigameTitleText\ndump text currency\ndump shown gameGuiGhostModeButton\n"
+        "read hud.rgba\n" + Click(kMenuButtonX, kMenuButtonY) + "await PauseMenuWindow shown\ndump tree hogGui\nquit\n");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"GUIMinigameTitleText The library", "currency 120"})) << dump;
+  EXPECT_NE(dump.find("shown gameGuiGhostModeButton 1\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("tree   PauseMenuWindow\n"), std::string::npos) << dump;
+  const Frame hud = Read("hud.rgba");
+  EXPECT_TRUE(Near(hud.At(kHintPackSampleX, kHintPackSampleY), kHintPackNone))
+      << std::hex << hud.At(kHintPackSampleX, kHintPackSampleY);
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+}
+
+// Over the map the pause menu's Awards and Collection open their screens,
+// which show the player's unlocks and finds as over a level.
+TEST_F(GameButtons, OverTheMapThePauseMenuOpensTheAchievementsAndTheCollection) {
+  RunOk("profile create ann\ndestroy splashScreen\nset user achievement hawkEye;\nset user wildlife BSL-owl2;\n"
+        "scene map\nawaitbuilt map\nawait mapHud shown\nwait ms 800\n" + Click(kMenuButtonX, kMenuButtonY) +
+        "await PauseMenuWindow shown\nwait ms 300\n" + Click(kPauseAwardsX, kPauseBottomY) +
+        "await achievementsScreen shown\nwait ms 600\nread achievements.rgba\npress AchievementsScreenDoneButton\n"
+        "wait frames 3\n" + Click(kPauseCollectionX, kPauseBottomY) +
+        "await lostAndFoundScreen shown\nwait ms 600\nread collection.rgba\npress lostAndFoundGuiBackButton\n"
+        "wait frames 3\ndump tree PauseMenuWindow\nquit\n");
+  const Frame achievements = Read("achievements.rgba"), collection = Read("collection.rgba");
+  EXPECT_TRUE(Near(achievements.At(kHawkEyeX, kHawkEyeY), kHawkEye)) << std::hex << achievements.At(kHawkEyeX, kHawkEyeY);
+  EXPECT_TRUE(Near(collection.At(kOwlX, kOwlY), kOwlFound)) << std::hex << collection.At(kOwlX, kOwlY);
+  EXPECT_EQ(Occurrences(dump, "tree PauseMenuWindow\n"), 1) << dump;
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+}
+
 }  // namespace

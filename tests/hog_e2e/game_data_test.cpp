@@ -106,4 +106,20 @@ TEST_F(GameFolderRun, FindWavAndTheMenuMusicReachTheSoundOutput) {
   EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }
 
+// Muted through the options (a click on "Mute all", -200, 30 from the
+// centre), the game plays nothing at all: an effect started while the
+// master volume is 0 is silent from its first sample.
+TEST_F(GameFolderRun, AnEffectStartedWhileMutedIsSilent) {
+  const fs::path effect = work.path / "muted.raw";
+  ProgramResult r = Run("profile create Bob\ndestroy splashScreen\nwait ms 300\nopen gui/options/options.txt\n"
+                        "wait frames 3\npointer down 312 414\nwait frames 1\npointer up 312 414\nwait ms 300\n"
+                        "dump control OptionsToggleMuteAll\n"
+                        "sound audio/sfx/find.wav\nwait ms 600\nsound audio/sfx/find.wav\nwait ms 600\nquit\n",
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + effect.string()});
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(dump.find("control OptionsToggleMuteAll checked 1\n"), std::string::npos) << dump;
+  EXPECT_EQ(SoundSamples(effect), 0u);
+}
+
 }  // namespace

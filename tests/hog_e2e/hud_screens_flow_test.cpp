@@ -134,4 +134,34 @@ TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
 }
 
+// A finished level puts the player in the high-score table with the coins
+// the round score leaves: 4000 and the puzzle's 500 beat every default. The
+// table outlives the run (global.txt), and a second finished level raises
+// the player's one entry.
+TEST_F(HudScreensFlow, AFinishedLevelPutsThePlayerInTheHighScores) {
+  const std::string finish = "scene jtd_stars\nfadeout 500\nawaitbuilt jtd_stars\nwait ms 1200\nmessage hog LevelCompleteCongrats\n"
+                             "await roundScoreGui\nwait ms 5500\n" + Click(512, kContinueY) + "wait ms 1200\n";
+  const std::string scores = "scene gui/mainMenu/mainMenu.txt\nfadeout 500\nawait MainMenuGui shown\npress MainMenuHighScoresButton\n"
+                             "await HighScoresWindow shown\nwait frames 2\ndump text HighScoresName0\n"
+                             "dump text HighScoresScore0\ndump text HighScoresName1\ndump text HighScoresName4\n";
+  ProgramResult r = Run("profile create Bob\nset user currency 4000\ndestroy splashScreen\n" + finish + scores + "quit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  EXPECT_EQ(Dumped(dump, "text"), (std::vector<std::string>{"HighScoresName0 Bob", "HighScoresScore0 4500",
+                                                            "HighScoresName1 Ada", "HighScoresName4 "}))
+      << dump;
+  EXPECT_NE(ReadWholeFile(work.path / "global.txt").find("playerhighscore0 = \"4500\""), std::string::npos)
+      << ReadWholeFile(work.path / "global.txt");
+
+  // The next run: Bob's entry is read back, and a second puzzle raises it.
+  r = Run("profile select 0\ndestroy splashScreen\n" + scores + finish + scores + "quit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  EXPECT_EQ(Dumped(dump, "text"),
+            (std::vector<std::string>{"HighScoresName0 Bob", "HighScoresScore0 4500", "HighScoresName1 Ada",
+                                      "HighScoresName4 ", "HighScoresName0 Bob", "HighScoresScore0 5000",
+                                      "HighScoresName1 Ada", "HighScoresName4 "}))
+      << dump;
+}
+
 }  // namespace

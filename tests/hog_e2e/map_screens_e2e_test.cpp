@@ -145,4 +145,16 @@ TEST_F(MapScreensRun, OptionsFromTheMapsPauseMenuSaveAndItsQuitReachesTheMainMen
   EXPECT_EQ(Occurrences(after, " mapHud\n"), 0) << dump;
 }
 
+// After the end screen the main menu's Continue leads to the map with every
+// scene played: no empty panel for a next scene and no Continue to nowhere.
+TEST_F(MapScreensRun, AfterTheEndScreenTheMenusContinueShowsTheMapWithoutAnEmptyPanel) {
+  RunOk("profile create Bob\nset user CurrLev map->noMoreLevels\nset user mapLev \n" + kNoSplash +
+        "scene gui/mainMenu/mainMenu.txt\nawait MainMenuGui shown\nwait frames 2\n"
+        "pointer down 512 264\nwait frames 1\npointer up 512 264\nawaitbuilt map\nawait mapHud shown\nwait ms 800\n"
+        "dump shown GUIMapSceneInfoBg\ndump shown GUIMapContinueButton\nquit\n");
+  EXPECT_NE(dump.find("shown GUIMapSceneInfoBg 0\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("shown GUIMapContinueButton 0\n"), std::string::npos) << dump;
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+}
+
 }  // namespace

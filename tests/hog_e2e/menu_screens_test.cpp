@@ -48,12 +48,32 @@ TEST_F(Menus, WithoutAProfileTheMenuHidesGreetingContinueAndNewGameAndOpensTheNe
         "wait frames 10\ndump tree MainMenuGui\ndump audio\nquit\n");
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"0 0,-190 "}) << dump;
   EXPECT_EQ(Gui("MainMenuContinueButton"), std::vector<std::string>{"0 0,-120 Continue"}) << dump;
-  EXPECT_EQ(Gui("MainMenuNewGameButton"), std::vector<std::string>{"0 0,-50 New Game"}) << dump;
+  EXPECT_EQ(Gui("MainMenuNewGameButton"), std::vector<std::string>{"0 0,-120 New Game"}) << dump;
   EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
   const std::vector<std::string> audio = Dumped(dump, "audio");
   ASSERT_EQ(audio.size(), 1u) << dump;
   EXPECT_NE(audio[0].find("audio/music/mainmenumusic.mp3"), std::string::npos) << audio[0];
   EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+}
+
+// Each choice of the new-player window has its label beside its check box.
+TEST_F(Menus, TheNewPlayerWindowsCheckBoxesAreLabelled) {
+  RunOk(kMenu + "wait frames 3\ndump gui NewPlayerCasualText\ndump gui NewPlayerChallengeText\n"
+                "dump gui NewPlayerMaleText\ndump gui NewPlayerFemaleText\nquit\n");
+  EXPECT_EQ(Gui("NewPlayerCasualText"), std::vector<std::string>{"1 -80,-70 Casual"}) << dump;
+  EXPECT_EQ(Gui("NewPlayerChallengeText"), std::vector<std::string>{"1 -80,-20 Challenge"}) << dump;
+  EXPECT_EQ(Gui("NewPlayerMaleText"), std::vector<std::string>{"1 -80,60 Man"}) << dump;
+  EXPECT_EQ(Gui("NewPlayerFemaleText"), std::vector<std::string>{"1 -80,110 Woman"}) << dump;
+}
+
+// A dialog over the main menu hides the menu's panel whole: below the
+// dialog's panel only the backdrop shows.
+TEST_F(Menus, ADialogOverTheMainMenuLeavesNoneOfTheMenusPanelShowing) {
+  RunOk("profile create Bob\n" + kMenu + "wait ms 800\npress MainMenuOptionsButton\nwait frames 3\nwait ms 300\nread options.rgba\nquit\n");
+  const Frame options = Read("options.rgba");
+  // The backdrop's gradient at that height; the panel would darken it to
+  // about 0x162917.
+  EXPECT_TRUE(Near(options.At(512, 660), 0x27452dff)) << std::hex << options.At(512, 660);
 }
 
 TEST_F(Menus, AProfileSeesNewGameWithoutALevelAndContinueWithOneAndAProfileChangeRefreshesTheMenu) {
@@ -65,7 +85,7 @@ TEST_F(Menus, AProfileSeesNewGameWithoutALevelAndContinueWithOneAndAProfileChang
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), (std::vector<std::string>{"1 0,-190 Welcome, Bob!", "1 0,-190 Welcome, Ann!"}))
       << dump;
   EXPECT_EQ(Gui("MainMenuContinueButton"), (std::vector<std::string>{"0 0,-120 Continue", "1 0,-120 Continue"})) << dump;
-  EXPECT_EQ(Gui("MainMenuNewGameButton"), (std::vector<std::string>{"1 0,-50 New Game", "0 0,-50 New Game"})) << dump;
+  EXPECT_EQ(Gui("MainMenuNewGameButton"), (std::vector<std::string>{"1 0,-120 New Game", "0 0,-120 New Game"})) << dump;
   EXPECT_EQ(Occurrences(dump, "NewPlayerWindow"), 0) << dump;
 }
 
@@ -279,10 +299,10 @@ TEST_F(Menus, TheMainMenusHighScoresButtonOpensTheTableWithTheDefaultScores) {
         "press MainMenuHighScoresButton\nwait frames 2\ndump gui HighScoresName0\ndump gui HighScoresScore0\n"
         "dump gui HighScoresScore2\ndump gui HighScoresScore3\npress HighScoresBackButton\nwait frames 2\n"
         "dump tree MainMenuGui\nquit\n");
-  EXPECT_EQ(Gui("HighScoresName0"), std::vector<std::string>{"1 -110,-150 Ada"}) << dump;
-  EXPECT_EQ(Gui("HighScoresScore0"), std::vector<std::string>{"1 110,-150 3000"}) << dump;
-  EXPECT_EQ(Gui("HighScoresScore2"), std::vector<std::string>{"1 110,-30 1000"}) << dump;
-  EXPECT_EQ(Gui("HighScoresScore3"), std::vector<std::string>{"1 110,30 "}) << dump;
+  EXPECT_EQ(Gui("HighScoresName0"), std::vector<std::string>{"1 -90,-150 Ada"}) << dump;
+  EXPECT_EQ(Gui("HighScoresScore0"), std::vector<std::string>{"1 80,-150 3000"}) << dump;
+  EXPECT_EQ(Gui("HighScoresScore2"), std::vector<std::string>{"1 80,-30 1000"}) << dump;
+  EXPECT_EQ(Gui("HighScoresScore3"), std::vector<std::string>{"1 80,30 "}) << dump;
   EXPECT_EQ(Occurrences(dump, "HighScoresWindow"), 0) << dump;
 }
 
@@ -361,6 +381,29 @@ TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAn
   EXPECT_EQ(Gui("MainMenuContinueButton").at(0).substr(0, 2), "1 ") << dump;
   EXPECT_EQ(Gui("MainMenuNewGameButton").at(0).substr(0, 2), "0 ") << dump;
   EXPECT_EQ(Occurrences(dump, "\nbuilt attic "), 1) << dump;
+}
+
+// Return submits the name, as OK does; while the warning about an empty
+// name is up nothing typed reaches the field under it, and Return closes it.
+TEST_F(MenusPlayed, ReturnSubmitsTheNameAndTheFieldTakesNothingWhileAWarningCoversIt) {
+  fs::copy_file(kGameFolder / "yulmarra5Deploy.q86", data.path / "yulmarra5Deploy.q86",
+                fs::copy_options::overwrite_existing);
+  InputScriptUse(InputScript()
+                     .Line("key-down return")
+                     .Line("key-up return")
+                     .Line("char Zed")
+                     .Line("key-down return")
+                     .Line("key-up return")
+                     .Line("char Ann")
+                     .Line("key-down return")
+                     .Line("key-up return")
+                     .CloseAfter(4000)
+                     .text);
+  ProgramResult r = Run("");
+  ASSERT_FALSE(r.timedOut);
+  const std::string global = ReadWholeFile(work.path / "global.txt");
+  EXPECT_NE(global.find("profilename0 = \"Ann\""), std::string::npos) << global << log;
+  EXPECT_EQ(global.find("Zed"), std::string::npos) << global;
 }
 
 }  // namespace

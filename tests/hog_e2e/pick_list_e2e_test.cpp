@@ -18,9 +18,10 @@ using namespace hog_game;
 namespace {
 
 // The pick list lies at y 324 below the canvas centre; its four slots of
-// 150 x 90 are centred 180 apart from x -300.
+// 136 x 90 are centred 140 apart from x -210.
 constexpr int kSlotY = kHeight / 2 + 324;
-constexpr int kSlotXs[] = {kWidth / 2 - 300, kWidth / 2 - 120, kWidth / 2 + 60, kWidth / 2 + 240};
+constexpr int kSlotXs[] = {kWidth / 2 - 210, kWidth / 2 - 70, kWidth / 2 + 70, kWidth / 2 + 210};
+constexpr int kSlotHalfWidth = 68;
 
 struct SlotPixels {
   int black = 0;
@@ -30,7 +31,7 @@ struct SlotPixels {
 SlotPixels InSlot(const Frame& frame, int slot) {
   SlotPixels pixels;
   for (int y = kSlotY - 45; y < kSlotY + 45; ++y)
-    for (int x = kSlotXs[slot] - 75; x < kSlotXs[slot] + 75; ++x) {
+    for (int x = kSlotXs[slot] - kSlotHalfWidth; x < kSlotXs[slot] + kSlotHalfWidth; ++x) {
       const uint32_t rgba = frame.At(x, y);
       if ((rgba >> 8) == 0) ++pixels.black;
       if (((rgba >> 24) & 0xff) > 0x70 || ((rgba >> 16) & 0xff) > 0x70 || ((rgba >> 8) & 0xff) > 0x70) ++pixels.bright;

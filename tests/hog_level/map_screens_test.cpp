@@ -133,19 +133,22 @@ TEST_F(MapScreens, TheBonusBlockIsFoundOnlyAsAWholeSavedField) {
   }
 }
 
-TEST_F(MapScreens, TheHudShowsContinueOnlyForAStoredNextSceneAndFillsThePanelFromItsThumbnail) {
+TEST_F(MapScreens, TheHudShowsContinueAndThePanelOnlyForAStoredNextSceneAndFillsThePanelFromItsThumbnail) {
   struct Case {
     const char* mapLev;
     bool continueShown;
     const char* name;  // the panel's name text afterwards
     const char* description;
     u32 thumbnailWidth;
+    bool panelShown;
   };
   const Case cases[] = {
-      {"", false, "as made", "as made", 8},
-      {"thereAreNoMoreNewLevels", false, "as made", "as made", 8},
-      {"a", true, "as made", "as made", 8},  // no thumbnail for a: the panel stays as made
-      {"b", true, "Room B", "Panel words", 40},
+      {"", false, "as made", "as made", 8, false},
+      {"thereAreNoMoreNewLevels", false, "as made", "as made", 8, false},
+      // After the end screen: every scene played, nothing to announce.
+      {"noMoreLevels", false, "as made", "as made", 8, false},
+      {"a", true, "as made", "as made", 8, true},  // no thumbnail for a: the panel stays as made
+      {"b", true, "Room B", "Panel words", 40, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mapLev);
@@ -156,7 +159,7 @@ TEST_F(MapScreens, TheHudShowsContinueOnlyForAStoredNextSceneAndFillsThePanelFro
     EXPECT_EQ(TextOf(Find("GUIMapSceneNameText")), c.name);
     EXPECT_EQ(TextOf(Find("GUIMapSceneDescriptionText")), c.description);
     EXPECT_EQ(WidthOf(Find("GUIMapSceneThumbnail")), c.thumbnailWidth);
-    EXPECT_TRUE(Find("GUIMapSceneInfoBg")->isVisible());
+    EXPECT_EQ(Find("GUIMapSceneInfoBg")->isVisible(), c.panelShown);
     map->destroy();
     krINode::flaggedNodesDestroy();
   }

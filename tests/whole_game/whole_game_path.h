@@ -31,7 +31,7 @@ constexpr At kShopBuy{422, 524};         // shopItemBuyButton at (-90, 140)
 constexpr At kShopBack{512, 624};
 constexpr At kAwardsOk{512, 574};        // AchievementsScreenDoneButton at (0, 190)
 constexpr At kMenuContinue{512, 264};    // MainMenuContinueButton at (0, -120)
-constexpr At kMenuQuit{512, 614};        // MainMenuQuitButton at (0, 230)
+constexpr At kMenuQuit{512, 544};        // MainMenuQuitButton at (0, 160)
 
 // The attic's findable items on the main picture (a pixel of each that is
 // opaque) and in its close-up; the pick list takes them in a random order, so

@@ -35,7 +35,10 @@ constexpr At kNameFieldEdge{352, 234};  // NewPlayerField at (0, -150), 320 x 48
 constexpr uint32_t kFieldGold = 0xc8b070;
 constexpr uint32_t kGlass = 0x8ab0d0;
 // The main menu's Quit button, left of its text.
-constexpr At kMenuButtonSample{380, 614};
+constexpr At kMenuButtonSample{380, 544};
+// The pause menu's panel left of its title.
+constexpr At kPauseTitleSample{300, 184};
+constexpr uint32_t kPausePanel = 0x28344f;
 
 struct WholeGameXvfb : ::testing::Test {
   vkt_test::TempFolder data{"whole-game-x11"};
@@ -114,6 +117,7 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
   Xdotool({"type", "--delay", "150", "Ann"});
   std::this_thread::sleep_for(500ms);
   Click(kChallenge);
+  EXPECT_TRUE(KeepScreen("newplayer"));
   Click(kNewPlayerOk);
   ASSERT_TRUE(Shows(kAtticGlass, kGlass, 90s)) << std::hex << Pixel(kAtticGlass);
   std::this_thread::sleep_for(1500ms);
@@ -127,12 +131,14 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
   }
   // Congratulations, hawkEye's pop-up, the round score; the map; its pop-up.
   std::this_thread::sleep_for(6s);
+  EXPECT_TRUE(KeepScreen("roundscore"));
   Click(kRoundScoreContinue, 6s);
   Click(kMapContinue, 3s);
   // Pressed twice, as in the headless run: the second falls on empty sky.
   Click(kFirstVisitContinue, 2s);
   Click(kFirstVisitContinue, 6s);
   Click(kHudMenu, 1s);
+  EXPECT_TRUE(KeepScreen("pause"));
   Click(kPauseShop);
   const bool shop = Shows(kShopIcon, kHintPackIcon, 20s);
   EXPECT_TRUE(shop) << std::hex << Pixel(kShopIcon);
@@ -152,6 +158,7 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
     awards = Shows(kHawkEyeIcon, kHawkEye, 15s);
   }
   EXPECT_TRUE(awards) << std::hex << Pixel(kHawkEyeIcon);
+  EXPECT_TRUE(KeepScreen("achievements"));
   Click(kAwardsOk, 1500ms);
   bool menu = false;
   for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
@@ -178,6 +185,50 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
   EXPECT_EQ(UserValue(user, "achievement"), "hawkEye;");
   EXPECT_NE(UserValue(user, "levdat:attic"), "absent");
   EXPECT_EQ(UserValue(user, "currlev"), "jtd_stars");
+}
+
+// A player who has reached the library continues there from the main menu:
+// the library's HUD is kept as a picture, and its menu button opens the
+// pause menu; Escape, the back key, ends the game.
+TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
+  data.Write("global.txt", "numprofiles = \"1\",\r\ncurrprofile = \"0\",\r\nprofilename0 = \"Ann\",\r\n"
+                           "profilefilename0 = \"user0.txt\",\r\n");
+  data.Write("user0.txt", "currlev = \"library\",\r\ncurrency = \"130\",\r\nhintcount = \"3\",\r\n");
+  for (const char* file : {"global.txt", "user0.txt"}) fs::copy_file(data.path / file, work.path / file);
+  runner = std::thread([this] {
+    host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
+                                {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                300);
+  });
+  unsigned long window = 0;
+  vkt_test::X11Geometry seen;
+  ASSERT_TRUE(vkt_test::X11Screen::Eventually(
+      [&] {
+        window = x11->FindTopLevel("Yulmarra");
+        return window != 0 && x11->Geometry(window, &seen) && seen.viewable;
+      },
+      60s));
+  Xdotool({"windowfocus", "--sync", std::to_string(window)});
+  ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
+  std::this_thread::sleep_for(1s);
+  Click(kMenuContinue, 4s);
+  EXPECT_TRUE(Shows(kBoughtHint, kBoughtHintShown, 60s)) << std::hex << Pixel(kBoughtHint);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(KeepScreen("library"));
+  bool paused = false;
+  for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
+    Click(kHudMenu, 0ms);
+    paused = Shows(kPauseTitleSample, kPausePanel, 10s);
+  }
+  EXPECT_TRUE(paused) << std::hex << Pixel(kPauseTitleSample);
+  Click(kPauseBack, 1s);
+  Xdotool({"key", "Escape"});
+  EXPECT_TRUE(vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 30s));
+  runner.join();
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_NE(UserValue(User(), "levdat:library"), "absent");
 }
 
 }  // namespace

@@ -35,14 +35,36 @@ krCEntity* DialogCreate(const char* method, const char* file, const char* textEn
 }
 }  // namespace
 
+void krCMessageBoxGui::keysTake() {
+  mKeys = std::make_unique<krCDialogKeys>(
+      [this]() {
+        if (!krCDialogKeys::buttonPress(entityGet(), "MessageBoxOkButton")) entityGet()->destroy();
+        return true;
+      },
+      true);
+}
+
+void krCConfirmBoxGui::keysTake() {
+  // Return does not answer the question: the player clicks Yes or No.
+  mKeys = std::make_unique<krCDialogKeys>(nullptr, true);
+}
+
+// A box opened over a GUI takes the keyboard; the same component used as a
+// plain panel in a layout does not.
 krCEntity* krCMessageBoxGui::messageBoxCreate(krINode* parent, const krStr& text) {
-  return DialogCreate("krCMessageBoxGui::messageBoxCreate", "gui/messageBox/messageBox.txt", "MessageBoxMessageText",
-                      parent, text);
+  krCEntity* root = DialogCreate("krCMessageBoxGui::messageBoxCreate", "gui/messageBox/messageBox.txt",
+                                 "MessageBoxMessageText", parent, text);
+  if (auto* box = root ? dynamic_cast<krCMessageBoxGui*>(root->componentGet(krNIds::krCMessageBoxGui)) : nullptr)
+    box->keysTake();
+  return root;
 }
 
 krCEntity* krCConfirmBoxGui::confirmBoxCreate(krINode* parent, const krStr& text) {
-  return DialogCreate("krCConfirmBoxGui::confirmBoxCreate", "gui/confirmBox/confirmBox.txt", "ConfirmBoxMessageText",
-                      parent, text);
+  krCEntity* root = DialogCreate("krCConfirmBoxGui::confirmBoxCreate", "gui/confirmBox/confirmBox.txt",
+                                 "ConfirmBoxMessageText", parent, text);
+  if (auto* box = root ? dynamic_cast<krCConfirmBoxGui*>(root->componentGet(krNIds::krCConfirmBoxGui)) : nullptr)
+    box->keysTake();
+  return root;
 }
 
 bool krCConfirmBoxGui::onButtonClicked(krCButtonComponent* button) {

@@ -2,8 +2,14 @@
 // message box shows it until one of its file's buttons closes it; the confirm
 // box asks, announces the answer as "confirmGuiYesResponse" or
 // "confirmGuiNoResponse" on the GUI dispatcher and closes itself.
+//
+// Opened by their create calls, both take the keyboard while they show (a
+// text field under them gets nothing); Return on the message box is its OK.
 #pragma once
 
+#include <memory>
+
+#include "krappcore/gui/krCDialogKeys.h"
 #include "krappcore/krIGuiComponent.h"
 
 class krCMessageBoxGui : public krIGuiComponent {
@@ -14,6 +20,10 @@ class krCMessageBoxGui : public krIGuiComponent {
   // Opens "gui/messageBox/messageBox.txt" under the parent with the text in
   // "MessageBoxMessageText"; returns the box, or null when the file gives none.
   static krCEntity* messageBoxCreate(krINode* parent, const krStr& text);
+
+ private:
+  void keysTake();
+  std::unique_ptr<krCDialogKeys> mKeys;
 };
 
 class krCConfirmBoxGui : public krIGuiComponent {
@@ -29,4 +39,8 @@ class krCConfirmBoxGui : public krIGuiComponent {
   // is the box's root entity so that an asker can tell its own box's answer,
   // then the box flags itself for destruction.
   bool onButtonClicked(krCButtonComponent* button) override;
+
+ private:
+  void keysTake();
+  std::unique_ptr<krCDialogKeys> mKeys;
 };

@@ -190,6 +190,7 @@ void krCProfileManager::profileDelete(s32 index) {
     return;
   }
   optionsRemember();
+  global->profileForget(global->profileNameGet(index));
   krIFile::deleteFile(global->profileFileNameGet(index));
 
   const s32 current = global->currentProfileGet();

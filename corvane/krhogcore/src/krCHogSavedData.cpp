@@ -26,12 +26,74 @@ void krCHogGlobalSavedData::defaultsSet() {
   highScoresInitialise();
 }
 
+namespace {
+const char kPlayerHighName[] = "playerHighName";
+const char kPlayerHighScore[] = "playerHighScore";
+}  // namespace
+
+std::vector<krCHogGlobalSavedData::HighScore> krCHogGlobalSavedData::playerHighScoresGet() const {
+  std::vector<HighScore> players;
+  for (s32 n = 0;; ++n) {
+    const krStr nameKey = krStr(kPlayerHighName) + krStr::s32ToStr(n);
+    if (!exists(nameKey)) break;
+    players.push_back({s32GetOrDefault(krStr(kPlayerHighScore) + krStr::s32ToStr(n), 0), strGet(nameKey)});
+  }
+  return players;
+}
+
+std::vector<krCHogGlobalSavedData::HighScore> krCHogGlobalSavedData::highScoresGet() const {
+  std::vector<HighScore> table = mHighScores;
+  const std::vector<HighScore> players = playerHighScoresGet();
+  table.insert(table.end(), players.begin(), players.end());
+  std::stable_sort(table.begin(), table.end(), [](const HighScore& a, const HighScore& b) { return a.score > b.score; });
+  if (table.size() > static_cast<size_t>(kHighScoreEntries)) table.resize(static_cast<size_t>(kHighScoreEntries));
+  return table;
+}
+
+s32 krCHogGlobalSavedData::highScoreCountGet() const { return static_cast<s32>(highScoresGet().size()); }
+
 s32 krCHogGlobalSavedData::highScoreGet(s32 index) const {
-  return index >= 0 && index < highScoreCountGet() ? mHighScores[static_cast<size_t>(index)].score : 0;
+  const std::vector<HighScore> table = highScoresGet();
+  return index >= 0 && index < static_cast<s32>(table.size()) ? table[static_cast<size_t>(index)].score : 0;
 }
 
 krStr krCHogGlobalSavedData::highScoreNameGet(s32 index) const {
-  return index >= 0 && index < highScoreCountGet() ? mHighScores[static_cast<size_t>(index)].name : krStr();
+  const std::vector<HighScore> table = highScoresGet();
+  return index >= 0 && index < static_cast<s32>(table.size()) ? table[static_cast<size_t>(index)].name : krStr();
+}
+
+void krCHogGlobalSavedData::highScoreSubmit(const krStr& name, s32 score) {
+  if (name.empty() || score <= 0) return;
+  std::vector<HighScore> players = playerHighScoresGet();
+  auto same = std::find_if(players.begin(), players.end(), [&](const HighScore& entry) { return entry.name == name; });
+  if (same != players.end()) {
+    if (same->score >= score) return;
+    same->score = score;
+  } else {
+    players.push_back({score, name});
+  }
+  std::stable_sort(players.begin(), players.end(), [](const HighScore& a, const HighScore& b) { return a.score > b.score; });
+  if (players.size() > static_cast<size_t>(kHighScoreEntries)) players.resize(static_cast<size_t>(kHighScoreEntries));
+  playerHighScoresSet(players);
+}
+
+void krCHogGlobalSavedData::profileForget(const krStr& name) {
+  std::vector<HighScore> players = playerHighScoresGet();
+  players.erase(std::remove_if(players.begin(), players.end(), [&](const HighScore& entry) { return entry.name == name; }),
+                players.end());
+  playerHighScoresSet(players);
+}
+
+// The players' entries in order, and none left behind after the last.
+void krCHogGlobalSavedData::playerHighScoresSet(const std::vector<HighScore>& players) {
+  for (s32 n = static_cast<s32>(players.size()); exists(krStr(kPlayerHighName) + krStr::s32ToStr(n)); ++n) {
+    entryErase(krStr(kPlayerHighName) + krStr::s32ToStr(n));
+    entryErase(krStr(kPlayerHighScore) + krStr::s32ToStr(n));
+  }
+  for (size_t n = 0; n < players.size(); ++n) {
+    strSet(krStr(kPlayerHighName) + krStr::s32ToStr(static_cast<s32>(n)), players[n].name);
+    s32Set(krStr(kPlayerHighScore) + krStr::s32ToStr(static_cast<s32>(n)), players[n].score);
+  }
 }
 
 void krCHogGlobalSavedData::highScoresInitialise() {

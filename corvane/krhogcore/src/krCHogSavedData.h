@@ -1,5 +1,6 @@
-// The game's saved data: the global table (profiles, and in memory the
-// default high-score table from appSettings.txt) and the current player's
+// The game's saved data: the global table (profiles, the players' best
+// scores, and in memory the default high-score table from appSettings.txt)
+// and the current player's
 // table (options, progress, per-level state, counters). Each takes the slot
 // of the framework's singleton, so framework code reaches the same table.
 #pragma once
@@ -18,13 +19,26 @@ class krCHogGlobalSavedData : public krCGlobalSavedData {
 
   void defaultsSet() override;
 
-  // Out-of-range entries read as score 0 and an empty name.
-  s32 highScoreCountGet() const { return static_cast<s32>(mHighScores.size()); }
+  // The table the high-score screen shows: the defaults and the players'
+  // best scores, highest first (a default before a player of the same
+  // score), at most kHighScoreEntries. Out-of-range entries read as score 0
+  // and an empty name.
+  s32 highScoreCountGet() const;
   s32 highScoreGet(s32 index) const;
   krStr highScoreNameGet(s32 index) const;
   // highName0, highName1 ... of the settings up to the first gap, highest
   // score first.
   void highScoresInitialise();
+  // A player's score at the end of a level: a player stands in the table
+  // once, with the best score handed in. Kept in this table, so global.txt
+  // keeps it ("playerHighName<n>", "playerHighScore<n>"); an empty name or a
+  // score of 0 or less changes nothing.
+  void highScoreSubmit(const krStr& name, s32 score);
+  // A deleted player's best score leaves the table with everything else the
+  // player has done.
+  void profileForget(const krStr& name) override;
+
+  static constexpr s32 kHighScoreEntries = 10;
 
  private:
   struct HighScore {
@@ -32,6 +46,9 @@ class krCHogGlobalSavedData : public krCGlobalSavedData {
     krStr name;
   };
   krCHogGlobalSavedData() = default;
+  std::vector<HighScore> playerHighScoresGet() const;
+  void playerHighScoresSet(const std::vector<HighScore>& players);
+  std::vector<HighScore> highScoresGet() const;
   std::vector<HighScore> mHighScores;
 };
 

@@ -1,7 +1,7 @@
 // The achievements screen and the bonus collection screen built from real
 // layout files in a running scene: colours of unlocked and locked icons up
 // to the first gap, the grid's rows and the pictures of collection counts,
-// whole page turns, and a screen opened without a manager.
+// whole page turns, and a screen opened without a level's manager.
 #include <string>
 
 #include "engine/util/kv_mem_bucket.h"
@@ -186,13 +186,40 @@ TEST_F(AchievementScreens, TheHoverLabelShowsEachIconsRollOverTextUpToTheFirstGa
   EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
 }
 
-TEST_F(AchievementScreens, WithoutAManagerTheScreenReportsAndCloses) {
+// Over the map no level owns a manager: the screen makes one for as long as
+// it shows, colours the player's unlocks from the saved data, and takes the
+// manager with it when it closes. A manager a level owns stays.
+TEST_F(AchievementScreens, WithoutAManagerTheScreenShowsTheUnlocksWithOneOfItsOwnAndTakesItAlong) {
   krCAchievementManager::destroy();
-  RomWrite("gui/a/achievements.txt", "krCAchievementsScreen {\n name = \"achievementsScreen\"\n" + Icon(1) + "}\n");
-  ASSERT_NE(Open("gui/a/achievements.txt"), nullptr);
-  EXPECT_EQ(OutputCount("No achievement manager outside a level: the screen closes."), 1);
+  RomWrite("gui/a/dictionary.txt", "achievement1 = \"hawkEye\",\r\nachievement2 = \"eagleEye\",\r\n");
+  RomWrite("gui/a/achievements.txt",
+           "krCAchievementsScreen {\n name = \"achievementsScreen\"\n achievementDictionary = \"gui/a/dictionary.txt\"\n" +
+               Icon(1) + Icon(2) +
+               " krCButtonComponent {\n name = \"AchievementsScreenDoneButton\"\n buttonImage = \"gui/a/icon.png\"\n }\n}\n");
+  user->strSet("achievement", "hawkEye;");
+  krCEntity* screen = Open("gui/a/achievements.txt");
+  ASSERT_NE(screen, nullptr) << Output();
+  krINode::flaggedNodesDestroy();
+  ASSERT_EQ(appDisplay->descendantFind(krStr("achievementsScreen")), screen);
+  ASSERT_NE(krCAchievementManager::instanceGet(), nullptr);
+  EXPECT_EQ(SpriteColour(screen->entityFind(krStr("achievement1"))), 0xFFFFFFFFu);
+  EXPECT_EQ(SpriteColour(screen->entityFind(krStr("achievement2"))), 0x3F000000u);
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+  auto* gui = dynamic_cast<krCAchievementsScreen*>(screen->componentGet(krNIds::krCAchievementsScreen));
+  ASSERT_NE(gui, nullptr);
+  EXPECT_TRUE(gui->onButtonClicked(Button(screen->entityFind(krStr("AchievementsScreenDoneButton")))));
   krINode::flaggedNodesDestroy();
   EXPECT_EQ(appDisplay->descendantFind(krStr("achievementsScreen")), nullptr);
+  EXPECT_EQ(krCAchievementManager::instanceGet(), nullptr);
+
+  // With a level's manager the screen uses it and leaves it.
+  krCAchievementManager::create();
+  krCAchievementManager* owned = krCAchievementManager::instanceGet();
+  screen = Open("gui/a/achievements.txt");
+  ASSERT_NE(screen, nullptr);
+  screen->destroy();
+  krINode::flaggedNodesDestroy();
+  EXPECT_EQ(krCAchievementManager::instanceGet(), owned);
 }
 
 class BonusCollection : public AchievementScreens {

@@ -55,11 +55,11 @@ void krCAudioManager::musicPlay(const krCResourceName& name) {
   mMusicPath = vktAudioPlay(path.c_str(), kMusicForever) == 0 ? path : krStr();
 }
 
+// The track stays chosen: asking for it again plays nothing until another
+// track has been chosen.
 void krCAudioManager::musicStop() {
   if (mMusicPath.empty()) return;
   vktAudioStop();
-  // Forgotten, so that the same track can be started again.
-  mMusicPath.clear();
 }
 
 void krCAudioManager::musicVolumeSet(float volume) {

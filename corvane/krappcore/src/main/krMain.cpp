@@ -22,6 +22,7 @@ constexpr s32 kKeyBack = 210;  // the abstract back soft key
 constexpr s32 kKeyAlt = 99;
 constexpr s32 kKeyF4 = 52;
 constexpr s32 kKeyDownBit = 1;
+constexpr s32 kKeyPressedBit = 2;
 
 // Touched only on the application thread: the window callbacks arrive inside
 // vktDeviceYield.
@@ -30,10 +31,12 @@ u64 g_pausedSpanMs = 0;  // the last pause, until the next running frame
 
 bool KeyDown(s32 key) { return (vktKeyboardGetState(key) & kKeyDownBit) != 0; }
 
-// The runtime, the back key or Alt+F4 ends the game, in that order.
+// The runtime, the back key or Alt+F4 ends the game, in that order. A back
+// key pressed and let go between two frames (a quick tap while a frame took
+// long) is not down any more, but was pressed: it counts too.
 bool QuitAsked() {
   if (vktDeviceCheckQuitRequest()) return true;
-  if (KeyDown(kKeyBack)) return true;
+  if ((vktKeyboardGetState(kKeyBack) & (kKeyDownBit | kKeyPressedBit)) != 0) return true;
   return KeyDown(kKeyAlt) && KeyDown(kKeyF4);
 }
 

@@ -54,18 +54,30 @@ void krCMapGui::initialiseFromVariableTableDo(const krCVariableTable& table) {
   sceneInfoPanelInit();
 }
 
-// A scene without a picture leaves the panel as the layout made it; the
-// panel's own visibility is the layout's too.
+// A scene without a picture leaves the panel as the layout made it. With no
+// next scene at all (nothing stored, or every scene played: the end
+// screen's marker) there is nothing to announce or continue to, so the panel
+// and Continue are hidden rather than shown empty.
 void krCMapGui::sceneInfoPanelInit() {
   const krCUserSavedData* user = krCUserSavedData::instanceGet();
   const krStr next = user ? user->strGet(krNText::mapLev) : krStr();
   krCEntity* root = entityGet();
-  if (krCEntity* continueButton = root->entityFind(krStr(kContinueButton)))
-    continueButton->visibleSet(!next.empty() && next != kNoNewLevels);
-  if (!root->entityFind(krStr(kPanel)) || !krIFile::exists(ThumbnailName(next))) return;
+  const bool nextExists = !noNextSceneIs(next);
+  if (krCEntity* continueButton = root->entityFind(krStr(kContinueButton))) continueButton->visibleSet(nextExists);
+  krCEntity* panel = root->entityFind(krStr(kPanel));
+  if (!panel) return;
+  if (!nextExists) {
+    panel->visibleSet(false);
+    return;
+  }
+  if (!krIFile::exists(ThumbnailName(next))) return;
   ThumbnailSet(root, next);
   LocalisedTextSet(root, kNameText, next);
   LocalisedTextSet(root, kDescriptionText, next + "-desc");
+}
+
+bool krCMapGui::noNextSceneIs(const krStr& next) {
+  return next.empty() || next == kNoNewLevels || next == krNText::noMoreLevels;
 }
 
 // Continue leaves the HUD as it is and opens the next scene's first-visit

@@ -17,9 +17,13 @@ class krCMapGui : public krIGuiComponent {
   ~krCMapGui() override;
   static krIComponent* create(krCEntity* owner) { return new krCMapGui(owner); }
 
-  // Continue shows only while a next scene is stored; the panel takes the
-  // next scene's picture, name and description when it has a picture.
+  // Continue and the panel show only while a next scene is stored; the panel
+  // takes the next scene's picture, name and description when it has a
+  // picture.
   void sceneInfoPanelInit();
+  // "mapLev" names no scene: empty, kNoNewLevels, or the finished game's
+  // "noMoreLevels".
+  static bool noNextSceneIs(const krStr& next);
   bool onButtonClicked(krCButtonComponent* button) override;
 
  protected:

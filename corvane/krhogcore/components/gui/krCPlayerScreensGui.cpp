@@ -218,6 +218,9 @@ krCNewPlayerGui::~krCNewPlayerGui() { messagesDeregister(); }
 void krCNewPlayerGui::initialiseFromVariableTableDo(const krCVariableTable& table) {
   krIMessageListenerGuiComponent::initialiseFromVariableTableDo(table);
   characterPanelUpdate();
+  mKeys = std::make_unique<krCDialogKeys>(
+      [this]() { return krCDialogKeys::buttonPress(entityGet(), kNewPlayerOk); },
+      false);
 }
 
 void krCNewPlayerGui::messagesRegister() {
@@ -238,6 +241,7 @@ void krCNewPlayerGui::messagesDeregister() {
 
 bool krCNewPlayerGui::messageProcess(const krCUniqueId& type, void* payload) {
   if (type == krNIds::ProfileCreationComplete) {
+    mCreated = true;
     userChoicesStore();
     if (krCHogCoreMain* app = krCHogCoreMain::instanceGet()) app->newGameStart();
     if (krCScreenFade* fade = krCScreenFade::instanceGet()) fade->fadeOut(kFadeMs);
@@ -285,6 +289,7 @@ krStr krCNewPlayerGui::nameStorable(const krStr& typed) {
 }
 
 void krCNewPlayerGui::okButtonClickedHandle() {
+  if (mCreated) return;
   krCEntity* entry = entityGet()->entityFind(krStr(kNameEntry));
   auto* text = entry ? dynamic_cast<krCTextEntryComponent*>(entry->componentGet(krNIds::krCTextEntryComponent)) : nullptr;
   if (!text) {

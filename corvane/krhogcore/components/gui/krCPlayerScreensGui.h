@@ -6,6 +6,9 @@
 // creates the profile and starts a new game.
 #pragma once
 
+#include <memory>
+
+#include "krappcore/gui/krCDialogKeys.h"
 #include "krappcore/krIGuiComponent.h"
 
 class krCChoosePlayerGui : public krIMessageListenerGuiComponent {
@@ -94,4 +97,9 @@ class krCNewPlayerGui : public krIMessageListenerGuiComponent {
   void okButtonClickedHandle();
 
   bool mRegistered = false;
+  // Set once the profile is made: the new game is on its way, and a second
+  // OK (a click or Return during the fade) would only find the name taken.
+  bool mCreated = false;
+  // Return is OK, ahead of the name field.
+  std::unique_ptr<krCDialogKeys> mKeys;
 };

@@ -5,6 +5,7 @@
 
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
+#include "krappcore/src/krCAutoTestManager.h"
 #include "krappcore/src/krCProfileManager.h"
 #include "krappcore/text/krCRevealingTextSpriteComponent.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
@@ -14,6 +15,7 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krCHogSavedData.h"
 #include "krhogcore/src/krIHogLevel.h"
 
 namespace {
@@ -113,7 +115,19 @@ void krCRoundScoreGui::scoreCompute() {
   if (hintButton && user && user->s32Get(krNText::succesiveHintFreeLevel) > 0) mScoreParts[1] = kHintFreeBonus;
   scorePartsTotal();
   if (mScoreParts[2] != 0) currencyAdd(mScoreParts[2]);
+  highScoreSubmit();
   linesFill(hintButton, mScoreParts[1]);
+}
+
+// The player's coins after the level are the player's score in the
+// high-score table; a level robot's runs are no player's.
+void krCRoundScoreGui::highScoreSubmit() {
+  if (krCAutoTestManager::testRunningGet()) return;
+  krCHogGlobalSavedData* global = krCHogGlobalSavedData::instanceGet();
+  if (!global) return;
+  const s32 profile = global->currentProfileGet();
+  if (profile < 0) return;
+  global->highScoreSubmit(global->profileNameGet(profile), currencyGet());
 }
 
 // A level without a bonus counter has no bonus or silhouette items: both

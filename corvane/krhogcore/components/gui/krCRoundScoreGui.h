@@ -81,6 +81,7 @@ class krCRoundScoreGui : public krIRoundScoreGui {
  private:
   // The three lines' texts and values by the level's kind.
   void linesFill(bool hintButton, s32 hintFreeBonus);
+  void highScoreSubmit();
   void lineHide(s32 line);
   krCEntity* revealElementGet(s32 index);
   // One step of the walk over the lines; false when it must wait a frame.
