@@ -1,6 +1,8 @@
 // V4L2 capture through libv4l2: the library converts whatever the device
 // sends (YUYV, MJPEG, …) into RGB24; frames stream through mmap buffers and
-// a new frame is a non-blocking dequeue that succeeds.
+// a new frame is a non-blocking dequeue that succeeds. The library is opened
+// when a camera is first opened: most runs never use one.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libv4l2.h>
 #include <linux/videodev2.h>
@@ -12,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
 
 #include "platform/camera_common.h"
 
@@ -19,11 +23,40 @@ namespace vkt::platform {
 
 namespace {
 constexpr int kMaxDevices = 64;
+
+struct V4l2Library {
+  decltype(&::v4l2_fd_open) v4l2_fd_open = nullptr;
+  decltype(&::v4l2_ioctl) v4l2_ioctl = nullptr;
+  decltype(&::v4l2_mmap) v4l2_mmap = nullptr;
+  decltype(&::v4l2_munmap) v4l2_munmap = nullptr;
+  decltype(&::v4l2_close) v4l2_close = nullptr;
+};
+V4l2Library g_library;
+bool g_opened = false;
+
+// Kept open for the life of the process once opened.
+bool Open() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* handle = dlopen("libv4l2.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return;
+    auto find = [handle](const char* name, auto* out) {
+      *out = reinterpret_cast<std::remove_reference_t<decltype(*out)>>(dlsym(handle, name));
+      return *out != nullptr;
+    };
+    g_opened = find("v4l2_fd_open", &g_library.v4l2_fd_open) & find("v4l2_ioctl", &g_library.v4l2_ioctl) &
+               find("v4l2_mmap", &g_library.v4l2_mmap) & find("v4l2_munmap", &g_library.v4l2_munmap) &
+               find("v4l2_close", &g_library.v4l2_close);
+  });
+  return g_opened;
+}
+
+const V4l2Library& Lib() { return g_library; }
 constexpr unsigned kBufferCount = 4;
 
 int Control(int fd, unsigned long request, void* argument) {
   int r;
-  do r = v4l2_ioctl(fd, request, argument);
+  do r = Lib().v4l2_ioctl(fd, request, argument);
   while (r == -1 && errno == EINTR);
   return r;
 }
@@ -61,10 +94,10 @@ int CameraV4l2Count() {
 
 bool CameraV4l2Open(CameraDevice* d, int index, int width, int height) {
   char path[32];
-  if (!DevicePath(index, path, sizeof path)) return false;
+  if (!DevicePath(index, path, sizeof path) || !Open()) return false;
   int raw = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) return false;
-  d->fd = v4l2_fd_open(raw, 0);
+  d->fd = Lib().v4l2_fd_open(raw, 0);
   if (d->fd < 0) {
     close(raw);
     return false;
@@ -91,7 +124,7 @@ bool CameraV4l2Open(CameraDevice* d, int index, int width, int height) {
     buffer.memory = V4L2_MEMORY_MMAP;
     buffer.index = i;
     if (Control(d->fd, VIDIOC_QUERYBUF, &buffer) != 0) return false;
-    void* start = v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, d->fd, buffer.m.offset);
+    void* start = Lib().v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, d->fd, buffer.m.offset);
     if (start == MAP_FAILED) return false;
     d->buffers.push_back({start, buffer.length});
     if (Control(d->fd, VIDIOC_QBUF, &buffer) != 0) return false;
@@ -108,9 +141,9 @@ void CameraV4l2Close(CameraDevice* d) {
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     Control(d->fd, VIDIOC_STREAMOFF, &type);
   }
-  for (CameraDevice::Buffer& b : d->buffers) v4l2_munmap(b.start, b.length);
+  for (CameraDevice::Buffer& b : d->buffers) Lib().v4l2_munmap(b.start, b.length);
   d->buffers.clear();
-  if (d->fd >= 0) v4l2_close(d->fd);
+  if (d->fd >= 0) Lib().v4l2_close(d->fd);
   d->fd = -1;
 }
 

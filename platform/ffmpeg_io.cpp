@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace vkt::platform {
@@ -36,14 +35,14 @@ int64_t FfmpegMemorySeek(void* opaque, int64_t offset, int whence) {
 
 AVFormatContext* FfmpegMemoryFormatMake(FfmpegMemoryReader* reader, AVIOContext** io) {
   *io = nullptr;
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  auto* buffer = static_cast<uint8_t*>(Ff().av_malloc(kIoBufferBytes));
   if (!buffer) return nullptr;
-  *io = avio_alloc_context(buffer, kIoBufferBytes, 0, reader, FfmpegMemoryRead, nullptr, FfmpegMemorySeek);
+  *io = Ff().avio_alloc_context(buffer, kIoBufferBytes, 0, reader, FfmpegMemoryRead, nullptr, FfmpegMemorySeek);
   if (!*io) {
-    av_free(buffer);
+    Ff().av_free(buffer);
     return nullptr;
   }
-  AVFormatContext* format = avformat_alloc_context();
+  AVFormatContext* format = Ff().avformat_alloc_context();
   if (!format) {
     FfmpegMemoryIoFree(io);
     return nullptr;
@@ -55,13 +54,13 @@ AVFormatContext* FfmpegMemoryFormatMake(FfmpegMemoryReader* reader, AVIOContext*
 
 void FfmpegMemoryIoFree(AVIOContext** io) {
   if (!*io) return;
-  av_freep(&(*io)->buffer);
-  avio_context_free(io);
+  Ff().av_freep(&(*io)->buffer);
+  Ff().avio_context_free(io);
 }
 
 AVDictionary* FfmpegLocalOnlyOptions() {
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  Ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
   return options;
 }
 
@@ -69,8 +68,8 @@ bool FfmpegOpenHostFile(const char* hostPath, AVFormatContext** format) {
   AVDictionary* options = FfmpegLocalOnlyOptions();
   // The "file:" prefix keeps a host path that happens to contain a colon a plain file.
   std::string url = std::string("file:") + hostPath;
-  int r = avformat_open_input(format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  int r = Ff().avformat_open_input(format, url.c_str(), nullptr, &options);
+  Ff().av_dict_free(&options);
   return r >= 0;
 }
 
@@ -78,14 +77,9 @@ bool FfmpegOpenMemory(FfmpegMemoryReader* reader, AVIOContext** io, AVFormatCont
   *format = FfmpegMemoryFormatMake(reader, io);
   if (!*format) return false;
   AVDictionary* options = FfmpegLocalOnlyOptions();
-  int r = avformat_open_input(format, nullptr, nullptr, &options);
-  av_dict_free(&options);
+  int r = Ff().avformat_open_input(format, nullptr, nullptr, &options);
+  Ff().av_dict_free(&options);
   return r >= 0;
-}
-
-void FfmpegQuiet() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 }  // namespace vkt::platform

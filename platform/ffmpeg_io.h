@@ -1,13 +1,12 @@
 // Reading FFmpeg input from a block of memory through a custom I/O context,
 // shared by the audio and the video decoders, and the option set that keeps
-// a file input to the local "file" protocol.
+// a file input to the local "file" protocol. The libraries must be open
+// (FfmpegLibraryOpen).
 #pragma once
 
 #include <cstdint>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/ffmpeg_library.h"
 
 namespace vkt::platform {
 
@@ -30,7 +29,5 @@ bool FfmpegOpenHostFile(const char* hostPath, AVFormatContext** format);
 // Opens an input over `reader` (which must outlive it) through a new I/O
 // context stored in *io. On failure *format is null; *io may still need freeing.
 bool FfmpegOpenMemory(FfmpegMemoryReader* reader, AVIOContext** io, AVFormatContext** format);
-// FFmpeg's own log stays quiet.
-void FfmpegQuiet();
 
 }  // namespace vkt::platform

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/event_trace.h"
+
 namespace vkt::platform {
 namespace {
 
@@ -153,6 +155,7 @@ int FileOpen(const char* path, unsigned flags) {
     return -1;
   }
   Succeed();
+  TraceOpen(p.c_str());
   return fd;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/launch.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,24 @@ extern char** environ;
 
 namespace vkt::platform {
 
+namespace {
+
+// The signals that end a program from outside: a terminal's interrupt, a
+// closed terminal, and the polite request of a session's end or a process
+// manager. The launcher passes each on to the host, which ends in its own
+// way, and keeps waiting for it.
+constexpr int kForwarded[] = {SIGTERM, SIGHUP, SIGINT};
+
+volatile sig_atomic_t g_host = 0;
+
+void Forward(int signal) {
+  const int saved = errno;
+  if (g_host > 0) kill(static_cast<pid_t>(g_host), signal);
+  errno = saved;
+}
+
+}  // namespace
+
 bool LaunchSiblingAndWait(const char* programName) {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -24,15 +43,61 @@ bool LaunchSiblingAndWait(const char* programName) {
   char path[PATH_MAX];
   if (std::snprintf(path, sizeof path, "%s%s", self, programName) >= static_cast<int>(sizeof path)) return false;
   char* argv[] = {path, nullptr};
+
+  // The signals wait until the host's id is known, so none arrives between
+  // the start and the handler knowing whom to pass it to. A signal this
+  // program was started ignoring (nohup's hang-up) stays ignored, for the host too.
+  sigset_t forwarded, before;
+  sigemptyset(&forwarded);
+  for (int signal : kForwarded) sigaddset(&forwarded, signal);
+  sigprocmask(SIG_BLOCK, &forwarded, &before);
+  struct sigaction handler {};
+  handler.sa_handler = &Forward;
+  sigemptyset(&handler.sa_mask);
+  sigset_t reset;
+  sigemptyset(&reset);
+  struct sigaction previous[sizeof kForwarded / sizeof kForwarded[0]];
+  bool installed[sizeof kForwarded / sizeof kForwarded[0]] = {};
+  for (size_t i = 0; i < sizeof kForwarded / sizeof kForwarded[0]; ++i) {
+    if (sigaction(kForwarded[i], nullptr, &previous[i]) != 0 || previous[i].sa_handler == SIG_IGN) continue;
+    installed[i] = sigaction(kForwarded[i], &handler, nullptr) == 0;
+    sigaddset(&reset, kForwarded[i]);
+  }
+
+  // The host starts with the signal mask and handlers this program had.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setsigmask(&attributes, &before);
+  posix_spawnattr_setsigdefault(&attributes, &reset);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", path);
-    return false;
+  const int started = posix_spawn(&pid, path, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (started == 0) g_host = pid;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+
+  bool result = started == 0;
+  if (!result) {
+    std::fprintf(stderr, "cannot start %s: %s\n", path, std::strerror(started));
+  } else {
+    // Waited for without collecting it, so that its id cannot pass to another
+    // process while a signal may still be sent to it.
+    siginfo_t ended;
+    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
   }
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+
+  sigprocmask(SIG_BLOCK, &forwarded, nullptr);
+  g_host = 0;
+  if (result) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
-  return true;
+  for (size_t i = 0; i < sizeof kForwarded / sizeof kForwarded[0]; ++i)
+    if (installed[i]) sigaction(kForwarded[i], &previous[i], nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return result;
 }
 
 }  // namespace vkt::platform

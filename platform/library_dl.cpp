@@ -1,10 +1,12 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace vkt::platform {
@@ -38,6 +40,31 @@ void* LibrarySymbol(void* library, const char* name) {
 bool LibraryClose(void* library) { return library && dlclose(library) == 0; }
 
 const char* LibraryLastError() { return t_lastError; }
+
+std::vector<std::string> LibrariesLoaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+
+std::vector<void*> LibrariesHold(const std::vector<std::string>& before) {
+  std::vector<void*> held;
+  for (const std::string& name : LibrariesLoaded()) {
+    if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+    if (void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD)) held.push_back(handle);
+  }
+  return held;
+}
+
+void LibrariesRelease(std::vector<void*>* held) {
+  for (void* handle : *held) dlclose(handle);
+  held->clear();
+}
 
 bool LibraryPathOfAddress(const void* address, char* out, int size) {
   Dl_info info{};

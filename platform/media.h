@@ -11,6 +11,10 @@ namespace vkt::platform {
 
 struct MediaSource;
 
+// Opens the decoder libraries on a thread of their own, so that the first
+// source opened soon after does not wait for them (MediaOpen… waits when it
+// comes first).
+void MediaPreload();
 // Null when the file does not open or holds no decodable audio stream.
 MediaSource* MediaOpenFile(const char* hostPath, int rate, int channels);
 // Decodes from the caller's block, which must stay valid until MediaClose.

@@ -14,13 +14,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 namespace vkt::platform {
 
 namespace {
@@ -56,45 +49,45 @@ namespace {
 // Made for the input the decoder gives now: a broken or changing stream may
 // switch rate, sample format or channel count from one frame to the next.
 bool ResamplerMake(MediaSource* s, const AVChannelLayout& layout, int format, int rate) {
-  swr_free(&s->resampler);
+  Ff().swr_free(&s->resampler);
   if (rate <= 0 || format < 0 || layout.nb_channels <= 0 || layout.nb_channels > 64) return false;
   AVChannelLayout in{};
   if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    av_channel_layout_default(&in, layout.nb_channels);
-  else if (av_channel_layout_copy(&in, &layout) < 0)
+    Ff().av_channel_layout_default(&in, layout.nb_channels);
+  else if (Ff().av_channel_layout_copy(&in, &layout) < 0)
     return false;
   AVChannelLayout out{};
-  av_channel_layout_default(&out, s->channels);
-  int made = swr_alloc_set_opts2(&s->resampler, &out, AV_SAMPLE_FMT_S16, s->rate, &in,
+  Ff().av_channel_layout_default(&out, s->channels);
+  int made = Ff().swr_alloc_set_opts2(&s->resampler, &out, AV_SAMPLE_FMT_S16, s->rate, &in,
                                  static_cast<AVSampleFormat>(format), rate, 0, nullptr);
-  av_channel_layout_uninit(&out);
-  bool ok = made >= 0 && s->resampler && swr_init(s->resampler) >= 0;
+  Ff().av_channel_layout_uninit(&out);
+  bool ok = made >= 0 && s->resampler && Ff().swr_init(s->resampler) >= 0;
   if (ok) {
-    av_channel_layout_uninit(&s->inLayout);
+    Ff().av_channel_layout_uninit(&s->inLayout);
     s->inLayout = in;
     s->inFormat = format;
     s->inRate = rate;
   } else {
-    av_channel_layout_uninit(&in);
+    Ff().av_channel_layout_uninit(&in);
   }
   return ok;
 }
 
 bool ResamplerMatches(const MediaSource* s, const AVFrame* f) {
   return s->resampler && f->sample_rate == s->inRate && f->format == s->inFormat &&
-         av_channel_layout_compare(&f->ch_layout, &s->inLayout) == 0;
+         Ff().av_channel_layout_compare(&f->ch_layout, &s->inLayout) == 0;
 }
 
 // Appends converted frames of `frame` (null: what the resampler still holds).
 bool Convert(MediaSource* s, const AVFrame* frame) {
   if (!s->resampler) return false;
   int inCount = frame ? frame->nb_samples : 0;
-  int room = swr_get_out_samples(s->resampler, inCount);
+  int room = Ff().swr_get_out_samples(s->resampler, inCount);
   if (room <= 0) return !frame;
   size_t at = s->pending.size();
   s->pending.resize(at + static_cast<size_t>(room) * s->channels);
   uint8_t* out[1] = {reinterpret_cast<uint8_t*>(s->pending.data() + at)};
-  int got = swr_convert(s->resampler, out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+  int got = Ff().swr_convert(s->resampler, out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
                         inCount);
   s->pending.resize(at + static_cast<size_t>(std::max(got, 0)) * s->channels);
   return got >= 0;
@@ -104,12 +97,12 @@ bool Convert(MediaSource* s, const AVFrame* frame) {
 bool DecodeMore(MediaSource* s) {
   int failures = 0;
   while (!s->decoderEnded) {
-    int r = avcodec_receive_frame(s->codec, s->frame);
+    int r = Ff().avcodec_receive_frame(s->codec, s->frame);
     if (r == 0) {
       bool ok = ResamplerMatches(s, s->frame) ||
                 ResamplerMake(s, s->frame->ch_layout, s->frame->format, s->frame->sample_rate);
       ok = ok && Convert(s, s->frame);
-      av_frame_unref(s->frame);
+      Ff().av_frame_unref(s->frame);
       if (!ok) return false;
       return true;
     }
@@ -122,19 +115,19 @@ bool DecodeMore(MediaSource* s) {
       continue;
     }
     if (s->inputEnded) return false;
-    r = av_read_frame(s->format, s->packet);
+    r = Ff().av_read_frame(s->format, s->packet);
     if (r < 0) {
       s->inputEnded = true;
-      avcodec_send_packet(s->codec, nullptr);
+      Ff().avcodec_send_packet(s->codec, nullptr);
       continue;
     }
     if (s->packet->stream_index == s->stream) {
-      if (avcodec_send_packet(s->codec, s->packet) < 0 && ++failures > kMaxDecodeFailures) {
-        av_packet_unref(s->packet);
+      if (Ff().avcodec_send_packet(s->codec, s->packet) < 0 && ++failures > kMaxDecodeFailures) {
+        Ff().av_packet_unref(s->packet);
         return false;
       }
     }
-    av_packet_unref(s->packet);
+    Ff().av_packet_unref(s->packet);
   }
   if (!s->flushed) {
     s->flushed = true;
@@ -144,24 +137,24 @@ bool DecodeMore(MediaSource* s) {
 }
 
 MediaSource* Finish(MediaSource* s) {
-  if (avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
+  if (Ff().avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
   const AVCodec* decoder = nullptr;
-  s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  s->stream = Ff().av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
   if (s->stream < 0 || !decoder) return nullptr;
-  s->codec = avcodec_alloc_context3(decoder);
+  s->codec = Ff().avcodec_alloc_context3(decoder);
   if (!s->codec) return nullptr;
-  if (avcodec_parameters_to_context(s->codec, s->format->streams[s->stream]->codecpar) < 0) return nullptr;
-  if (avcodec_open2(s->codec, decoder, nullptr) < 0) return nullptr;
+  if (Ff().avcodec_parameters_to_context(s->codec, s->format->streams[s->stream]->codecpar) < 0) return nullptr;
+  if (Ff().avcodec_open2(s->codec, decoder, nullptr) < 0) return nullptr;
   if (s->codec->sample_rate <= 0) return nullptr;
-  s->packet = av_packet_alloc();
-  s->frame = av_frame_alloc();
+  s->packet = Ff().av_packet_alloc();
+  s->frame = Ff().av_frame_alloc();
   if (!s->packet || !s->frame || !ResamplerMake(s, s->codec->ch_layout, s->codec->sample_fmt, s->codec->sample_rate))
     return nullptr;
   return s;
 }
 
 MediaSource* New(int rate, int channels) {
-  FfmpegQuiet();
+  if (!FfmpegLibraryOpen()) return nullptr;
   if (rate <= 0 || channels < 1 || channels > 2) return nullptr;
   auto* s = new (std::nothrow) MediaSource;
   if (!s) return nullptr;
@@ -171,6 +164,8 @@ MediaSource* New(int rate, int channels) {
 }
 
 }  // namespace
+
+void MediaPreload() { FfmpegLibraryPreload(); }
 
 MediaSource* MediaOpenFile(const char* hostPath, int rate, int channels) {
   if (!hostPath) return nullptr;
@@ -197,12 +192,12 @@ MediaSource* MediaOpenMemory(const void* data, size_t size, int rate, int channe
 
 void MediaClose(MediaSource* s) {
   if (!s) return;
-  swr_free(&s->resampler);
-  av_channel_layout_uninit(&s->inLayout);
-  av_frame_free(&s->frame);
-  av_packet_free(&s->packet);
-  avcodec_free_context(&s->codec);
-  avformat_close_input(&s->format);  // frees a context that failed to open as well
+  Ff().swr_free(&s->resampler);
+  Ff().av_channel_layout_uninit(&s->inLayout);
+  Ff().av_frame_free(&s->frame);
+  Ff().av_packet_free(&s->packet);
+  Ff().avcodec_free_context(&s->codec);
+  Ff().avformat_close_input(&s->format);  // frees a context that failed to open as well
   FfmpegMemoryIoFree(&s->io);
   delete s;
 }
@@ -212,7 +207,7 @@ int64_t MediaDurationMs(MediaSource* s) {
   if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0) return s->format->duration / 1000;
   const AVStream* st = s->format->streams[s->stream];
   if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-    return av_rescale_q(st->duration, st->time_base, AVRational{1, 1000});
+    return Ff().av_rescale_q(st->duration, st->time_base, AVRational{1, 1000});
   return 0;
 }
 
@@ -238,11 +233,11 @@ int MediaRead(MediaSource* s, int16_t* out, int frames) {
 
 bool MediaSeekMs(MediaSource* s, int64_t ms) {
   if (!s || ms < 0) return false;
-  int64_t target = av_rescale(ms, AV_TIME_BASE, 1000);
-  if (avformat_seek_file(s->format, -1, INT64_MIN, target, target, 0) < 0 &&
-      av_seek_frame(s->format, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
+  int64_t target = Ff().av_rescale(ms, AV_TIME_BASE, 1000);
+  if (Ff().avformat_seek_file(s->format, -1, INT64_MIN, target, target, 0) < 0 &&
+      Ff().av_seek_frame(s->format, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
     return false;
-  avcodec_flush_buffers(s->codec);
+  Ff().avcodec_flush_buffers(s->codec);
   s->pending.clear();
   s->pendingAt = 0;
   s->inputEnded = s->decoderEnded = s->flushed = false;

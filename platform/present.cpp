@@ -51,13 +51,17 @@ bool FrameToRgba(const Frame& frame, CapturedFrame* out, std::string* error) {
 
 void FrameStore::Keep(const Frame& frame) {
   size_t rowBytes = size_t(frame.width) * size_t(FrameBytesPerPixel(frame.pixels));
-  bytes_.resize(rowBytes * size_t(frame.height));
+  const size_t size = rowBytes * size_t(frame.height);
+  if (size != size_) {
+    bytes_.reset(new uint8_t[size]);
+    size_ = size;
+  }
   for (int y = 0; y < frame.height; ++y)
-    std::memcpy(bytes_.data() + rowBytes * size_t(y),
+    std::memcpy(bytes_.get() + rowBytes * size_t(y),
                 static_cast<const uint8_t*>(frame.data) + size_t(frame.pitch) * size_t(y), rowBytes);
   layout_ = frame;
   layout_.pitch = int(rowBytes);
-  layout_.data = bytes_.data();
+  layout_.data = bytes_.get();
   kept_ = true;
 }
 

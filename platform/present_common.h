@@ -19,7 +19,9 @@ class FrameStore {
  private:
   bool kept_ = false;
   Frame layout_;
-  std::vector<uint8_t> bytes_;
+  // Rows are copied over it whole, so it is never cleared first.
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
 };
 
 std::unique_ptr<Presenter> PresenterCreateHeadless();

@@ -12,7 +12,8 @@ int main(int, char**) {
   vktOSThreadStart();
   LoaderMain();
   vktOSThreadStop();
-  // Scripts and tests can ask for a non-zero status when the loader failed.
-  if (LoaderFailureSeen() && LoaderFailureExitCode() != 0) return LoaderFailureExitCode();
+  // A host that could not run its game says so to whoever started it; what
+  // went wrong has been shown in the error dialog (standard error headless).
+  if (LoaderFailureSeen()) return LoaderFailureExitCode();
   return 0;
 }

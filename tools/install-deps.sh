@@ -18,6 +18,7 @@ packages=(
   libswscale-dev libv4l-dev
   xvfb xdotool x11-utils x11-apps fonts-dejavu-core xfonts-base
   libssl-dev openssl
+  libexpat1-dev
 )
 
 missing=()

@@ -17,29 +17,16 @@ krCEntity::~krCEntity() {
 
 krCEntity* krINode::entityFind(const krStr& name) { return dynamic_cast<krCEntity*>(descendantFind(name)); }
 
-const krCEntity::WalkFrame* krCEntity::sWalks = nullptr;
+const krCEntity* krCEntity::sWalks[kWalkNesting];
+u32 krCEntity::sWalkDepth = 0;
 
 bool krCEntity::isWalking() const {
-  for (const WalkFrame* walk = sWalks; walk; walk = walk->outer)
-    if (walk->entity == this) return true;
+  // Past the deepest nesting kept, any entity may be walking: what waits for
+  // the end of its walk waits a little longer, which is safe.
+  if (sWalkDepth > kWalkNesting) return true;
+  for (u32 i = 0; i < sWalkDepth; ++i)
+    if (sWalks[i] == this) return true;
   return false;
-}
-
-template <typename Visit>
-void krCEntity::componentsWalk(Visit visit) {
-  const WalkFrame frame{this, sWalks};
-  sWalks = &frame;
-  // The vector holds still until the outermost walk ends: additions wait in
-  // the pending list and removals in the deferred one.
-  // Nothing changes the count or the copy while a walk is in progress.
-  const u16 count = mWalkCount;
-  if (count <= kWalkInline) {
-    for (u16 i = 0; i < count; ++i) visit(mWalkInline[i]);
-  } else {
-    for (krIComponent* component : mComponentsVector) visit(component);
-  }
-  sWalks = frame.outer;
-  if (mRemovalsWaiting) [[unlikely]] removalsApply();
 }
 
 krIComponent* krCEntity::componentAdd(const krCUniqueId& type) {
@@ -112,12 +99,7 @@ void krCEntity::initialiseFromVariableTableDo(const krCVariableTable& table) {
   componentsWalk([&](krIComponent* c) { c->initialiseFromVariableTable(table); });
 }
 
-void krCEntity::updateDo(s32 dtMs) {
-  componentsWalk([&](krIComponent* c) { c->update(dtMs); });
-  // An update run from inside a walk of this entity leaves them waiting, as
-  // the outer walk still reads the vector.
-  if (mPendingWaiting) [[unlikely]] pendingAdopt();
-}
+void krCEntity::updateDo(s32 dtMs) { componentsUpdate(dtMs); }
 
 void krCEntity::pendingAdopt() {
   if (isWalking()) return;
@@ -130,9 +112,7 @@ void krCEntity::pendingAdopt() {
   walkListRefresh();
 }
 
-void krCEntity::renderDo() {
-  componentsWalk([](krIComponent* c) { c->render(); });
-}
+void krCEntity::renderDo() { componentsRender(); }
 
 void krCEntity::posChangedDo() {
   componentsWalk([](krIComponent* c) { c->posChanged(); });

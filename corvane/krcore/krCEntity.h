@@ -3,6 +3,7 @@
 // them take effect when the walk ends.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <typeinfo>
 #include <utility>
@@ -36,6 +37,8 @@ class krCEntity : public krINode {
   std::vector<krCEntity*> entitiesWithComponentTypeGet(const std::type_info& type);
 
  protected:
+  // A parent's frame pass calls the hooks of a plain entity directly.
+  friend class krINode;
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
   void updateDo(s32 dtMs) override;
   void renderDo() override;
@@ -47,7 +50,33 @@ class krCEntity : public krINode {
 
  private:
   template <typename Visit>
-  void componentsWalk(Visit visit);
+  void componentsWalk(Visit visit) {
+    const u32 depth = sWalkDepth;
+    if (depth < kWalkNesting) sWalks[depth] = this;
+    sWalkDepth = depth + 1;
+    // The vector holds still until the outermost walk ends: additions wait in
+    // the pending list and removals in the deferred one.
+    // Nothing changes the count or the copy while a walk is in progress.
+    const u16 count = mWalkCount;
+    if (count <= kWalkInline) {
+      for (u16 i = 0; i < count; ++i) visit(mWalkInline[i]);
+    } else {
+      for (krIComponent* component : mComponentsVector) visit(component);
+    }
+    sWalkDepth = depth;
+    if (mRemovalsWaiting) [[unlikely]] removalsApply();
+  }
+  // The hooks of the frame passes, inline so that a parent's pass over plain
+  // entities makes no call but the components' own.
+  void componentsUpdate(s32 dtMs) {
+    componentsWalk([dtMs](krIComponent* c) { c->update(dtMs); });
+    // An update run from inside a walk of this entity leaves them waiting, as
+    // the outer walk still reads the vector.
+    if (mPendingWaiting) [[unlikely]] pendingAdopt();
+  }
+  void componentsRender() {
+    componentsWalk([](krIComponent* c) { c->render(); });
+  }
   // Both wait while a walk of this entity is still in progress; kept out of
   // line so the walks themselves stay small.
   [[gnu::noinline]] void removalsApply();
@@ -61,20 +90,19 @@ class krCEntity : public krINode {
   bool holdsAnyOf(const std::vector<const std::type_info*>& types) const;
   void entitiesCollect(const std::vector<const std::type_info*>& types, std::vector<krCEntity*>& found);
 
-  // The walks of components in progress, innermost first, as a chain of
-  // frames on the stack: a frame pass writes nothing into the entities it
-  // walks, so their cache lines stay clean and are only read.
-  struct WalkFrame {
-    const krCEntity* entity;
-    const WalkFrame* outer;
-  };
-  static const WalkFrame* sWalks;
+  // The entities whose components are being walked, outermost first: a frame
+  // pass writes nothing into the entities it walks, so their cache lines stay
+  // clean and are only read.
+  static constexpr u32 kWalkNesting = 64;
+  static const krCEntity* sWalks[kWalkNesting];
+  static u32 sWalkDepth;
   // Whether a walk of this entity's components is in progress, nested ones included.
   bool isWalking() const;
 
-  // The walk's state first, so a frame pass reads one stretch of the entity:
-  // nearly every entity has a few components, walked from here; the vector
-  // (the join order, which the copy follows) is read only when there are more.
+  // The walk's state first, right after what the node's passes read, so a
+  // frame pass reads one stretch of the entity: nearly every entity has a few
+  // components, walked from here; the vector (the join order, which the copy
+  // follows) is read only when there are more.
   static constexpr u16 kWalkInline = 3;
   u16 mWalkCount = 0;  // the vector's size as of the last change, kWalkInline + 1 for more
   bool mRemovalsWaiting = false;  // mRemovalsDeferred holds some
@@ -84,4 +112,8 @@ class krCEntity : public krINode {
   std::vector<u32> mRemovalsDeferred;
   std::vector<std::pair<krIComponent*, u32>> mComponentsPending;
   std::map<u32, krIComponent*> mComponentsMap;
+
+ public:
+  // Bytes of the walk's state, at the start of the entity's own members.
+  static constexpr size_t kWalkStateBytes = sizeof(krIComponent*) * (kWalkInline + 1);
 };

@@ -2,6 +2,7 @@
 // placed a duration after the one before.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "krcore/debug/krDebugReport.h"
@@ -30,7 +31,9 @@ class krCGraph {
       mPoints.push_back({0, value});
       return;
     }
-    mPoints.push_back({mPoints.back().key + duration, value});
+    // Keys stay within 32 bits: a sum past either end stops at that end.
+    const s64 key = s64(mPoints.back().key) + duration;
+    mPoints.push_back({Narrow(key), value});
   }
 
   // An empty graph gives the type's empty value (0 for floats).
@@ -42,7 +45,8 @@ class krCGraph {
     if (at == 0 || mPoints[at].key == key) return mPoints[at].value;
     const Point& p = mPoints[at - 1];
     const Point& q = mPoints[at];
-    return Interpolate(p.value, q.value, q.key - p.key, key - p.key);
+    // Keys in file order may fall as well as rise; the differences are wide.
+    return Interpolate(p.value, q.value, s64(q.key) - p.key, s64(key) - p.key);
   }
 
  private:
@@ -50,11 +54,14 @@ class krCGraph {
     s32 key;
     T value;
   };
-  static float Interpolate(float p, float q, s32 span, s32 offset) {
+  static float Interpolate(float p, float q, s64 span, s64 offset) {
     return p + ((q - p) / static_cast<float>(span)) * static_cast<float>(offset);
   }
-  static krCColour Interpolate(const krCColour& p, const krCColour& q, s32 span, s32 offset) {
-    return p + ((q - p) / span) * offset;
+  static krCColour Interpolate(const krCColour& p, const krCColour& q, s64 span, s64 offset) {
+    return p + ((q - p) / Narrow(span)) * Narrow(offset);
+  }
+  static s32 Narrow(s64 value) {
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<s32>(value);
   }
 
   std::vector<Point> mPoints;

@@ -29,6 +29,9 @@ class krIFile {
   static s32 sizeGet(const krCResourceName& name);
   static bool exists(const krCResourceName& name);
   static bool deleteFile(const krCResourceName& name);
+  // The folder that holds the file, as the operating system names it (for a
+  // person to find it); empty when the runtime cannot tell.
+  static krStr hostFolderGet(const krCResourceName& name);
 };
 
 // The font interface; its implementation belongs to the presentation layer.

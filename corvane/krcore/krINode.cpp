@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "krcore/debug/krDebugReport.h"
+#include "krcore/krCEntity.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/krIMessageListener.h"
 
@@ -190,6 +192,7 @@ void krINode::childAdd(krINode* child) {
   if (child->mParent) child->mParent->childRemove(child);
   mChildren.push_back(child);
   child->mParent = this;
+  child->mPlainEntity = typeid(*child) == typeid(krCEntity);
   child->dirtyMark();
 }
 
@@ -292,17 +295,34 @@ void krINode::initialiseFromVariableTable(const krCVariableTable& table) {
 
 // --- frame passes -----------------------------------------------------------
 
+void krINode::childrenPrefetch(size_t i) const {
+  if (i + kPrefetchAhead < mChildren.size()) {
+    const char* ahead = reinterpret_cast<const char*>(mChildren[i + kPrefetchAhead]);
+    // What the passes read of a node and, after it, of a plain entity; and
+    // where an entity's first component, made just after it, usually lies.
+    __builtin_prefetch(ahead + sizeof(krINode) - kPassStateBytes);
+    __builtin_prefetch(ahead + sizeof(krINode) + krCEntity::kWalkStateBytes - 1);
+    __builtin_prefetch(ahead + sizeof(krCEntity) + 32);
+  }
+}
+
 void krINode::childrenUpdate(s32 dtMs) {
   mInUpdate = true;
   const u32 marksBefore = sDirtyMarks;
+  // While this node walks its children the vector neither grows nor shrinks:
+  // a child added waits in the class-wide list, one removed leaves its slot empty.
+  krINode* const* const slots = mChildren.data();
   const size_t count = mChildren.size();
-  for (size_t i = 0; i < count && i < mChildren.size(); ++i) {
-    if (i + kPrefetchAhead < mChildren.size()) {
-      const char* ahead = reinterpret_cast<const char*>(mChildren[i + kPrefetchAhead]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + sizeof(krINode));
+  for (size_t i = 0; i < count; ++i) {
+    childrenPrefetch(i);
+    krINode* child = slots[i];
+    if (!child) continue;
+    if (child->mPlainEntity) {
+      auto* entity = static_cast<krCEntity*>(child);
+      child->updateWith(dtMs, [entity](s32 dt) { entity->componentsUpdate(dt); });
+    } else {
+      child->update(dtMs);
     }
-    if (krINode* child = mChildren[i]) child->update(dtMs);
   }
   mInUpdate = false;
   childrenCompact();
@@ -318,12 +338,15 @@ void krINode::childrenUpdate(s32 dtMs) {
 
 void krINode::childrenRender() {
   for (size_t i = 0; i < mChildren.size(); ++i) {
-    if (i + kPrefetchAhead < mChildren.size()) {
-      const char* ahead = reinterpret_cast<const char*>(mChildren[i + kPrefetchAhead]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + sizeof(krINode));
+    childrenPrefetch(i);
+    krINode* child = mChildren[i];
+    if (!child) continue;
+    if (child->mPlainEntity) {
+      auto* entity = static_cast<krCEntity*>(child);
+      child->renderWith([entity] { entity->componentsRender(); });
+    } else {
+      child->render();
     }
-    if (mChildren[i]) mChildren[i]->render();
   }
 }
 

@@ -63,19 +63,10 @@ class krINode {
   // The passes are inline so a parent's walk over its children takes a leaf,
   // by far the most common node, without a call of its own.
   void update(s32 dtMs) {
-    if (mAngle != mAngleTarget) rotationStep(dtMs);
-    updateDo(dtMs);
-    if (!mChildren.empty()) {
-      childrenUpdate(dtMs);
-    } else if (mDirty) {
-      matrixRecompute();
-      mDirty = false;
-    }
+    updateWith(dtMs, [this](s32 dt) { updateDo(dt); });
   }
   void render() {
-    if (!mVisible) return;
-    renderDo();
-    if (!mChildren.empty()) childrenRender();
+    renderWith([this] { renderDo(); });
   }
   static void flaggedNodesDestroy();
   static void newNodesParent();
@@ -109,8 +100,6 @@ class krINode {
   virtual void stateLoadDo(krStr&) {}
   virtual void stateLoadCompleteDo() {}
 
-  bool mVisible = true;
-
  private:
   void dirtyMark() {
     mDirty = true;
@@ -119,13 +108,31 @@ class krINode {
   void matrixRecompute();
   void matricesRefresh();
   void rotationStep(s32 dtMs);
+  // The passes around the node's own hook, which a parent may call directly
+  // when it knows the node's class (see mPlainEntity).
+  template <typename Hook>
+  void updateWith(s32 dtMs, Hook hook) {
+    if (mAngle != mAngleTarget) rotationStep(dtMs);
+    hook(dtMs);
+    if (!mChildren.empty()) {
+      childrenUpdate(dtMs);
+    } else if (mDirty) {
+      matrixRecompute();
+      mDirty = false;
+    }
+  }
+  template <typename Hook>
+  void renderWith(Hook hook) {
+    if (!mVisible) return;
+    hook();
+    if (!mChildren.empty()) childrenRender();
+  }
   // A pass over many children waits on memory more than on work: a child a
-  // few places ahead is fetched while the current one runs, both where the
-  // pass reads it: its first fields and the first fields of its own class
-  // beyond the node (an entity keeps its component walk there).
-  // (Written out in each loop: GCC drops the prefetches of a small helper
-  // that returns early.)
-  static constexpr size_t kPrefetchAhead = 4;
+  // few places ahead is fetched while the current one runs, where the pass
+  // reads it: the end of the node and the start of its own class beyond it
+  // (an entity keeps its component walk there), and what follows it.
+  static constexpr size_t kPrefetchAhead = 8;
+  [[gnu::always_inline]] inline void childrenPrefetch(size_t i) const;
   // The rest of a pass, for a node that has children.
   void childrenUpdate(s32 dtMs);
   void childrenRender();
@@ -135,15 +142,6 @@ class krINode {
   void childrenCompact();
   static void deleteNode(krINode* node);
 
-  // What every frame pass reads comes first, beside the vtable pointer and
-  // mVisible, so a pass over a node that has nothing to do touches one cache
-  // line of it.
-  bool mInUpdate = false;
-  bool mHasEmptySlots = false;
-  bool mDirty = false;
-  float mAngle = 0.0f;
-  float mAngleTarget = 0.0f;
-  std::vector<krINode*> mChildren;
   krINode* mParent = nullptr;
   float mAngleDirection = 1.0f;
   float mAngleSpeed = 0.0f;
@@ -154,6 +152,28 @@ class krINode {
   krAffineMtx2d mLocalMatrix;
   krAffineMtx2d mWorldMatrix;
 
+  // What every frame pass reads comes last, beside mVisible, where a derived
+  // class puts what its own passes read first: a pass over a node touches
+  // one stretch of it.
+  std::vector<krINode*> mChildren;
+  float mAngle = 0.0f;
+  float mAngleTarget = 0.0f;
+  bool mInUpdate = false;
+  bool mHasEmptySlots = false;
+  bool mDirty = false;
+  // An entity of the class krCEntity itself, not of one derived from it: its
+  // hooks are known, so a parent's pass calls them directly instead of through
+  // the vtable. Set when the node joins a parent, once it is fully made.
+  bool mPlainEntity = false;
+
+ protected:
+  bool mVisible = true;
+
+ public:
+  // Bytes at the end of a node that its frame passes read.
+  static constexpr size_t kPassStateBytes = sizeof(std::vector<krINode*>) + 2 * sizeof(float) + 8;
+
+ private:
   // Counts every change that dirties a node, so a pass can tell that none
   // happened while its children updated.
   static u32 sDirtyMarks;

@@ -21,9 +21,6 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Xlib keeps blocks of this process's connection to the test's X server for
-// its whole life; under AddressSanitizer only memory errors count here.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
@@ -55,11 +52,6 @@ bool CrashLogIn(const fs::path& folder) {
 
 class HostRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
-  }
   vkt_test::ProgramResult Run(std::vector<std::string> environment = {}, int limitSeconds = 120) {
     environment.insert(environment.end(), {"SDL_AUDIODRIVER=dummy", "DISPLAY="});
     const auto start = std::chrono::steady_clock::now();
@@ -80,8 +72,6 @@ class HostRun : public ::testing::Test {
 class GameRun : public HostRun {
  protected:
   void SetUp() override {
-    HostRun::SetUp();
-    if (IsSkipped()) return;
     // The folder as it ships, without the levels' pictures and sounds, which
     // nothing reads before a level starts.
     for (const auto& entry : fs::directory_iterator(kGameFolder)) {
@@ -155,10 +145,8 @@ TEST_F(GameXvfb, TheWindowCoversTheScreenInBlackAndAltF4EndsTheGame) {
   if (!vkt_test::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   runner = std::thread([this] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                                // SDL keeps blocks of its X11 set-up to the end: under the
-                                // sanitizer only memory errors count for this host.
                                 {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                 "EGL_PLATFORM"},
                                 90);
   });
   vkt_test::X11Geometry seen;
@@ -207,8 +195,6 @@ struct Update {
 class ProbeRun : public HostRun {
  protected:
   void SetUp() override {
-    HostRun::SetUp();
-    if (IsSkipped()) return;
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
     fs::copy_file(kBin / "app_probe.q86", data.path / "probe.q86");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
@@ -279,13 +265,6 @@ TEST_F(ProbeRun, HooksRunInTheirPlacesLongStepsAreClampedAndQuittingEndsAfterTha
   // The application starts full screen: the headless display's best full
   // screen mode for the 320x240 canvas is 640x480.
   EXPECT_EQ(Values("read"), (std::vector<std::string>{"3:640x480", "5:640x480"}));
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the sanitizer build of the host the headless surface reads back its
-  // last 2,048 pixels (the top rows' last 8 KiB) in one light blue that no
-  // clear reaches, whatever the module draws: a fault of the host's headless
-  // surface under that build, left to its owners.
-  GTEST_SKIP() << "the sanitizer host's headless surface reads back 8 KiB it never cleared";
-#endif
   for (const char* frame : {"frame3.rgba", "frame5.rgba"}) {
     const std::string pixels = Work(frame);
     ASSERT_EQ(pixels.size(), 640u * 480u * 4u) << frame;
@@ -316,9 +295,13 @@ TEST_F(ProbeRun, ACloseDuringThePauseEndsTheLoopAtTheFirstRunningFrame) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Update> updates = Updates();
   ASSERT_FALSE(updates.empty()) << records;
-  // The close is not looked at while paused, and after the pause no update runs.
+  // The close is not looked at while paused, and after the pause no update
+  // runs. The pause begins at the tenth frame, after the ninth update: a step
+  // as long as the pause may come before it (a loaded machine's first frames
+  // under the thread sanitizer), never after.
   EXPECT_GE(elapsed.count(), 1000);
-  EXPECT_EQ(GapBefore(updates, 900), -1) << records;
+  const int longStep = GapBefore(updates, 900);
+  EXPECT_TRUE(longStep == -1 || longStep < 9) << records;
   EXPECT_LT(updates.size(), 12u) << records;
 }
 

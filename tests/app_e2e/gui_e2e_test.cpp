@@ -67,9 +67,6 @@ struct Frame {
 class GuiProbe : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     vkt_test::HostAndModuleCopy(data, "app_probe");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     for (const char* name : {"common.txt", "first.txt", "second.txt"})
@@ -144,16 +141,6 @@ class GuiProbe : public ::testing::Test {
       if (line.rfind("ERROR(", 0) == 0) reports.push_back(line);
     return reports;
   }
-  static bool PixelsChecked() {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build of the host's headless surface reads back 8 KiB it
-    // never cleared (see app_e2e_test.cpp).
-    return false;
-#else
-    return true;
-#endif
-  }
-
   vkt_test::TempFolder data{"gui-data"};
   vkt_test::TempFolder work{"gui-work"};
   std::string records, log;
@@ -169,7 +156,6 @@ TEST_F(GuiProbe, AOneSpriteFileIsDrawnWhereItSaysModalOrNot) {
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Values("node"), std::vector<std::string>{"bg@1:AppDisplay"}) << records;
-    if (!PixelsChecked()) continue;
     const Frame frame = Read(3);
     // The 20x20 square is centred on (10, -5): canvas x 0..19, y -15..4.
     EXPECT_EQ(frame.Canvas(1, -14), kSquare);
@@ -201,7 +187,6 @@ TEST_F(GuiProbe, AButtonHoverShowsItsDownImageAndAPressReleasedOutsideDoesNothin
   const std::string sound = vkt_test::ReadWholeFile(wav);
   ASSERT_GT(sound.size(), 44u);
   EXPECT_EQ(sound.find_first_not_of('\0', 44), std::string::npos) << "something was played";
-  if (!PixelsChecked()) return;
   EXPECT_EQ(ButtonPixel(Read(4)), kButton);
   EXPECT_EQ(ButtonPixel(Read(8)), kButtonDown);  // hovered
   EXPECT_EQ(ButtonPixel(Read(12)), kButton);
@@ -222,7 +207,6 @@ TEST_F(GuiProbe, AButtonClickOpensTheSecondGuiByTheNextFrameWithTheClickSound) {
   const std::string sound = vkt_test::ReadWholeFile(wav);
   ASSERT_GT(sound.size(), 44u);
   EXPECT_NE(sound.find_first_not_of('\0', 44), std::string::npos) << "no click was played " << sound.size() << r.out << r.err;
-  if (!PixelsChecked()) return;
   EXPECT_EQ(Read(9).Canvas(-150, -110), kFirst);
   EXPECT_EQ(Read(10).Canvas(-150, -110), kSecond);
   EXPECT_EQ(Read(11).Canvas(-150, -110), kSecond);
@@ -246,7 +230,6 @@ TEST_F(GuiProbe, AConfirmBoxClaimsTheTapsBeneathAndAnswersOnceWithItself) {
   EXPECT_EQ(Values("answer"), std::vector<std::string>{"confirmGuiYesResponse@15:own"}) << records;
   EXPECT_EQ(Values("gone"), std::vector<std::string>{"ConfirmBox@16"}) << records;
   EXPECT_EQ(Reports(), std::vector<std::string>{}) << log;
-  if (!PixelsChecked()) return;
   EXPECT_EQ(Read(12).Canvas(60, -40), kPanel);
   EXPECT_EQ(Read(16).Canvas(60, -40), kFirst);
 }
@@ -284,7 +267,6 @@ TEST_F(GuiProbe, ANotificationSlidesDownStaysAndSlidesBackOnce) {
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Reports(), std::vector<std::string>{}) << log;
-  if (!PixelsChecked()) return;
   // The panel is 40 high: hidden at y -140, half in at -120 (100 ms), shown
   // at -100 from 200 ms to 3,200 ms, hidden again from 3,400 ms.
   struct Step {
@@ -325,7 +307,6 @@ TEST_F(GuiProbe, TheSplashFadesInSwallowsAnEarlyPressThenShowsItsScreensAndTheNe
   ASSERT_EQ(gone.size(), 1u) << records;
   EXPECT_EQ(gone[0], "splashScreen" + seen[1].substr(6, seen[1].find(':') - 6)) << records;
   EXPECT_EQ(Reports(), std::vector<std::string>{}) << log;
-  if (!PixelsChecked()) return;
   // From black: 20 ms of 500 is dark, about half way is half, then full.
   const Rgb start = Read(1).Canvas(0, 0), middle = Read(13).Canvas(0, 0);
   EXPECT_LT(start.r, 20) << start;
@@ -353,10 +334,8 @@ TEST_F(GuiProbe, UnderXvfbAnXdotoolClickOnTheButtonOpensTheSecondGui) {
   vkt_test::ProgramResult host;
   std::thread runner([&] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                                // SDL keeps blocks of its X11 set-up to the end: under the
-                                // sanitizer only memory errors count for this host.
                                 {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                 "EGL_PLATFORM"},
                                 90);
   });
   auto xdotool = [&](const std::vector<std::string>& arguments) { server.Xdotool(arguments, work.path); };

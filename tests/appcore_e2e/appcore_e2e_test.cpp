@@ -19,9 +19,6 @@
 
 namespace fs = std::filesystem;
 
-// Xlib keeps blocks of this process's connection to the test's X server for
-// its whole life; under AddressSanitizer only memory errors count here.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 using namespace std::chrono_literals;
 using vkt_test::X11Geometry;
 using vkt_test::X11Screen;
@@ -38,9 +35,6 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class AppcoreRun : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     vkt_test::HostAndModuleCopy(data, "appcore_probe");
     data.Write("appSettings.txt", "appCanvasW = \"1366\",\r\nappCanvasH = \"768\",\r\n");
   }
@@ -94,10 +88,8 @@ class AppcoreXvfb : public AppcoreRun {
     data.Write("app.kcf", "[probe]\nwait = 1\n");
     runner = std::thread([this] {
       host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path,
-                                  // SDL keeps blocks of its X11 set-up to the end: under the
-                                  // sanitizer only memory errors count for this host.
                                   {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                   "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                   "EGL_PLATFORM"},
                                   90);
     });
   }

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -120,6 +121,26 @@ TEST_F(TrueTypeTest, MissingFontFilesGiveNoFontAndAreReported) {
   EXPECT_NE(Shown().find("missing.ttf"), std::string::npos) << Shown();
   enginehost::WriteFile(enginehost::RomFolder() + "/junk.ttf", "not a font at all");
   EXPECT_EQ(KvZrFontCreateTTF("rom://junk.ttf", 12, -1), nullptr);
+  enginehost::ClearShown();
+}
+
+// Faces of several sizes share one reading of the file; it is read again only
+// once every face of it is gone.
+TEST_F(TrueTypeTest, FontsOfOneFileInSeveralSizesReadItOnce) {
+  const std::string copy = enginehost::RomFolder() + "/shared.ttf";
+  enginehost::WriteFile(copy, enginehost::ReadFile(std::string(kDejaVuFolder) + "/DejaVuSans.ttf"));
+  std::unique_ptr<CKvZrFont> small(KvZrFontCreateTTF("rom://shared.ttf", 9, -1));
+  ASSERT_NE(small, nullptr);
+  std::remove(copy.c_str());
+  std::unique_ptr<CKvZrFont> large(KvZrFontCreateTTF("rom://shared.ttf", 20, -1));
+  ASSERT_NE(large, nullptr) << "the second size read the file again";
+  Reference ref("DejaVuSans.ttf", 20);
+  EXPECT_EQ(large->Advance(large->GlyphFor('W')), ref.Advance('W'));
+  small.reset();
+  EXPECT_EQ(large->Advance(large->GlyphFor('M')), ref.Advance('M'));  // still reading the shared bytes
+  large.reset();
+  enginehost::ClearShown();
+  EXPECT_EQ(KvZrFontCreateTTF("rom://shared.ttf", 9, -1), nullptr);  // the last face let the file go
   enginehost::ClearShown();
 }
 

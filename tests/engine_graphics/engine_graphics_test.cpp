@@ -780,6 +780,30 @@ TEST_F(EngineGraphics, ShaderCompilerQueryFollowsTheSettings) {
   EXPECT_EQ(emulator["aftersource"], "1,0") << Dump(emulator, last);
 }
 
+// On the emulator (either GPU kind) an invalid-enum error after a texture
+// upload of the common formats and types, to a 2D target or a cube face, is
+// dropped; after other uploads, or on other GPUs, it is reported.
+TEST_F(EngineGraphics, TheEmulatorsInvalidEnumAfterCommonUploadsIsDropped) {
+  struct Case {
+    int gles;
+    const char* renderer;
+    const char* errors;
+  } cases[] = {
+      {2, "PVRVFrame", "0,0,0,0,0,0,0,0,500,500"},
+      {2, "PVRVFrame Intel GMA", "0,0,0,0,0,0,0,0,500,500"},
+      {2, "Mesa", "500,500,500,500,500,500,500,500,500,500"},
+      {1, "PVRVFrame", "0,0,0,0,0,0,0,500,500"},
+      {1, "Mesa", "500,500,500,500,500,500,500,500,500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.gles) + " " + c.renderer);
+    Report r = Run(Screen::Headless, c.gles,
+                   std::string("action = teximageerrors\nshim = 1\nrenderer = \"") + c.renderer + "\"\n");
+    ASSERT_EQ(r["init"], "1") << Dump(r, last);
+    EXPECT_EQ(r["teximage"], c.errors) << Dump(r, last);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -834,9 +858,10 @@ struct ShaderFiles : EngineGraphics {
 // With PreCompileShaderBinaries the tool runs on each compiled shader, its
 // host paths quoted so that a blank does not split them and only the first
 // "<sourceFile>" replaced; the cache file is named by the merged source
-// ("A" + "b" like "ab") and holds the format word and the tool's output. No
-// temporary file is left. An output that is missing latches 1466 (the tool's
-// exit code does not reach the layer) or empty; so does a missing format, and then
+// ("A" + "b" like "ab") and holds the format word and the tool's output, and
+// the temporary files go. An output that is missing latches 1466 (the tool's
+// exit code does not reach the layer) and keeps the source the tool failed
+// on; an empty one latches 1466 too. A missing format latches 1466, and then
 // nothing runs.
 TEST_F(ShaderFiles, TheWriterRunsTheToolAndStoresItsOutput) {
   Report r = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = \"A+b,EMPTY,ZERO\"\n", WriterKeys(true));
@@ -844,7 +869,40 @@ TEST_F(ShaderFiles, TheWriterRunsTheToolAndStoresItsOutput) {
   EXPECT_EQ(r["errors"], "0:0:1:0:0;5ba:0:1:0:0;5ba:0:1:0:0");
   const std::string cached = ReadWholeFile(work.path / "cache" / CacheName("ab"));
   EXPECT_EQ(cached, Bytes(std::string("\x34\x12\0\0", 4) + "BIN:Ab"));
-  EXPECT_TRUE(Leftovers(work.path).empty());
+  // Kept: the source of EMPTY and that of the blit's fragment shader, on
+  // which this tool, given "-p" first, wrote over its source and left no output.
+  const std::vector<std::string> kept = Leftovers(work.path);
+  std::string keptText;
+  int empty = 0;
+  for (const std::string& name : kept) {
+    const std::string text = ReadWholeFile(work.path / name);
+    keptText += name + ": " + text + "\n";
+    EXPECT_EQ(name.rfind("source_", 0), 0u) << name;
+    empty += text == "EMPTY";
+    fs::remove(work.path / name);
+  }
+  EXPECT_EQ(kept.size(), 2u) << keptText;
+  EXPECT_EQ(empty, 1) << keptText;
+
+  // A tool that cannot be started fails as well: every source is kept (the
+  // blit program's two, compiled at start, and this case's).
+  Report unstarted = Run(Screen::Headless, 2, "action = shaderfiles\nshim = 1\nsources = ab\n",
+                         "PreCompileShaderBinaries = 1\nPreCompileShaderBinariesToolPath = \"" +
+                             (tools.path / "missing.sh").string() +
+                             "\"\nPreCompileShaderBinariesOutputDir = \"ram://cache\"\n"
+                             "PreCompileShaderBinariesFormat = 0x1234\n");
+  ASSERT_EQ(unstarted["init"], "1") << Dump(unstarted, last);
+  EXPECT_EQ(unstarted["errors"], "5ba:0:1:0:0");
+  const std::vector<std::string> unstartedKept = Leftovers(work.path);
+  EXPECT_EQ(unstartedKept.size(), 3u);
+  int sources = 0, ab = 0;
+  for (const std::string& name : unstartedKept) {
+    sources += name.rfind("source_", 0) == 0;
+    ab += ReadWholeFile(work.path / name) == "ab";
+    fs::remove(work.path / name);
+  }
+  EXPECT_EQ(sources, 3);
+  EXPECT_EQ(ab, 1);
   const std::string ran = ReadWholeFile(runs);
   // The blit program's two shaders, compiled at start, ran it first.
   EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 5) << ran;

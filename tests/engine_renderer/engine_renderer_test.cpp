@@ -630,10 +630,16 @@ TEST_F(EngineRenderer, ACompileFailureIsReportedOncePerKeyAndDrawingGoesOn) {
   // GL's own log follows.
   EXPECT_NE(err.find("error"), std::string::npos);
 
-  // Without a compiler the binary named by the sources' hash is looked for.
+  // Without a compiler the binary named by the sources' hash is looked for;
+  // a missing one is reported by the file stream, then as a missing binary.
   Report binary = Run(2, "action = badshader\n", "CompileShaders = 0\n");
   EXPECT_EQ(binary["frames"], "2,1") << Dump(binary, last);
-  EXPECT_NE(last.err.find("Could not load shader binary shader_bin/"), std::string::npos) << last.err;
+  const size_t missing = last.err.find("Could not load shader binary shader_bin/");
+  ASSERT_NE(missing, std::string::npos) << last.err;
+  const std::string name = last.err.substr(missing + 29, 23);  // shader_bin/xxxxxxxx.bin
+  const size_t cannot = last.err.find("Cannot open file " + name + " for serialising (read).");
+  ASSERT_NE(cannot, std::string::npos) << name << "\n" << last.err;
+  EXPECT_LT(cannot, missing);
 }
 
 // Techniques from resource text blocks: parameters with defaults, the program

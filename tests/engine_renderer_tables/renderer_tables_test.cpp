@@ -37,10 +37,20 @@ TEST(RendererTables, SpriteCornersFollowTheUVRectangleOnTheTexture) {
 struct Points {
   std::vector<float> xy;
 };
-void PointOf(const void* context, u16 index, float* x, float* y) {
+void PointOf(const void* context, u16 index, float point[3]) {
   const Points* p = static_cast<const Points*>(context);
-  *x = p->xy[index * 2];
-  *y = p->xy[index * 2 + 1];
+  point[0] = p->xy[index * 2];
+  point[1] = p->xy[index * 2 + 1];
+  point[2] = 0;
+}
+
+// Points in space, as a 3D position stream holds them.
+struct Points3 {
+  std::vector<float> xyz;
+};
+void PointOf3(const void* context, u16 index, float point[3]) {
+  const Points3* p = static_cast<const Points3*>(context);
+  for (u32 axis = 0; axis < 3; ++axis) point[axis] = p->xyz[index * 3 + axis];
 }
 
 double Area(const Points& p, u16 a, u16 b, u16 c) {
@@ -94,6 +104,90 @@ TEST(RendererTables, AnLShapedHexagonBecomesFourTrianglesInsideIt) {
     }
     EXPECT_DOUBLE_EQ(sum, 300.0);
   }
+}
+
+// The L of the test above standing in each of the three axis planes (its
+// third coordinate a constant, tilted a little where said): cut in the plane of
+// its two larger extents it gives four triangles whose centres lie inside the
+// L; seen along the wrong axis it would be a line, drawn as a fan across its
+// notch.
+TEST(RendererTables, PolygonsInSpaceAreCutInThePlaneTheyStandIn) {
+  const float l[12] = {20, 0, 20, 10, 10, 10, 10, 20, 0, 20, 0, 0};
+  struct Case {
+    const char* name;
+    u32 first, second, constant;
+    float tilt;  // added to the constant per unit of the first coordinate
+  } cases[] = {
+      {"x-y", 0, 1, 2, 0},   {"x-z", 0, 2, 1, 0},     {"y-z", 1, 2, 0, 0},
+      {"x-z tilted", 0, 2, 1, 0.2f}, {"y-z tilted", 1, 2, 0, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Points3 points;
+    for (u32 i = 0; i < 6; ++i) {
+      float p[3];
+      p[c.first] = l[i * 2];
+      p[c.second] = l[i * 2 + 1];
+      p[c.constant] = 7 + c.tilt * l[i * 2];
+      points.xyz.insert(points.xyz.end(), p, p + 3);
+    }
+    const Indices polygon = {0, 1, 2, 3, 4, 5};
+    Indices out(64);
+    bool fan = true;
+    const u32 n = KvZrTriangulatePolygons(polygon.data(), 6, &PointOf3, &points, out.data(), &fan);
+    EXPECT_FALSE(fan);
+    ASSERT_EQ(n, 12u);
+    for (u32 t = 0; t < 4; ++t) {
+      double a = 0, b = 0;
+      for (u32 k = 0; k < 3; ++k) {
+        a += points.xyz[out[t * 3 + k] * 3 + c.first] / 3;
+        b += points.xyz[out[t * 3 + k] * 3 + c.second] / 3;
+      }
+      EXPECT_FALSE(a > 10 && b > 10) << "triangle " << t << " leaves the shape";
+    }
+  }
+}
+
+// Matrices as the renderer keeps them (a point p becomes p x rotation +
+// translation): one then another, and the one that undoes a matrix.
+TEST(RendererTables, MatricesCombineAndUndo) {
+  const KvMatrix34 quarter = {{0, 1, 0, -1, 0, 0, 0, 0, 1}, {5, 6, 7}};  // (x, y, z) -> (-y, x, z) + (5, 6, 7)
+  const KvMatrix34 scaled = {{2, 0, 0, 0, 2, 0, 0, 0, 2}, {1, 0, 0}};
+  auto apply = [](const KvMatrix34& m, const float p[3], float out[3]) {
+    for (u32 c = 0; c < 3; ++c) out[c] = p[0] * m.rotation[c] + p[1] * m.rotation[3 + c] + p[2] * m.rotation[6 + c] + m.translation[c];
+  };
+  const float p[3] = {1, 2, 3};
+  float once[3], twice[3], both[3];
+  apply(quarter, p, once);
+  EXPECT_EQ(std::vector<float>(once, once + 3), (std::vector<float>{3, 7, 10}));
+  apply(scaled, once, twice);
+  apply(KvZrMatrixThen(quarter, scaled), p, both);
+  EXPECT_EQ(std::vector<float>(both, both + 3), std::vector<float>(twice, twice + 3));
+  EXPECT_EQ(std::vector<float>(both, both + 3), (std::vector<float>{7, 14, 20}));
+  for (const KvMatrix34& m : {quarter, scaled}) {
+    float back[3];
+    apply(KvZrMatrixInverse(m), twice, back);
+    apply(m, back, both);
+    for (u32 c = 0; c < 3; ++c) EXPECT_NEAR(both[c], twice[c], 1e-5);
+  }
+  float undone[3];
+  apply(KvZrMatrixInverse(quarter), once, undone);
+  for (u32 c = 0; c < 3; ++c) EXPECT_NEAR(undone[c], p[c], 1e-6);
+  // A rotation that cannot be undone: only the translation is.
+  const KvMatrix34 flat = {{1, 0, 0, 0, 1, 0, 0, 0, 0}, {4, 5, 6}};
+  const KvMatrix34 inverse = KvZrMatrixInverse(flat);
+  EXPECT_EQ(std::vector<float>(inverse.rotation, inverse.rotation + 9), (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(std::vector<float>(inverse.translation, inverse.translation + 3), (std::vector<float>{-4, -5, -6}));
+}
+
+// A direction into a model's space: times the transpose of its rotation,
+// whose rows are orthonormalised first (a scale does not shorten it).
+TEST(RendererTables, DirectionsTurnIntoTheModelsSpace) {
+  const float quarter[9] = {0, 2, 0, -2, 0, 0, 0, 0, 2};
+  const float along[3] = {1, 0, 0};
+  float turned[3];
+  KvZrDirectionIntoModel(quarter, along, turned);
+  EXPECT_EQ(std::vector<float>(turned, turned + 3), (std::vector<float>{0, -1, 0}));
 }
 
 TEST(RendererTables, PolygonListsDegenerateAndLargePolygons) {

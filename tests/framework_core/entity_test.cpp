@@ -209,6 +209,44 @@ TEST_F(Entities, NestedWalksDeferChangesToTheOutermostWalkOfTheirOwnEntity) {
   EXPECT_EQ(gLiveComponents, 3);
 }
 
+// A parent's passes call the hooks of plain entities directly and those of
+// a class derived from krCEntity through its own overrides, in child order;
+// an invisible child is updated but not rendered.
+struct Derived : krCEntity {
+  explicit Derived(const char* name) : krCEntity(krStr(name)) {}
+  void updateDo(s32 dtMs) override {
+    gLog->push_back("U:derived");
+    krCEntity::updateDo(dtMs);
+  }
+  void renderDo() override {
+    gLog->push_back("R:derived");
+    krCEntity::renderDo();
+  }
+};
+
+TEST_F(Entities, AParentsPassesRunPlainAndDerivedEntitiesHooksInChildOrder) {
+  krCEntity root(krStr("root"));
+  auto* plain = new krCEntity(krStr("plain"));
+  plain->componentAdd(kA);
+  auto* derived = new Derived("derived");
+  derived->componentAdd(kB);
+  auto* hidden = new krCEntity(krStr("hidden"));
+  hidden->componentAdd(kC);
+  hidden->visibleSet(false);
+  root.childAdd(plain);
+  root.childAdd(derived);
+  root.childAdd(hidden);
+  root.update(16);
+  root.render();
+  EXPECT_EQ(log, (std::vector<std::string>{"u:A", "U:derived", "u:B", "u:C", "r:A", "R:derived", "r:B"}));
+  // A component added during the pass joins when the entity's walk ends.
+  log.clear();
+  static_cast<CompA*>(plain->componentGet(kA))->onUpdate = [&] { plain->componentAdd(kC); };
+  root.update(16);
+  EXPECT_EQ(plain->componentsGet().size(), 2u);
+  EXPECT_EQ(log, (std::vector<std::string>{"u:A", "U:derived", "u:B", "u:C"}));
+}
+
 // The first few components are walked from inside the entity, more from its
 // vector: the walk keeps the join order as the count crosses that line both
 // ways, through removals and additions that wait for the walk's end.

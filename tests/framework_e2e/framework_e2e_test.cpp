@@ -69,11 +69,6 @@ struct FrameworkRun : ::testing::Test {
 };
 
 TEST_F(FrameworkRun, LogHoldsTheRunsReportsAndLinesByteForByte) {
-#if defined(__SANITIZE_THREAD__)
-  // Its __cxa_atexit keeps the module's exit handlers past dlclose: the host
-  // calls into the unmapped module as it exits.
-  GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
   ProgramResult first = Run("first");
   ASSERT_FALSE(first.timedOut);
   ASSERT_EQ(first.status, 0) << first.err;
@@ -95,11 +90,6 @@ TEST_F(FrameworkRun, LogHoldsTheRunsReportsAndLinesByteForByte) {
 }
 
 TEST_F(FrameworkRun, ConstantsFilesAndTheHostsMouseExtension) {
-#if defined(__SANITIZE_THREAD__)
-  // Its __cxa_atexit keeps the module's exit handlers past dlclose: the host
-  // calls into the unmapped module as it exits.
-  GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
   ProgramResult r = Run("facts");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string facts = Work("probe.txt");
@@ -113,11 +103,6 @@ TEST_F(FrameworkRun, ConstantsFilesAndTheHostsMouseExtension) {
 }
 
 TEST_F(FrameworkRun, SavesKilledAtAnyMomentLeaveACompleteTable) {
-#if defined(__SANITIZE_THREAD__)
-  // Its __cxa_atexit keeps the module's exit handlers past dlclose: the host
-  // calls into the unmapped module as it exits.
-  GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
   std::mt19937 random(20261214);
   for (int kill = 0; kill < 8; ++kill) {
     data.Write("app.kcf", "[probe]\naction = saveloop\n");
@@ -163,11 +148,6 @@ TEST_F(FrameworkRun, ASaveThatFailsMidwayKeepsTheOldFile) {
 namespace {
 
 TEST_F(FrameworkRun, AnEntityTreeRunsItsFramesInTheRealHost) {
-#if defined(__SANITIZE_THREAD__)
-  // Its __cxa_atexit keeps the module's exit handlers past dlclose: the host
-  // calls into the unmapped module as it exits.
-  GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
   data.Write("app.kcf", "[probe]\naction = scene\n");
   ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, {}, 120);
   ASSERT_FALSE(r.timedOut);

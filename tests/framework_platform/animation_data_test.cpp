@@ -3,6 +3,7 @@
 // inside their lists at load, the faulty files, and the two caches of the
 // animation data manager.
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "app_fixture.h"
@@ -276,6 +277,90 @@ TEST_F(AnimationData, FaultyFilesAreReportedAndTheirIndicesBroughtInside) {
   krCAnimationDataInstance* bare = manager.animationDataGet(krCResourceName("anims/bare-key.xml", 0), false);
   ASSERT_EQ(bare->mTimelines[0]->mKeyFrames.size(), 1u);
   EXPECT_NE(Key<krCDoNothingKeyFrame>(bare, 0, 0), nullptr);
+}
+
+// A modder's numbers past what a frame or a key frame can hold: each is
+// reported with the file and the value as written, a frame that cannot be
+// placed stays empty, and a duration or opacity is brought to its bound.
+TEST_F(AnimationData, NumbersPastTheirBoundsAreReportedWithFileAndValue) {
+  RomWrite("anims/a.png", kPng);
+  const struct {
+    const char* name;
+    const char* body;
+    const char* report;
+    std::function<void(krCAnimationDataInstance&)> check;
+  } cases[] = {
+      {"regy", R"x(<framelist><f w="16" h="16" regy="-2147483648"/><f w="2" h="2"/></framelist>)x",
+       "Frame 1 of animation file anims/regy.xml: regy=\"-2147483648\" is outside -65536 to 65536; the frame stays "
+       "empty.",
+       [](krCAnimationDataInstance& d) {
+         ASSERT_EQ(d.mFrames.size(), 2u);
+         EXPECT_TRUE(d.mFrames[0].empty);
+         EXPECT_FALSE(d.mFrames[1].empty);  // the next frame keeps its number
+       }},
+      {"width", R"x(<framelist><f w="99999999999" h="16"/></framelist>)x",
+       "Frame 1 of animation file anims/width.xml: w=\"99999999999\" is outside -65536 to 65536",
+       [](krCAnimationDataInstance& d) { EXPECT_TRUE(d.mFrames.at(0).empty); }},
+      {"area", R"x(<framelist><f x="70000" w="4" h="4"/></framelist>)x",
+       "Frame 1 of animation file anims/area.xml: x=\"70000\" is outside -65536 to 65536",
+       [](krCAnimationDataInstance& d) { EXPECT_TRUE(d.mFrames.at(0).empty); }},
+      {"edge", R"x(<framelist><f x="65536" y="-65536" w="65536" h="2" regx="-65536" regy="65536"/></framelist>)x", "",
+       [](krCAnimationDataInstance& d) {
+         ASSERT_FALSE(d.mFrames.at(0).empty);
+         EXPECT_FLOAT_EQ(d.mFrames[0].matrix.get(0, 2), 65536.0f + 32768.0f);
+         EXPECT_FLOAT_EQ(d.mFrames[0].matrix.get(1, 2), -65536.0f + 1.0f);
+       }},
+      {"xform", R"x(<framelist><f w="4" h="4" xform="1e39 0 0 1 0 0"/></framelist>)x",
+       "Frame 1 of animation file anims/xform.xml: xform=\"1e39 0 0 1 0 0\" is outside -1024 to 1024 for a b c d and "
+       "-1048576 to 1048576 for tx ty; the frame stays empty.",
+       [](krCAnimationDataInstance& d) { EXPECT_TRUE(d.mFrames.at(0).empty); }},
+      {"shift", R"x(<framelist><f w="4" h="4" xform="1 0 0 1 nan 0"/></framelist>)x",
+       "Frame 1 of animation file anims/shift.xml: xform=\"1 0 0 1 nan 0\" is outside",
+       [](krCAnimationDataInstance& d) { EXPECT_TRUE(d.mFrames.at(0).empty); }},
+      {"alpha", R"x(<framelist><f w="4" h="4" alpha="2.5"/><f w="4" h="4" alpha="-1"/></framelist>)x",
+       "Frame 1 of animation file anims/alpha.xml: alpha=\"2.5\" is outside 0 to 1; 1 is used.",
+       [](krCAnimationDataInstance& d) {
+         EXPECT_FLOAT_EQ(d.mFrames.at(0).alpha, 1.0f);
+         EXPECT_FLOAT_EQ(d.mFrames.at(1).alpha, 0.0f);
+       }},
+      {"frametime", R"x(<timeline name="main" frametime="-5"><k frame="1"/></timeline>)x",
+       "Timeline 'main' of animation file anims/frametime.xml: frametime=\"-5\" is outside 0 to 1000000000 ms; 0 is "
+       "used.",
+       [](krCAnimationDataInstance& d) { EXPECT_EQ(d.mTimelines.at(0)->mKeyFrames.at(0)->durationGet(), 0); }},
+      {"pause", R"x(<timeline name="main"><k time="3000000000"/><k frame="1" time="-2147483648"/></timeline>)x",
+       "Timeline 'main' of animation file anims/pause.xml: time=\"3000000000\" is outside 0 to 1000000000 ms; "
+       "1000000000 is used.",
+       [](krCAnimationDataInstance& d) {
+         EXPECT_EQ(d.mTimelines.at(0)->mKeyFrames.at(0)->durationGet(), 1000000000);
+         EXPECT_EQ(d.mTimelines.at(0)->mKeyFrames.at(1)->durationGet(), 0);
+       }},
+      {"goto", R"x(<timeline name="main"><k time="5"/><k lua="GotoFrame(RandRange(-2147483648,2147483647))"/>
+                   <k lua="GotoFrame(RandRange(2147483647,2147483647))"/></timeline>)x",
+       "Key frame 1 of timeline 'main' in animation file anims/goto.xml goes to -1073741823 to 1073741823 of 3 key "
+       "frames; 0 to 2 is used.",
+       [](krCAnimationDataInstance& d) {
+         for (size_t key : {1u, 2u}) {
+           auto* go = dynamic_cast<krCGotoFrameKeyFrame*>(d.mTimelines.at(0)->mKeyFrames.at(key));
+           ASSERT_NE(go, nullptr);
+           for (int pick = 0; pick < 20; ++pick) {
+             const s32 index = go->keyIndexPick();
+             EXPECT_TRUE(index >= 0 && index < 3) << index;
+           }
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputClear();
+    krCAnimationDataInstance* data = Load(std::string("anims/") + c.name + ".xml",
+                                          std::string("<sequence><img name=\"a\"/>") + c.body + "</sequence>");
+    ASSERT_NE(data, nullptr);
+    if (*c.report)
+      EXPECT_EQ(OutputCount(c.report), 1) << Output();
+    else
+      EXPECT_EQ(Output(), "");
+    c.check(*data);
+  }
 }
 
 // Whatever numbers a file holds, after the load every key frame keeps its

@@ -325,6 +325,65 @@ TEST_F(GuiElements, NotificationsWithoutTheirChildrenReportAndGoOn) {
   EXPECT_EQ(OutputCount("Expect to find a krCNotificationsGui after loading notificationsGui.txt\n"), 1) << Output();
 }
 
+// The screen fade draws over the panel: a text posted while the screen is
+// covered or fading waits, and a text on the panel stands still while a fade
+// runs, so the player sees each for its whole time on a clear screen.
+TEST_F(GuiElements, NotificationsWaitWhileTheScreenFadeCoversThem) {
+  krCNotificationsGui::create();
+  krCScreenFade::create();  // covered until the first fade-in
+  krCNotificationsGui* notifications = krCNotificationsGui::instanceGet();
+  krCScreenFade* fade = krCScreenFade::instanceGet();
+  ASSERT_NE(notifications, nullptr) << Output();
+  ASSERT_NE(fade, nullptr) << Output();
+  krINode::newNodesParent();
+  krCEntity* root = notifications->entityGet();
+  SpriteSize(root->entityFind(krStr("NotificationsGuiBackground")), 600, 40);
+  notifications->slideGraphBuild();
+  auto step = [&](s32 ms) {
+    krIDisplay::instanceGet()->update(ms);
+    return root->posGet().y;
+  };
+  // Frames until the fade has ended; the panel neither starts nor moves.
+  auto fadeThrough = [&] {
+    for (int i = 0; i < 20 && fade->rateGet() != 0.0f; ++i) {
+      EXPECT_FALSE(krCScreenFade::screenClearGet());
+      const s32 y = root->posGet().y;
+      const bool showing = notifications->showingGet();
+      EXPECT_EQ(step(100), y);
+      EXPECT_EQ(notifications->showingGet(), showing);
+    }
+    EXPECT_EQ(fade->rateGet(), 0.0f);
+  };
+
+  notifications->notificationAdd(krStr("The game cannot save"));
+  EXPECT_EQ(step(5000), -140);  // covered: nothing goes up however long
+  EXPECT_FALSE(notifications->showingGet());
+  EXPECT_EQ(notifications->queuedCountGet(), 1u);
+  fade->fadeIn(250);
+  fadeThrough();
+  ASSERT_TRUE(krCScreenFade::screenClearGet());
+  EXPECT_EQ(step(16), -140);  // clear: the text goes on the panel
+  EXPECT_TRUE(notifications->showingGet());
+  EXPECT_EQ(notifications->shownTextGet(), "The game cannot save");
+  EXPECT_EQ(step(100), -120);
+  EXPECT_EQ(step(100), -100);
+  EXPECT_EQ(step(1000), -100);
+
+  // A scene change: out, covered for a long load, in again; the panel's
+  // remaining two seconds come after it.
+  fade->fadeOut(250);
+  fadeThrough();
+  EXPECT_EQ(step(8000), -100);
+  fade->fadeIn(250);
+  fadeThrough();
+  EXPECT_EQ(step(2000), -100);
+  EXPECT_TRUE(notifications->showingGet());
+  EXPECT_EQ(step(100), -120);
+  EXPECT_EQ(step(100), -140);
+  EXPECT_FALSE(notifications->showingGet());
+  EXPECT_EQ(OtherReports(), 0) << Output();
+}
+
 TEST_F(GuiElements, TheSplashShowsItsScreensThenTheNextGui) {
   krCScreenFade::create();
   krCScreenFade* fade = krCScreenFade::instanceGet();

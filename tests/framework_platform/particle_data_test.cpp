@@ -183,6 +183,81 @@ TEST_F(ParticleData, EachCommandAndFaultyValueReadsToTheEndWithItsReport) {
   }
 }
 
+// A modder's numbers past what a description can hold: each is reported with
+// the command, the file and the value, and brought to its bound, so that no
+// spread, key time, particle count or rate runs past 32 bits later on.
+TEST_F(ParticleData, NumbersPastTheirBoundsAreReportedAndBroughtToThem) {
+  const struct {
+    const char* text;
+    const char* report;
+    std::function<void(const krCParticleData&)> check;
+  } cases[] = {
+      {"velocityXY = 0, 0 rndRangeXY = 1, 1265536;",
+       "Value 1265536 after command velocityXY in particle file particles/t.txt is outside -1000000 to 1000000; "
+       "1e+06 is used.\n",
+       [](const krCParticleData& d) {
+         EXPECT_EQ(d.velocityRangeGet().x, 2048);
+         EXPECT_EQ(d.velocityRangeGet().y, 1000000 * 2048);
+         EXPECT_FLOAT_EQ(d.velocityGet().y, -1000000.0f);
+       }},
+      {"emitPosXY = 0, 0 rndRangeXY = -99999999, 3;",
+       "Value -99999999 after command emitPosXY in particle file particles/t.txt is outside -1000000 to 1000000; "
+       "-1e+06 is used.\n",
+       [](const krCParticleData& d) { EXPECT_EQ(d.emitPosRangeGet().x, -1000000 * 2048); }},
+      {"colourGraph = ffffffff, ffffffff, 600, ffffffff, 2147483647;",
+       "Duration 2147483647 after time 600 ms in a colourGraph in particle file particles/t.txt ends past 1000000000 "
+       "ms; 999999400 is used.\n",
+       [](const krCParticleData& d) {
+         ASSERT_NE(d.colourGraphGet(), nullptr);
+         EXPECT_EQ(ColourWord(d.colourGraphGet()->valueGet(2147483647)), 0xffffffffu);
+       }},
+      {"colourGraph = ffffffff, 00000000, 99999999999;",
+       "Value 99999999999 after command colourGraph in particle file particles/t.txt is above 2147483647; "
+       "2147483647 is used.\n",
+       [](const krCParticleData& d) {
+         ASSERT_NE(d.colourGraphGet(), nullptr);
+         EXPECT_EQ(ColourWord(d.colourGraphGet()->valueGet(1000000000)), 0u);
+         EXPECT_EQ(ColourWord(d.colourGraphGet()->valueGet(500000000)), 0x7f7f7f7fu);
+       }},
+      {"scale = 1 rndRange = 5000000;",
+       "Value 5000000 after command scale in particle file particles/t.txt is outside -1000000 to 1000000; 1e+06 is "
+       "used.\n",
+       [](const krCParticleData& d) { EXPECT_EQ(d.scaleRangeGet(), 1000000 * 2048); }},
+      {"angle = 1 rndRange = 9999999999999999999999999999999999999999999999;",
+       "Value 9999999999999999999999999999999999999999999999 after command angle in particle file particles/t.txt is "
+       "outside -1000000 to 1000000; 1e+06 is used.\n",
+       [](const krCParticleData& d) { EXPECT_GT(d.angleRangeGet(), 0); }},
+      {"maxParticles = 2000000000;",
+       "maxParticles 2000000000 in particle file particles/t.txt is above 10000; 10000 is used.\n",
+       [](const krCParticleData& d) { EXPECT_EQ(d.maxParticlesGet(), 10000); }},
+      {"maxParticles = 10000; prerun = 60000;", "",
+       [](const krCParticleData& d) {
+         EXPECT_EQ(d.maxParticlesGet(), 10000);
+         EXPECT_EQ(d.prerunGet(), 60000);
+       }},
+      {"prerun = 2147483647;", "prerun 2147483647 in particle file particles/t.txt is above 60000; 60000 is used.\n",
+       [](const krCParticleData& d) { EXPECT_EQ(d.prerunGet(), 60000); }},
+      {"particleLifeMs = 4000000000;",
+       "Value 4000000000 after command particleLifeMs in particle file particles/t.txt is above 2147483647",
+       [](const krCParticleData& d) { EXPECT_EQ(d.particleLifeMsGet(), 1000000000); }},
+      {"emitterLifeMs = 1000000001;",
+       "emitterLifeMs 1000000001 in particle file particles/t.txt is above 1000000000; 1000000000 is used.\n",
+       [](const krCParticleData& d) { EXPECT_EQ(d.emitterLifeMsGet(), 1000000000); }},
+      {"emitSpeed = -5;", "emitSpeed -5 in particle file particles/t.txt is below 0; 0 is used.\n",
+       [](const krCParticleData& d) { EXPECT_FLOAT_EQ(d.emitSpeedGet(), 0.0f); }},
+  };
+  for (const auto& c : cases) {
+    OutputClear();
+    std::unique_ptr<krCParticleData> data = Read(c.text);
+    SCOPED_TRACE(c.text);
+    if (*c.report)
+      EXPECT_EQ(OutputCount(c.report), 1) << Output();
+    else
+      EXPECT_EQ(Output(), "");
+    c.check(*data);
+  }
+}
+
 TEST_F(ParticleData, AMissingFileGivesTheDefaultsAfterOneReport) {
   krCParticleDataLoader loader;
   std::unique_ptr<krCParticleData> data(loader.particleDataCreateFromFile(krCResourceName("particles/none.txt", 0)));

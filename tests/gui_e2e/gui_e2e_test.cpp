@@ -76,9 +76,6 @@ class Frame {
 class GuiRun : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     vkt_test::HostAndModuleCopy(data, "app_probe");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     data.Write("strings.txt", "enterNamePrompt = \"Your name\",\r\n");

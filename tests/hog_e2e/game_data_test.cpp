@@ -122,4 +122,24 @@ TEST_F(GameFolderRun, AnEffectStartedWhileMutedIsSilent) {
   EXPECT_EQ(SoundSamples(effect), 0u);
 }
 
+
+// A player who muted the game is muted from the first sample of the next
+// start: nothing the splash or the menu plays before her options are read
+// reaches the output.
+TEST_F(GameFolderRun, AMutedPlayerStaysSilentFromTheNextStart) {
+  ProgramResult r = Run("profile create Bob\ndestroy splashScreen\nwait ms 300\nopen gui/options/options.txt\n"
+                        "wait frames 3\npointer down 312 414\nwait frames 1\npointer up 312 414\nwait ms 300\n"
+                        "dump control OptionsToggleMuteAll\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(dump.find("control OptionsToggleMuteAll checked 1\n"), std::string::npos) << dump;
+
+  const fs::path next = work.path / "next.raw";
+  r = Run("wait ms 1500\nsound audio/sfx/find.wav\nwait ms 600\nquit\n",
+          {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + next.string()});
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(SoundSamples(next), 0u);
+}
+
 }  // namespace

@@ -65,9 +65,6 @@ struct HogRun : ::testing::Test {
   TempFolder work{"hog-work"};
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
     fs::copy_file(kBin / "hog_probe.q86", data.path / "probe.q86");
     data.Write("vkt.kcf", "[vkt]\nLoaderFailureExitCode = 9\nWinHeadless = 1\nWinWidth = 320\nWinHeight = 240\n");

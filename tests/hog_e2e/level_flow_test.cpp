@@ -127,8 +127,9 @@ TEST_F(LevelFlow, TheCheatProfileCollectsCompletesAndHandsTheAtticOverToTheMap) 
 // collected; the door takes it on a press and lets it go on a release
 // elsewhere, collecting nothing.
 TEST_F(LevelFlow, AnUnactivatedItemIgnoresTapsAndAPressReleasedElsewhereLetsGo) {
-  // Here the attic's list holds one item, its required lamp: left to fill
-  // four slots it picks the rest at random, the book among them.
+  // Here the attic's list holds one item, one of those it lists first (the
+  // required lamp, the hidden coin and pearl): left to fill four slots it
+  // would pick the rest at random, the book among them.
   std::string settings = ReadWholeFile(data.path / "scenes/attic/attic.txt");
   const std::string itemCount = "numHogItems = \"6\"";
   const size_t at = settings.find(itemCount);

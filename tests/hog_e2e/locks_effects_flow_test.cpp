@@ -1,8 +1,10 @@
 // Collection effects, locks, keys and the instant-inventory cellar of the
 // generated game folder, played in the real host by the probe module: items
-// activated as a pick-list entry would, taps and drags as pointer messages.
+// activated by the level, its pick lists or the probe as a pick-list entry
+// would, taps and drags as pointer messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,9 +55,10 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
                         "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
                         "listen CollectionEffectComplete\n"
                         "listen scoreCollectionEffectComplete\nlisten CollectableEntityCollected\n" +
-                        Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n"
-                        "activate BNS-feather.png\n" + Tap(kFeatherX, kFeatherY) + "dump tree HogLevel\nwait ms 2300\n"
-                        "activate BSL-owl.png\n" + Tap(kOwlX, kOwlY) + "wait ms 2300\n" +
+                        Tap(kLampX, kLampY) + "dump tree HogLevel\nwait ms 2300\n" +
+                        // The feather and the owl wait on the HUD's bonus lists.
+                        Tap(kFeatherX, kFeatherY) + "dump tree HogLevel\nwait ms 2300\n" +
+                        Tap(kOwlX, kOwlY) + "wait ms 2300\n" +
                         Tap(kClockX, kClockY) + "dump tree HogLevel\n" + ClockReads() +
                         "wait ms 2300\nquit\n");
   ASSERT_FALSE(r.timedOut);
@@ -110,6 +113,30 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   EXPECT_EQ(Occurrences(log, "ERROR(krCCollection"), 0) << log;
 }
 
+// Four items tapped on four frames running: their fades, flights and score
+// trails all run at once, begin and end within frames of each other, and
+// every one of them still ends, scores and collects its item (the
+// sanitizer builds check the memory of it).
+TEST_F(LocksAndEffects, ItemsTappedBackToBackAllCollectWhileTheirEffectsOverlap) {
+  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nawait HogLevel\n"
+                        "activate REQ-lamp.png\nactivate PCK-clock.png\nwait ms 1200\n"
+                        "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
+                        "activate BNS-feather.png\nactivate BSL-owl.png\n"
+                        "listen scoreCollectionEffectComplete\nlisten CollectableEntityCollected\n" +
+                        Tap(kLampX, kLampY) + Tap(kFeatherX, kFeatherY) + Tap(kOwlX, kOwlY) + Tap(kClockX, kClockY) +
+                        "wait ms 3000\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  std::vector<std::string> collected;
+  for (const Heard& heard : HeardOf(dump, "CollectableEntityCollected")) collected.push_back(heard.said);
+  EXPECT_EQ(collected, (std::vector<std::string>{"REQ-lamp.png", "BNS-feather.png", "BSL-owl.png", "PCK-clock.png"}))
+      << dump;
+  std::vector<std::string> scores;
+  for (const Heard& heard : HeardOf(dump, "scoreCollectionEffectComplete")) scores.push_back(heard.said);
+  EXPECT_EQ(scores, (std::vector<std::string>{"10", "20", "50", "10"})) << dump;
+  EXPECT_EQ(Occurrences(log, "ERROR(krCCollection"), 0) << log;
+}
+
 // The library's crate (hammer and nail) and box (a key, the task open_box).
 constexpr int kCrateX = 262, kCrateY = 564;
 constexpr int kBoxX = 812, kBoxY = 584;
@@ -122,8 +149,7 @@ constexpr uint32_t kHammerHead = 0x707880ff, kKeyGold = 0xe0c060ff;
 TEST_F(LocksAndEffects, LibraryKeysOpenTheCrateAndTheBoxCompletesItsTask) {
   ProgramResult r = Run(
       "profile create alice\ndestroy splashScreen\nscene library\nwait ms 1200\nlisten TaskComplete\nlisten tutorialButtonPressed\n"
-      "listen CollectableEntityCollected\n"
-      "activate PRE-hammer-nail-crate.png\nactivate PRE-key-open_box+box.png\nactivate TSK-open_box.png\n" +
+      "listen CollectableEntityCollected\n" +
       Tap(kCrateX, kCrateY) + "dump notifications\n" + Drag(kHammerX, kHammerY, kFloorX, kFloorY) +
       "read floor.rgba\n" + Drag(kHammerX, kHammerY, kCrateX, kCrateY) + "read used.rgba\n" + Tap(kCrateX, kCrateY) +
       "dump notifications\n" + Drag(kNailX, kNailY, kCrateX, kCrateY) + Drag(kKeyX, kKeyY, kBoxX, kBoxY) +
@@ -176,8 +202,7 @@ const std::string kCellarContinued = "await roundScoreContinueButton shown\nwait
 TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
   ProgramResult r = Run(
       "profile create alice\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
-      "listen CollectableEntityCollected\n"
-      "activate PRE-crowbar-barrel.png\nactivate PRE-oldkey-open_chest+chest.png\nactivate TSK-open_chest.png\n" +
+      "listen CollectableEntityCollected\n" +
       Tap(kCobwebX, kCobwebY) + "wait ms 2300\n" + Drag(kCrowbarX, kCrowbarY, kBarrelX, kBarrelY) +
       Drag(kOldKeyX, kOldKeyY, kChestX, kChestY) + kCellarContinued + "quit\n");
   ASSERT_FALSE(r.timedOut);
@@ -186,10 +211,15 @@ TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
   for (const Heard& heard : HeardOf(dump, "CollectableEntityCollected")) collected.push_back(heard.said);
   EXPECT_EQ(collected, (std::vector<std::string>{"HOT-cobweb.png", "PRE-crowbar-barrel.png", "TSK-open_chest.png"}))
       << dump;
+  // The requirement is met by the last lock only.
   const std::vector<Heard> met = HeardOf(dump, "CompletionRequirementMet");
-  ASSERT_EQ(met.size(), 1u) << dump;
-  EXPECT_EQ(met[0].said, "HogLevel");
-  EXPECT_GE(met[0].ms, HeardOf(dump, "CollectableEntityCollected").back().ms);
+  std::vector<std::string> metBy;
+  for (const Heard& heard : met) {
+    metBy.push_back(heard.said);
+    EXPECT_GE(heard.ms, HeardOf(dump, "CollectableEntityCollected").back().ms) << heard.said;
+  }
+  std::sort(metBy.begin(), metBy.end());
+  EXPECT_EQ(metBy, (std::vector<std::string>{"HogLevel"})) << dump;
   ASSERT_EQ(HeardOf(dump, "LevelComplete").size(), 1u) << dump;
   const std::vector<std::string> built = Dumped(dump, "built");
   ASSERT_FALSE(built.empty());

@@ -78,7 +78,7 @@ TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
                         "destroy splashScreen\nscene attic\n" + kConversationThrough + "dump text itemCountText\nread listed.rgba\n"
                         "tap listed\nwait ms 3200\nread found.rgba\n" +
                         Taps(24) + kRoundScoreContinue + "quit\n");
-  ASSERT_FALSE(r.timedOut);
+  ASSERT_FALSE(r.timedOut) << dump << log;
   ASSERT_EQ(r.status, 0) << r.err << log;
   ASSERT_NE(dump.find("built map"), std::string::npos) << dump;
   const std::string attic = Attic();
@@ -120,7 +120,7 @@ TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
 TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
   ProgramResult r = Run("profile create picker\ndestroy splashScreen\nscene attic\n" + kConversationThrough + "tap listed 1\nwait ms 6000\n"
                         "dump text itemCountText\nquit\n");
-  ASSERT_FALSE(r.timedOut);
+  ASSERT_FALSE(r.timedOut) << dump << log;
   ASSERT_EQ(r.status, 0) << r.err << log;
   const std::vector<std::string> before = Dumped(dump, "text itemCountText");
   ASSERT_EQ(before.size(), 1u) << dump;
@@ -134,7 +134,7 @@ TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
           "dump text itemCountText\nmessage hog HintButtonPressed\nmessage hog HintButtonPressed\n"
           "message hog HintButtonPressed\nwait ms 200\n" +
           Taps(24) + kRoundScoreContinue + "quit\n");
-  ASSERT_FALSE(r.timedOut);
+  ASSERT_FALSE(r.timedOut) << dump << log;
   ASSERT_EQ(r.status, 0) << r.err << log;
   ASSERT_NE(dump.find("built map"), std::string::npos) << dump;
   const std::vector<std::string> after = Shown(Dumped(Attic(), "text itemCountText"));

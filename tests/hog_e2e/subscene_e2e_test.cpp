@@ -1,6 +1,6 @@
 // Close-ups of the generated game folder in the real host, driven by the
 // probe: the attic's chest opens its close-up over a dimmed attic, taps on
-// and off the picture, the locket that closes it; the library's full-screen
+// and off the picture, the locket and the pearl that close it; the library's full-screen
 // shelf left through the HUD's message; and on a touch screen ([vkt]
 // PointTouchScreen) the touch discs, the pinch zoom, the pan with its damped
 // drag and spring-back, the reset on completion and the developer's second
@@ -58,7 +58,7 @@ struct SubSceneRun : GameFolderRun {
   void Touch() { std::ofstream(data.path / "vkt.kcf", std::ios::app) << "PointTouchScreen = 1\n"; }
 };
 
-TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocketIsFound) {
+TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLastItemIsFound) {
   ProgramResult r = Run(
       "profile create tester\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
       // The opening conversation's three lines, clicked through.
@@ -74,9 +74,12 @@ TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocket
       // The ring beside it is found only while the pick list happens to
       // show it (its choice is random), and then it has to go first; a tap
       // on it unlisted is a tap on the picture. The locket is collected
-      // once its two-second effect has run.
+      // once its two-second effect has run; the pearl, which the pick list
+      // always shows, is still to be found.
       "pointer down 392 404\npointer up 392 404\nwait frames 2\n"
       "pointer down 692 494\npointer up 692 494\nwait ms 2300\n"
+      "dump sprite SubScene1\ndump sprite SUB1.png\n"
+      "pointer down 652 354\npointer up 652 354\nwait ms 2300\n"
       "dump sprite SubScene1\ndump sprite SUB1.png\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -93,16 +96,19 @@ TEST_F(SubSceneRun, TheAtticChestOpensItsCloseUpOverTheDimmedAtticUntilItsLocket
   // A tap on the picture left it open, one outside closed it; opening it
   // while open is reported and keeps it open.
   const std::vector<std::string> sprites = Dumped(dump, "sprite");
-  ASSERT_EQ(sprites.size(), 5u) << dump;
+  ASSERT_EQ(sprites.size(), 7u) << dump;
   EXPECT_EQ(sprites[0].substr(0, 12), "SubScene1 1 ") << dump;
   EXPECT_EQ(sprites[1].substr(0, 12), "SubScene1 0 ") << dump;
   EXPECT_EQ(sprites[2].substr(0, 12), "SubScene1 1 ") << dump;
   EXPECT_NE(log.find("SubScene already open."), std::string::npos) << log;
 
-  // The locket was the close-up's last item to find: the close-up closed and
-  // its chest went.
-  EXPECT_EQ(sprites[3].substr(0, 12), "SubScene1 0 ") << dump;
-  EXPECT_EQ(sprites[4].substr(0, 11), "SUB1.png 0 ") << dump;
+  // With the pearl still to find the close-up stayed open after the
+  // locket; the pearl was its last item: the close-up closed and its chest
+  // went.
+  EXPECT_EQ(sprites[3].substr(0, 12), "SubScene1 1 ") << dump;
+  EXPECT_EQ(sprites[4].substr(0, 11), "SUB1.png 1 ") << dump;
+  EXPECT_EQ(sprites[5].substr(0, 12), "SubScene1 0 ") << dump;
+  EXPECT_EQ(sprites[6].substr(0, 11), "SUB1.png 0 ") << dump;
   EXPECT_EQ(HeardInOrder(dump),
             std::vector<std::string>({"OpenSubScene 1", "CloseTopSubScene", "OpenSubScene 1", "OpenSubScene 1",
                                       "DeactivateSubScene 1", "CloseTopSubScene"}))

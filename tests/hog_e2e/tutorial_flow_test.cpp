@@ -31,6 +31,9 @@ constexpr int kCupX = 732, kCupY = 444;      // PCK-cup.png at (220, 60)
 constexpr int kIconX = 264, kIconY = 148;    // the dialogue's icon at (-248, -236)
 constexpr int kHammerX = 120, kHammerY = 424;
 constexpr int kCrateX = 262, kCrateY = 564;
+// A pixel of each step's marker, an arrow by the door and one over the chest.
+constexpr int kDoorArrowX = 790, kDoorArrowY = 324, kChestArrowX = 412, kChestArrowY = 428;
+constexpr uint32_t kArrow = 0xf8e070ff;
 // The middle of each step's icon: the door's brown, the chest's gold lock.
 constexpr uint32_t kDoorIcon = 0x5a3a1aff, kChestIcon = 0xd4a017ff;
 
@@ -104,7 +107,7 @@ TEST_F(Tutorial, AReloadedLevelGoesOnAtTheFirstStepNotDone) {
 TEST_F(Tutorial, TheLibrarysHammerIsDraggedThroughAndItsUseOnTheCrateEndsTheStep) {
   ProgramResult r = Run(
       "profile create-casual cara\ndestroy splashScreen\nscene library\nwait ms 1200\n"
-      "listen tutorialButtonPressed\nactivate PRE-hammer-nail-crate.png\ndump gui tutorialDialogueTextBox\n"
+      "listen tutorialButtonPressed\ndump gui tutorialDialogueTextBox\n"
       // A button's name that is no part of the target's leaves the step.
       "message gui tutorialButtonPressed INS-nail.png\nwait frames 1\ndump gui tutorialDialogueTextBox\n" +
       Drag(kHammerX, kHammerY, kCrateX, kCrateY) + "wait frames 2\ndump gui tutorialDialogueTextBox\n"
@@ -124,16 +127,30 @@ TEST_F(Tutorial, TheLibrarysHammerIsDraggedThroughAndItsUseOnTheCrateEndsTheStep
   EXPECT_EQ(Dumped(dump, "shown TUT-INS-hammer.png"), std::vector<std::string>{"0"}) << dump;
 }
 
-TEST_F(Tutorial, APlayerWhoIsNotCasualHasNoSequencerAndTapsReachTheScene) {
+TEST_F(Tutorial, APlayerWhoIsNotCasualHasNoSequencerNoStepMarkersAndTapsReachTheScene) {
+  // The library and back: the attic built again from its store.
   ProgramResult r = Run("profile create bob\ndestroy splashScreen\nscene attic\nwait ms 1200\n"
                         "destroy conversationGui\nwait frames 2\nlisten CollectableEntityCollected\n"
-                        "dump tree HogLevel\n" + Tap(kDoorX, kDoorY) + "wait ms 2500\nquit\n");
+                        "dump tree HogLevel\ndump shown TUT-HOT-door.png\ndump shown TUT-SUB1.png\nread first.rgba\n" +
+                        Tap(kDoorX, kDoorY) + "wait ms 2500\nscene library\nfadeout 500\nawaitbuilt library\n"
+                        "wait ms 1200\nscene attic\nfadeout 500\nawaitbuilt attic\nwait ms 1200\n"
+                        "dump shown TUT-SUB1.png\nread again.rgba\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   EXPECT_NE(dump.find("tree "), std::string::npos) << dump;
   EXPECT_EQ(dump.find("dialogueRoot"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("tutorialDialogueGui"), std::string::npos) << dump;
   EXPECT_EQ(HeardNames(dump, "CollectableEntityCollected"), std::vector<std::string>{"HOT-door.png"}) << dump;
+  // Neither step's marker shows: not the arrow by the door, not the one over
+  // the chest, on the first visit or the next.
+  EXPECT_EQ(Dumped(dump, "shown TUT-HOT-door.png"), std::vector<std::string>{"0"}) << dump;
+  EXPECT_EQ(Dumped(dump, "shown TUT-SUB1.png"), (std::vector<std::string>{"0", "0"})) << dump;
+  for (const char* frame : {"first.rgba", "again.rgba"}) {
+    EXPECT_FALSE(Near(Read(frame).At(kChestArrowX, kChestArrowY), kArrow)) << frame;
+    if (std::string(frame) == "first.rgba") {
+      EXPECT_FALSE(Near(Read(frame).At(kDoorArrowX, kDoorArrowY), kArrow));
+    }
+  }
 }
 
 TEST_F(Tutorial, AMissingDialogueLayoutIsReportedAndTheStepsStillRun) {

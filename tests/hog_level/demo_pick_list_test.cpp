@@ -1,7 +1,7 @@
 // The demo game's pick lists as the game builds them: the attic's four
 // silhouettes and its total of 6, the same attic under the grouped sentence
 // HUD (its two keys one sentence), and the library's drop-off names with
-// their tag pictures.
+// their tag pictures; the puzzle levels' HUD, which has none.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +103,48 @@ TEST_F(DemoPickLists, EachHudListsTheLevelsItemsItsWay) {
   }
   EXPECT_EQ(OutputCount("Missing string"), 0) << Output();
   EXPECT_EQ(OutputCount("krCPickListGui"), 0) << Output();
+}
+
+// A puzzle waits for its pieces, not for a list: each puzzle level names a
+// HUD without a pick list (no count, no report of a list left empty), with
+// the help line, the title and the skip button of a puzzle.
+TEST_F(DemoPickLists, PuzzleLevelsHaveAHudWithoutAPickList) {
+  const fs::path rom(enginehost::RomFolder());
+  const char* const puzzles[] = {"jtd_stars", "rot_gears", "flp_window", "sld_tiles",
+                                 "dif_portraits", "jig_harbour", "prs_cards", "ins_cellar"};
+  for (const char* level : puzzles)
+    for (const char* from : {DEMO_DATA_DIR, GAME_DATA_DIR})
+      fs::copy(fs::path(from) / "scenes" / level, rom / "scenes" / level,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const char* level : puzzles) {
+    SCOPED_TRACE(level);
+    OutputClear();
+    ASSERT_NE(krIHogLevel::create(level), nullptr);
+    krINode::newNodesParent();
+    for (int step = 0; step < 10; ++step) krIHogLevel::instanceGet()->update(50);
+    krCEntity* hud = krIHogLevel::instanceGet()->entityFind(krStr("hogGui"));
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->entityFind(krStr("hogPickList")), nullptr);
+    EXPECT_EQ(hud->entityFind(krStr("itemCountText")), nullptr);
+    for (const char* element : {"gameGuiSkipButton", "gameGuiSkipFillBar", "gameGuiHintButton", "gameGuiMenuButton"})
+      EXPECT_NE(hud->entityFind(krStr(element)), nullptr) << element;
+    auto text = [&](const char* name) {
+      krCEntity* element = hud->entityFind(krStr(name));
+      auto* sprite = element ? static_cast<krCTextSpriteComponent*>(element->componentGet(krNIds::krCTextSpriteComponent))
+                             : nullptr;
+      return sprite ? std::string(sprite->textGet()) : std::string("none");
+    };
+    EXPECT_EQ(text("GUIMinigameTitleText"),
+              std::string(krCLocalisedStrings::localisedStringGet(krStr(std::string(level) + "Title"))));
+    if (std::string(level) != "ins_cellar") {
+      EXPECT_EQ(text("GUIMinigameHelpText"),
+                std::string(krCLocalisedStrings::localisedStringGet(krStr(std::string(level) + "-help"))));
+    }
+    EXPECT_EQ(OutputCount("krCPickListGui"), 0) << Output();
+    EXPECT_EQ(OutputCount("Missing string"), 0) << Output();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+  }
 }
 
 }  // namespace

@@ -330,6 +330,8 @@ TEST_F(Screens, TheRoundScoreRewardsAndFillsItsLinesByTheLevelsKind) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->scorePartsGet().back(), c.total);
     EXPECT_EQ(Currency(), 40 + c.total);
+    // The HUD's purse beside the window shows the reward at once.
+    EXPECT_EQ(TextOf(Find("currency")), krStr::s32ToStr(40 + c.total));
     for (int line = 0; line < 3; ++line) {
       krCEntity* val = Find(("roundScoreWindowItem" + std::to_string(line) + "Val").c_str());
       ASSERT_NE(val, nullptr);
@@ -354,10 +356,9 @@ TEST_F(Screens, TheRoundScoreRewardsAndFillsItsLinesByTheLevelsKind) {
     EXPECT_TRUE(window->entityGet()->isVisible());
     for (int i = 0; i < 600 && window->revealIndexGet() < krCRoundScoreGui::kRevealElements; ++i) Frames(1);
     EXPECT_EQ(window->revealIndexGet(), krCRoundScoreGui::kRevealElements);
-    if (!puzzle) {
-      EXPECT_TRUE(window->scoreShownGet());
-      EXPECT_EQ(TextOf(Find("score")), krStr::s32ToStr(40 + c.total));
-    }
+    // The purse's row, on a puzzle's window as on a scene's.
+    EXPECT_TRUE(window->scoreShownGet());
+    EXPECT_EQ(TextOf(Find("score")), krStr::s32ToStr(40 + c.total));
 
     // Saved: the three parts, then whether the purse shows.
     krStr saved;

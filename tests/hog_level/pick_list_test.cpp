@@ -688,4 +688,78 @@ TEST_F(PickLists, ALoadRelinksEveryUnfoundItemOfAnEntrysName) {
   EXPECT_EQ(List()->itemsFoundGet(), 1);
 }
 
+
+// An entry that took one place of an item (without grouping) holds that one
+// alone after a load: the other place was never made ready for collection,
+// so a hint or a tap there would find nothing.
+TEST_F(PickLists, ALoadLeavesAnUngroupedEntryItsOwnItemOnly) {
+  LevelWrite({"PCK-key", "PCK-key-m2"}, "\trandomEntityTypes = \"PCK-\"\n",
+             Slots(1, "krCSingleItemPickListEntryGui", ""), "numHogItems = \"1\",\r\n");
+  ASSERT_NE(Load(), nullptr);
+  for (int step = 0; step < 10; ++step) Step(50);
+  ASSERT_EQ(ActiveEntries(), 1);
+  krIPickListEntryGui* keys = List()->entryGetByText(krStr("key"));
+  ASSERT_NE(keys, nullptr);
+  ASSERT_EQ(keys->entitiesGet().size(), 1u);
+  const krStr chosen = keys->entitiesGet().front()->nameGet();
+  krIHogLevel::instanceGet()->levelStateStore();
+  krIHogLevel::instanceGet()->destroy();
+  krINode::flaggedNodesDestroy();
+  ASSERT_NE(Load(), nullptr);
+  keys = List()->entryGetByText(krStr("key"));
+  ASSERT_NE(keys, nullptr);
+  ASSERT_EQ(keys->entitiesGet().size(), 1u);
+  EXPECT_EQ(keys->entitiesGet().front()->nameGet(), chosen);
+  EXPECT_FALSE(krICollectableComponent::get(keys->entitiesGet().front())->isUnactivated());
+}
+
+}  // namespace
+
+namespace {
+
+// A stored level keeps the list's counts, not whether it was complete; built
+// again, the level has the list's requirement unmet until the list says so.
+TEST_F(PickLists, AListCompleteWhenItsLevelWasStoredIsCompleteAgainAfterALoad) {
+  struct Case {
+    const char* name;
+    int items, total, found;  // items in the scene, the level's total, items found before the store
+    bool complete;
+  } cases[] = {
+      {"ran out of items to list", 2, 4, 1, true},
+      {"every item found", 2, 2, 2, true},
+      {"items still to find", 3, 3, 0, false},
+      {"all listed, none found", 3, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelWrite(Named("PCK-", c.items), "\trequiredForActCompletion = \"true\"\n\trandomEntityTypes = \"PCK-\"\n",
+               Slots(2, "krCSingleItemPickListEntryGui", ""), "numHogItems = \"" + std::to_string(c.total) + "\",\r\n");
+    ASSERT_NE(Load(), nullptr);
+    for (int step = 0; step < 20; ++step) Step(50);
+    for (int found = 0; found < c.found; ++found) {
+      krCEntity* item = nullptr;
+      for (krIPickListEntryGui* entry : List()->entriesGet())
+        if (!item && entry->stateGet() == krIPickListEntryGui::kShown) item = entry->entitiesGet().front();
+      ASSERT_NE(item, nullptr) << found;
+      Collect(item);
+      for (int step = 0; step < 20; ++step) Step(50);
+    }
+    ASSERT_EQ(CompleteShown(), c.complete);
+    krIHogLevel::instanceGet()->levelStateStore();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+
+    MessageRecorder heard(krCHogMessageDispatcher::instanceGet(), {"CompletionRequirementMet"}, 100);
+    heard.messagesRegister();
+    ASSERT_NE(Load(), nullptr);
+    for (int step = 0; step < 20; ++step) Step(50);
+    EXPECT_EQ(std::count(heard.seen.begin(), heard.seen.end(), "CompletionRequirementMet"), c.complete ? 1 : 0);
+    EXPECT_EQ(CompleteShown(), c.complete);
+    heard.messagesDeregister();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    krCUserSavedData::instanceGet()->strSet(krNText::LevDat + "plev", krStr());
+  }
+}
+
 }  // namespace

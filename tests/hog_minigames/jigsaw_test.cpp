@@ -3,6 +3,9 @@
 // that would loop or divide by zero.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "krcore/src/krNCoreUtils.h"
 #include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
 #include "puzzle_fixture.h"
@@ -22,29 +25,39 @@ struct Jigsaw : puzzletest::PuzzleWorld {
   krCEntity* E(int n) { return Find("JIG-piece" + std::to_string(n) + ".png"); }
   Jig* J(int n) { return PieceOf<Jig>("JIG-piece" + std::to_string(n) + ".png"); }
   // Press on the piece, a move past the drag distance, then on by the offset
-  // and release: the piece moves by the offset. A piece that also takes taps
-  // (rotation on) takes hold of the drag at the first move, one that only
-  // drags at the press. The piece is first put where no other lies.
-  void Drag(int n, int dx, int dy, bool takesTaps = false) {
+  // and release: the piece moves by the offset, whether it takes hold of
+  // the drag at the press (drags only) or at the first move (rotation on,
+  // so it also takes taps). The piece is first put where no other lies.
+  void Drag(int n, int dx, int dy) {
     const krPoint from(-100, 60);
     dx += E(n)->posGet().x - from.x;
     dy += E(n)->posGet().y - from.y;
     E(n)->posSet(from);
     const krPoint at = E(n)->posGet();
-    if (takesTaps) dy += 20;
-    const int x = 160 + at.x, y = 120 + at.y;
+    Path(160 + at.x, 120 + at.y, {{0, 20}, {dx, dy}});
+  }
+  // The pointer pressed at a window point, moved by each offset from there a
+  // frame apart and released at the last; the level's point under the
+  // pointer and the piece's place after each move are kept in `seen`.
+  struct Seen {
+    krPoint pointer, piece;
+  };
+  std::vector<Seen> Path(int x, int y, const std::vector<std::pair<int, int>>& offsets, int piece = 0) {
+    std::vector<Seen> seen;
     platformhost::RunApp([&] {
       platformhost::PointerMove(x, y);
       Frame();
       platformhost::PointerButton(0, true, x, y);
       Frame();
-      platformhost::PointerMove(x, y + 20);
-      Frame();
-      platformhost::PointerMove(x + dx, y + dy);
-      Frame();
-      platformhost::PointerButton(0, false, x + dx, y + dy);
-      Frame();
+      for (size_t i = 0; i < offsets.size(); ++i) {
+        const int px = x + offsets[i].first, py = y + offsets[i].second;
+        if (i + 1 < offsets.size()) platformhost::PointerMove(px, py);
+        else platformhost::PointerButton(0, false, px, py);
+        Frame();
+        if (piece) seen.push_back({krPoint(px - 160, py - 120), E(piece)->posGet()});
+      }
     });
+    return seen;
   }
   size_t Index(krCEntity* entity) {
     const auto& siblings = entity->parentGet()->childrenGet();
@@ -100,6 +113,78 @@ TEST_F(Jigsaw, APieceDroppedUnder16UnitsFromHomeSnapsAndGoesBehindItsSiblings) {
   EXPECT_FALSE(J(5)->atHomeGet());
 }
 
+TEST_F(Jigsaw, ADraggedPieceKeepsThePressedPointUnderThePointer) {
+  // Pieces that only drag take hold at the press; turning pieces (which
+  // also take taps) once the pointer has gone past the drag distance. Either
+  // way the piece follows from the press on, the first 18 pixels included.
+  struct Case {
+    const char* settings;
+    std::vector<std::pair<int, int>> path;
+  } cases[] = {
+      {"", {{0, 18}, {40, 30}, {-25, 50}, {70, -40}}},
+      {"rotationStep = \"90\",\r\n", {{0, 18}, {40, 30}, {-25, 50}, {70, -40}}},
+      {"rotationStep = \"90\",\r\n", {{0, 10}, {18, 0}, {18, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings + std::to_string(c.path.size()));
+    ASSERT_NE(Load(c.settings), nullptr);
+    E(3)->posSet(krPoint(-100, 40));
+    // Off the piece's centre, as a person presses.
+    const krPoint press(-100 + 6, 40 - 5);
+    const std::vector<Seen> seen = Path(160 + press.x, 120 + press.y, c.path, 3);
+    ASSERT_EQ(seen.size(), c.path.size());
+    // Once the pointer has left the drag distance behind, the piece sits at
+    // the same offset from it as at the press, to the release.
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if (std::abs(c.path[i].first) <= 16 && std::abs(c.path[i].second) <= 16 &&
+          std::string(c.settings).find("rotation") != std::string::npos)
+        continue;
+      EXPECT_EQ(seen[i].piece.x - seen[i].pointer.x, -6) << i;
+      EXPECT_EQ(seen[i].piece.y - seen[i].pointer.y, 5) << i;
+    }
+    level->destroy();
+    krINode::flaggedNodesDestroy();
+  }
+}
+
+TEST_F(Jigsaw, ThePieceNotThePointerStopsAtTheEdgeOfTheCanvas) {
+  // The 320 x 240 canvas: a 20-unit piece's centre stays within 150 and 110
+  // of the middle, whichever point of it was pressed.
+  ASSERT_NE(Load(), nullptr);
+  E(4)->posSet(krPoint(-100, 40));
+  const int x = 160 - 100 + 8, y = 120 + 40 + 6;
+  const std::vector<Seen> seen = Path(x, y, {{0, 20}, {318 - x, 0}, {318 - x, 237 - y}, {0, 0}}, 4);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].piece.x, 150) << "the pointer is at " << seen[1].pointer.x;
+  EXPECT_EQ(seen[1].piece.y, 40);
+  EXPECT_EQ(seen[2].piece.x, 150);
+  EXPECT_EQ(seen[2].piece.y, 110) << "the pointer is at " << seen[2].pointer.y;
+  // Back at the press point, the piece is back where it was.
+  EXPECT_EQ(seen[3].piece.x, -100);
+  EXPECT_EQ(seen[3].piece.y, 40);
+}
+
+TEST_F(Jigsaw, OfTwoPiecesOnTopOfEachOtherThePieceDrawnInFrontTakesThePress) {
+  // Piece 2 is built after piece 1, so it is drawn over it and is offered a
+  // press first; dragged and dropped over piece 2, piece 1 is drawn in front.
+  ASSERT_NE(Load(), nullptr);
+  E(1)->posSet(krPoint(-100, 40));
+  E(2)->posSet(krPoint(-40, 40));
+  Path(160 - 100, 120 + 40, {{0, 20}, {52, 0}});
+  ASSERT_EQ(E(1)->posGet().x, -48);
+  ASSERT_GT(Index(E(1)), Index(E(2)));
+  // Where both lie piece 1 shows, and it takes the drag.
+  Path(160 - 44, 120 + 40, {{0, 20}, {0, -30}});
+  EXPECT_EQ(E(1)->posGet().x, -48);
+  EXPECT_EQ(E(1)->posGet().y, 10);
+  EXPECT_EQ(E(2)->posGet().x, -40);
+  EXPECT_EQ(E(2)->posGet().y, 40);
+  // Where only piece 2 lies, piece 2 takes it.
+  Path(160 - 34, 120 + 44, {{0, 20}, {0, 40}});
+  EXPECT_EQ(E(2)->posGet().y, 80);
+  EXPECT_EQ(E(1)->posGet().y, 10);
+}
+
 TEST_F(Jigsaw, ATurnedPieceAtHomeIsSolvedOnlyWhenTappedBackToStepZero) {
   // The first seed that turns some piece by one step.
   int turned = 0;
@@ -116,7 +201,7 @@ TEST_F(Jigsaw, ATurnedPieceAtHomeIsSolvedOnlyWhenTappedBackToStepZero) {
   EXPECT_EQ(J(turned)->stepsGet(), 4);
   EXPECT_FLOAT_EQ(E(turned)->angleGet(), 3.1415927f / 2.0f);
   const krPoint off = J(turned)->homeGet() - E(turned)->posGet();
-  Drag(turned, off.x, off.y, true);
+  Drag(turned, off.x, off.y);
   EXPECT_FALSE(J(turned)->atHomeGet());
   const krPoint home = J(turned)->homeGet();
   Tap(home.x, home.y);

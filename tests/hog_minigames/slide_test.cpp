@@ -153,4 +153,64 @@ TEST_F(Slide, AReloadKeepsTheLayoutAndTheSkipPutsEveryTileHome) {
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
 }
 
+// Squares of the 3x3 board side by side or one above the other.
+bool Beside(int a, int b) { return (a / 3 == b / 3 && std::abs(a - b) == 1) || std::abs(a - b) == 3; }
+
+TEST_F(Slide, TapsWhileATileSlidesArePlayedInTurnOnceItLands) {
+  // 3 units an update: a slide lasts seven updates, longer than a tap.
+  ASSERT_NE(Load("speed = \"3\",\r\n"), nullptr);
+  const Layout start = Now();
+  int gap = 0;
+  while (start[gap] != 0) ++gap;
+  // A beside the gap; B beside A's square (where the gap goes); C beside
+  // neither A's square nor, once B has slid, B's.
+  int a = -1, b = -1, c = -1;
+  for (int sq = 0; sq < 9 && a < 0; ++sq)
+    if (Beside(sq, gap)) a = sq;
+  for (int sq = 0; sq < 9 && b < 0; ++sq)
+    if (sq != gap && Beside(sq, a)) b = sq;
+  for (int sq = 0; sq < 9 && c < 0; ++sq)
+    if (sq != gap && sq != a && sq != b && !Beside(sq, a) && !Beside(sq, b)) c = sq;
+  ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0);
+  auto tapSquare = [&](int sq) { Tap((sq % 3 - 1) * 20, (sq / 3 - 1) * 20); };
+  tapSquare(a);
+  ASSERT_EQ(Tile::slidingGet(), Of(start[a]));
+  tapSquare(b);
+  tapSquare(c);
+  Updates(30, 16);
+  EXPECT_EQ(Tile::slidingGet(), nullptr);
+  EXPECT_TRUE(Tile::tapsWaitingGet().empty());
+  // A went into the gap, B after it into A's square; C, never beside the
+  // gap, stayed.
+  Layout expected = start;
+  std::swap(expected[gap], expected[a]);
+  std::swap(expected[a], expected[b]);
+  EXPECT_EQ(Now(), expected);
+
+  // A tap on the tile still sliding brings it back once it has landed.
+  int next = -1;
+  for (int sq = 0; sq < 9 && next < 0; ++sq)
+    if (Beside(sq, b)) next = sq;
+  const int moving = expected[next];
+  tapSquare(next);
+  ASSERT_EQ(Tile::slidingGet(), Of(moving));
+  const krPoint now = T(moving)->posGet();
+  Tap(now.x, now.y);
+  Updates(30, 16);
+  EXPECT_EQ(Now(), expected);
+}
+
+TEST_F(Slide, ASkipDuringASlideLeavesEveryTileHome) {
+  ASSERT_NE(Load("speed = \"3\",\r\n"), nullptr);
+  const std::vector<int> taps = Solution(Now());
+  ASSERT_GE(taps.size(), 2u);
+  const krPoint first = T(taps[0])->posGet(), second = T(taps[1])->posGet();
+  Tap(first.x, first.y);
+  Tap(second.x, second.y);
+  ASSERT_NE(Tile::slidingGet(), nullptr);
+  level->minigameSkip();
+  Updates(30, 16);
+  EXPECT_EQ(Now(), (Layout{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+}
+
 }  // namespace

@@ -109,7 +109,8 @@ void ExpectOnlyKnownReports(const std::string& log, std::vector<std::string> kno
   }
 }
 
-// The three lines the Part's robots write as a banner, each with its method.
+// The three lines an automatic-test robot writes to the log as a banner (a
+// rule, the text, the rule again), each led by the robot's method.
 std::string Banner(const std::string& method, const std::string& rule, const std::string& text) {
   const std::string prefix = "LOG(" + method + ") ";
   return prefix + rule + "\r\n" + prefix + text + "\r\n" + prefix + rule + "\r\n";

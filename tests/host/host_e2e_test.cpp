@@ -97,9 +97,36 @@ TEST_F(HostRun, NoModuleIsALoaderFailure) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.status, 9);
-  // Without the setting the host keeps its exit code 0.
+  // Without the setting, or with one that is no failure, the host still does
+  // not end as if it had run its game.
   data.Write("vkt.kcf", "[vkt]\n");
-  EXPECT_EQ(Run().status, 0);
+  EXPECT_EQ(Run().status, 1);
+  data.Write("vkt.kcf", "[vkt]\nLoaderFailureExitCode = 0\n");
+  EXPECT_EQ(Run().status, 1);
+}
+
+// The game's configuration names a module that is not there, and no other is:
+// the person is told both that it is missing and that nothing can be loaded,
+// in that order, and the host ends with a failure.
+TEST_F(HostRun, AMissingNamedModuleIsToldInFullAndEndsInFailure) {
+  data.Write("vkt.kcf", "[vkt]\n");
+  data.Write("app.kcf", "[vkt]\ngameExecutable = yulmarra5Deploy\n");
+  ProgramResult r = Run();
+  ASSERT_FALSE(r.timedOut);
+  const size_t missing = r.err.find(
+      "The executable specified in the KCF (yulmarra5Deploy.q86) could not be found.  Searching data folder for "
+      "executable.");
+  const size_t none = r.err.find("No executable to load.");
+  EXPECT_NE(missing, std::string::npos) << r.err;
+  EXPECT_NE(none, std::string::npos) << r.err;
+  EXPECT_LT(missing, none) << r.err;
+  EXPECT_EQ(r.status, 1);
+  // A module of another name in the folder is found and runs: no failure.
+  Module("host_probe", "other.q86");
+  data.Write("app.kcf", "[vkt]\ngameExecutable = yulmarra5Deploy\n[probe]\naction = result\n");
+  r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(work.path / "result.txt"));
 }
 
 TEST_F(HostRun, ExecStackRunsThePushedModuleAfterAFullRestart) {
@@ -358,6 +385,47 @@ TEST(Launcher, StartsTheHostBesideItWithoutAShellAndReturnsZero) {
   // Without a host beside it the launcher still ends with 0.
   fs::remove(data.path / "yulmarraGlenmorrow5");
   EXPECT_EQ(RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path).status, 0);
+}
+
+// A terminal's interrupt, a closed terminal or a session's end reaches the
+// launcher, the program the player started: each is passed on to the host,
+// and the launcher ends only after the host has.
+TEST(Launcher, PassesTerminatingSignalsToTheHostAndWaitsForIt) {
+  const struct {
+    int signal;
+    const char* name;
+  } cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder data{"launcher-data"};
+    TempFolder work{"launcher-work"};
+    fs::copy_file(kBin / "yulmarraGlenmorrow5Launcher", data.path / "yulmarraGlenmorrow5Launcher");
+    // A stand-in host that names the signal it got, takes a moment to wind
+    // down (the launcher must wait for that), and leaves a last mark.
+    data.Write("yulmarraGlenmorrow5", std::string("#!/bin/sh\n") +
+                                          "trap 'echo " + c.name + " > signal.txt; sleep 0.3; echo done > ended.txt; "
+                                          "exit 0' " + c.name + "\n"
+                                          "echo $$ > host.pid\n"
+                                          "while :; do sleep 0.05; done\n");
+    chmod((data.path / "yulmarraGlenmorrow5").c_str(), 0755);
+    bool sent = false;
+    ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path, {}, 60, "",
+                                 [&](pid_t launcher) {
+                                   if (sent || ReadWholeFile(work.path / "host.pid").empty()) return;
+                                   kill(launcher, c.signal);
+                                   sent = true;
+                                 });
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadWholeFile(work.path / "signal.txt"), std::string(c.name) + "\n");
+    // The launcher was still there when the host had wound down.
+    EXPECT_EQ(ReadWholeFile(work.path / "ended.txt"), "done\n");
+    const pid_t host = std::stoi("0" + ReadWholeFile(work.path / "host.pid"));
+    if (host > 0 && kill(host, 0) == 0) {
+      ADD_FAILURE() << "the host still runs";
+      kill(host, SIGKILL);
+    }
+  }
 }
 
 }  // namespace

@@ -25,9 +25,6 @@ struct Pixel {
 class LevelRun : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     vkt_test::HostAndModuleCopy(data, "level_probe");
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
     // A grey main picture, a door whose left half is opaque red at (-40, 0)

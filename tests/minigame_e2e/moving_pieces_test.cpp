@@ -77,11 +77,11 @@ TEST_F(MovingPieces, HarbourPiecesSnapUnder16UnitsAndTurnedOnesNeedTaps) {
   ASSERT_NE(seed, 0) << "no seed gave the pieces the test needs";
 
   // A drag takes hold at the first move past 16 pixels (these pieces take
-  // taps too); the piece then follows the pointer.
+  // taps too); the piece follows the pointer from the press on.
   auto drag = [](std::pair<int, int> from, int dx, int dy) {
     const int x = from.first, y = from.second;
-    return Pointer("down", x, y) + Pointer("move", x, y + 20) + Pointer("move", x + dx, y + 20 + dy) +
-           Pointer("up", x + dx, y + 20 + dy) + "wait frames 2\n";
+    return Pointer("down", x, y) + Pointer("move", x, y + 20) + Pointer("move", x + dx, y + dy) +
+           Pointer("up", x + dx, y + dy) + "wait frames 2\n";
   };
   std::string script = Start("jig_harbour", seed) + "listen LevelComplete\n";
   script += drag(snapAt, snap.homeX + 15 - snap.at.x, snap.homeY + 15 - snap.at.y);

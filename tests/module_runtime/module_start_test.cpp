@@ -26,12 +26,6 @@ struct ModuleStartTest : ::testing::Test {
   probe_host::ProbeModule probe{log};
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    // Its __cxa_atexit keeps a module's exit handlers in the process's own
-    // list, blind to the module handle: dlclose cannot run them in order, and
-    // the process calls into the unmapped module at its exit.
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     ThreadRecordCreate();
     ErrorDepthRaise();
     probe_host::SetThreadId(4000);

@@ -81,9 +81,6 @@ bool IsSanitizerRuntime(const std::string& name) {
 }
 
 TEST(GameModuleSymbols, ExportOnlyTheEntryAndImportOnlyPureComputation) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "ThreadSanitizer's instrumentation makes every module import atexit itself";
-#endif
   std::vector<std::string> modules = BuiltModules();
   ASSERT_FALSE(modules.empty()) << "no .q86 in " << VKT_BIN_DIR;
   const std::set<std::string> entry = {"_KvAppEntry", "_KvAppVersionMajor", "_KvAppVersionMinor"};

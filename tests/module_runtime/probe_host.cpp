@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/api/api_table.h"
@@ -21,18 +22,51 @@ thread_local s32 t_threadId = 4000;
 
 void Record(std::string event) { g_log->events.push_back(std::move(event)); }
 
+s32 g_currentHeap = 0;
+
+// The runtime keeps the module's C-library blocks (its per-thread tables) in
+// heap 7 and drops that heap whole at the end of each run. The recorders stand
+// for the runtime's heaps with the process heap, so they drop the blocks made
+// while heap 7 was current at unload, as the runtime would.
+constexpr s32 kCrtHeap = 7;
+std::mutex g_crtBlocksGuard;
+std::set<void*> g_crtBlocks;
+
+// Forgets a block; true when it was one of heap 7's.
+bool CrtBlockTake(void* block) {
+  std::lock_guard<std::mutex> guard(g_crtBlocksGuard);
+  return block && g_crtBlocks.erase(block) != 0;
+}
+void CrtBlockKeep(void* block, bool crt) {
+  std::lock_guard<std::mutex> guard(g_crtBlocksGuard);
+  if (block && (crt || g_currentHeap == kCrtHeap)) g_crtBlocks.insert(block);
+}
+
+void CrtBlocksDrop() {
+  std::lock_guard<std::mutex> guard(g_crtBlocksGuard);
+  for (void* block : g_crtBlocks) std::free(block);
+  g_crtBlocks.clear();
+}
+
 void* RecordingMallocBase(size_t size) {
   Record("malloc:" + std::to_string(size));
   if (size == g_log->failMallocSize) return nullptr;
-  return std::malloc(size ? size : 1);
+  void* block = std::malloc(size ? size : 1);
+  CrtBlockKeep(block, false);
+  return block;
 }
 void* RecordingReallocBase(void* block, size_t size) {
   Record("realloc:" + std::to_string(size));
-  return std::realloc(block, size ? size : 1);
+  const bool crt = CrtBlockTake(block);
+  void* moved = std::realloc(block, size ? size : 1);
+  // A failed realloc leaves the block where it was.
+  CrtBlockKeep(moved ? moved : block, crt);
+  return moved;
 }
-void RecordingFreeBase(void* block) { std::free(block); }
-
-s32 g_currentHeap = 0;
+void RecordingFreeBase(void* block) {
+  CrtBlockTake(block);
+  std::free(block);
+}
 s32 RecordingMemoryGetInt(s32 property) { return property == 0 ? g_currentHeap : -1; }
 s32 RecordingMemorySetInt(s32 property, s32 value) {
   if (property != 0) return 1;
@@ -259,7 +293,10 @@ void ProbeModule::Run() { entry_(nullptr); }
 
 void ProbeModule::Unload() {
   if (table_.entries) ApiTableRelease(&table_);
-  if (handle_) dlclose(handle_);
+  if (handle_) {
+    dlclose(handle_);
+    CrtBlocksDrop();
+  }
   handle_ = nullptr;
   entry_ = nullptr;
 }
@@ -274,10 +311,3 @@ int Find(const Log& log, const std::string& text) {
 }
 
 }  // namespace probe_host
-
-// Leak checking in sanitizer builds: each load of a module leaves two kinds of
-// blocks behind by design. Its C++ runtime's emergency exception pool lives on
-// the process heap until the process ends, and the C-library layer's
-// per-thread blocks live in runtime heap 7, which the runtime resets per run
-// (here the recorders stand for that heap with the process heap).
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

@@ -175,6 +175,46 @@ TEST(HeapArena, DoubleFreeIsReportedAndLeavesTheBinsIntact) {
   }
 }
 
+// A freed block is handed back to the next request of its size while its
+// memory is warm, is counted free meanwhile, and never keeps a request that
+// needs its memory (merged with its neighbours) from succeeding.
+TEST(HeapArena, FreedBlocksComeBackAtOnceYetNeverCostARequestItsMemory) {
+  for (size_t size : {size_t(40), size_t(500), size_t(2000)}) {
+    SCOPED_TRACE(size);
+    ArenaFixture f(64 * 1024);
+    const size_t wholeRegion = f.Stats().largestFree;
+    void* p = HeapArenaMalloc(&f.arena, size);
+    void* pin = HeapArenaMalloc(&f.arena, 16);  // keeps p away from the top
+    ASSERT_TRUE(p && pin);
+    EXPECT_EQ(HeapArenaFree(&f.arena, p), HeapArenaFault::None);
+    EXPECT_EQ(HeapArenaMalloc(&f.arena, size), p);
+    EXPECT_EQ(HeapArenaFree(&f.arena, p), HeapArenaFault::None);
+    EXPECT_EQ(HeapArenaFree(&f.arena, p), HeapArenaFault::DoubleFree);
+    EXPECT_EQ(HeapArenaFree(&f.arena, pin), HeapArenaFault::None);
+    f.ExpectConsistent();
+
+    // Fill the region with blocks of the size, free them all: the region is
+    // one request's worth again.
+    std::vector<void*> blocks;
+    while (void* block = HeapArenaMalloc(&f.arena, size)) blocks.push_back(block);
+    ASSERT_GT(blocks.size(), 20u);
+    for (size_t i = 0; i < blocks.size(); i += 2) EXPECT_EQ(HeapArenaFree(&f.arena, blocks[i]), HeapArenaFault::None);
+    for (size_t i = 1; i < blocks.size(); i += 2) EXPECT_EQ(HeapArenaFree(&f.arena, blocks[i]), HeapArenaFault::None);
+    HeapArenaStats s = f.Stats();
+    EXPECT_EQ(s.inUse, f.arena.fenceBytes);
+    EXPECT_TRUE(HeapArenaIsEmpty(&f.arena));
+    f.ExpectConsistent();
+    void* whole = HeapArenaMalloc(&f.arena, wholeRegion);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(HeapArenaFree(&f.arena, whole), HeapArenaFault::None);
+    // The reports see the same free memory after consolidation as a fresh arena.
+    HeapArenaConsolidate(&f.arena);
+    EXPECT_EQ(f.Stats().largestFree, wholeRegion);
+    EXPECT_EQ(f.Stats().fastChunks, 0u);
+    f.ExpectConsistent();
+  }
+}
+
 TEST(HeapArena, PointersThatAreNoChunkChangeNothing) {
   ArenaFixture f(64 * 1024);
   auto* p = static_cast<char*>(HeapArenaMalloc(&f.arena, 200));

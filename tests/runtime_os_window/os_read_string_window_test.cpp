@@ -15,9 +15,6 @@
 #include "platform/dialog.h"
 #include "tests/support/xvfb_server.h"
 
-// The X11, D-Bus and SDL2 libraries keep blocks for the life of the process that the
-// leak checker cannot attribute; under AddressSanitizer only memory errors count here.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 

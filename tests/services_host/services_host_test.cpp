@@ -47,9 +47,6 @@ struct ServicesHost : ::testing::Test {
     } else {
       environment.push_back("DISPLAY=" + display);
       environment.push_back("SDL_VIDEODRIVER=x11");
-      // SDL keeps 128 bytes of its X11 window set-up to the end, whatever the
-      // module does; the leak check of the sanitizer build is not about them.
-      environment.push_back("LSAN_OPTIONS=detect_leaks=0");
     }
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, environment, 120);
     EXPECT_FALSE(host.timedOut);
@@ -211,7 +208,14 @@ TEST_F(ServicesHost, SensorsADesktopLacksAnswerAsAbsent) {
   EXPECT_EQ(f["accel.z"], "0 err=0");
   EXPECT_EQ(f["accel.int0"], "0 err=0");
   EXPECT_EQ(f["accel.int1"], "-1 err=1");
+  // Vibration is off (its init fails on a desktop), yet its properties
+  // answer what the init left: enabled 1, threshold 0; setting and stopping
+  // find it unavailable.
   EXPECT_EQ(f["vibra.int0"], "0 err=0");
+  EXPECT_EQ(f["vibra.int1"], "1 err=0");
+  EXPECT_EQ(f["vibra.int2"], "0 err=0");
+  EXPECT_EQ(f["vibra.set2"], "1 err=5");
+  EXPECT_EQ(f["vibra.stop"], "err=5");
   EXPECT_NE(f["vibra.int3"].find("-1 err=1 text=VKT_VIBRA_ERR_PARAM"), std::string::npos) << f["vibra.int3"];
   EXPECT_NE(f["vibra.int3"].find("enum out of range"), std::string::npos) << f["vibra.int3"];
   EXPECT_EQ(f["vibra.vibrate"], "1 err=5");
@@ -219,6 +223,14 @@ TEST_F(ServicesHost, SensorsADesktopLacksAnswerAsAbsent) {
     EXPECT_EQ(f[name], "get=0 before=-1 start=0 heading=-1 data=1") << name;
   EXPECT_EQ(f["location.vktLocation"], "get=1");
   EXPECT_EQ(f["location.Location"], "get=1");
+
+  // Switched off by its key, the init never ran: nothing is enabled.
+  Facts off = Run("sensors", "DisableVibra = 1\n");
+  ASSERT_FALSE(off.empty()) << host.err;
+  EXPECT_EQ(off["vibra.int0"], "0 err=0");
+  EXPECT_EQ(off["vibra.int1"], "0 err=0");
+  EXPECT_EQ(off["vibra.int2"], "0 err=0");
+  EXPECT_EQ(off["vibra.vibrate"], "1 err=5");
 }
 
 }  // namespace

@@ -339,6 +339,35 @@ TEST_F(SpriteRun, TextItemsBeyondTheBatchAreDroppedWithAReport) {
   EXPECT_TRUE(Frame(3) == fits) << "the items past the batch must draw nothing";
 }
 
+// A text item of more characters on one glyph page than the renderer's
+// quad list holds (1024 with its 1024 sprites) is drawn in pieces: its
+// first 1024 characters, then the rest. Bottom-aligned, its last line (the
+// second piece) shows at the canvas's bottom and its first ones above.
+TEST_F(SpriteRun, ATextLongerThanTheQuadListDrawsInPieces) {
+  Run("scene = longtext\ncount = 1100\nupdates = 2\nread = 2\n");
+  EXPECT_EQ(report["texts"], "1");
+  EXPECT_EQ(report["draws"], "2");
+  EXPECT_EQ(report["drawnvertices"], "4096,304");
+  EXPECT_EQ(LogCount("ERROR(krCRenderer") + LogCount("ERROR(krCFont") + LogCount("ERROR(krCTextSprite"), 0) << Log();
+  const std::string frame = Frame(2);
+  ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+  int bottom = 0, top = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = At(frame, x, y);
+      if (p.r < 128) continue;
+      ++(y >= kHeight - 20 ? bottom : top);
+    }
+  EXPECT_GT(bottom, 50);
+  EXPECT_GT(top, 1000);
+
+  // One piece at most the list: a single draw.
+  report.clear();
+  Run("scene = longtext\ncount = 1024\nupdates = 2\nread = 2\n");
+  EXPECT_EQ(report["draws"], "1");
+  EXPECT_EQ(report["drawnvertices"], "4096");
+}
+
 TEST_F(SpriteRun, EveryGlyphPageOfAFontDrawsItsCharacters) {
   Run("scene = pages\nread = 2\nupdates = 2\n");
   EXPECT_EQ(report["texts"], "1");

@@ -27,9 +27,6 @@ class ProbeRun : public ::testing::Test {
       : data(name + "-data"), work(name + "-work"), mModule(module) {}
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     HostAndModuleCopy(data, mModule);
     data.Write("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
   }

@@ -142,11 +142,6 @@ TEST_F(ArchiveRun, ReadWriteModeFallsThroughToTheRealDrive) {
 }
 
 TEST_F(ArchiveRun, AnArchivedFileLeftOpenEndsCleanlyWithTheModule) {
-#if defined(__SANITIZE_THREAD__)
-  // Its __cxa_atexit keeps the module's exit handlers past dlclose: the host
-  // calls into the unmapped module as it exits.
-  GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
   // At module end the runtime closes what is still open on the archives before
   // the archives go away.
   ProgramResult r = Run("[tarnu]\nautoload = game.dtz\n[probe]\naction = open\npath1 = data/levels/map.z\n");

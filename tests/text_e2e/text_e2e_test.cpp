@@ -29,9 +29,6 @@ struct TextRun : ::testing::Test {
   std::string debugOutput;  // the host's standard error: the framework's reports without a debug log
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
     fs::copy_file(kBin / "text_probe.q86", data.path / "probe.q86");
     fs::create_directories(data.path / "fonts");

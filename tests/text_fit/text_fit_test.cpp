@@ -44,6 +44,8 @@ constexpr float kSlack = 1.0f;
 // The longest name a player can type (the new-player field takes 16
 // characters), of ordinary letters, and the widest counts the screens show.
 const std::string kLongName = "Maximilian Brown";
+// A working folder as a person's home gives it.
+const std::string kLongFolder = "/home/maximilian/Games/Yulmarra Glenmorrow";
 const std::string kCoins = "99999";
 
 std::string FileText(const fs::path& path) {
@@ -120,6 +122,12 @@ struct Placed {
   float x, y;
   std::vector<const GuiElement*> ancestors;
   std::string Name() const { return element->get("name"); }
+  // The name, behind the name of the pick list it is a slot of.
+  std::string ListedName() const {
+    for (auto a = ancestors.rbegin(); a != ancestors.rend(); ++a)
+      if ((*a)->type == "krCPickListGui") return (*a)->get("name") + "." + Name();
+    return Name();
+  }
   bool Below(const Placed& other) const {
     return std::find(ancestors.begin(), ancestors.end(), other.element) != ancestors.end();
   }
@@ -213,9 +221,9 @@ class TextFit : public apptest::SceneFramework {
     for (const GuiElement* a : placed.ancestors)
       if (a->type == "krCPickListGui")
         for (const char* setting : {"priorityEntityTypes", "randomEntityTypes"}) {
+          // Prefixes stand apart by blanks.
           std::istringstream words(a->get(setting));
-          for (std::string kind; std::getline(words, kind, ',');)
-            if (!kind.empty()) kinds.push_back(kind);
+          for (std::string kind; words >> kind;) kinds.push_back(kind);
         }
     std::vector<std::string> keys;
     for (const std::string& key : SettingKeys(strings))
@@ -244,8 +252,13 @@ class TextFit : public apptest::SceneFramework {
     if (name == "MessageBoxMessageText")
       return {L("emptynamewarning"), ReplaceAll(L("duplicatenamewarning"), "%NAME", kLongName)};
     if (name == "ConfirmBoxMessageText") return {ReplaceAll(L("deleteprofilewarning"), "%NAME", kLongName)};
-    if (name == "NotificationsGuiText")
-      return Keys([&](const std::string& k) { return k == "nothingToHintOn" || Starts(k, "HINT-"); });
+    if (name == "NotificationsGuiText") {
+      std::vector<std::string> texts =
+          Keys([&](const std::string& k) { return k == "nothingToHintOn" || Starts(k, "HINT-"); });
+      // A save that failed names the folder the game tried.
+      texts.push_back(ReplaceAll(L("saveFailed"), "%FOLDER", kLongFolder));
+      return texts;
+    }
     if (name == "tutorialDialogueTextBox") return Keys([&](const std::string& k) { return Starts(k, "tutorial-"); });
     if (name == "conversationText")
       return Keys([&](const std::string& k) { return k.find("-pre_") != std::string::npos || k.find("-post_") != std::string::npos; });
@@ -307,6 +320,9 @@ class TextFit : public apptest::SceneFramework {
       return texts;
     }
     if (name == "pickListEntryText") {
+      // A list whose slots stay hidden (the bonus finds) shows no text.
+      for (const GuiElement* a : placed.ancestors)
+        if (a->type.find("PickListEntryGui") != std::string::npos && a->get("visible") == "false") return {""};
       // The grouped list's sentences: "find", the number left, the item's
       // word for one or more, "inTheScene".
       std::vector<std::string> texts;
@@ -390,6 +406,8 @@ bool PlacedByAScreen(const std::string& file) {
 bool NeverTogether(const std::string& a, const std::string& b) {
   static const std::set<std::pair<std::string, std::string>> pairs = {
       {"MainMenuContinueButton", "MainMenuNewGameButton"},
+      // A lost-and-found animal lies only in scenes, the help text is a puzzle's.
+      {"lostAndFoundPickList.pickItem0", "GUIMinigameHelpText"},
   };
   return pairs.count({a, b}) || pairs.count({b, a});
 }
@@ -473,7 +491,7 @@ TEST_F(TextFit, EveryTextOfEveryLayoutFitsItsBoxButtonPanelAndCanvasAndCoversNoO
         const Thing& a = things[i];
         const Thing& b = things[j];
         if (a.placed == b.placed || a.placed->Below(*b.placed) || b.placed->Below(*a.placed)) continue;
-        if (NeverTogether(a.placed->Name(), b.placed->Name())) continue;
+        if (NeverTogether(a.placed->ListedName(), b.placed->ListedName())) continue;
         // A text wholly on a control's picture is its label.
         if ((a.kind == "text" && b.kind == "control" && b.rect.Contains(a.rect)) ||
             (b.kind == "text" && a.kind == "control" && a.rect.Contains(b.rect)))

@@ -209,6 +209,19 @@ TEST_F(VideoHost, CameraPatternStreamsConvertedFramesAndStopsOnce) {
   EXPECT_EQ(r["set_int"], "1 error=7");
 }
 
+// Started in 1093 the frames stay as copied, three bytes a pixel in red,
+// green, blue order, and their record says 1093.
+TEST_F(VideoHost, CameraPatternInItsOwnFormatKeepsTheFormatItWasStartedIn) {
+  auto r = Run("camera1093", "CameraSource = pattern\n");
+  EXPECT_EQ(r["ext"], "0") << result_.err;
+  EXPECT_EQ(r["start"], "0");
+  EXPECT_EQ(r["frames"], "1");
+  EXPECT_EQ(r["frame"], "160x120 pitch=480 format=1093");
+  EXPECT_EQ(r["quadrants"], "ff0000 00ff00 0000ff ffffff");
+  EXPECT_EQ(r["stop"], "0");
+  EXPECT_EQ(r["stop_callbacks"], "1");
+}
+
 struct Decoded {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;

@@ -37,8 +37,11 @@ constexpr At kMenuQuit{512, 544};        // MainMenuQuitButton at (0, 160)
 // opaque) and in its close-up; the pick list takes them in a random order, so
 // every round taps them all.
 inline const std::vector<At> kAtticItems = {{312, 184}, {572, 584}, {92, 264},  {452, 344}, {662, 174},
-                                     {732, 444}, {262, 564}, {432, 174}, {212, 384}, {950, 328}};
-inline const std::vector<At> kCloseUpItems = {{392, 404}, {692, 494}};
+                                     {732, 444}, {262, 564}, {432, 174}, {212, 384}, {950, 328},
+                                     {772, 584}};
+// The pearl is tapped right of its middle: there a tap that comes once the
+// chest has gone (nothing left in it) meets nothing in the attic.
+inline const std::vector<At> kCloseUpItems = {{392, 404}, {676, 354}, {692, 494}};
 
 // Colours the snapshots are read for.
 constexpr At kShopIcon{212, 249};

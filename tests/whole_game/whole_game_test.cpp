@@ -88,9 +88,6 @@ struct WholeGame : ::testing::Test {
   vkt_test::TempFolder work{"whole-game-work"};
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::ofstream(data.path / "vkt.kcf", std::ios::app) << "\n[vkt]\nWinHeadless = 1\nInputScript = \"rom://input.txt\"\n";
   }

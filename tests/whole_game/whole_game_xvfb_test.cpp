@@ -49,9 +49,6 @@ struct WholeGameXvfb : ::testing::Test {
   vkt_test::ProgramResult host;
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     if (!vkt_test::OnPath("Xvfb") || !vkt_test::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     server = std::make_unique<vkt_test::XvfbServer>("1024x768x24");
@@ -95,10 +92,8 @@ struct WholeGameXvfb : ::testing::Test {
 TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
   runner = std::thread([this] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
-                                // SDL keeps blocks of its X11 set-up to the end: under the
-                                // sanitizer only memory errors count for this host.
                                 {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                 "EGL_PLATFORM"},
                                 600);
   });
   unsigned long window = 0;
@@ -198,7 +193,7 @@ TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
   runner = std::thread([this] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
                                 {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
+                                 "EGL_PLATFORM"},
                                 300);
   });
   unsigned long window = 0;

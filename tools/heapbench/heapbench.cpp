@@ -6,10 +6,10 @@
 // buffers) that live long, buffers that grow by realloc, and frees in an order
 // unrelated to allocation. It is generated before timing so only the heaps are
 // measured.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,6 +18,14 @@
 #include "tool_args.h"
 
 namespace {
+
+// The thread's own CPU time: on a busy machine wall time mostly measures the
+// other programs.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 enum class Op : uint8_t { Alloc, Realloc, Free };
 struct Step {
@@ -58,7 +66,7 @@ std::vector<Step> MakeTrace(size_t steps, uint32_t slots) {
 template <typename Heap>
 double Run(const std::vector<Step>& trace, uint32_t slots, Heap& heap, int rounds) {
   std::vector<void*> ptr(slots, nullptr);
-  auto start = std::chrono::steady_clock::now();
+  double start = CpuSeconds();
   for (int round = 0; round < rounds; ++round) {
     for (const Step& s : trace) {
       switch (s.op) {
@@ -81,8 +89,8 @@ double Run(const std::vector<Step>& trace, uint32_t slots, Heap& heap, int round
       }
     }
   }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return static_cast<double>(trace.size()) * rounds / took.count();
+  double took = CpuSeconds() - start;
+  return static_cast<double>(trace.size()) * rounds / took;
 }
 
 struct SystemHeap {
@@ -118,9 +126,9 @@ int main(int argc, char** argv) {
   const int rounds = 3;
   std::vector<Step> trace = MakeTrace(steps, slots);
 
-  // Warm both once, then alternate so neither profits from running second.
+  // Alternate so neither profits from running second; each keeps its best pass.
   double engine = 0, system = 0;
-  for (int pass = 0; pass < 3; ++pass) {
+  for (int pass = 0; pass < 5; ++pass) {
     {
       auto heap = std::make_unique<EngineHeap>(size_t(64) << 20);
       double r = Run(trace, slots, *heap, rounds);

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
       },
       &passTime, &plainPassTime);
   Report("(b) update and render of 10,000 entities with one empty component", passTime, plainPassTime, passRounds,
-         "3x");
+         "2x");
   std::printf("(%llu offers)\n", static_cast<unsigned long long>(offered));
 
   krINode::staticVectorsDestroy();

@@ -1,5 +1,8 @@
 #include "krappcore/animation/krCAnimationDataInstance.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krIFile.h"
 
@@ -8,10 +11,26 @@ namespace {
 using NodeIter = boost::shared_ptr<krIXmlNode::_iter>;
 using AttributeIter = boost::shared_ptr<krIXmlAttribute::_iter>;
 
+// Texel positions, sizes and registration points: far beyond any texture, yet
+// small enough that a frame's offsets, sums and halves stay exact in 32 bits
+// and in a float.
+constexpr s64 kTexelLimit = 65536;
+// A frame's transform: scale and shear entries, and the shift in texels.
+constexpr float kScaleLimit = 1024.0f;
+constexpr float kShiftLimit = 1048576.0f;
+// Key-frame durations: about eleven days, far past any animation, and far
+// enough from the 32-bit end that a player's clock adding a frame's time to
+// it cannot pass that end.
+constexpr s64 kDurationLimitMs = 1000000000;
+
+// The leading number of the text as the framework reads integers (blanks, a
+// sign, digits; 0 without digits), but wide, so that a value past 32 bits is
+// seen as such rather than cut to the nearest 32-bit end.
+s64 WideIntGet(const krStr& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
 // "a b c d tx ty": five numbers before single blanks and the rest as the
 // sixth; missing numbers read as 0.
-krAffineMtx2d transformRead(krStr text) {
-  float values[6];
+krAffineMtx2d transformRead(krStr text, float (&values)[6]) {
   for (int i = 0; i < 5; ++i) values[i] = text.tokenGet(" ").floatGet();
   values[5] = text.floatGet();
   krAffineMtx2d matrix;
@@ -89,40 +108,69 @@ void krCAnimationDataInstance::framesRead(boost::shared_ptr<krIXmlNode::_iter> f
   boost::shared_ptr<krIXmlNode> list = frameList->get();
   for (NodeIter at = list->childrenBegin(), end = list->childrenEnd(); at->notEqual(end); at->advance()) {
     boost::shared_ptr<krIXmlNode> element = at->get();
+    const s32 number = static_cast<s32>(mFrames.size()) + 1;
     krStr brushName;
     s32 x = 0, y = 0, w = 0, h = 0, regX = 0, regY = 0;
     float alpha = 1.0f;
     krAffineMtx2d transform;
+    // The first attribute whose value no frame can have; it leaves the frame empty.
+    krStr faultName, faultValue;
+    const char* faultRange = "";
     for (AttributeIter a = element->attributesBegin(), aEnd = element->attributesEnd(); a->notEqual(aEnd);
          a->advance()) {
       boost::shared_ptr<krIXmlAttribute> attribute = a->get();
       const krStr name = attribute->nameGet();
+      s32* texel = nullptr;
       if (name == "texPgFn")
         brushName = attribute->valueGet();
       else if (name == "x")
-        x = attribute->valueS32Get();
+        texel = &x;
       else if (name == "y")
-        y = attribute->valueS32Get();
+        texel = &y;
       else if (name == "w")
-        w = attribute->valueS32Get();
+        texel = &w;
       else if (name == "h")
-        h = attribute->valueS32Get();
+        texel = &h;
       else if (name == "regx")
-        regX = attribute->valueS32Get();
+        texel = &regX;
       else if (name == "regy")
-        regY = attribute->valueS32Get();
-      else if (name == "xform")
-        transform = transformRead(attribute->valueGet());
-      else if (name == "alpha")
-        alpha = attribute->valueGet().floatGet();
+        texel = &regY;
+      else if (name == "xform") {
+        float values[6];
+        transform = transformRead(attribute->valueGet(), values);
+        bool inside = true;
+        for (int i = 0; i < 6; ++i)
+          inside = inside && std::isfinite(values[i]) && std::fabs(values[i]) <= (i < 4 ? kScaleLimit : kShiftLimit);
+        if (!inside && faultName.empty()) {
+          faultName = name;
+          faultValue = attribute->valueGet();
+          faultRange = "-1024 to 1024 for a b c d and -1048576 to 1048576 for tx ty";
+        }
+      } else if (name == "alpha") {
+        alpha = alphaRead(attribute->valueGet(), number);
+      }
+      if (texel) {
+        const s64 value = WideIntGet(attribute->valueGet());
+        if (value >= -kTexelLimit && value <= kTexelLimit) {
+          *texel = static_cast<s32>(value);
+        } else if (faultName.empty()) {
+          faultName = name;
+          faultValue = attribute->valueGet();
+          faultRange = "-65536 to 65536";
+        }
+      }
     }
 
     krAnimationFrame frame;  // empty: no picture, alpha 0, identity
-    if (w != 0 && h != 0) {
+    if (!faultName.empty()) {
+      krError("krCAnimationDataInstance::framesRead",
+              "Frame %d of animation file %s: %s=\"%s\" is outside %s; the frame stays empty.\n", number,
+              mFile.c_str(), faultName.c_str(), faultValue.c_str(), faultRange);
+    } else if (w != 0 && h != 0) {
       if (brushName.empty() && !mImageExists) {
         krReport("krCAnimationDataInstance::framesRead",
                  "Frame %d of animation file %s is an area of the image %s, which does not exist; it stays empty.\n",
-                 static_cast<s32>(mFrames.size()) + 1, mFile.c_str(), mImage.pathGet().c_str());
+                 number, mFile.c_str(), mImage.pathGet().c_str());
       } else {
         // Integer halves truncate toward zero, as the sprite is centred on
         // its own origin: this puts the registration point on the
@@ -145,6 +193,31 @@ void krCAnimationDataInstance::framesRead(boost::shared_ptr<krIXmlNode::_iter> f
   }
 }
 
+// An opacity from 0 to 1; a value outside is reported and brought to the
+// nearer end, one that is not a number gives the default, 1.
+float krCAnimationDataInstance::alphaRead(const krStr& text, s32 frameNumber) const {
+  const float alpha = text.floatGet();
+  if (alpha >= 0.0f && alpha <= 1.0f) return alpha;
+  const float used = alpha < 0.0f ? 0.0f : 1.0f;
+  krError("krCAnimationDataInstance::framesRead",
+          "Frame %d of animation file %s: alpha=\"%s\" is outside 0 to 1; %g is used.\n", frameNumber, mFile.c_str(),
+          text.c_str(), static_cast<double>(used));
+  return used;
+}
+
+// A duration in ms from 0 to kDurationLimitMs; a value outside is reported
+// and brought to the nearer end.
+s32 krCAnimationDataInstance::durationRead(const krStr& text, const krStr& timeline, const char* attribute) const {
+  const s64 value = WideIntGet(text);
+  if (value >= 0 && value <= kDurationLimitMs) return static_cast<s32>(value);
+  const s64 used = value < 0 ? 0 : kDurationLimitMs;
+  krError("krCAnimationDataInstance::timelinesRead",
+          "Timeline '%s' of animation file %s: %s=\"%s\" is outside 0 to %lld ms; %lld is used.\n", timeline.c_str(),
+          mFile.c_str(), attribute, text.c_str(), static_cast<long long>(kDurationLimitMs),
+          static_cast<long long>(used));
+  return static_cast<s32>(used);
+}
+
 void krCAnimationDataInstance::timelinesRead(boost::shared_ptr<krIXmlNode::_iter> timelineAt) {
   auto* timeline = new krCAnimationTimeline();
   mTimelines.push_back(timeline);
@@ -157,7 +230,7 @@ void krCAnimationDataInstance::timelinesRead(boost::shared_ptr<krIXmlNode::_iter
     if (name == "name")
       timeline->mName = attribute->valueGet();
     else if (name == "frametime")
-      frameTime = attribute->valueS32Get();
+      frameTime = durationRead(attribute->valueGet(), timeline->mName, "frametime");
   }
   for (NodeIter at = element->childrenBegin(), end = element->childrenEnd(); at->notEqual(end); at->advance())
     keyFrameRead(*timeline, frameTime, *at->get());
@@ -178,10 +251,11 @@ void krCAnimationDataInstance::keyFrameRead(krCAnimationTimeline& timeline, s32 
   if (name == "frame") {
     s32 duration = frameTime;
     at->advance();
-    if (at->notEqual(end) && at->get()->nameGet() == "time") duration = at->get()->valueS32Get();
+    if (at->notEqual(end) && at->get()->nameGet() == "time")
+      duration = durationRead(at->get()->valueGet(), timeline.mName, "time");
     timeline.mKeyFrames.push_back(new krCSpriteKeyFrame(first->valueS32Get(), duration));
   } else if (name == "time") {
-    timeline.mKeyFrames.push_back(new krCDoNothingKeyFrame(first->valueS32Get()));
+    timeline.mKeyFrames.push_back(new krCDoNothingKeyFrame(durationRead(first->valueGet(), timeline.mName, "time")));
   } else if (name == "jumpto") {
     timeline.mKeyFrames.push_back(new krCJumpKeyFrame(first->valueS32Get()));
     mLooping = true;
@@ -240,14 +314,15 @@ void krCAnimationDataInstance::indicesCheck() {
       } else if (auto* go = dynamic_cast<krCGotoFrameKeyFrame*>(keyFrame)) {
         s32 first = go->firstGet();
         s32 range = go->rangeGet();
-        const s32 last = range > 0 ? first + range - 1 : first;
+        // Wide: a range read from the file may reach past the 32-bit end.
+        const s64 last = range > 0 ? s64(first) + range - 1 : first;
         if (first < 0 || last >= keyCount) {
           first = first < 0 ? 0 : (first >= keyCount ? keyCount - 1 : first);
-          if (range > 0) range = (last >= keyCount ? keyCount - 1 : last) + 1 - first;
+          if (range > 0) range = static_cast<s32>((last >= keyCount ? keyCount - 1 : last) + 1 - first);
           krReport("krCAnimationDataInstance::loadFromFile",
-                   "Key frame %d of timeline '%s' in animation file %s goes to %d to %d of %d key frames; %d to %d "
+                   "Key frame %d of timeline '%s' in animation file %s goes to %d to %lld of %d key frames; %d to %d "
                    "is used.\n",
-                   index, name, mFile.c_str(), go->firstGet(), last, keyCount, first,
+                   index, name, mFile.c_str(), go->firstGet(), static_cast<long long>(last), keyCount, first,
                    range > 0 ? first + range - 1 : first);
           go->indicesSet(first, range);
         }

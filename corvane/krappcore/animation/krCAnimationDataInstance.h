@@ -62,6 +62,9 @@ class krCAnimationDataInstance {
  private:
   void keyFrameRead(krCAnimationTimeline& timeline, s32 frameTime, krIXmlNode& element);
   void scriptRead(krCAnimationTimeline& timeline, const krStr& script);
+  // Numbers that are read into bounds, out-of-range values reported with the file.
+  float alphaRead(const krStr& text, s32 frameNumber) const;
+  s32 durationRead(const krStr& text, const krStr& timeline, const char* attribute) const;
   // Brings every key frame's frame number and key index inside its lists.
   void indicesCheck();
 

@@ -4,11 +4,21 @@
 #include "krappcore/krIAudioManager.h"
 #include "krcore/src/krNCoreUtils.h"
 
+namespace {
+constexpr s32 kIndexLimit = (1 << 30) - 1;
+}  // namespace
+
 krCGotoFrameKeyFrame::krCGotoFrameKeyFrame(krStr argument) : krIKeyFrame(0) {
   if (argument.size() >= 9 && argument.find("RandRange") != krStr::npos) {
     argument.tokenGet("(");
-    mFirst = argument.tokenGet(",").s32Get();
-    const s32 last = argument.tokenGet(")").s32Get();
+    // No timeline comes near a billion key frames; within that bound a
+    // range from the lowest index to the highest still fits 32 bits. The
+    // loader brings both ends inside the timeline afterwards.
+    const auto bounded = [](s32 index) {
+      return index < -kIndexLimit ? -kIndexLimit : index > kIndexLimit ? kIndexLimit : index;
+    };
+    mFirst = bounded(argument.tokenGet(",").s32Get());
+    const s32 last = bounded(argument.tokenGet(")").s32Get());
     mRange = last + 1 - mFirst;
   } else {
     mFirst = argument.s32Get();

@@ -1,6 +1,7 @@
 #include "krappcore/gui/krCNotificationsGui.h"
 
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/gui/krNGuiPresentation.h"
 #include "krappcore/krIDisplay.h"
 #include "krcore/debug/krDebugReport.h"
@@ -36,6 +37,8 @@ krCNotificationsGui* krCNotificationsGui::instanceGet() {
   return g_notifications;
 }
 
+krCNotificationsGui* krCNotificationsGui::instanceFind() { return g_notifications; }
+
 void krCNotificationsGui::notificationAdd(const krStr& text) {
   if (messageIsUniqueGet(text)) mQueue.push_back(text);
 }
@@ -61,6 +64,11 @@ krCEntity* krCNotificationsGui::textEntityGet(const char* method) {
 }
 
 void krCNotificationsGui::update(s32 dtMs) {
+  // The panel draws beneath the screen fade: while a fade runs or covers the
+  // screen, a text is neither put up nor counted down, so that one posted as
+  // a scene changes (a save that failed as a new game starts) is seen for its
+  // whole time once the next scene has faded in.
+  if (!krCScreenFade::screenClearGet()) return;
   if (mShowing) {
     mElapsedMs += dtMs;
     const s32 y = static_cast<s32>(mSlideGraph.valueGet(mElapsedMs));

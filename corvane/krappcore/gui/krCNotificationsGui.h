@@ -1,6 +1,7 @@
 // The notifications shown over every screen: short texts, one at a time, on
 // a panel that slides down from above the canvas, stays three seconds and
-// slides back. A text already showing or waiting is not added again. One
+// slides back. Their time passes only while the screen fade leaves the
+// screen clear. A text already showing or waiting is not added again. One
 // instance, built from "gui/notificationsGui/notificationsGui.txt" and hung
 // under the display root beside "AppDisplay".
 #pragma once
@@ -21,6 +22,9 @@ class krCNotificationsGui : public krIGuiComponent {
   // Builds the GUI under the display root and takes the instance pointer.
   static void create();
   static krCNotificationsGui* instanceGet();
+  // The instance, or null without a report (code that may run before the
+  // start sequence or after shut-down).
+  static krCNotificationsGui* instanceFind();
 
   void notificationAdd(const krStr& text);
   // False when the text is showing or waiting.

@@ -35,6 +35,11 @@ krCScreenFade* krCScreenFade::instanceGet() {
   return g_fade;
 }
 
+bool krCScreenFade::screenClearGet() {
+  const krCScreenFade* fade = g_fade;
+  return !fade || (fade->mRate == 0.0f && fade->mAlpha <= 0.0f);
+}
+
 void krCScreenFade::rateSet(s32 milliseconds, float sign) {
   mBoundCount = kBoundUpdates;
   // A zero or negative time ends at the bound in the next update.

@@ -16,6 +16,10 @@ class krCScreenFade : public krCEntity {
   // another, which becomes the instance (the first stays in the scene graph).
   static void create();
   static krCScreenFade* instanceGet();
+  // True when the screen shows what lies beneath the fade: no fade under way
+  // and none covering it (or no fade at all). Until then the player sees
+  // part of the scene at best.
+  static bool screenClearGet();
 
   // From the current alpha to 0 (fadeIn) or 1 (fadeOut) over the given time.
   void fadeIn(s32 milliseconds);

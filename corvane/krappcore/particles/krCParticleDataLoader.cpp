@@ -1,5 +1,7 @@
 #include "krappcore/particles/krCParticleDataLoader.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "krcore/debug/krDebugReport.h"
@@ -9,6 +11,18 @@ namespace {
 
 // Spreads are kept as whole 1/2048ths.
 constexpr float kRangeScale = 2048.0f;
+
+// Every number a particle file gives lies within these bounds; a value beyond
+// them is reported with the file and brought to the nearer bound.
+// Any number: its spread times 2048 still fits 32 bits.
+constexpr float kNumberLimit = 1000000.0f;
+// Particles an emitter keeps, each a sprite of its own.
+constexpr s32 kMaxParticlesLimit = 10000;
+// Lifetimes and colour-graph times in ms: about eleven days, far from the
+// 32-bit end that particle ages and emitter clocks add up to.
+constexpr s32 kDurationLimitMs = 1000000000;
+// The time an emitter runs ahead at its start, in 32 ms steps over every particle.
+constexpr s32 kPrerunLimitMs = 60000;
 
 // Degrees to radians with pi as the nearest float, the quotient in double.
 float radians(float degrees) {
@@ -35,13 +49,19 @@ krCParticleData* krCParticleDataLoader::particleDataCreateFromFile(const krCReso
     } else if (c == "linkToEmitter") {
       linkModeInitialise(*data, stringValueGet(text));
     } else if (c == "maxParticles") {
-      data->mMaxParticles = s32ValueGet(text);
+      data->mMaxParticles = atMost(s32ValueGet(text), kMaxParticlesLimit);
     } else if (c == "particleLifeMs") {
-      data->mParticleLifeMs = s32ValueGet(text);
+      data->mParticleLifeMs = atMost(s32ValueGet(text), kDurationLimitMs);
     } else if (c == "emitterLifeMs") {
-      data->mEmitterLifeMs = s32ValueGet(text);
+      data->mEmitterLifeMs = atMost(s32ValueGet(text), kDurationLimitMs);
     } else if (c == "emitSpeed") {
       data->mEmitSpeed = f32ValueGet(text);
+      if (data->mEmitSpeed < 0.0f) {
+        krError("krCParticleDataLoader::particleDataCreateFromFile",
+                "emitSpeed %g in particle file %s is below 0; 0 is used.\n", static_cast<double>(data->mEmitSpeed),
+                mFileName.c_str());
+        data->mEmitSpeed = 0.0f;
+      }
     } else if (c == "emitPosXY") {
       vec2dValueWithRangeSet(text, data->mEmitPos, data->mEmitPosRange);
     } else if (c == "velocityXY") {
@@ -61,7 +81,7 @@ krCParticleData* krCParticleDataLoader::particleDataCreateFromFile(const krCReso
     } else if (c == "colourGraph") {
       colourGraphInitialise(*data, text);
     } else if (c == "prerun") {
-      data->mPrerun = s32ValueGet(text);
+      data->mPrerun = atMost(s32ValueGet(text), kPrerunLimitMs);
     } else if (!c.empty() || !text.empty()) {
       // An unknown name, or none before a stray "=": its value is dropped
       // through the next ";" so that reading always moves on.
@@ -95,7 +115,24 @@ s32 krCParticleDataLoader::s32Get(krStr& text) {
   }
   const krStr number(text.data(), digits);
   text.erase(0, digits);
-  return number.s32Get();
+  s64 value = 0;
+  for (char digit : number) {
+    value = value * 10 + (digit - '0');
+    if (value > INT32_MAX) {
+      krError("krCParticleDataLoader::s32Get",
+              "Value %s after command %s in particle file %s is above 2147483647; 2147483647 is used.\n",
+              number.c_str(), mCommand.c_str(), mFileName.c_str());
+      return INT32_MAX;
+    }
+  }
+  return static_cast<s32>(value);
+}
+
+s32 krCParticleDataLoader::atMost(s32 value, s32 limit) {
+  if (value <= limit) return value;
+  krError("krCParticleDataLoader::particleDataCreateFromFile", "%s %d in particle file %s is above %d; %d is used.\n",
+          mCommand.c_str(), value, mFileName.c_str(), limit, limit);
+  return limit;
 }
 
 float krCParticleDataLoader::f32Get(krStr& text) {
@@ -110,7 +147,14 @@ float krCParticleDataLoader::f32Get(krStr& text) {
   }
   const krStr number(text.data(), length);
   text.erase(0, length);
-  return number.floatGet();
+  const float value = number.floatGet();
+  if (std::fabs(value) <= kNumberLimit) return value;
+  // Digits alone never read as "not a number"; a long run reads as infinite.
+  const float used = value < 0.0f ? -kNumberLimit : kNumberLimit;
+  krError("krCParticleDataLoader::f32Get",
+          "Value %s after command %s in particle file %s is outside -1000000 to 1000000; %g is used.\n",
+          number.c_str(), mCommand.c_str(), mFileName.c_str(), static_cast<double>(used));
+  return used;
 }
 
 void krCParticleDataLoader::valueBegin(krStr& text, const char* method) {
@@ -215,6 +259,7 @@ void krCParticleDataLoader::colourGraphInitialise(krCParticleData& data, krStr& 
   text.trimLeft();
   krStr rest = text.tokenGet(";");
   rest += ",";
+  s32 time = 0;  // the last key's time: keys stay within kDurationLimitMs
   while (!rest.empty()) {
     if (rest.find(',') == krStr::npos)
       krReport("krCParticleDataLoader::colourGraphInitialise",
@@ -224,7 +269,14 @@ void krCParticleDataLoader::colourGraphInitialise(krCParticleData& data, krStr& 
     colour.trimRight();
     colourCheck(colour, "krCParticleDataLoader::colourGraphInitialise", "colourGraph");
     rest.trimLeft();
-    const s32 duration = s32Get(rest);
+    s32 duration = s32Get(rest);
+    if (duration > kDurationLimitMs - time) {
+      krError("krCParticleDataLoader::colourGraphInitialise",
+              "Duration %d after time %d ms in a colourGraph in particle file %s ends past %d ms; %d is used.\n",
+              duration, time, mFileName.c_str(), kDurationLimitMs, kDurationLimitMs - time);
+      duration = kDurationLimitMs - time;
+    }
+    time += duration;
     if (rest.find(',') == krStr::npos)
       krReport("krCParticleDataLoader::colourGraphInitialise",
                "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",

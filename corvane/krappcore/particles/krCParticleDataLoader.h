@@ -19,9 +19,11 @@ class krCParticleDataLoader {
   // Expects the character next (blanks before and after are dropped); without
   // it, reports and drops one byte in its place.
   void charStrip(krStr& text, const char* character);
-  // Leading digits (no sign); 0, reported, without any.
+  // Leading digits (no sign); 0, reported, without any. Above 2147483647,
+  // reported, 2147483647.
   s32 s32Get(krStr& text);
-  // Leading run of digits, "." and "-"; 0, reported, without any.
+  // Leading run of digits, "." and "-"; 0, reported, without any. Outside
+  // -1000000 to 1000000, reported, the nearer of the two.
   float f32Get(krStr& text);
   krStr stringValueGet(krStr& text);
   s32 s32ValueGet(krStr& text);
@@ -38,6 +40,8 @@ class krCParticleDataLoader {
   // The "=" and the check that the value ends with a ";".
   void valueBegin(krStr& text, const char* method);
   void colourCheck(const krStr& colour, const char* method, const char* where);
+  // The value, or the limit (reported with the command and the file) above it.
+  s32 atMost(s32 value, s32 limit);
 
   krStr mFileName;
   krStr mCommand;

@@ -1,5 +1,8 @@
 #include "krappcore/particles/krCParticleEmitter.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "krappcore/particles/krCParticleData.h"
 #include "krappcore/particles/krIParticle.h"
 
@@ -16,15 +19,20 @@ krCParticleEmitter::~krCParticleEmitter() {
 void krCParticleEmitter::particlesUpdate(s32 dtMs, float dtSeconds) {
   for (krIParticle* particle : mParticles)
     if (particle->update(dtMs, dtSeconds)) --mLiveCount;
-  mElapsedMs += dtMs;
+  // The clock stops at the 32-bit end rather than wrapping to the past.
+  mElapsedMs = dtMs > INT32_MAX - mElapsedMs ? INT32_MAX : mElapsedMs + dtMs;
 }
 
 void krCParticleEmitter::emit(float dtSeconds) {
   mAccumulator = mDescription->emitSpeedGet() * dtSeconds + mAccumulator;
-  const s32 count = static_cast<s32>(mAccumulator);
-  if (count < 1) return;
+  const float whole = std::trunc(mAccumulator);
+  if (whole < 1.0f) return;
+  // No more can start than the cache holds, which also keeps the count
+  // within 32 bits after a long frame.
+  const float cacheSize = static_cast<float>(mParticles.size());
+  const s32 count = static_cast<s32>(whole < cacheSize ? whole : cacheSize);
   mLiveCount += mDescription->particlesStart(mParticles, count, mPosition, mSpawnArea);
-  mAccumulator -= static_cast<float>(count);
+  mAccumulator -= whole;
 }
 
 void krCParticleEmitter::update(s32 dtMs) {

@@ -1,5 +1,7 @@
 #include "krappcore/particles/krIParticle.h"
 
+#include <cstdint>
+
 #include "krappcore/animation/krCAnimatingSprite.h"
 #include "krcore/debug/krDebugReport.h"
 
@@ -36,7 +38,8 @@ void krIParticle::matrixApply(const krAffineMtx2d& parent) {
 
 bool krIParticle::update(s32 dtMs, float dtSeconds) {
   if (!mAlive) return false;
-  mAgeMs += dtMs;
+  // A particle that never dies stops ageing at the 32-bit end.
+  mAgeMs = dtMs > INT32_MAX - mAgeMs ? INT32_MAX : mAgeMs + dtMs;
   if (mLifeMs > 0 && mAgeMs >= mLifeMs) {
     mAlive = false;
     return true;

@@ -54,15 +54,6 @@ bool entitiesWalk(krINode* node, const std::function<bool(krCEntity*)>& visit) {
   return entity && visit(entity);
 }
 
-// A scene still fading in or out, or covered, is not shown yet: a step taken
-// then would skip the next level before it is seen, or press a screen (the
-// end screen) before it has faded in. The robot waits for the fade-in, whose
-// "FadeInComplete" starts its wait again.
-bool screenShown() {
-  const krCScreenFade* fade = krCScreenFade::instanceGet();
-  return !fade || (fade->rateGet() == 0.0f && fade->alphaGet() <= 0.0f);
-}
-
 void logBanner(const char* method, const char* rule, const char* text) {
   krLog(method, "%s", rule);
   krLog(method, "%s", text);
@@ -119,7 +110,11 @@ bool krIAutoTestLevelUserInputComponent::stepDue(s32 dtMs) {
   if (mStepTimer == 0) return false;
   mStepTimer -= dtMs;
   if (mStepTimer >= 1) return false;
-  if (!screenShown()) {
+  // A scene still fading in or out, or covered, is not shown yet: a step taken
+  // then would skip the next level before it is seen, or press a screen (the
+  // end screen) before it has faded in. The robot waits for the fade-in, whose
+  // "FadeInComplete" starts its wait again.
+  if (!krCScreenFade::screenClearGet()) {
     mStepTimer = kStepWaitMs;
     return false;
   }

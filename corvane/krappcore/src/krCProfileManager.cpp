@@ -1,11 +1,13 @@
 #include "krappcore/src/krCProfileManager.h"
 
+#include "krappcore/gui/krCNotificationsGui.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krCSoftwareCursor.h"
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/krIDisplay.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
+#include "krcore/krCLocalisedStrings.h"
 #include "krcore/krCSavedData.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
@@ -50,6 +52,11 @@ void GuiMessageSend(const krCUniqueId& type) {
   if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceFind())
     gui->messageDispatch(type, krIMessageDispatcher::emptyPayloadGet());
 }
+
+// What the player reads when the game cannot save; %FOLDER is where it tried.
+constexpr char kSaveFailedKey[] = "saveFailed";
+constexpr char kSaveFailedDefault[] = "Your progress cannot be saved in %FOLDER.";
+constexpr char kFolderMark[] = "%FOLDER";
 
 }  // namespace
 
@@ -127,14 +134,30 @@ void krCProfileManager::profileListRepair() {
   }
 }
 
+void krCProfileManager::tableSave(const krCVariableTable& table, const krCResourceName& file) {
+  // fileSave has reported the failure to the log, which may well sit on the
+  // same full or read-only disk: the player is told on screen, once.
+  if (table.fileSave(file) || mSaveFailureShown) return;
+  krCNotificationsGui* notifications = krCNotificationsGui::instanceFind();
+  if (!notifications) return;
+  krStr text;
+  if (!krCLocalisedStrings::localisedStringGetIfExists(krStr(kSaveFailedKey), text)) text = kSaveFailedDefault;
+  krStr folder = krIFile::hostFolderGet(file);
+  if (folder.empty()) folder = file.pathGet();
+  const size_t mark = text.find(kFolderMark);
+  if (mark != krStr::npos) text.replace(mark, sizeof kFolderMark - 1, folder);
+  notifications->notificationAdd(text);
+  mSaveFailureShown = true;
+}
+
 bool krCProfileManager::indexValid(s32 index) const { return index >= 0 && index < Global()->numProfilesGet(); }
 
 void krCProfileManager::dataSave() {
   krCGlobalSavedData* global = Global();
   if (!global) return;
-  global->fileSave(mGlobalFile);
+  tableSave(*global, mGlobalFile);
   const s32 current = global->currentProfileGet();
-  if (current != -1 && User()) User()->fileSave(global->profileFileNameGet(current));
+  if (current != -1 && User()) tableSave(*User(), global->profileFileNameGet(current));
 }
 
 void krCProfileManager::profileSelect(s32 index) {
@@ -144,12 +167,12 @@ void krCProfileManager::profileSelect(s32 index) {
     return;
   }
   const s32 current = global->currentProfileGet();
-  if (current != -1) User()->fileSave(global->profileFileNameGet(current));
+  if (current != -1) tableSave(*User(), global->profileFileNameGet(current));
   global->currentProfileSet(index);
   // Exactly the file: a missing file leaves the table empty, not defaulted.
   User()->entriesClear();
   User()->fileLoad(global->profileFileNameGet(index));
-  global->fileSave(mGlobalFile);
+  tableSave(*global, mGlobalFile);
   optionsApply();
 }
 
@@ -160,7 +183,7 @@ void krCProfileManager::profileCreate(const krStr& name) {
   }
   krCGlobalSavedData* global = Global();
   const s32 current = global->currentProfileGet();
-  if (current != -1) User()->fileSave(global->profileFileNameGet(current));
+  if (current != -1) tableSave(*User(), global->profileFileNameGet(current));
   optionsRemember();
 
   const s32 index = global->numProfilesGet();
@@ -175,8 +198,8 @@ void krCProfileManager::profileCreate(const krStr& name) {
       settings ? settings->strGetOrDefault(kCheatNameSetting, kCheatNameDefault) : krStr(kCheatNameDefault);
   if (!cheatName.empty() && name == cheatName) User()->boolSet(krNText::cheat, true);
 
-  User()->fileSave(global->profileFileNameGet(index));
-  global->fileSave(mGlobalFile);
+  tableSave(*User(), global->profileFileNameGet(index));
+  tableSave(*global, mGlobalFile);
   optionsRemember();
   // Not applied: the new profile's options are the ones in force already.
   GuiMessageSend(krNIds::ProfileCreationComplete);
@@ -209,7 +232,7 @@ void krCProfileManager::profileDelete(s32 index) {
   // The last entry moved down; left behind, a later profile would find it.
   global->entryErase(ProfileNameKey(count));
   global->entryErase(ProfileFileKey(count));
-  global->fileSave(mGlobalFile);
+  tableSave(*global, mGlobalFile);
   GuiMessageSend(krNIds::ProfileSlotsHaveChanged);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "krcore/krCResourceName.h"
+#include "krcore/krCVariableTable.h"
 #include "krcore/krStr.h"
 
 class krCProfileManager {
@@ -38,6 +39,9 @@ class krCProfileManager {
   void optionsApply();
   krStr userFileNameFreeGet() const;
   bool indexValid(s32 index) const;
+  // Writes the table to the file. The first save of the session that fails
+  // is told to the player on screen; the game goes on either way.
+  void tableSave(const krCVariableTable& table, const krCResourceName& file);
 
   krCResourceName mGlobalFile;
   // The options of the last profile in use; a music volume of 0.0 means none.
@@ -46,4 +50,5 @@ class krCProfileManager {
   bool mMuteAll = false;
   bool mCustomCursors = true;
   bool mFullScreen = true;
+  bool mSaveFailureShown = false;
 };

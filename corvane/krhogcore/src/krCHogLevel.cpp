@@ -15,6 +15,8 @@
 #include "krhogcore/components/gui/krCEndMenuGui.h"
 #include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/components/krCInstantInventoryMiniGameLogicComponent.h"
+#include "krhogcore/components/krCLockComponent.h"
+#include "krhogcore/components/krCTutorialComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
 #include "krhogcore/components/minigames/krMinigameTypes.h"
@@ -174,8 +176,10 @@ void krCHogLevel::reset() {
   minigameEntitiesInitialise();
 }
 
+// Hot spots and locks are found without a pick list: a lock must be ready for
+// its keys and for the tap that shows what it still needs.
 void krCHogLevel::nonPickListCollectableEntitiesActivate() {
-  for (krCEntity* entity : entitiesWithComponentTypesGet({&typeid(krCHotComponent)})) {
+  for (krCEntity* entity : entitiesWithComponentTypesGet({&typeid(krCHotComponent), &typeid(krCLockComponent)})) {
     krICollectableComponent* collectable = krICollectableComponent::get(entity);
     if (!collectable) {
       krReport("krCHogLevel::nonPickListCollectableEntitiesActivate", "Expecting %s to have a collectable component.\n",
@@ -217,6 +221,11 @@ void krCHogLevel::levelLoadFinish() {
   if (user && user->boolGet(krNText::Casual)) componentAdd(krNIds::krCTutorialSequencerComponent);
   componentAdd(krNIds::krCBonusEntityCountComponent);
   instantInventorySetUp();
+}
+
+void krCHogLevel::stateLoadFinish() {
+  if (componentGet(krNIds::krCTutorialSequencerComponent)) return;
+  for (krCEntity* step : entitiesWithComponentTypeGet(typeid(krCTutorialComponent))) step->visibleSet(false);
 }
 
 // The instant-inventory logic on "ins_" levels; every level celebrates its

@@ -33,6 +33,10 @@ class krCHogLevel : public krIHogLevel {
   void levelExitPrepare() override;
   void minigamesSolve() override;
   void levelLoadFinish() override;
+  // Without the tutorial's sequencer (a player who is not casual) its steps'
+  // markers point at nothing the player is told about: they are hidden, also
+  // when a stored level would show them again.
+  void stateLoadFinish() override;
 
   void messagesRegister() override;
   void messagesDeregister() override;

@@ -6,15 +6,26 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/image/kv_pixel_format.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_crt.h"
 #include "kvcrt/kv_malloc.h"
 
+// A font file read once and shared by the faces of every size made from it.
+struct KvZrFontFile {
+  std::string path;
+  u8* data;
+  u32 length;
+  s32 faces;  // faces reading it; the file goes with the last
+};
+
 struct KvZrFontFace {
   FT_Face face;
-  u8* data;  // the font file; FreeType reads it for as long as the face lives
+  u8* data;            // what FreeType reads for as long as the face lives
+  KvZrFontFile* file;  // the shared file data belongs to, or null when the face owns it
 };
 
 namespace {
@@ -45,20 +56,15 @@ class CKvZrFontTTFontRendererImpl final : public CKvZrFontTTFontRenderer {
   }
 
   KvZrFontFace* CreateFace(const char* fileName, s32 size) override {
-    vktFile* file = fileName ? vktFileOpen(fileName, "rb") : nullptr;
-    if (!file) {
-      KvErrorShow("Cannot open the TrueType font %s", fileName ? fileName : "(no name)");
+    KvZrFontFile* file = FileGet(fileName);
+    if (!file) return nullptr;
+    KvZrFontFace* face = Open(file->data, file->length, size);
+    if (!face) {
+      KvErrorShow("The TrueType font %s cannot be read", fileName);
+      FileRelease(file);
       return nullptr;
     }
-    s64 length = vktFileGetSize(file);
-    u8* data = length > 0 && length < 0x7FFFFFFF ? static_cast<u8*>(kvcrt::malloc(static_cast<size_t>(length))) : nullptr;
-    bool read = data && vktFileRead(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
-    vktFileClose(file);
-    KvZrFontFace* face = read ? Open(data, static_cast<u32>(length), size) : nullptr;
-    if (!face) {
-      kvcrt::free(data);
-      KvErrorShow("The TrueType font %s cannot be read", fileName);
-    }
+    face->file = file;
     return face;
   }
 
@@ -74,7 +80,10 @@ class CKvZrFontTTFontRendererImpl final : public CKvZrFontTTFontRenderer {
   void DestroyFace(KvZrFontFace* face) override {
     if (!face) return;
     FT_Done_Face(face->face);
-    kvcrt::free(face->data);
+    if (face->file)
+      FileRelease(face->file);
+    else
+      kvcrt::free(face->data);
     delete face;
   }
 
@@ -165,9 +174,48 @@ class CKvZrFontTTFontRendererImpl final : public CKvZrFontTTFontRenderer {
       FT_Done_Face(f);
       return nullptr;
     }
-    KvZrFontFace* face = new (std::nothrow) KvZrFontFace{f, data};
+    KvZrFontFace* face = new (std::nothrow) KvZrFontFace{f, data, nullptr};
     if (!face) FT_Done_Face(f);
     return face;
+  }
+
+  // The file's bytes, read the first time a face of it is made; null (and
+  // reported) when it cannot be read.
+  KvZrFontFile* FileGet(const char* fileName) {
+    if (fileName)
+      for (KvZrFontFile* file : mFiles)
+        if (file->path == fileName) {
+          ++file->faces;
+          return file;
+        }
+    vktFile* in = fileName ? vktFileOpen(fileName, "rb") : nullptr;
+    if (!in) {
+      KvErrorShow("Cannot open the TrueType font %s", fileName ? fileName : "(no name)");
+      return nullptr;
+    }
+    s64 length = vktFileGetSize(in);
+    u8* data = length > 0 && length < 0x7FFFFFFF ? static_cast<u8*>(kvcrt::malloc(static_cast<size_t>(length))) : nullptr;
+    bool read = data && vktFileRead(data, 1, static_cast<size_t>(length), in) == static_cast<size_t>(length);
+    vktFileClose(in);
+    KvZrFontFile* file = read ? new (std::nothrow) KvZrFontFile{fileName, data, static_cast<u32>(length), 1} : nullptr;
+    if (!file) {
+      kvcrt::free(data);
+      KvErrorShow("The TrueType font %s cannot be read", fileName);
+      return nullptr;
+    }
+    mFiles.push_back(file);
+    return file;
+  }
+
+  void FileRelease(KvZrFontFile* file) {
+    if (--file->faces > 0) return;
+    for (size_t i = 0; i < mFiles.size(); ++i)
+      if (mFiles[i] == file) {
+        mFiles.erase(mFiles.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    kvcrt::free(file->data);
+    delete file;
   }
 
   static void ClearCell(u8* texels, bool nibbles, s32 x, s32 y, s32 pitch, s32 cellWidth, s32 cellHeight) {
@@ -183,6 +231,7 @@ class CKvZrFontTTFontRendererImpl final : public CKvZrFontTTFontRenderer {
 
   FT_MemoryRec_ mMemory{};
   FT_Library mLibrary = nullptr;
+  std::vector<KvZrFontFile*> mFiles;  // files with faces alive
 };
 
 }  // namespace

@@ -117,47 +117,56 @@ bool PickTemporaryNames(char* source, char* binary, size_t size, u32* number) {
   return false;
 }
 
+enum class Outcome {
+  Stored,      // the cache file holds the tool's output
+  NotRun,      // the settings or the paths stopped it before the tool ran
+  ToolFailed,  // the tool could not be run or left no output
+  NotStored,   // an output that is empty or could not be stored
+};
+
 // Runs the tool on the source file; the cache file holds its output after.
-bool RunCompiler(const char* mergedSource, GLenum type, const char* source, const char* binary, u32 number) {
+Outcome RunCompiler(const char* mergedSource, GLenum type, const char* source, const char* binary, u32 number) {
   char tool[kSettingSize], args[kPathSize * 4], extra[kSettingSize];
   char dir[kSettingSize];
-  if (!Setting("PreCompileShaderBinariesToolPath", tool)) return false;
+  if (!Setting("PreCompileShaderBinariesToolPath", tool)) return Outcome::NotRun;
   Setting(type == GL_VERTEX_SHADER ? "PreCompileShaderBinariesVertexArgs" : "PreCompileShaderBinariesPixelArgs", args);
   if (Setting("PreCompileShaderBinariesArgs", extra)) {
-    if (!Append(args, sizeof args, " ", 1) || !Append(args, sizeof args, extra, std::strlen(extra))) return false;
+    if (!Append(args, sizeof args, " ", 1) || !Append(args, sizeof args, extra, std::strlen(extra)))
+      return Outcome::NotRun;
   }
   const u32 format = u32(SettingInt("PreCompileShaderBinariesFormat"));
-  if (!Setting("PreCompileShaderBinariesOutputDir", dir) || format == 0) return false;
+  if (!Setting("PreCompileShaderBinariesOutputDir", dir) || format == 0) return Outcome::NotRun;
 
-  if (!WriteFile(source, nullptr, 0, mergedSource, std::strlen(mergedSource))) return false;
+  if (!WriteFile(source, nullptr, 0, mergedSource, std::strlen(mergedSource))) return Outcome::NotRun;
   char nativeSource[kPathSize], nativeBinary[kPathSize];
-  if (vktFileGetFileString(source, 9, nativeSource, s32(sizeof nativeSource)) == nullptr) return false;
+  if (vktFileGetFileString(source, 9, nativeSource, s32(sizeof nativeSource)) == nullptr) return Outcome::NotRun;
   const char* slash = std::strrchr(nativeSource, '/');
   const int folder = slash != nullptr ? int(slash - nativeSource) : 0;
   const int n = std::snprintf(nativeBinary, sizeof nativeBinary, "%.*s/binary_%u", folder, nativeSource, number);
-  if (n < 0 || size_t(n) >= sizeof nativeBinary) return false;
+  if (n < 0 || size_t(n) >= sizeof nativeBinary) return Outcome::NotRun;
   if (!Substitute(args, sizeof args, "<sourceFile>", nativeSource) ||
       !Substitute(args, sizeof args, "<outputFile>", nativeBinary))
-    return false;
+    return Outcome::NotRun;
 
   char command[kPathSize * 5] = "";
   if (!AppendQuoted(command, sizeof command, tool) || !Append(command, sizeof command, " ", 1) ||
       !Append(command, sizeof command, args, std::strlen(args)))
-    return false;
-  if (vktOSExecExecute(command, 0) != 0) return false;
+    return Outcome::NotRun;
+  if (vktOSExecExecute(command, 0) != 0) return Outcome::ToolFailed;
+  if (!vktFileCheckExists(binary)) return Outcome::ToolFailed;
 
   // The host waits for the tool but does not pass its exit code on: only an
   // output with something in it counts as a result.
   u8* output = nullptr;
   u32 outputSize = 0;
-  if (!ReadWhole(binary, &output, &outputSize)) return false;
+  if (!ReadWhole(binary, &output, &outputSize)) return Outcome::NotStored;
   if (vktFileGetFileInt(dir, 1) == 0) vktFileMakeDirectory(dir);
   char cachePath[kPathSize];
   CachePath(cachePath, sizeof cachePath, dir, mergedSource);
   const u8 head[4] = {u8(format), u8(format >> 8), u8(format >> 16), u8(format >> 24)};
   const bool written = WriteFile(cachePath, head, sizeof head, output, outputSize);
   KvGLShaderTextFree(reinterpret_cast<char*>(output));
-  return written && vktFileCheckExists(cachePath);
+  return written && vktFileCheckExists(cachePath) ? Outcome::Stored : Outcome::NotStored;
 }
 
 }  // namespace
@@ -169,11 +178,14 @@ void KvGLShaderCacheWrite(const char* mergedSource, GLenum type) {
     KvGLErrorLatch(kKvGLOwnFailure);
     return;
   }
-  const bool ok = RunCompiler(mergedSource, type, source, binary, number);
-  // Nothing of a run stays behind, whatever became of it.
-  if (vktFileCheckExists(source)) vktFileDelete(source);
-  if (vktFileCheckExists(binary)) vktFileDelete(binary);
-  if (!ok) KvGLErrorLatch(kKvGLOwnFailure);
+  const Outcome outcome = RunCompiler(mergedSource, type, source, binary, number);
+  // When the tool fails, its input stays for the developer to run it again
+  // by hand; every other run leaves nothing behind.
+  if (outcome != Outcome::ToolFailed) {
+    if (vktFileCheckExists(source)) vktFileDelete(source);
+    if (vktFileCheckExists(binary)) vktFileDelete(binary);
+  }
+  if (outcome != Outcome::Stored) KvGLErrorLatch(kKvGLOwnFailure);
 }
 
 bool KvGLShaderCacheLoad(u32 shader, u32 glName) {
@@ -200,8 +212,9 @@ bool KvGLShaderBinaryFileRead(const char* name, u32* format, u8** bytes, u32* le
   *format = 0;
   *bytes = nullptr;
   *length = 0;
-  if (name == nullptr || !KvFileCheckExists(name)) return false;
-  // The stream may be in the middle of another file: it is given back as it was.
+  if (name == nullptr) return false;
+  // The stream may be in the middle of another file: it is given back as it
+  // was. A file that cannot be opened is reported by the stream itself.
   const KvSerialiseStream saved = KvSerialiseGet();
   KvSerialiseOpen(name, 1);
   bool ok = KvSerialiseGet().file != nullptr && KvSerialiseFileHeader() && !KvSerialiseFailed();

@@ -390,10 +390,29 @@ void glTexParameterx(GLenum target, GLenum pname, GLfixed param) {
   ::glTexParameterx(target, pname, param);
 }
 
+namespace {
+
+// The uploads after which the emulator raises its invalid-enum error: a 2D
+// target or a cube face with the common formats and types.
+bool EmulatorUploadQuirk(GLenum target, GLenum format, GLenum type) {
+  const bool face = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target < GL_TEXTURE_CUBE_MAP_POSITIVE_X + 6;
+  if (target != GL_TEXTURE_2D && !face) return false;
+  const bool knownType = type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_SHORT_5_6_5 ||
+                         type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1;
+  const bool knownFormat = format == GL_ALPHA || format == GL_RGB || format == GL_RGBA || format == GL_LUMINANCE ||
+                           format == GL_LUMINANCE_ALPHA;
+  return knownType && knownFormat;
+}
+
+}  // namespace
+
 void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
                   GLenum format, GLenum type, const void* pixels) {
   if (Recording()) RecordLevel(target, level, width, height, format, type, pixels);
   ::glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels);
+  // The emulator raises an invalid-enum error for uploads it carries out all
+  // the same; the layer keeps it from the caller.
+  if (KvGLState().gpuKind != 0 && EmulatorUploadQuirk(target, format, type)) KvGLErrorExpect(GL_INVALID_ENUM);
 }
 
 void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,

@@ -30,6 +30,7 @@ struct KvZrPrimBatch {
   u16 shift;
   s16 slot;
   KvMatrix34 transform;
+  KvMatrix34 model, view;  // the renderer's, as they were at the draw
   u32 positionCount;
   u8 materialEmissive[4], materialAmbient[4], materialDiffuse[4];
   u8 ambientLight[4], diffuseLight[4], specularLight[4];
@@ -74,6 +75,13 @@ bool KvZrPrimsToTriangleList(KvZrPrimBatch* batch);
 // own vertices, each taking the colour and normal of its third vertex; drawn
 // without indices afterwards. Nothing when no triangle needs it.
 void KvZrFlatShadeExpand(KvZrPrimBatch* batch);
+
+// What the primitive module puts in the operation table: the position
+// setters, the colour adjustment, the fixed-function lighting set-up and the
+// draw call.
+KvZrOperations KvZrPrimitiveOperations();
+// The fixed-function lighting of a batch (operation slot 7 under API mode 1).
+void KvZrFixedLightingSetUp(KvZrPrimBatch* batch);
 
 // Links a filled batch into its list or slot (false: dropped).
 bool KvZrBatchAdd(KvZrPrimBatch* batch);

@@ -101,6 +101,9 @@ struct KvZrRenderTarget {
   bool scaled;
   s32 scale[2];  // 4.12 fixed-point viewport factors
   u32 state;     // bit 0 usable, bit 1 contents saved, bit 2 current
+  // Draws leave the target's alpha as its clears wrote it (the frame
+  // buffer's alpha is kept for whoever reads the target).
+  bool keepAlpha;
 };
 // Flushes and, when a target is current, saves it, unbinds it and returns
 // drawing to the window.

@@ -41,23 +41,24 @@ void SetPositions(const void* positions, s32 count, u32 format, u32 shift) {
   if (KvZrScreenSpaceFormat(format)) s.subPixelShift = shift;
 }
 
-void PointOfStream(const void* context, u16 index, float* x, float* y) {
+// A polygon point: screen positions in the plane (z 0), 3D ones as they are
+// (the triangulation sees each polygon along its thinnest axis).
+void PointOfStream(const void* context, u16 index, float point[3]) {
   const KvZrState& s = *static_cast<const KvZrState*>(context);
+  point[2] = 0;
   if (s.positionFormat == 3) {
     const s16* p = static_cast<const s16*>(s.positions) + index * 2;
-    *x = p[0];
-    *y = p[1];
+    point[0] = p[0];
+    point[1] = p[1];
     return;
   }
   const float* p = static_cast<const float*>(s.positions);
   if (s.positionFormat == 5) {
-    *x = p[index * 2];
-    *y = p[index * 2 + 1];
+    point[0] = p[index * 2];
+    point[1] = p[index * 2 + 1];
     return;
   }
-  // 3D: the polygon is seen along z (the caller's polygons here are flat in z).
-  *x = p[index * 3];
-  *y = p[index * 3 + 1];
+  std::memcpy(point, p + index * 3, 3 * sizeof(float));
 }
 
 // The current material's texture for sprite sizes.
@@ -96,7 +97,7 @@ void DrawSprites(const u16* indices, s32 count) {
     const u16 quad[6] = {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)};
     std::memcpy(out + k * 6, quad, sizeof quad);
   }
-  SetPositions(positions, count * 4, 3, 3);
+  KvZrSetVertStreamScreenSpace(positions, count * 4, 3);
   s.uvStreams[0] = uvs;
   if (colours != nullptr) {
     s.colours = colours;
@@ -106,19 +107,20 @@ void DrawSprites(const u16* indices, s32 count) {
   if (!(s.optionFlags & KVZR_OPT_TEXTURE_PENDING)) KvZrDrawPrims(KVZR_PRIM_TRIANGLES, out, count * 6);
 }
 
-// The colour stream with every alpha 128, made once per colour stream.
-const u8* HalfColours() {
+// The colour stream with every alpha 128, made once per colour stream (the
+// copy stays in the converted-colour slot until the stream changes).
+const u8* HalfColours(const u8* colours) {
   KvZrState& s = *g_kvZr;
-  if (s.halfColours != nullptr && s.halfColoursOf == s.colours) return s.halfColours;
+  if (s.halfColours != nullptr && s.halfColoursOf == colours) return s.halfColours;
   const s32 n = s.colourCount > 0 ? s.colourCount : s.positionCount;
   auto* copy = static_cast<u8*>(KvZrDataCacheAlloc(u32(n) * 4));
   if (copy == nullptr) return nullptr;
   for (s32 i = 0; i < n; ++i) {
-    std::memcpy(copy + i * 4, s.colours + i * 4, 3);
+    std::memcpy(copy + i * 4, colours + i * 4, 3);
     copy[i * 4 + 3] = 128;
   }
   s.halfColours = copy;
-  s.halfColoursOf = s.colours;
+  s.halfColoursOf = colours;
   return copy;
 }
 
@@ -135,9 +137,16 @@ void FillBatch(KvZrPrimBatch& b, CKvMaterial* material) {
     b.transform.translation[0] = s.screenOrigin[0];
     b.transform.translation[1] = s.screenOrigin[1];
     b.transform.translation[2] = 0;
+  } else if (s.positionFormat == 0) {
+    b.transform = s.model;
+  } else if (s.positionFormat == 1) {
+    b.transform = s.derived[0];
   } else {
-    b.transform = s.positionFormat == 1 ? s.derived[0] : s.model;
+    // View space: only the view's translation moves it.
+    std::memcpy(b.transform.translation, s.view.translation, sizeof b.transform.translation);
   }
+  b.model = s.model;
+  b.view = s.view;
   b.positionCount = u32(s.positionCount);
   std::memcpy(b.materialEmissive, s.materialEmissive, 4);
   std::memcpy(b.materialAmbient, s.materialAmbient, 4);
@@ -175,15 +184,65 @@ void FillBatch(KvZrPrimBatch& b, CKvMaterial* material) {
 
 }  // namespace
 
-// ---- Position streams ----
+// ---- The primitive module's operations ----
 
-void KvZrSetVertStreamModelSpace(const float* positions, s32 count) { SetPositions(positions, count, 0, 0); }
-void KvZrSetVertStreamWorldSpace(const float* positions, s32 count) { SetPositions(positions, count, 1, 0); }
-void KvZrSetVertStreamViewSpace(const float* positions, s32 count) { SetPositions(positions, count, 2, 0); }
-void KvZrSetVertStreamScreenSpace(const s16* positions, s32 count, s32 shift) {
+namespace {
+
+void ModelSpacePositions(const void* positions, s32 count) { SetPositions(positions, count, 0, 0); }
+void WorldSpacePositions(const void* positions, s32 count) { SetPositions(positions, count, 1, 0); }
+void ViewSpacePositions(const void* positions, s32 count) { SetPositions(positions, count, 2, 0); }
+void ScreenPositions16(const void* positions, s32 count, s32 shift) {
   SetPositions(positions, count, 3, u32(shift < 0 ? 0 : shift > 3 ? 3 : shift));
 }
-void KvZrSetVertStreamScreenSpaceFloat(const float* positions, s32 count) { SetPositions(positions, count, 5, 3); }
+void ScreenPositionsFloat(const void* positions, s32 count) { SetPositions(positions, count, 5, 3); }
+
+// The colour stream a batch of the material takes: the half-alpha copy for
+// HALF materials, else the stream as it is; false when the data cache has no
+// room for the copy.
+bool AdjustColours(CKvMaterial* material, const u8** colours) {
+  if (*colours == nullptr || material->AlphaMode() != KV_ALPHA_HALF) return true;
+  const u8* half = HalfColours(*colours);
+  if (half == nullptr) return false;
+  *colours = half;
+  return true;
+}
+
+void DrawPrimitives(u32 type, const u16* indices, s32 count);
+
+}  // namespace
+
+KvZrOperations KvZrPrimitiveOperations() {
+  KvZrOperations ops{};
+  ops.setPositions3D[0] = &ModelSpacePositions;
+  ops.setPositions3D[1] = &WorldSpacePositions;
+  ops.setPositions3D[2] = &ViewSpacePositions;
+  ops.setScreenPositions16 = &ScreenPositions16;
+  ops.setScreenPositionsFloat = &ScreenPositionsFloat;
+  ops.adjustColours = &AdjustColours;
+  ops.setUpLighting = &KvZrFixedLightingSetUp;
+  ops.drawPrims = &DrawPrimitives;
+  return ops;
+}
+
+// ---- Position streams ----
+
+void KvZrSetVertStreamModelSpace(const float* positions, s32 count) {
+  if (g_kvZr != nullptr && g_kvZrOps.setPositions3D[0] != nullptr) g_kvZrOps.setPositions3D[0](positions, count);
+}
+void KvZrSetVertStreamWorldSpace(const float* positions, s32 count) {
+  if (g_kvZr != nullptr && g_kvZrOps.setPositions3D[1] != nullptr) g_kvZrOps.setPositions3D[1](positions, count);
+}
+void KvZrSetVertStreamViewSpace(const float* positions, s32 count) {
+  if (g_kvZr != nullptr && g_kvZrOps.setPositions3D[2] != nullptr) g_kvZrOps.setPositions3D[2](positions, count);
+}
+void KvZrSetVertStreamScreenSpace(const s16* positions, s32 count, s32 shift) {
+  if (g_kvZr != nullptr && g_kvZrOps.setScreenPositions16 != nullptr)
+    g_kvZrOps.setScreenPositions16(positions, count, shift);
+}
+void KvZrSetVertStreamScreenSpaceFloat(const float* positions, s32 count) {
+  if (g_kvZr != nullptr && g_kvZrOps.setScreenPositionsFloat != nullptr)
+    g_kvZrOps.setScreenPositionsFloat(positions, count);
+}
 
 // ---- The default index stream ----
 
@@ -210,6 +269,12 @@ const u16* KvZrUnIndexedStream(u32* count) {
 // ---- KvZrDrawPrims ----
 
 void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
+  if (g_kvZr != nullptr && g_kvZrOps.drawPrims != nullptr) g_kvZrOps.drawPrims(type, indices, count);
+}
+
+namespace {
+
+void DrawPrimitives(u32 type, const u16* indices, s32 count) {
   if (g_kvZr == nullptr || count <= 0 || type > KVZR_PRIM_POLYGONS) return;
   KvZrState& s = *g_kvZr;
   if (indices == nullptr && (type == KVZR_PRIM_QUADS || type == KVZR_PRIM_SPRITES || type == KVZR_PRIM_POLYGONS)) {
@@ -224,15 +289,12 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
   CKvMaterial* material = s.currentMaterial;
   if (material == nullptr || material->NoRender()) return;
 
-  // The half-alpha copy needs colours the CPU can read; a colour stream in a
-  // GL buffer is drawn as it is.
-  const u8* colours = nullptr;
-  if (material->AlphaMode() == KV_ALPHA_HALF && s.colours != nullptr) {
-    colours = HalfColours();
-    if (colours == nullptr) {
-      ReportShortage();
-      return;
-    }
+  // The adjustment needs colours the CPU can read; a colour stream in a GL
+  // buffer is drawn as it is.
+  const u8* colours = s.colours;
+  if (g_kvZrOps.adjustColours != nullptr && !g_kvZrOps.adjustColours(material, &colours)) {
+    ReportShortage();
+    return;
   }
   const float* envUVs = nullptr;
   if (!KvZrEnvMapUVsGenerate(material, &envUVs)) {
@@ -246,7 +308,7 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
   }
   std::memset(static_cast<void*>(batch), 0, sizeof *batch);
   FillBatch(*batch, s.overrideMaterial != nullptr ? s.overrideMaterial : material);
-  if (colours != nullptr) {
+  if (colours != s.colours) {
     batch->colours = colours;
     batch->streamFlags &= ~KVZR_STREAM_COLOURS;
   }
@@ -297,6 +359,8 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count) {
   KvZrBatchAdd(batch);
 }
 
+}  // namespace
+
 // ---- Screen rectangles ----
 
 bool KvZrScreenRectSinglePath(s16 w, s16 h, const float uvSize[2], const u8* cornerColours) {
@@ -340,7 +404,7 @@ void KvZrScreenRectDraw(s16 x, s16 y, s16 w, s16 h, const float uvOrigin[2], con
     uv[1] = uvOrigin[1];
     uv[2] = uvOrigin[0] + uvSize[0];
     uv[3] = uvOrigin[1] + uvSize[1];
-    SetPositions(position, 1, 3, 3);
+    KvZrSetVertStreamScreenSpace(position, 1, 3);
     s.uvStreams[0] = uv;
     s.colours = nullptr;
     s.colourCount = 0;
@@ -360,13 +424,17 @@ void KvZrScreenRectDraw(s16 x, s16 y, s16 w, s16 h, const float uvOrigin[2], con
   const float coords[8] = {u, v, u, v + dv, u + du, v, u + du, v + dv};
   std::memcpy(positions, corners, sizeof corners);
   std::memcpy(uvs, coords, sizeof coords);
-  SetPositions(positions, 4, 3, 3);
+  KvZrSetVertStreamScreenSpace(positions, 4, 3);
   s.uvStreams[0] = uvs;
   s.colours = cornerColours;
   s.colourCount = cornerColours != nullptr ? 4 : 0;
   s.lastRectSingle = false;
   static const u16 kQuad[6] = {0, 1, 2, 2, 1, 3};
   KvZrDrawPrims(KVZR_PRIM_TRIANGLES, kQuad, 6);
+}
+
+void KvZrScreenRectDrawUV(s16 x, s16 y, s16 w, s16 h, const float uvOrigin[2], const float uvSize[2]) {
+  KvZrScreenRectDraw(x, y, w, h, uvOrigin, uvSize, nullptr);
 }
 
 void KvZrScreenRectDrawFull(s16 x, s16 y, s16 w, s16 h, const u8* cornerColours) {

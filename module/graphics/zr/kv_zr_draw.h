@@ -2,6 +2,7 @@
 // flush and swap.
 #pragma once
 
+#include "engine/geom/kv_geom.h"
 #include "vkt/vkt_types.h"
 
 class CKvMaterial;
@@ -39,6 +40,13 @@ void KvZrLightSetColour(s32 light, const u8 rgba[4]);
 void KvZrLightSetColourRGB(s32 light, u8 r, u8 g, u8 b);
 void KvZrLightSetDirection(s32 light, float x, float y, float z);
 void KvZrSetProjectionMatrix(const float* matrix);
+// The model and view matrices of the 3D draws that follow (rotation rows
+// applied to row vectors, then the translation). Model-space draws (format 0)
+// are placed by the model matrix alone, world-space draws (format 1) by the
+// model matrix relative to the view; view-space draws (formats 2 and 4) take
+// the view's translation.
+void KvZrSetModelMatrix(const KvMatrix34& matrix);
+void KvZrSetViewMatrix(const KvMatrix34& matrix);
 
 // Draws `count` indices (sprite lists: sprites) of a primitive type; a null
 // index stream draws the vertices in order. Queued until the flush.
@@ -46,6 +54,9 @@ void KvZrDrawPrims(u32 type, const u16* indices, s32 count);
 // A textured screen rectangle of the current material's first texture.
 void KvZrScreenRectDraw(s16 x, s16 y, s16 w, s16 h, const float uvOrigin[2], const float uvSize[2],
                         const u8* cornerColours);
+// Part of the texture: the UV rectangle from its origin over its size.
+void KvZrScreenRectDrawUV(s16 x, s16 y, s16 w, s16 h, const float uvOrigin[2], const float uvSize[2]);
+// The whole texture, optionally with corner colours.
 void KvZrScreenRectDrawFull(s16 x, s16 y, s16 w, s16 h, const u8* cornerColours);
 
 // The slot of the screen-space draws that follow: 0 or more a front slot,

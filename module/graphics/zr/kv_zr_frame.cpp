@@ -7,6 +7,7 @@
 #include "graphics/zr/kv_material.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_internal.h"
+#include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "kvcrt/api/kv_api.h"
 #include "kvcrt/kv_malloc.h"
@@ -101,6 +102,10 @@ void KvZrSetClearColour(u8 r, u8 g, u8 b, u8 a) {
 }
 
 void KvZrClear(u32 flags) {
+  if (g_kvZr != nullptr && g_kvZrOps.clear != nullptr) g_kvZrOps.clear(flags);
+}
+
+void KvZrClearRequest(u32 flags) {
   if (g_kvZr == nullptr) return;
   g_kvZr->clearRequest |= flags & 3;
   g_kvZr->queued = 1;
@@ -191,6 +196,12 @@ void KvZrReset() {
   s.renderFlags &= ~KVZR_RF_FOG;
   s.forcedDepth = -1.0f;
   KvZrSetViewport(0, 0, s.logicalWidth, s.logicalHeight);
+}
+
+void KvZrDerivedMatricesUpdate() {
+  if (g_kvZr == nullptr) return;
+  KvZrState& s = *g_kvZr;
+  s.derived[0] = KvZrMatrixThen(s.model, KvZrMatrixInverse(s.view));
 }
 
 // ---- Display geometry ----

@@ -12,6 +12,7 @@
 #include "graphics/zr/kv_zr_draw.h"
 #include "graphics/zr/kv_zr_internal.h"
 #include "graphics/zr/kv_zr_overlay.h"
+#include "graphics/zr/kv_zr_prims.h"
 #include "graphics/zr/kv_zr_state.h"
 #include "kvcrt/api/kv_api.h"
 
@@ -165,6 +166,18 @@ void KvZrSetProjectionMatrix(const float* matrix) {
   }
   std::memcpy(g_kvZr->userProjection, matrix, sizeof g_kvZr->userProjection);
   g_kvZr->userProjectionValid = 1;
+}
+
+void KvZrSetModelMatrix(const KvMatrix34& matrix) {
+  if (g_kvZr == nullptr) return;
+  g_kvZr->model = matrix;
+  KvZrDerivedMatricesUpdate();
+}
+
+void KvZrSetViewMatrix(const KvMatrix34& matrix) {
+  if (g_kvZr == nullptr) return;
+  g_kvZr->view = matrix;
+  KvZrDerivedMatricesUpdate();
 }
 
 void KvZrSetSlotIndex(s32 slot) {

@@ -48,7 +48,10 @@ bool g_glLayerStarted = false;
 bool g_classesRegistered[4] = {false, false, false, false};
 KvZrSettings g_settings;
 
-// The module tables. Entries left null belong to work that fills them later.
+// The module tables: the primitive module (position setters, colour
+// adjustment, lighting set-up, draw call), the GL module of the fixed-function
+// path (clear, flush, swap, material application and release) and the
+// programmable path's own flush and lighting set-up.
 KvZrModule g_primitiveModule = {};
 KvZrModule g_fixedModule = {};
 KvZrModule g_programmableModule = {};
@@ -227,8 +230,12 @@ void GLStart(KvZrState& s) {
     }
   }
   s.apiMode = (u32(vktGLGetInt(0)) >> 8) == 1 ? KVZR_API_FIXED : KVZR_API_PROGRAMMABLE;
-  const KvZrModule& flushOwner = s.apiMode == KVZR_API_PROGRAMMABLE ? g_programmableModule : g_fixedModule;
-  g_kvZrOps.flushLists = flushOwner.operations.flushLists;
+  // The API mode's own flush; its lighting set-up too (the fixed-function
+  // one drives a pipeline OpenGL ES 2.0 does not have).
+  const bool programmable = s.apiMode == KVZR_API_PROGRAMMABLE;
+  g_kvZrOps.flushLists = (programmable ? g_programmableModule : g_fixedModule).operations.flushLists;
+  g_kvZrOps.setUpLighting =
+      (programmable ? g_programmableModule : g_primitiveModule).operations.setUpLighting;
   s.glStarted = true;
   if (s.apiMode == KVZR_API_FIXED) kvgl::glEnable(GL_LIGHTING);
   KvZrClipReset();
@@ -253,16 +260,18 @@ void Install(const KvZrModule& own) {
   GLStart(*g_kvZr);
 }
 
+// Nothing outlives a material's batches in GL.
 void ReleaseMaterialNothing(CKvMaterial*) {}
 
 void SetUpModules() {
-  g_primitiveModule.operations.drawPrims = &KvZrDrawPrims;
+  g_primitiveModule.operations = KvZrPrimitiveOperations();
   g_fixedModule.operations.flushLists = &KvZrFlushFixed;
   g_fixedModule.operations.swap = &KvZrSwap;
-  g_fixedModule.operations.clear = &KvZrClear;
+  g_fixedModule.operations.clear = &KvZrClearRequest;
   g_fixedModule.operations.applyMaterial = &KvZrApplyMaterial;
   g_fixedModule.operations.releaseMaterial = &ReleaseMaterialNothing;
   g_programmableModule.operations.flushLists = &KvZrFlushProgrammable;
+  g_programmableModule.operations.setUpLighting = &KvZrLightingUniformsUpload;
 }
 
 template <typename T>

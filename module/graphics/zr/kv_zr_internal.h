@@ -22,8 +22,9 @@ bool KvZrDataCacheOwns(const void* pointer);
 // cleared, data cache empty.
 void KvZrDiscard();
 
-// The swap of operation slot 11.
+// The swap of operation slot 11 and the clear request of slot 8.
 void KvZrSwap();
+void KvZrClearRequest(u32 flags);
 
 // Clears the used-this-frame marks of the materials that queued batches.
 void KvZrReleaseUsedMaterials();
@@ -35,3 +36,7 @@ void KvZrRequestRotation(u32 rotation);
 void KvZrClipReset();
 // The per-frame display check of every swap.
 void KvZrDisplayCheck();
+
+// The model relative to the view (model, then the view undone), kept in the
+// first derived matrix whenever either changes.
+void KvZrDerivedMatricesUpdate();

@@ -10,6 +10,7 @@
 #include "graphics/zr/kv_texture.h"
 #include "graphics/zr/kv_zr.h"
 #include "graphics/zr/kv_zr_batch.h"
+#include "graphics/zr/kv_zr_context_shadow.h"
 #include "graphics/zr/kv_zr_gl_enums.h"
 #include "graphics/zr/kv_zr_internal.h"
 #include "graphics/zr/kv_zr_overlay.h"
@@ -196,6 +197,12 @@ bool Mergeable(const KvZrPrimBatch& first, const KvZrPrimBatch& next) {
       (((next.renderFlags ^ first.renderFlags) & KVZR_RF_VIEW_WINDOW) ||
        std::memcmp(next.viewWindow, first.viewWindow, sizeof next.viewWindow) != 0))
     return false;
+  // The light's direction and the specular half vector come from the model
+  // and view matrices, not from the transform alone.
+  if (!KvZrScreenSpaceFormat(first.format) && (lighting & (KVZR_RF_LIGHT_DIFFUSE | KVZR_RF_LIGHT_SPECULAR)) &&
+      (std::memcmp(&next.model, &first.model, sizeof next.model) != 0 ||
+       std::memcmp(&next.view, &first.view, sizeof next.view) != 0))
+    return false;
   return std::memcmp(&next.transform, &first.transform, sizeof next.transform) == 0 &&
          next.depthOffset == first.depthOffset && next.forcedDepth == first.forcedDepth &&
          std::memcmp(next.uvOffset, first.uvOffset, sizeof next.uvOffset) == 0;
@@ -231,9 +238,7 @@ void KvZrDepthRangeSet(float nearZ, float farZ) {
   else kvgl::glDepthRangef(nearZ, farZ);
 }
 
-namespace {
-
-void SetUpLighting(KvZrPrimBatch* b) {
+void KvZrFixedLightingSetUp(KvZrPrimBatch* b) {
   const CKvMaterial* m = b->material;
   const bool half = m->AlphaMode() == KV_ALPHA_HALF;
   if (m->mFlags & KV_MAT_UNMODULATE_F) {
@@ -282,7 +287,12 @@ void SetUpLighting(KvZrPrimBatch* b) {
     kvgl::glEnable(light1);
     colour(b->diffuseLight, v, false);
     kvgl::glLightxv(light1, GL_DIFFUSE, v);
-    const GLfloat position[4] = {-b->diffuseDirection[0], -b->diffuseDirection[1], -b->diffuseDirection[2], 0};
+    // GL takes the position through the batch's model-view, as it does the
+    // normals: lighting happens in the space of the positions. That is the
+    // light's own space for model-space batches; the others turn it into the
+    // model's space.
+    GLfloat position[4] = {-b->diffuseDirection[0], -b->diffuseDirection[1], -b->diffuseDirection[2], 0};
+    if (b->format != 0) KvZrDirectionIntoModel(b->model.rotation, position, position);
     kvgl::glLightfv(light1, GL_POSITION, position);
     kvgl::glEnable(GL_NORMALIZE);
   } else {
@@ -300,6 +310,8 @@ void SetUpLighting(KvZrPrimBatch* b) {
     kvgl::glMaterialx(GL_FRONT_AND_BACK, GL_SHININESS, 0);
   }
 }
+
+namespace {
 
 void SetUVArray(u32 unit, const KvZrStreamDesc* uvs, u32 positionCount, bool wanted) {
   kvgl::glClientActiveTexture(GL_TEXTURE0 + unit);
@@ -515,9 +527,11 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
                                 t.translation[0], -t.translation[1], -t.translation[2], 1};
           kvgl::glLoadMatrixf(mv);
         } else {
-          kvgl::glLoadIdentity();
-          kvgl::glScalef(1, -1, -1);
-          kvgl::glTranslatef(t.translation[0], t.translation[1], t.translation[2]);
+          // View space, y and z turned to GL's axes; format 4 in units of 1/65536.
+          const float scale = b->format == 4 ? 65536.0f : 1.0f;
+          const float mv[16] = {scale, 0, 0, 0, 0, -scale, 0, 0, 0, 0, -scale, 0,
+                                t.translation[0], -t.translation[1], -t.translation[2], 1};
+          kvgl::glLoadMatrixf(mv);
         }
       }
       lastFormat = b->format;
@@ -547,7 +561,7 @@ void KvZrRenderListFixed(KvZrPrimList& list) {
     } else {
       kvgl::glDisableClientState(GL_COLOR_ARRAY);
     }
-    SetUpLighting(b);
+    if (g_kvZrOps.setUpLighting != nullptr) g_kvZrOps.setUpLighting(b);
     for (u32 unit = 0; unit < 2 && unit < s.textureStages; ++unit) {
       if (s.textureMatrixOffset[unit][0] != b->uvOffset[unit][0] || s.textureMatrixOffset[unit][1] != b->uvOffset[unit][1]) {
         s.textureMatrixOffset[unit][0] = b->uvOffset[unit][0];
@@ -604,6 +618,10 @@ void KvZrFlushLists(void (*renderList)(KvZrPrimList& list)) {
   }
   if (mask) kvgl::glClear(mask);
   s.clearRequest = 0;
+  // A render target that keeps its alpha takes the draws' colours only.
+  const auto* target = static_cast<const KvZrRenderTarget*>(s.renderTarget);
+  const bool alphaKept = target != nullptr && target->keepAlpha;
+  if (alphaKept) kvgl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 
   if (fixed) {
     kvgl::glDisable(GL_FOG);
@@ -661,6 +679,8 @@ void KvZrFlushLists(void (*renderList)(KvZrPrimList& list)) {
     s.viewportMoved = false;
   }
   DepthRange(0, 1);
+  // Clears and the window write every channel again.
+  if (alphaKept) kvgl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   kvgl::glDisable(GL_SCISSOR_TEST);
   kvgl::glActiveTexture(GL_TEXTURE0);
   kvgl::glBindTexture(GL_TEXTURE_2D, 0);

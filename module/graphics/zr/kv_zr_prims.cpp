@@ -39,9 +39,25 @@ u32 Clip(const u16* polygon, u32 n, KvZrPointFn point, const void* context, u16*
     *inOrder = false;
     return Fan(polygon, n, out);
   }
+  float xyz[kKvZrPolygonMax][3];
+  float low[3], high[3];
+  for (u32 i = 0; i < n; ++i) {
+    point(context, polygon[i], xyz[i]);
+    for (u32 axis = 0; axis < 3; ++axis) {
+      const float c = xyz[i][axis];
+      low[axis] = i == 0 || c < low[axis] ? c : low[axis];
+      high[axis] = i == 0 || c > high[axis] ? c : high[axis];
+    }
+  }
+  const float ex = high[0] - low[0], ey = high[1] - low[1], ez = high[2] - low[2];
+  const u32 u = ez < ex && ez < ey ? 0 : ey >= ex ? 1 : 0;
+  const u32 v = ez < ex && ez < ey ? 1 : 2;
   float xy[kKvZrPolygonMax][2];
+  for (u32 i = 0; i < n; ++i) {
+    xy[i][0] = xyz[i][u];
+    xy[i][1] = xyz[i][v];
+  }
   float area = 0;
-  for (u32 i = 0; i < n; ++i) point(context, polygon[i], &xy[i][0], &xy[i][1]);
   for (u32 i = 0; i < n; ++i) {
     const u32 j = (i + 1) % n;
     area += xy[i][0] * xy[j][1] - xy[j][0] * xy[i][1];
@@ -213,13 +229,29 @@ void Cross(const float* a, const float* b, float* out) {
 }
 }  // namespace
 
-void KvZrEnvMapUVs(const float rotation[9], const float* normals, u32 count, float* uvs) {
-  float r[9];
-  std::memcpy(r, rotation, sizeof r);
+namespace {
+// Third row normalised, second = third x first normalised, first = second x third.
+void Orthonormalise(const float rotation[9], float r[9]) {
+  std::memcpy(r, rotation, 9 * sizeof(float));
   Normalise(r + 6);
   Cross(r + 6, r, r + 3);
   Normalise(r + 3);
   Cross(r + 3, r + 6, r);
+}
+}  // namespace
+
+void KvZrDirectionIntoModel(const float rotation[9], const float* direction, float* out) {
+  float r[9];
+  Orthonormalise(rotation, r);
+  float turned[3];
+  for (u32 i = 0; i < 3; ++i)
+    turned[i] = direction[0] * r[i * 3] + direction[1] * r[i * 3 + 1] + direction[2] * r[i * 3 + 2];
+  std::memcpy(out, turned, sizeof turned);
+}
+
+void KvZrEnvMapUVs(const float rotation[9], const float* normals, u32 count, float* uvs) {
+  float r[9];
+  Orthonormalise(rotation, r);
   for (u32 i = 0; i < count; ++i) {
     const float* n = normals + i * 3;
     uvs[i * 2] = (n[0] * r[0] + n[1] * r[3] + n[2] * r[6]) * 0.5f + 0.5f;
@@ -241,4 +273,45 @@ void KvZrViewWindowProjection(const s32 window[4], float nearZ, float farZ, floa
   out[10] = -2 / depth;
   out[14] = -(farZ + nearZ) / depth;
   out[15] = 1;
+}
+
+// ---- 3 x 4 matrices ----
+
+KvMatrix34 KvZrMatrixThen(const KvMatrix34& a, const KvMatrix34& b) {
+  KvMatrix34 out;
+  for (u32 row = 0; row < 3; ++row)
+    for (u32 col = 0; col < 3; ++col) {
+      float sum = 0;
+      for (u32 k = 0; k < 3; ++k) sum += a.rotation[row * 3 + k] * b.rotation[k * 3 + col];
+      out.rotation[row * 3 + col] = sum;
+    }
+  for (u32 col = 0; col < 3; ++col) {
+    float sum = b.translation[col];
+    for (u32 k = 0; k < 3; ++k) sum += a.translation[k] * b.rotation[k * 3 + col];
+    out.translation[col] = sum;
+  }
+  return out;
+}
+
+KvMatrix34 KvZrMatrixInverse(const KvMatrix34& m) {
+  const float* r = m.rotation;
+  const float c0 = r[4] * r[8] - r[5] * r[7], c1 = r[5] * r[6] - r[3] * r[8], c2 = r[3] * r[7] - r[4] * r[6];
+  const float determinant = r[0] * c0 + r[1] * c1 + r[2] * c2;
+  KvMatrix34 out;
+  if (determinant == 0) {
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(out.rotation, identity, sizeof identity);
+  } else {
+    const float d = 1.0f / determinant;
+    const float inverse[9] = {c0 * d, (r[2] * r[7] - r[1] * r[8]) * d, (r[1] * r[5] - r[2] * r[4]) * d,
+                              c1 * d, (r[0] * r[8] - r[2] * r[6]) * d, (r[2] * r[3] - r[0] * r[5]) * d,
+                              c2 * d, (r[1] * r[6] - r[0] * r[7]) * d, (r[0] * r[4] - r[1] * r[3]) * d};
+    std::memcpy(out.rotation, inverse, sizeof inverse);
+  }
+  for (u32 col = 0; col < 3; ++col) {
+    float sum = 0;
+    for (u32 k = 0; k < 3; ++k) sum += m.translation[k] * out.rotation[k * 3 + col];
+    out.translation[col] = -sum;
+  }
+  return out;
 }

@@ -4,6 +4,7 @@
 // cache.
 #pragma once
 
+#include "engine/geom/kv_geom.h"
 #include "vkt/vkt_types.h"
 
 // Primitive types of KvZrDrawPrims.
@@ -29,8 +30,11 @@ u32 KvZrQuadListIndices(const u16* in, u32 count, u16* out);
 void KvZrSpriteCorners(s16 x, s16 y, const float uv[4], u32 textureWidth, u32 textureHeight, s16 positions[8],
                        float uvs[8]);
 
-// Polygons whose 2D points a caller supplies.
-using KvZrPointFn = void (*)(const void* context, u16 index, float* x, float* y);
+// Polygons whose points (x, y, z; z 0 for screen positions) a caller supplies.
+// Each polygon is cut in the plane of the two axes along which its bounding
+// box is largest: z is dropped when its extent is the smallest, else x when
+// y's extent is at least x's, else y.
+using KvZrPointFn = void (*)(const void* context, u16 index, float point[3]);
 // Largest polygon the ear clipping takes; larger ones are drawn as fans.
 constexpr u32 kKvZrPolygonMax = 64;
 // Upper bound of the indices the triangulation of `count` polygon indices writes.
@@ -60,6 +64,18 @@ bool KvZrBatchDepthRange(float forcedDepth, s16 depthOffset, float nearPlane, fl
 // each normal turned by it as a row vector, u = x / 2 + 1/2, v = y / 2 + 1/2.
 void KvZrEnvMapUVs(const float rotation[9], const float* normals, u32 count, float* uvs);
 
+// A direction turned into a model's space: times the transpose of the model's
+// rotation, orthonormalised as above first. `out` may be `direction`.
+void KvZrDirectionIntoModel(const float rotation[9], const float* direction, float* out);
+
 // An orthographic projection (column-major 4 x 4) over a view window
 // (x, y, width, height) with depth bounds near and far.
 void KvZrViewWindowProjection(const s32 window[4], float nearZ, float farZ, float out[16]);
+
+// 3 x 4 matrices as the renderer keeps them: a point p becomes p x rotation +
+// translation (rotation rows applied to the row vector p).
+// a then b: p x a, then that x b.
+KvMatrix34 KvZrMatrixThen(const KvMatrix34& a, const KvMatrix34& b);
+// The matrix that undoes m; a rotation that cannot be undone (determinant 0)
+// is taken as none, so only the translation is undone.
+KvMatrix34 KvZrMatrixInverse(const KvMatrix34& m);

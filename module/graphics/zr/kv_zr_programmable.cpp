@@ -322,151 +322,174 @@ void KvZrUniformColourUpload(KvZrProgramRecord* record, u32 uniform, const u8 rg
   Send(record, uniform, value, 4);
 }
 
-void KvZrUniformsUpload(KvZrProgramRecord* r, const KvZrPrimBatch* batch) {
+namespace {
+
+// The program whose uniforms are being uploaded, for the lighting set-up.
+KvZrProgramRecord* g_lightingRecord = nullptr;
+
+// The uniforms the lighting set-up sends.
+bool LightingUniform(u32 uniform) {
+  switch (uniform) {
+    case U_MATERIAL_AMBIENT: case U_AMBIENT: case U_EMISSIVE: case U_DIFFUSE: case U_DIFFUSE_DIR:
+    case U_MATERIAL_DIFFUSE: case U_SPECULAR: case U_SPECULAR_HALF_VEC: case U_MATERIAL_SPECULAR:
+      return true;
+    default: return false;
+  }
+}
+
+// Computes and sends the batch's value of one standard uniform the program has.
+void UniformUpload(KvZrProgramRecord* r, const KvZrPrimBatch& b, u32 i) {
   const KvZrState& s = *g_kvZr;
-  const KvZrPrimBatch& b = *batch;
   const CKvMaterial* m = b.material;
   const KvMatrix34& t = b.transform;
-  float mv[16];
-  bool mvMade = false;
-  auto modelView = [&]() -> const float* {
-    if (!mvMade) ModelView(b, mv);
-    mvMade = true;
-    return mv;
-  };
   static float value[512];
-  for (u32 i = 0; i < kKvZrStandardUniforms; ++i) {
-    if (r->uniformLocations[i] == -1) continue;
-    u32 floats = kKvZrUniformFloats[i];
-    switch (i) {
-      case U_PMV: Multiply(g_projection, modelView(), value); break;
-      case U_MV: std::memcpy(value, modelView(), 16 * sizeof(float)); break;
-      case U_MV_ROT: Orthonormalise(t.rotation, value); break;
-      case U_MODEL_ROT: std::memcpy(value, t.rotation, 9 * sizeof(float)); break;
-      case U_MODEL_POS: std::memcpy(value, t.translation, 3 * sizeof(float)); break;
-      case U_CAM_POS: std::memcpy(value, s.view.translation, 3 * sizeof(float)); break;
-      case U_ALPHA_TEST: {
-        const u32 test = m->AlphaTest();
-        value[0] = test >= 1 && test <= 7 ? m->mAlphaRef / 255.0f : DefaultAlphaTest(m) ? 0.75f : 0.0f;
-        break;
-      }
-      case U_MATERIAL_AMBIENT: {
-        u8 c[4];
-        std::memcpy(c, b.materialAmbient, 4);
-        // An unmodulated material draws white; HALF halves the alpha either way.
-        if (m->mFlags & KV_MAT_UNMODULATE_F) c[0] = c[1] = c[2] = c[3] = 255;
-        if (m->AlphaMode() == KV_ALPHA_HALF) c[3] = u8(c[3] / 2);
-        KvZrUniformColourUpload(r, i, c);
-        continue;
-      }
-      case U_AMBIENT: KvZrUniformColourUpload(r, i, b.ambientLight); continue;
-      case U_EMISSIVE: KvZrUniformColourUpload(r, i, b.materialEmissive); continue;
-      case U_DIFFUSE: KvZrUniformColourUpload(r, i, b.diffuseLight); continue;
-      case U_MATERIAL_DIFFUSE: KvZrUniformColourUpload(r, i, b.materialDiffuse); continue;
-      case U_SPECULAR: KvZrUniformColourUpload(r, i, b.specularLight); continue;
-      case U_DIFFUSE_DIR: {
-        const float d[3] = {-b.diffuseDirection[0], -b.diffuseDirection[1], -b.diffuseDirection[2]};
-        std::memcpy(value, d, sizeof d);
-        if (b.format != 0) {
-          float rotation[9];
-          Orthonormalise(t.rotation, rotation);
-          TimesTranspose(d, rotation, value);
-        }
-        break;
-      }
-      case U_SPECULAR_HALF_VEC: {
-        float h[3];
-        for (u32 k = 0; k < 3; ++k) h[k] = -s.view.rotation[6 + k] - b.diffuseDirection[k];
-        if (b.format != 0) TimesTranspose(h, t.rotation, h);
-        const float length = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
-        for (u32 k = 0; k < 3; ++k) value[k] = length > 0 ? h[k] / length : 0.0f;
-        value[3] = 0;
-        break;
-      }
-      case U_MATERIAL_SPECULAR:
-        for (u32 k = 0; k < 3; ++k) value[k] = m->mSpecular[k] / 255.0f;
-        value[3] = float(m->mSpecular[3]);
-        break;
-      case U_FOG_NEAR:
-      case U_FOG_RANGE: {
-        const bool fog = (b.renderFlags & KVZR_RF_FOG) && !KvZrScreenSpaceFormat(b.format) &&
-                         !(m->mFlags & KV_MAT_NO_FOG);
-        value[0] = i == U_FOG_NEAR ? s.fogStart : fog ? s.fogEnd - s.fogStart : kLargestFloat - s.fogStart;
-        break;
-      }
-      case U_FOG_COLOUR: KvZrUniformColourUpload(r, i, s.fogColour); continue;
-      case U_SKIN_MATS: {
-        // The batch's bones, as many as the shader's array holds; unskinned
-        // batches get two identities.
-        if (b.boneCount != 0 && b.boneMatrices != nullptr) {
-          const u32 most = kKvZrUniformFloats[U_SKIN_MATS] / 16u;
-          floats = (b.boneCount < most ? b.boneCount : most) * 16u;
-          std::memcpy(value, b.boneMatrices, floats * sizeof(float));
-          break;
-        }
-        std::memset(value, 0, 32 * sizeof(float));
-        value[0] = value[5] = value[10] = value[15] = 1;
-        value[16] = value[21] = value[26] = value[31] = 1;
-        floats = 32;
-        break;
-      }
-      case U_UV_OFFSET: std::memcpy(value, b.uvOffset[0], 2 * sizeof(float)); break;
-      case U_DISPLAY_SIZE:
-        value[0] = float(s.viewportWidth);
-        value[1] = float(s.viewportHeight);
-        break;
-      case U_DEVICE_SIZE:
-        value[0] = float(s.deviceWidth);
-        value[1] = float(s.deviceHeight);
-        break;
-      case U_DISPLAY_ROT_SCALE: {
-        std::memset(value, 0, 9 * sizeof(float));
-        value[8] = 1;
-        const float a = s.viewportWidth ? 1.0f / float(s.viewportWidth) : 0;
-        const float c = s.viewportHeight ? 1.0f / float(s.viewportHeight) : 0;
-        switch (s.rotation) {
-          case 0: value[0] = a; value[4] = -c; value[5] = 1; break;
-          case 1: value[1] = -a; value[2] = 1; value[3] = -c; value[5] = 1.0000009537f; break;
-          case 2: value[0] = -a; value[2] = 1; value[4] = c; break;
-          case 3: value[1] = a; value[3] = c; value[5] = 0.000001f; break;
-          default: break;
-        }
-        break;
-      }
-      case U_PIPELINE_CONFIG: value[0] = value[1] = 1; break;
-      case U_EYE_POS: {
-        std::memcpy(value, s.view.translation, 3 * sizeof(float));
-        if (b.format == 1) {
-          for (u32 k = 0; k < 3; ++k) value[k] -= t.translation[k];
-          float rotation[9];
-          Orthonormalise(t.rotation, rotation);
-          TimesTranspose(value, rotation, value);
-        }
-        break;
-      }
-      default:
-        if (i >= U_SAMPLER0 && i <= U_SAMPLER3) {
-          value[0] = float(i - U_SAMPLER0);
-        } else if (i >= U_UV_SCALE && i <= U_UV3_SCALE) {
-          const CKvTexture* texture = StageTexture(m, i - U_UV_SCALE);
-          if (texture == nullptr) continue;
-          const float unit = s.atiTexCoordFormats ? 1.0f : 1.0f / 4096.0f;
-          value[0] = texture->mUVScale[0] * unit;
-          value[1] = texture->mUVScale[1] * unit;
-        } else if (i >= U_TEXTURE_SIZE && i <= U_OO_TEXTURE_SIZE3) {
-          const bool inverse = i >= U_OO_TEXTURE_SIZE;
-          const CKvTexture* texture = StageTexture(m, i - (inverse ? U_OO_TEXTURE_SIZE : U_TEXTURE_SIZE));
-          if (texture == nullptr) continue;
-          const float w = texture->mImage.mWidth, h = texture->mImage.mHeight;
-          value[0] = inverse ? (w > 0 ? 1 / w : 0) : w;
-          value[1] = inverse ? (h > 0 ? 1 / h : 0) : h;
-        } else {
-          continue;
-        }
-        break;
+  if (r->uniformLocations[i] == -1) return;
+  u32 floats = kKvZrUniformFloats[i];
+  float mv[16];
+  switch (i) {
+    case U_PMV:
+      ModelView(b, mv);
+      Multiply(g_projection, mv, value);
+      break;
+    case U_MV: ModelView(b, value); break;
+    case U_MV_ROT: Orthonormalise(t.rotation, value); break;
+    case U_MODEL_ROT: std::memcpy(value, b.model.rotation, 9 * sizeof(float)); break;
+    case U_MODEL_POS: std::memcpy(value, b.model.translation, 3 * sizeof(float)); break;
+    case U_CAM_POS: std::memcpy(value, b.view.translation, 3 * sizeof(float)); break;
+    case U_ALPHA_TEST: {
+      const u32 test = m->AlphaTest();
+      value[0] = test >= 1 && test <= 7 ? m->mAlphaRef / 255.0f : DefaultAlphaTest(m) ? 0.75f : 0.0f;
+      break;
     }
-    Send(r, i, value, floats);
+    case U_MATERIAL_AMBIENT: {
+      u8 c[4];
+      std::memcpy(c, b.materialAmbient, 4);
+      // An unmodulated material draws white; HALF halves the alpha either way.
+      if (m->mFlags & KV_MAT_UNMODULATE_F) c[0] = c[1] = c[2] = c[3] = 255;
+      if (m->AlphaMode() == KV_ALPHA_HALF) c[3] = u8(c[3] / 2);
+      KvZrUniformColourUpload(r, i, c);
+      return;
+    }
+    case U_AMBIENT: KvZrUniformColourUpload(r, i, b.ambientLight); return;
+    case U_EMISSIVE: KvZrUniformColourUpload(r, i, b.materialEmissive); return;
+    case U_DIFFUSE: KvZrUniformColourUpload(r, i, b.diffuseLight); return;
+    case U_MATERIAL_DIFFUSE: KvZrUniformColourUpload(r, i, b.materialDiffuse); return;
+    case U_SPECULAR: KvZrUniformColourUpload(r, i, b.specularLight); return;
+    case U_DIFFUSE_DIR: {
+      // Lighting happens in the space of the positions: the light's own
+      // space for model-space batches; the others turn it into the model's.
+      const float d[3] = {-b.diffuseDirection[0], -b.diffuseDirection[1], -b.diffuseDirection[2]};
+      std::memcpy(value, d, sizeof d);
+      if (b.format != 0) KvZrDirectionIntoModel(b.model.rotation, d, value);
+      break;
+    }
+    case U_SPECULAR_HALF_VEC: {
+      float h[3];
+      for (u32 k = 0; k < 3; ++k) h[k] = -b.view.rotation[6 + k] - b.diffuseDirection[k];
+      if (b.format != 0) TimesTranspose(h, b.model.rotation, h);
+      const float length = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+      for (u32 k = 0; k < 3; ++k) value[k] = length > 0 ? h[k] / length : 0.0f;
+      value[3] = 0;
+      break;
+    }
+    case U_MATERIAL_SPECULAR:
+      for (u32 k = 0; k < 3; ++k) value[k] = m->mSpecular[k] / 255.0f;
+      value[3] = float(m->mSpecular[3]);
+      break;
+    case U_FOG_NEAR:
+    case U_FOG_RANGE: {
+      const bool fog = (b.renderFlags & KVZR_RF_FOG) && !KvZrScreenSpaceFormat(b.format) &&
+                       !(m->mFlags & KV_MAT_NO_FOG);
+      value[0] = i == U_FOG_NEAR ? s.fogStart : fog ? s.fogEnd - s.fogStart : kLargestFloat - s.fogStart;
+      break;
+    }
+    case U_FOG_COLOUR: KvZrUniformColourUpload(r, i, s.fogColour); return;
+    case U_SKIN_MATS: {
+      // The batch's bones, as many as the shader's array holds; unskinned
+      // batches get two identities.
+      if (b.boneCount != 0 && b.boneMatrices != nullptr) {
+        const u32 most = kKvZrUniformFloats[U_SKIN_MATS] / 16u;
+        floats = (b.boneCount < most ? b.boneCount : most) * 16u;
+        std::memcpy(value, b.boneMatrices, floats * sizeof(float));
+        break;
+      }
+      std::memset(value, 0, 32 * sizeof(float));
+      value[0] = value[5] = value[10] = value[15] = 1;
+      value[16] = value[21] = value[26] = value[31] = 1;
+      floats = 32;
+      break;
+    }
+    case U_UV_OFFSET: std::memcpy(value, b.uvOffset[0], 2 * sizeof(float)); break;
+    case U_DISPLAY_SIZE:
+      value[0] = float(s.viewportWidth);
+      value[1] = float(s.viewportHeight);
+      break;
+    case U_DEVICE_SIZE:
+      value[0] = float(s.deviceWidth);
+      value[1] = float(s.deviceHeight);
+      break;
+    case U_DISPLAY_ROT_SCALE: {
+      std::memset(value, 0, 9 * sizeof(float));
+      value[8] = 1;
+      const float a = s.viewportWidth ? 1.0f / float(s.viewportWidth) : 0;
+      const float c = s.viewportHeight ? 1.0f / float(s.viewportHeight) : 0;
+      switch (s.rotation) {
+        case 0: value[0] = a; value[4] = -c; value[5] = 1; break;
+        case 1: value[1] = -a; value[2] = 1; value[3] = -c; value[5] = 1.0000009537f; break;
+        case 2: value[0] = -a; value[2] = 1; value[4] = c; break;
+        case 3: value[1] = a; value[3] = c; value[5] = 0.000001f; break;
+        default: break;
+      }
+      break;
+    }
+    case U_PIPELINE_CONFIG: value[0] = value[1] = 1; break;
+    case U_EYE_POS: {
+      std::memcpy(value, b.view.translation, 3 * sizeof(float));
+      if (b.format == 1) {
+        for (u32 k = 0; k < 3; ++k) value[k] -= b.model.translation[k];
+        KvZrDirectionIntoModel(b.model.rotation, value, value);
+      }
+      break;
+    }
+    default:
+      if (i >= U_SAMPLER0 && i <= U_SAMPLER3) {
+        value[0] = float(i - U_SAMPLER0);
+      } else if (i >= U_UV_SCALE && i <= U_UV3_SCALE) {
+        const CKvTexture* texture = StageTexture(m, i - U_UV_SCALE);
+        if (texture == nullptr) return;
+        const float unit = s.atiTexCoordFormats ? 1.0f : 1.0f / 4096.0f;
+        value[0] = texture->mUVScale[0] * unit;
+        value[1] = texture->mUVScale[1] * unit;
+      } else if (i >= U_TEXTURE_SIZE && i <= U_OO_TEXTURE_SIZE3) {
+        const bool inverse = i >= U_OO_TEXTURE_SIZE;
+        const CKvTexture* texture = StageTexture(m, i - (inverse ? U_OO_TEXTURE_SIZE : U_TEXTURE_SIZE));
+        if (texture == nullptr) return;
+        const float w = texture->mImage.mWidth, h = texture->mImage.mHeight;
+        value[0] = inverse ? (w > 0 ? 1 / w : 0) : w;
+        value[1] = inverse ? (h > 0 ? 1 / h : 0) : h;
+      } else {
+        return;
+      }
+      break;
   }
+  Send(r, i, value, floats);
+}
+
+}  // namespace
+
+void KvZrUniformsUpload(KvZrProgramRecord* r, const KvZrPrimBatch* batch) {
+  for (u32 i = 0; i < kKvZrStandardUniforms; ++i)
+    if (!LightingUniform(i)) UniformUpload(r, *batch, i);
+  // The lighting uniforms through the lighting set-up, which may be replaced.
+  g_lightingRecord = r;
+  if (g_kvZrOps.setUpLighting != nullptr) g_kvZrOps.setUpLighting(const_cast<KvZrPrimBatch*>(batch));
+  g_lightingRecord = nullptr;
+}
+
+void KvZrLightingUniformsUpload(KvZrPrimBatch* batch) {
+  if (g_lightingRecord == nullptr || batch == nullptr) return;
+  for (u32 i = 0; i < kKvZrStandardUniforms; ++i)
+    if (LightingUniform(i)) UniformUpload(g_lightingRecord, *batch, i);
 }
 
 void KvZrDrawListProgrammable(KvZrPrimList& list) {

@@ -15,6 +15,10 @@ void KvZrDrawListProgrammable(KvZrPrimList& list);
 // program's copy of it is not sent again.
 void KvZrUniformsUpload(KvZrProgramRecord* record, const KvZrPrimBatch* batch);
 void KvZrUniformColourUpload(KvZrProgramRecord* record, u32 uniform, const u8 rgba[4]);
+// The lighting of a batch under API mode 2 (operation slot 7): its lighting
+// uniforms (the material and light colours, the diffuse direction and the
+// specular half vector) for the program whose uniforms are being uploaded.
+void KvZrLightingUniformsUpload(KvZrPrimBatch* batch);
 // The projection of a batch not in screen space (column-major 4 x 4).
 void KvZrProjection3DBuild(const KvZrPrimBatch* batch, float depthScale);
 // The projection the loop last built.

@@ -91,13 +91,19 @@ struct KvZrFlushCallbackEntry {
   KvZrFlushCallback function;
 };
 
-// The replaceable operations, slot by slot. Slots 0 and 14 are never filled.
+// The replaceable operations, slot by slot. Every caller, the renderer's own
+// files included, goes through the active table, so replacing an operation
+// replaces it everywhere. Slots 0 and 14 are never filled.
 struct KvZrOperations {
   void* slot0;
   void (*setPositions3D[3])(const void* positions, s32 count);     // formats 0, 1, 2
   void (*setScreenPositions16)(const void* positions, s32 count, s32 shift);  // format 3
   void (*setScreenPositionsFloat)(const void* positions, s32 count);          // format 5
-  void (*adjustColours)(CKvMaterial* material);
+  // The colour stream a draw's batch takes (*colours in: the current one);
+  // false when there is no room for an adjusted copy (the draw is skipped).
+  bool (*adjustColours)(CKvMaterial* material, const u8** colours);
+  // Per batch as a list is drawn: GL's lighting state (API mode 1) or the
+  // program's lighting uniforms (API mode 2).
   void (*setUpLighting)(KvZrPrimBatch* batch);
   void (*clear)(u32 flags);
   void (*drawPrims)(u32 type, const u16* indices, s32 count);
@@ -135,6 +141,8 @@ struct KvZrState {
   bool glStarted;
   bool unsupported;
   // Transforms.
+  // Set by KvZrSetModelMatrix and KvZrSetViewMatrix; derived[0] is the model
+  // relative to the view (the other three stay identity).
   KvMatrix34 model, view, derived[4];
   float userProjection[16];
   u8 userProjectionValid;

@@ -10,10 +10,7 @@ namespace {
 
 // zlib's own allocations come from the OS heap, zero-filled.
 voidpf ZlibAlloc(voidpf, uInt items, uInt size) {
-  size_t bytes = static_cast<size_t>(items) * size;
-  void* p = vktMallocOS(bytes);
-  if (p) std::memset(p, 0, bytes);
-  return p;
+  return vktCallocOS(items, size);
 }
 
 void ZlibFree(voidpf, voidpf block) { vktFreeOS(block); }

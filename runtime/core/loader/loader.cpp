@@ -56,7 +56,8 @@ struct LoaderState {
 LoaderState g_loader;
 u8 g_versionMajor = 0, g_versionMinor = 0, g_architecture = kArchitectureX86;
 std::atomic<bool> g_failureSeen{false};
-s32 g_failureExitCode = 0;
+constexpr s32 kFailureExitCodeDefault = 1;
+s32 g_failureExitCode = kFailureExitCodeDefault;
 
 // Loader failures reach the person and, so scripts can see them, standard error.
 template <typename... Args>
@@ -183,7 +184,9 @@ bool LoaderAppVersionAtLeast(s32 major, s32 minor) {
   return g_versionMajor > major || (g_versionMajor == major && g_versionMinor >= minor);
 }
 bool LoaderFailureSeen() { return g_failureSeen.load(); }
-s32 LoaderFailureExitCode() { return g_failureExitCode; }
+s32 LoaderFailureExitCode() {
+  return g_failureExitCode >= 1 && g_failureExitCode <= 255 ? g_failureExitCode : kFailureExitCodeDefault;
+}
 
 s32 LoaderCheckVersion(s32 revision) {
   bool ignore;
@@ -356,7 +359,7 @@ s32 LoaderStartup(const char* subFolder) {
   if (ConfigLoadAll() == 2) return 1;
   {
     ErrorSuppressScope quiet;
-    g_failureExitCode = ConfigGetRuntimeIntDefault("LoaderFailureExitCode", 0);
+    g_failureExitCode = ConfigGetRuntimeIntDefault("LoaderFailureExitCode", kFailureExitCodeDefault);
   }
   if (LoaderCheckMemory() != 0) return 1;
   {

@@ -35,7 +35,9 @@ void LoaderReportLowMemory();
 
 // Whether a loader failure was reported during this process (for the host's exit code).
 bool LoaderFailureSeen();
-// [vkt] LoaderFailureExitCode: the host's exit code after a loader failure (0 keeps 0).
+// The host's exit code after a loader failure: [vkt] LoaderFailureExitCode,
+// 1 by default. A host that could not run its game never ends with 0, so a
+// value of 0 (or one that is no exit status, outside 1 to 255) gives 1.
 s32 LoaderFailureExitCode();
 
 VKT_API s32 vktDeviceExecPushNext(const char* moduleName, const char* prependText, const char* appendText);

@@ -113,6 +113,29 @@ char* AreaLimit(const HeapArena* a, const void* p) {
 
 void FreeChunk(HeapArena* a, HeapChunk* c, size_t size, bool mayConsolidate);
 
+inline int CacheIndex(size_t size) { return static_cast<int>(size >> 4) - 2; }
+
+bool CacheHoldsAny(const HeapArena* a) {
+  for (const u8 count : a->cacheCount)
+    if (count) return true;
+  return false;
+}
+
+// Gives every cached chunk back to the bins (or the top), merged with its neighbours.
+void CacheFlush(HeapArena* a) {
+  for (int i = 0; i < kHeapCacheClasses; ++i) {
+    HeapChunk* c = a->cache[i];
+    a->cache[i] = nullptr;
+    a->cacheCount[i] = 0;
+    while (c) {
+      HeapChunk* next = c->fd;
+      c->size &= ~kFastFlag;
+      FreeChunk(a, c, ChunkSize(c), false);
+      c = next;
+    }
+  }
+}
+
 void Consolidate(HeapArena* a) {
   a->state &= ~kHeapStateFastChunks;
   for (HeapChunk*& head : a->fastBins) {
@@ -272,6 +295,15 @@ void* HeapArenaMalloc(HeapArena* a, size_t bytes) {
   if (bytes >= kMaxRequest) return nullptr;
   size_t nb = RequestToSize(bytes);
 
+  if (nb <= kHeapCacheMaxChunk) {
+    int slot = CacheIndex(nb);
+    if (HeapChunk* v = a->cache[slot]) {
+      a->cache[slot] = v->fd;
+      --a->cacheCount[slot];
+      v->size &= ~kFastFlag;
+      return ChunkToMem(v);
+    }
+  }
   if (nb <= kHeapMaxFastChunk) {
     HeapChunk*& head = a->fastBins[FastIndex(nb)];
     if (HeapChunk* v = head) {
@@ -356,6 +388,10 @@ void* HeapArenaMalloc(HeapArena* a, size_t bytes) {
       Consolidate(a);
       continue;
     }
+    if (CacheHoldsAny(a)) {
+      CacheFlush(a);
+      continue;
+    }
     if (a->growable && Grow(a, nb)) continue;
     return nullptr;
   }
@@ -367,6 +403,17 @@ HeapArenaFault HeapArenaFree(HeapArena* a, void* pointer) {
   HeapArenaFault fault = CheckLive(a, pointer, &c);
   if (fault != HeapArenaFault::None) return fault;
   size_t size = ChunkSize(c);
+  // A chunk that borders the top goes back into it, so that the top stays whole.
+  if (size <= kHeapCacheMaxChunk && ChunkAt(c, size) != a->top) {
+    int slot = CacheIndex(size);
+    if (a->cacheCount[slot] < kHeapCacheDepth) {
+      c->size |= kFastFlag;
+      c->fd = a->cache[slot];
+      a->cache[slot] = c;
+      ++a->cacheCount[slot];
+      return HeapArenaFault::None;
+    }
+  }
   if (size <= kHeapMaxFastChunk) {
     HeapChunk*& head = a->fastBins[FastIndex(size)];
     c->size |= kFastFlag;
@@ -425,6 +472,7 @@ void* HeapArenaRealloc(HeapArena* a, void* pointer, size_t bytes, HeapArenaFault
 }
 
 void HeapArenaConsolidate(HeapArena* arena) {
+  CacheFlush(arena);
   if (arena->state & kHeapStateFastChunks) Consolidate(arena);
 }
 
@@ -434,12 +482,17 @@ void HeapArenaInfo(const HeapArena* a, HeapArenaStats* stats) {
   size_t freeBytes = topSize;
   size_t freeChunks = a->top ? 1 : 0;
   size_t largest = topSize > kHeapMinChunk ? topSize - kHeapMinChunk : 0;
-  for (HeapChunk* c : a->fastBins) {
-    for (; c; c = c->fd) {
-      ++stats->fastChunks;
-      stats->fastBytes += ChunkSize(c);
+  // Cached chunks are parked like fast chunks and counted with them.
+  auto countParked = [stats](HeapChunk* const* heads, int lists) {
+    for (int i = 0; i < lists; ++i) {
+      for (const HeapChunk* c = heads[i]; c; c = c->fd) {
+        ++stats->fastChunks;
+        stats->fastBytes += ChunkSize(c);
+      }
     }
-  }
+  };
+  countParked(a->fastBins, kHeapFastBinCount);
+  countParked(a->cache, kHeapCacheClasses);
   for (int i = 1; i < kHeapBinCount; ++i) {
     const HeapChunk* bin = &a->bins[i];
     for (const HeapChunk* c = bin->fd; c != bin; c = c->fd) {

@@ -3,6 +3,14 @@
 // region that it takes by a bump pointer, and (for the loader heap) growing by
 // segments from the OS heap.
 //
+// In front of the bins sits a cache of recently freed chunks per size: a
+// freed chunk of up to kHeapCacheMaxChunk bytes is parked there (up to
+// kHeapCacheDepth a size) as a fast chunk is, and the next request of that
+// size takes it back at once, while its memory is still warm. The cache is
+// given back to the bins by HeapArenaConsolidate and before the arena would
+// grow or fail, so it never costs a request its memory; the statistics count
+// cached chunks with the fast chunks, as free.
+//
 // Chunk layout (x86-64): a chunk starts on a 16-byte boundary with two words,
 // the previous chunk's size (valid only while that chunk is free) and its own
 // size with flag bits. The payload follows at chunk + 16, so every pointer
@@ -38,10 +46,15 @@ constexpr int kHeapBinCount = 128;             // 0 unused, 1 unsorted, 2..31 sm
 constexpr size_t kHeapFenceBytes = 32;         // two in-use marker chunks closing a region or segment
 constexpr size_t kHeapSegmentMinimum = 32768;
 constexpr size_t kHeapConsolidateThreshold = 0x20000;
+constexpr size_t kHeapCacheMaxChunk = 2064;  // requests up to 2056 bytes
+constexpr int kHeapCacheClasses = static_cast<int>(kHeapCacheMaxChunk / kHeapAlign) - 1;
+constexpr unsigned kHeapCacheDepth = 16;
 
 struct HeapArena {
   HeapChunk* fastBins[kHeapFastBinCount];
   u32 state;  // kHeapStateFastChunks
+  HeapChunk* cache[kHeapCacheClasses];  // LIFO lists by chunk size, 32 bytes up
+  u8 cacheCount[kHeapCacheClasses];
   u32 binMap[kHeapBinCount / 32];
   HeapChunk* top;            // null while the arena has no top chunk
   HeapChunk* lastRemainder;  // remainder of the last small split, for locality
@@ -94,6 +107,7 @@ void* HeapArenaMalloc(HeapArena* arena, size_t bytes);
 HeapArenaFault HeapArenaFree(HeapArena* arena, void* pointer);
 // Null pointer = malloc. On a fault the result is null and *fault says why.
 void* HeapArenaRealloc(HeapArena* arena, void* pointer, size_t bytes, HeapArenaFault* fault = nullptr);
+// Gives the cache and the fast chunks back to the bins, merged with their neighbours.
 void HeapArenaConsolidate(HeapArena* arena);
 void HeapArenaInfo(const HeapArena* arena, HeapArenaStats* stats);
 bool HeapArenaContains(const HeapArena* arena, const void* pointer);

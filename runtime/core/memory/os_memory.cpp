@@ -34,6 +34,18 @@ void* vktReallocOS(void* block, size_t size, bool report) {
   return p;
 }
 
+void* vktCallocOS(size_t count, size_t size, bool report) {
+  void* p = std::calloc(count ? count : 1, size ? size : 1);
+  if (!p) {
+    if (report) {
+      RuntimeErrorPrintf("Out of memory in vktMallocOS allocating %d bytes", static_cast<s32>(count * size));
+      vkt::platform::DebuggerBreakIfAttached();
+    }
+    g_outOfMemory.store(true);
+  }
+  return p;
+}
+
 void vktFreeOS(void* block) { std::free(block); }
 
 bool MemoryOutOfMemoryMark() { return g_outOfMemory.load(); }

@@ -7,6 +7,8 @@
 // allocating %d bytes"); every failure sets the out-of-memory mark.
 void* vktMallocOS(size_t size, bool report = false);
 void* vktReallocOS(void* block, size_t size, bool report = false);
+// Zeroed memory: fresh pages the system hands over zeroed are not written again.
+void* vktCallocOS(size_t count, size_t size, bool report = false);
 void vktFreeOS(void* block);
 
 // Set by every failed OS allocation; read by the loader and the configuration loader.

@@ -18,6 +18,7 @@
 #include "core/thread/thread.h"
 #include "display/audio/audio_internal.h"
 #include "display/sound/sound.h"
+#include "platform/media.h"
 #include "vkt/vkt_api.h"
 
 namespace {
@@ -51,7 +52,13 @@ std::recursive_mutex g_deviceLock;
 bool Up() { return SubsystemIsOn(SUBSYS_AUDIO) && g_table.devices; }
 
 bool Unavailable() {
-  if (Up()) return false;
+  if (Up()) {
+    // The application uses audio: the decoders' libraries load in the
+    // background from its first call on, so that its first music need not
+    // wait for them.
+    vkt::platform::MediaPreload();
+    return false;
+  }
   ErrorSetDetailText("not available");
   ErrorSet(kErrModule, VKT_AUDIO_ERR_UNAVAIL, 1);
   return true;

@@ -18,6 +18,7 @@
 #include "display/gl/gl_forward.h"
 #include "display/window/main_window.h"
 #include "platform/egl_bridge.h"
+#include "platform/library.h"
 #include "platform/window.h"
 #include "vkt/vkt_api.h"
 
@@ -46,6 +47,13 @@ struct GLState {
   plat::EglEntries entries;    // the EGL calls the window stand-ins need
 };
 GLState g_state;
+
+// The objects the GL implementation loaded for its first display: kept loaded
+// until the module ends, so that making EGL again after a context loss (a
+// display terminated and initialised again) does not load, relocate and
+// initialise its driver a second time.
+std::vector<void*> g_heldLibraries;
+bool g_librariesHeld = false;
 
 bool ModuleOn() { return SubsystemIsOn(SUBSYS_GL); }
 
@@ -118,6 +126,8 @@ void vktGLTerminate() {
     if (g_state.context != nullptr) eglDestroyContext(display, g_state.context);
     eglTerminate(display);
   }
+  plat::LibrariesRelease(&g_heldLibraries);
+  g_librariesHeld = false;
   vktStateBlockClear(kStateBlockGL, &g_state, sizeof g_state);
 }
 
@@ -200,7 +210,14 @@ EGLDisplay eglGetDisplay(EGLNativeDisplayType displayId) {
 EGLBoolean eglInitialize(EGLDisplay dpy, EGLint* major, EGLint* minor) {
   g_state.displayInitialised = 1;
   WindowGLActivate(true);
-  return vktGLForward_eglInitialize(dpy, major, minor);
+  std::vector<std::string> loadedBefore;
+  if (!g_librariesHeld) loadedBefore = plat::LibrariesLoaded();
+  EGLBoolean ok = vktGLForward_eglInitialize(dpy, major, minor);
+  if (ok && !g_librariesHeld) {
+    g_heldLibraries = plat::LibrariesHold(loadedBefore);
+    g_librariesHeld = true;
+  }
+  return ok;
 }
 
 EGLBoolean eglTerminate(EGLDisplay dpy) {

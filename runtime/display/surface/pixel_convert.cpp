@@ -75,10 +75,32 @@ u32 Step(s32 extent, s32 destination) {
 // Walks every destination pixel with its source pixel: nearest neighbour with
 // 16.16 steps rounded up, or 2x2 block replication when the destination is
 // exactly twice the (unrotated) source.
+// Same size, no rotation: row by row with the pixel sizes known to the
+// compiler, so that the loop is a plain load, convert and store.
+template <typename Source, typename Dest, typename Convert>
+void ConvertRows(const vktSurfaceImage& s, const vktSurfaceImage& d, Convert convert) {
+  for (s32 y = 0; y < d.height; ++y) {
+    const u8* src = static_cast<const u8*>(s.pixels) + s64(y) * s.pitch;
+    u8* dst = static_cast<u8*>(d.pixels) + s64(y) * d.pitch;
+    for (s32 x = 0; x < d.width; ++x) {
+      Source in;
+      std::memcpy(&in, src + s64(x) * s64(sizeof in), sizeof in);
+      Dest out = Dest(convert(u32(in)));
+      std::memcpy(dst + s64(x) * s64(sizeof out), &out, sizeof out);
+    }
+  }
+}
+
 template <typename Convert>
 void Resample(const vktSurfaceImage& s, const vktSurfaceImage& d, s32 rotation, s32 sourceBytes, s32 destBytes,
               Convert convert) {
   if (d.width <= 0 || d.height <= 0 || s.width <= 0 || s.height <= 0) return;
+  if (rotation == 0 && d.width == s.width && d.height == s.height) {
+    if (sourceBytes == 2 && destBytes == 4) return ConvertRows<u16, u32>(s, d, convert);
+    if (sourceBytes == 4 && destBytes == 2) return ConvertRows<u32, u16>(s, d, convert);
+    if (sourceBytes == 2 && destBytes == 2) return ConvertRows<u16, u16>(s, d, convert);
+    if (sourceBytes == 4 && destBytes == 4) return ConvertRows<u32, u32>(s, d, convert);
+  }
   Walk w = SourceWalk(s, rotation);
   u8* destRow = static_cast<u8*>(d.pixels);
   if (rotation == 0 && d.width == 2 * s.width && d.height == 2 * s.height) {

@@ -36,7 +36,9 @@ struct SurfaceState {
   s32 dirtyLeft = -1, dirtyTop = 0, dirtyRight = 0, dirtyBottom = 0;  // left -1: nothing recorded
   std::atomic<bool> resized{false};
   WindowView view = plat::kNoView;
-  std::vector<u8> offscreen;  // the frame in the display's format
+  // The frame in the display's format; zeroed memory from the OS heap, which
+  // gives fresh pages as they come (zero) rather than writing zeros over them.
+  std::unique_ptr<u8, decltype(&vktFreeOS)> offscreen{nullptr, &vktFreeOS};
   s32 offscreenWidth = 0, offscreenHeight = 0;
   std::unique_ptr<plat::Presenter> presenter;  // message thread
 };
@@ -57,13 +59,17 @@ u64 RebuildOnWindowThread() {
   WindowClientSize(&w, &h);
   if (w <= 0 || h <= 0) return 1;
   size_t bytes = size_t(w) * 2 * size_t(h);
-  void* pixels = vktMallocOS(bytes);
+  void* pixels = vktCallocOS(bytes, 1);
   if (!pixels) return 1;
-  std::memset(pixels, 0, bytes);
+  auto* offscreen = static_cast<u8*>(vktCallocOS(size_t(w) * 4, size_t(h)));
+  if (!offscreen) {
+    vktFreeOS(pixels);
+    return 1;
+  }
   vktFreeOS(g_surface.device.pixels);
   g_surface.device = {w, h, 2 * w, kPixel565, pixels};
   g_surface.app = g_surface.device;
-  g_surface.offscreen.assign(size_t(w) * 4 * size_t(h), 0);
+  g_surface.offscreen.reset(offscreen);
   g_surface.offscreenWidth = w;
   g_surface.offscreenHeight = h;
   SizeRecord record{{0, 0, 0, 0}, w, h, 0, 2 * w};
@@ -88,7 +94,7 @@ u64 PresentOnWindowThread() {
   frame.height = g_surface.offscreenHeight;
   frame.pitch = frame.width * 4;
   frame.pixels = plat::FramePixels::Xrgb8888;
-  frame.data = g_surface.offscreen.data();
+  frame.data = g_surface.offscreen.get();
   return g_surface.presenter->Present(frame) ? 0 : 1;
 }
 
@@ -269,7 +275,7 @@ u32 vktSurfaceConvertRGB(s32 r, s32 g, s32 b) { return PixelPack(g_surface.app.p
 s32 SurfacePresentNow() {
   if (!IsOn() || g_surface.resized.load()) return 1;
   vktSurfaceImage target{g_surface.offscreenWidth, g_surface.offscreenHeight, g_surface.offscreenWidth * 4,
-                         kDisplayPixelType, g_surface.offscreen.data()};
+                         kDisplayPixelType, g_surface.offscreen.get()};
   ImageConvert(g_surface.device, target, 0);
   return s32(OnWindowThread(&PresentOnWindowThread));
 }
@@ -286,7 +292,7 @@ s32 vktSurfaceShow() {
     event.dataSize = sizeof record;
     CallbackRun(&event, nullptr);
     vktSurfaceImage target{g_surface.offscreenWidth, g_surface.offscreenHeight, g_surface.offscreenWidth * 4,
-                           kDisplayPixelType, g_surface.offscreen.data()};
+                           kDisplayPixelType, g_surface.offscreen.get()};
     if (g_surface.dirtyLeft == -1) {
       ImageConvert(g_surface.device, target, 0);
     } else {

@@ -26,6 +26,7 @@
 #include "display/window/window_ext.h"
 #include "services/camera/camera.h"
 #include "platform/display_modes.h"
+#include "platform/event_trace.h"
 #include "platform/input_script.h"
 #include "platform/png_writer.h"
 #include "vkt/vkt_api.h"
@@ -640,6 +641,7 @@ void WindowScreenshotWrite(const std::vector<std::string>& paths, s32 width, s32
 
 void WindowFramePresented() {
   u64 frames = ++g_window.framesPresented;
+  vkt::platform::TraceFrame(frames);
   // The events of this frame reach the window procedure before the frame's
   // present returns, so a scripted run sees them at the same frame each time.
   if (g_window.scriptPlaying) {

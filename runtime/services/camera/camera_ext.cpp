@@ -231,9 +231,9 @@ void vktCameraUpdate() {
   if (plat::CameraFrameBytes(g_device) != g_captureBytes ||
       !plat::CameraFrameCopy(g_device, g->capture, g_captureBytes, false, false))
     return;
+  // Without conversion the record keeps the format the camera was started in.
   g->frame.further[0] = 0;
   g->frame.pitch = g->frame.width * 3;
-  g->frame.pixelFormat = g->targetFormat;
   if (g->convert) {
     ConvertTo565(g->capture, g->frame.width, g->frame.height);
     g->frame.pixelFormat = VKT_CAMERA_FORMAT_BEST;

@@ -50,11 +50,12 @@ void vktVibraTerminate() { vktStateBlockClear(kStateBlock, &g_vibra, sizeof g_vi
 
 void vktVibraUpdate() {}
 
+// The properties answer whether the module is on or off: availability is
+// whether it is on, the enabled flag and the threshold what its init left
+// (enabled 1 and threshold 0 once the init ran, even though it failed).
 s32 vktVibraGetInt(s32 property) {
   if (OutOfRange(property)) return -1;
-  bool on = SubsystemIsOn(SUBSYS_VIBRA);
-  if (property == VKT_SENSOR_PROPERTY_AVAILABLE) return on ? 1 : 0;
-  if (Unavailable()) return -1;
+  if (property == VKT_SENSOR_PROPERTY_AVAILABLE) return SubsystemIsOn(SUBSYS_VIBRA) ? 1 : 0;
   return property == VKT_VIBRA_PROPERTY_ENABLED ? g_vibra.enabled : g_vibra.threshold;
 }
 

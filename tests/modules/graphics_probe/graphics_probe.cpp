@@ -26,6 +26,8 @@
 //             handle reuse, shared shaders, uniform recording, the suspend
 //             and resume walks (2.0)
 //   compiler  the GL_SHADER_COMPILER answer
+//   teximageerrors  an invalid-enum error pending after each of a list of
+//             texture uploads, as the layer reports it
 //   blit, capture, cycle, fullscreen, pause, matrices: context save and
 //             restore (probe_restore.h)
 //   shaderfiles  shaders compiled with the binary-cache settings ([probe]
@@ -1129,6 +1131,49 @@ void Compiler() {
   KvGLTerminate();
 }
 
+// An invalid-enum error pending after glTexImage2D: the emulator raises one
+// for uploads of the common formats and types, which the layer drops there.
+// Each case raises one of its own first, then uploads 2 x 2 texels.
+void TexImageErrors() {
+  g_report.Add("init=%d\n", KvGLInit());
+  while (kvgl::glGetError() != 0) {
+  }
+  GLuint texture = 0;
+  kvgl::glGenTextures(1, &texture);
+  kvgl::glBindTexture(GL_TEXTURE_2D, texture);
+  GLuint cube = 0;
+  const bool cubes = KvGLState().programmable;
+  if (cubes) {
+    kvgl::glGenTextures(1, &cube);
+    kvgl::glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+  }
+  constexpr GLenum kFloat = 0x1406, kBgra = 0x80E1, kCubeX = 0x8515;
+  const struct {
+    GLenum target, format, type;
+  } cases[] = {
+      {GL_TEXTURE_2D, GL_RGBA, GL_UNSIGNED_BYTE},          {GL_TEXTURE_2D, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+      {GL_TEXTURE_2D, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4}, {GL_TEXTURE_2D, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
+      {GL_TEXTURE_2D, GL_ALPHA, GL_UNSIGNED_BYTE},         {GL_TEXTURE_2D, GL_LUMINANCE, GL_UNSIGNED_BYTE},
+      {GL_TEXTURE_2D, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}, {kCubeX, GL_RGB, GL_UNSIGNED_BYTE},
+      {GL_TEXTURE_2D, GL_RGBA, kFloat},                    {GL_TEXTURE_2D, kBgra, GL_UNSIGNED_BYTE},
+  };
+  g_report.Add("teximage=");
+  bool first = true;
+  for (const auto& c : cases) {
+    if (c.target == kCubeX && !cubes) continue;
+    ::glEnable(0x1234);
+    kvgl::glTexImage2D(c.target, 0, GLint(c.format), 2, 2, 0, c.format, c.type, nullptr);
+    g_report.Add(first ? "%x" : ",%x", kvgl::glGetError());
+    first = false;
+    while (kvgl::glGetError() != 0) {
+    }
+  }
+  g_report.Add("\n");
+  kvgl::glDeleteTextures(1, &texture);
+  if (cubes) kvgl::glDeleteTextures(1, &cube);
+  KvGLTerminate();
+}
+
 // ---- Shader-binary files ----
 
 GLuint CompileThroughLayer(GLenum type, GLsizei count, const char* const* strings) {
@@ -1231,6 +1276,7 @@ int main(int, char**) {
   else if (!std::strcmp(action, "rebuild")) Rebuild();
   else if (!std::strcmp(action, "shaders")) Shaders();
   else if (!std::strcmp(action, "compiler")) Compiler();
+  else if (!std::strcmp(action, "teximageerrors")) TexImageErrors();
   else if (!std::strcmp(action, "shaderfiles")) ShaderFiles();
   else if (RunRestoreScenario(action)) {
   }

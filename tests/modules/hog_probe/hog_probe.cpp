@@ -2,8 +2,10 @@
 // game's (CGameSpecificMain), started and run by the framework's main like the
 // game, and at every frame it runs the next actions of the script named by
 // [hogprobe] script (a data-folder file, one action a line) until a wait.
-// What it is asked to dump goes to ram://probe.txt when the application is
-// deleted; reports and log lines go to ram://log.txt. Actions:
+// What it is asked to dump goes to probe.txt when the application is deleted,
+// in the folder [hogprobe] out names (a runtime path ending in "/", by
+// default "ram://"; for a working folder that takes no files); reports and
+// log lines go to ram://log.txt. Actions:
 //   wait frames <n> | wait ms <n>    the next actions run that much later
 //   scene <name>                     the next scene (sceneSet)
 //   levelscene <name>                the next scene as the user's current level
@@ -18,11 +20,12 @@
 //                                    the input manager, as the level robots
 //                                    send it (canvas pixels)
 //   char <text>                      each character a "typedChar" message
-//   message hog|gui|input <name> [<entity>]  a named message on that
+//   message hog|gui|input <name> [<word>]  a named message on that
 //                                    dispatcher, with the named entity as its
-//                                    payload, else one of the kind the
-//                                    message catalogue gives it (zeros, an
-//                                    empty text or the empty payload)
+//                                    payload (the word itself for a message
+//                                    the catalogue gives a text), else one of
+//                                    the kind the catalogue gives it (zeros,
+//                                    an empty text or the empty payload)
 //   score <points>                   "scoreCollectionEffectComplete" on the
 //                                    game dispatcher with that many points
 //   watch <name> <entity>            listens to <name> and, at the frame after
@@ -58,7 +61,7 @@
 //                                    "priority other" or "priority none"
 //   fadeout <ms>                     a screen fade-out
 //   read <file>                      the last frame presented, RGBA rows
-//                                    bottom-up, to ram://<file>; "read <file>
+//                                    bottom-up, to <file> in the out folder; "read <file>
 //                                    <w>x<h>" in the dump
 //   brushes <page file>              loads a texture page and dumps each of its
 //                                    brushes as "brush <name> <w>x<h> hit
@@ -81,7 +84,8 @@
 //                                    ancestors are visible; the first of its
 //                                    name below the node <below> when given
 //   tap listed [<n>]                 presses and releases the pointer on the
-//                                    first unfound item of every shown entry
+//                                    first unfound item ready for collection
+//                                    of every shown entry
 //                                    (of the first n) of "hogPickList",
 //                                    "tapped <name> <slot>" each;
 //                                    an item in a closed close-up has it
@@ -112,6 +116,8 @@
 //   await <node> [shown]             the next actions wait until the node is
 //                                    below "AppDisplay" (and, with "shown",
 //                                    it and its ancestors are visible)
+//   awaitclear                       the next actions wait until no screen
+//                                    fade runs or covers the screen
 //   press <entity>                   performs the entity's button as a tap
 //                                    would (as the level robots press them)
 //   dump buttons <node>              "button <name> <x>,<y> <sprite colour
@@ -376,10 +382,12 @@ class CHogProbeMain : public CGameSpecificMain {
   std::vector<std::string> mScript;
   bool mScriptRead = false;
   size_t mNextLine = 0;
+  size_t mDumpWritten = 0;  // the dump's length at its last write
   s32 mWaitFrames = 0;
   s32 mWaitMs = 0;
   s32 mClockMs = 0;  // the frames' steps so far
   std::string mDump;
+  std::string mOut = "ram://";  // where probe.txt and the frames read go
   // "watch": the entity whose text to record after each message of a name,
   // and the records due at the next frame.
   std::map<std::string, std::string> mWatches;
@@ -387,7 +395,7 @@ class CHogProbeMain : public CGameSpecificMain {
   Listener mListener{this};
 };
 
-CHogProbeMain::~CHogProbeMain() { HostFileWrite("ram://probe.txt", mDump.data(), mDump.size()); }
+CHogProbeMain::~CHogProbeMain() { HostFileWrite(mOut + "probe.txt", mDump.data(), mDump.size()); }
 
 // The dispatchers go at the end of the shut-down, after the listener's last use.
 void CHogProbeMain::shutdownPrepare() {
@@ -402,6 +410,8 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
     char script[256] = "";
     if (vktConfigGetString("hogprobe", "script", script) == 0 && script[0])
       mScript = Lines(FileText(krCResourceName(krStr(script), 0)));
+    char out[512] = "";
+    if (vktConfigGetString("hogprobe", "out", out) == 0 && out[0]) mOut = out;
     if (mScript.empty()) krLog("hogprobe::script", "no script");
     // Before any profile the player is casual by default and the tutorial
     // would take the scripts' taps: a script plays without it unless it
@@ -427,6 +437,11 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
   if (mWaitMs > 0) mWaitMs -= dtMs;
   while (mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
     if (!actionRun(mScript[mNextLine++])) break;
+  // Written as it grows, so a run that is killed still tells how far it got.
+  if (mDump.size() != mDumpWritten) {
+    HostFileWrite("ram://probe.txt", mDump.data(), mDump.size());
+    mDumpWritten = mDump.size();
+  }
   krCHogCoreMain::frameUpdate(dtMs);
 }
 
@@ -609,12 +624,18 @@ void CHogProbeMain::messageSend(const std::string& route, const std::string& nam
   s32 number = 0;
   krStr text;
   void* payload = krNHogMessages::emptyPayloadGet();
-  if (const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name))) {
+  const krCMessageCatalogueEntry* entry = krNHogMessages::entryFind(krStr(name));
+  if (entry) {
     if (entry->payload == krEMessagePayload::Pointer) payload = &pointer;
     else if (entry->payload == krEMessagePayload::S32) payload = &number;
     else if (entry->payload == krEMessagePayload::Text) payload = &text;
   }
-  if (!entity.empty()) payload = mAppDisplay->entityFind(entity);
+  // A message that carries a text gets the word itself: its listeners read
+  // the payload as a text, never as an entity.
+  if (!entity.empty() && entry && entry->payload == krEMessagePayload::Text)
+    text = krStr(entity.c_str());
+  else if (!entity.empty())
+    payload = mAppDisplay->entityFind(entity);
   const bool handled = dispatcher->messageDispatch(krCUniqueId(krStr(name)), payload);
   krLog("hogprobe::action", "%s handled %d", name.c_str(), handled ? 1 : 0);
 }
@@ -626,7 +647,7 @@ void CHogProbeMain::frameRead(const std::string& file) {
   if (width <= 0 || height <= 0) return;
   std::vector<u8> pixels(static_cast<size_t>(width) * height * 4);
   glReadPixels(0, 0, width, height, kGlRgba, kGlUnsignedByte, pixels.data());
-  HostFileWrite("ram://" + file, pixels.data(), pixels.size());
+  HostFileWrite(mOut + file, pixels.data(), pixels.size());
   mDump += "read " + file + " " + std::to_string(width) + "x" + std::to_string(height) + "\n";
 }
 
@@ -847,6 +868,11 @@ bool CHogProbeMain::actionRun(const std::string& line) {
       --mNextLine;
       return false;
     }
+  } else if (verb == "awaitclear" && words.size() == 1) {
+    if (!krCScreenFade::screenClearGet()) {
+      --mNextLine;
+      return false;
+    }
   } else if (verb == "await" && (words.size() == 2 || (words.size() == 3 && words[2] == "shown"))) {
     const krINode* node = mAppDisplay->descendantFind(what);
     if (!node || (words.size() == 3 && !node->isVisible())) {
@@ -930,7 +956,12 @@ void CHogProbeMain::listedTap(size_t most) {
     if (entry->stateGet() != krIPickListEntryGui::kShown || taps == most) continue;
     for (krCEntity* item : entry->entitiesGet()) {
       const krICollectableComponent* collectable = krICollectableComponent::get(item);
-      if (!collectable || collectable->isCollectionTriggered()) continue;
+      // An entry can hold items the level left unused (one of several
+      // places of an item): only the one made ready for collection is
+      // there to be found.
+      if (!collectable || collectable->isCollectionTriggered() ||
+          collectable->stateGet() != krICollectableComponent::kActivated)
+        continue;
       krINode* subScene = item->parentGet();
       const bool closed = subScene && !subScene->isVisible();
       if (closed) subScene->visibleSet(true);

@@ -23,6 +23,9 @@
 //   overlay    print strings, frame rate and cursor (renderer_probe_overlay.cpp)
 //   compressed, cubemap  block-compressed textures and cube maps (renderer_probe_textures.cpp)
 //   shadow     the legacy context shadow (renderer_probe_textures.cpp)
+//   optable, rendertarget, formats3d, screenrectuv  the operation table,
+//              render targets, 3D position formats and screen rectangles of
+//              part of a texture (renderer_probe_pipeline.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -458,6 +461,10 @@ int main(int, char**) {
   else if (!std::strcmp(action, "compressed")) Compressed();
   else if (!std::strcmp(action, "cubemap")) CubeMap();
   else if (!std::strcmp(action, "shadow")) Shadow();
+  else if (!std::strcmp(action, "optable")) OpTable();
+  else if (!std::strcmp(action, "rendertarget")) RenderTarget();
+  else if (!std::strcmp(action, "formats3d")) Formats3D();
+  else if (!std::strcmp(action, "screenrectuv")) ScreenRectUV();
   else g_report.Add("unknown action %s\n", action);
   ReportWatched();
   WriteReport();

@@ -28,3 +28,9 @@ void Overlay();
 void Compressed();
 void CubeMap();
 void Shadow();
+// renderer_probe_pipeline.cpp: the operation table, render targets, 3D
+// position formats and screen rectangles of part of a texture.
+void OpTable();
+void RenderTarget();
+void Formats3D();
+void ScreenRectUV();

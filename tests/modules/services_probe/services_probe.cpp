@@ -126,6 +126,14 @@ void Sensors() {
   Fact("accel.int1", "%d err=%d", v, vktAccelerometerGetError());
   v = vktVibraGetInt(0);
   Fact("vibra.int0", "%d err=%d", v, vktVibraGetError());
+  v = vktVibraGetInt(1);
+  Fact("vibra.int1", "%d err=%d", v, vktVibraGetError());
+  v = vktVibraGetInt(2);
+  Fact("vibra.int2", "%d err=%d", v, vktVibraGetError());
+  v = vktVibraSetInt(2, 7);
+  Fact("vibra.set2", "%d err=%d", v, vktVibraGetError());
+  vktVibraStop();
+  Fact("vibra.stop", "err=%d", vktVibraGetError());
   v = vktVibraGetInt(3);
   Fact("vibra.int3", "%d err=%d text=%s", v, vktVibraGetError(), vktVibraGetErrorString());
   v = vktVibraVibrate(50, 100);

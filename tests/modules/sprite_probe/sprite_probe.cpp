@@ -29,6 +29,9 @@
 //   texts      white "H" text sprites side by side, one per [probe] textsizes
 //              entry (font sizes of fonts/dejavusans.ttf apart by blanks)
 //   manytexts  [probe] count white "." text sprites at size 8 on a grid
+//   longtext   one white text sprite of [probe] count capital H at size 6
+//              over the whole canvas, bottom-aligned; the vertices of each
+//              draw of the last update as drawnvertices=
 //   pages      a white "ab" text sprite in a bitmap font of two pages: 'a'
 //              on the first, 'b' on the second, 10 x 20 pixels each
 //   reveal     a white revealing text sprite ([probe] text, msPerChar 100,
@@ -149,7 +152,7 @@ krCSpriteComponent* SpriteAdd(const char* name, const std::string& image, s32 x,
 
 krCTextSpriteComponent* TextAdd(const char* name, const std::string& text, s32 size, const char* colour, s32 x = 0,
                                 s32 y = 0, const krCUniqueId& kind = krNIds::krCTextSpriteComponent,
-                                const char* extra = nullptr) {
+                                const char* extra = nullptr, const krCVariableTable* more = nullptr) {
   auto* entity = new krCEntity(krStr(name));
   entity->posXYSet(x, y);
   auto* label = static_cast<krCTextSpriteComponent*>(entity->componentAdd(kind));
@@ -163,6 +166,12 @@ krCTextSpriteComponent* TextAdd(const char* name, const std::string& text, s32 s
   if (extra) settings.strSet("alignmentH", "left");
   if (extra) settings.strSet("msPerChar", "100");
   if (extra) settings.strSet("delayedStart", extra);
+  if (more) {
+    for (const char* key : {"width", "height", "alignmentH", "alignmentV"}) {
+      const krStr value = more->strGet(krStr(key));
+      if (!value.empty()) settings.strSet(key, value.c_str());
+    }
+  }
   label->initialiseFromVariableTable(settings);
   label->textSet(krStr(text.c_str()));
   krCAppCoreMain::instanceGet()->appDisplayChildAdd(entity);
@@ -204,6 +213,12 @@ CKvZrFont* TwoPageFontMake() {
   font->pages.Append({nullptr, KvZrFontPageMaterialNew(texture, false), 1, 64});
   font->pages.Append({nullptr, KvZrFontPageMaterialNew(texture, false), 3, 64});
   return font;
+}
+
+// The vertices of each engine draw of the frame being drawn.
+std::string g_drawnVertices;
+void DrawnVerticesRecord(const krCRenderer::DrawRecord& draw, void*) {
+  g_drawnVertices += (g_drawnVertices.empty() ? "" : ",") + std::to_string(draw.vertices);
 }
 
 // The last batch: sprites taken, jobs, each sprite run's size and draw calls.
@@ -380,6 +395,18 @@ int main(int, char**) {
     fade->visibleSet(false);
     const s32 count = IntSetting("count", 1100);
     for (s32 i = 0; i < count; ++i) TextAdd("dot", ".", 8, "ffffffff", -150 + 8 * (i % 38), -110 + 6 * (i / 38));
+  } else if (scene == "longtext") {
+    // [probe] count capital H in one text item over the whole canvas, its
+    // last line at the bottom: the end of a long text is what shows.
+    fade->visibleSet(false);
+    krCVariableTable whole;
+    whole.strSet("width", "320");
+    whole.strSet("height", "240");
+    whole.strSet("alignmentH", "left");
+    whole.strSet("alignmentV", "bottom");
+    TextAdd("long", std::string(size_t(IntSetting("count", 1100)), 'H'), 6, "ffffffff", 0, 0,
+            krNIds::krCTextSpriteComponent, nullptr, &whole);
+    krCRenderer::drawRecorderSet(&DrawnVerticesRecord, nullptr);
   } else if (scene == "pages") {
     fade->visibleSet(false);
     twoPages.reset(new krCFont(TwoPageFontMake()));
@@ -430,6 +457,7 @@ int main(int, char**) {
     while (clock[0] && clock[0]() - lastUpdate < u64(step) * 1000000u) vktDeviceYield(1);
     lastUpdate = clock[0] ? clock[0]() : 0;
     recorder.seen.clear();
+    g_drawnVertices.clear();
     if (revealing && update == trigger) revealing->trigger();
     app->update(step);
     if (revealing) {
@@ -447,6 +475,10 @@ int main(int, char**) {
   }
   if (clock[0]) g_report += "loopms=" + std::to_string((clock[0]() - loopStart) / 1000000u) + "\n";
   BatchReport();
+  if (scene == "longtext") {
+    krCRenderer::drawRecorderSet(nullptr, nullptr);
+    g_report += "drawnvertices=" + g_drawnVertices + "\n";
+  }
   if (scene == "hit") krIInputManager::instanceGet()->listenerDeregister(krNIds::pointerDown, &presses);
   krCGuiMessageDispatcher::instanceGet()->listenerDeregister(krNIds::FadeInComplete, &recorder);
   krCGuiMessageDispatcher::instanceGet()->listenerDeregister(krNIds::FadeOutComplete, &recorder);

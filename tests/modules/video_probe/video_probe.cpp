@@ -8,6 +8,7 @@
 //   still    draws rom://still.jpg scaled and 1 pixel wide, Play from a stopped callback, volume
 //   format   plays rom://clip.3gp
 //   camera   streams from the camera: start(1, 43981), frames, start again, stop
+//   camera1093  the same with start(1, 1093): frames as the camera copies them
 //   capture  captures twice with clicks made on another thread, then the refused formats
 //   nocamera asks for the camera and a capture where there is none
 #include <atomic>
@@ -220,15 +221,19 @@ struct Frame {
 
 int g_frames = 0, g_cameraStops = 0;
 Frame g_frame;
-u16 g_quadrants[4];
+u32 g_quadrants[4];
 s32 OnFrame(void* system, void*) {
   if (!system) return 0;
   ++g_frames;
   std::memcpy(&g_frame, system, sizeof g_frame);
   const u8* pixels = static_cast<const u8*>(g_frame.data);
   const s32 xs[2] = {g_frame.width / 4, 3 * g_frame.width / 4}, ys[2] = {g_frame.height / 4, 3 * g_frame.height / 4};
-  for (int q = 0; q < 4; ++q)
-    std::memcpy(&g_quadrants[q], pixels + ys[q / 2] * g_frame.pitch + xs[q % 2] * 2, 2);
+  // 5-6-5 frames (43981) hold two bytes a pixel, the others three in memory order.
+  const s32 bytes = g_frame.pixelFormat == 43981 ? 2 : 3;
+  for (int q = 0; q < 4; ++q) {
+    const u8* p = pixels + ys[q / 2] * g_frame.pitch + xs[q % 2] * bytes;
+    g_quadrants[q] = bytes == 2 ? u32(p[0] | p[1] << 8) : u32(p[0] << 16 | p[1] << 8 | p[2]);
+  }
   return 0;
 }
 s32 OnCameraStop(void*, void*) {
@@ -236,21 +241,24 @@ s32 OnCameraStop(void*, void*) {
   return 0;
 }
 
-void Camera() {
+void Camera(s32 format) {
   Report("ext=%d", vktExtGet("vktCamera", g_camera, sizeof g_camera));
   reinterpret_cast<RegisterFn>(g_camera[0])(1, &OnFrame, nullptr);
   reinterpret_cast<RegisterFn>(g_camera[0])(0, &OnCameraStop, nullptr);
   Report("count=%d", reinterpret_cast<GetIntFn>(g_camera[4])(0));
   Report("supported=%d%d%d", reinterpret_cast<GetIntFn>(g_camera[6])(43981),
          reinterpret_cast<GetIntFn>(g_camera[6])(1093), reinterpret_cast<GetIntFn>(g_camera[6])(4098));
-  Report("start=%d", reinterpret_cast<StartFn>(g_camera[7])(1, 43981, 0));
+  Report("start=%d", reinterpret_cast<StartFn>(g_camera[7])(1, format, 0));
   Report("running=%d", reinterpret_cast<GetIntFn>(g_camera[4])(1));
-  s32 result = reinterpret_cast<StartFn>(g_camera[7])(1, 43981, 0);
+  s32 result = reinterpret_cast<StartFn>(g_camera[7])(1, format, 0);
   Report("start_again=%d error=%d", result, reinterpret_cast<ErrorFn>(g_camera[3])());
   YieldUntil([] { return g_frames >= 3; }, 3000);
   Report("frames=%d", g_frames >= 3);
   Report("frame=%dx%d pitch=%d format=%d", g_frame.width, g_frame.height, g_frame.pitch, g_frame.pixelFormat);
-  Report("quadrants=%04x %04x %04x %04x", g_quadrants[0], g_quadrants[1], g_quadrants[2], g_quadrants[3]);
+  if (g_frame.pixelFormat == 43981)
+    Report("quadrants=%04x %04x %04x %04x", g_quadrants[0], g_quadrants[1], g_quadrants[2], g_quadrants[3]);
+  else
+    Report("quadrants=%06x %06x %06x %06x", g_quadrants[0], g_quadrants[1], g_quadrants[2], g_quadrants[3]);
   Report("stop=%d", reinterpret_cast<StopFn>(g_camera[8])());
   YieldFor(100);
   Report("stop_callbacks=%d", g_cameraStops);
@@ -325,7 +333,8 @@ int main(int, char**) {
   if (!std::strcmp(action, "buffer")) Buffer();
   if (!std::strcmp(action, "still")) Still();
   if (!std::strcmp(action, "format")) Format();
-  if (!std::strcmp(action, "camera")) Camera();
+  if (!std::strcmp(action, "camera")) Camera(43981);
+  if (!std::strcmp(action, "camera1093")) Camera(1093);
   if (!std::strcmp(action, "capture")) Capture();
   if (!std::strcmp(action, "nocamera")) NoCamera();
   WriteFile("ram://video.txt", g_report, g_used);

@@ -44,7 +44,7 @@ void krCRenderer::createDo() {
   // The engine's own index list for quads without one holds [ZR]
   // UnIndexedStreamMax vertices (512 quads by default) and a longer draw
   // shows nothing: runs and texts draw through this list, long enough for a
-  // full batch, instead.
+  // full batch, instead, and anything longer in pieces of its length.
   mQuadIndexCount = std::min<s32>(65536, 4 * std::max<s32>(mMaxSprites, 1));
   mQuadIndices = new u16[size_t(mQuadIndexCount)];
   for (s32 i = 0; i < mQuadIndexCount; ++i) mQuadIndices[i] = u16(i);
@@ -137,19 +137,30 @@ void krCRenderer::runDraw(s32 run, s32 sprites) {
   material->SetAlphaMode(u32(runMaterial.alphaModeGet()) & 0xFF);
   const auto* texture = static_cast<const krCTexture*>(runMaterial.textureGet());
   material->mStages[0] = texture ? texture->engineTextureGet() : nullptr;
-  const s32 vertices = 4 * sprites;
-  KvZrSetAttribStream(mRunUVs[run], 0);
   KvZrSetMaterial(material);
-  KvZrSetVertStreamScreenSpaceFloat(mRunPositions[run], vertices);
-  KvZrSetColourStream(reinterpret_cast<const u8*>(mRunColours[run]), vertices);
-  drawRecord(*material, mRunPositions[run], mRunColours[run], vertices);
-  KvZrDrawPrims(KVZR_PRIM_QUADS, quadIndicesGet(vertices), vertices);
-  ++mDrawCalls;
+  quadsDraw(*material, mRunPositions[run], mRunUVs[run], mRunColours[run], 4 * sprites);
+}
+
+// Pieces of at most the renderer's own quad list: a draw longer than any
+// index list would show nothing (the engine's list is shorter still).
+void krCRenderer::quadsDraw(const CKvMaterial& material, const float* positions, const float* uvs, const u32* colours,
+                            s32 vertices) {
+  const s32 most = mQuadIndexCount / 4 * 4;
+  if (most <= 0) return;
+  for (s32 first = 0; first < vertices; first += most) {
+    const s32 count = std::min(most, vertices - first);
+    KvZrSetAttribStream(uvs + 2 * first, 0);
+    KvZrSetVertStreamScreenSpaceFloat(positions + 2 * first, count);
+    KvZrSetColourStream(reinterpret_cast<const u8*>(colours + first), count);
+    drawRecord(material, positions + 2 * first, colours + first, count);
+    KvZrDrawPrims(KVZR_PRIM_QUADS, mQuadIndices, count);
+    ++mDrawCalls;
+  }
 }
 
 // Text draws like sprites, unlit, its colour given per corner: one draw per
-// item and glyph page, its characters in the layout's order, with that page's
-// material. A TrueType font has one page (its glyph cache); a bitmap font's
+// item and glyph page (more for a page of more characters than the index list
+// holds), its characters in the layout's order, with that page's material. A TrueType font has one page (its glyph cache); a bitmap font's
 // characters spread over its pages, and each page draws the characters whose
 // glyphs it holds.
 void krCRenderer::textRunsDraw(s32 firstRun, s32 lastRun) {
@@ -189,11 +200,10 @@ void krCRenderer::textPageDraw(const krCTextRenderData& text, CKvZrFont& font, u
   if (drawn == 0) return;
   const u32 colour = text.colourWordGet();  // red in the first byte, as the stream reads it
   for (u32 i = 0; i < 4 * drawn; ++i) colours[i] = colour;
-  KvZrSetVertStreamScreenSpaceFloat(positions, s32(4 * drawn));
-  KvZrSetColourStream(reinterpret_cast<const u8*>(colours), s32(4 * drawn));
-  drawRecord(*material, positions, colours, s32(4 * drawn));
-  KvZrDrawPrims(KVZR_PRIM_QUADS, quadIndicesGet(s32(4 * drawn)), s32(4 * drawn));
-  ++mDrawCalls;
+  // The glyph page's coordinates, laid into the UV stream by the font library.
+  const auto* uvs = static_cast<const float*>(g_kvZr ? g_kvZr->uvStreams[0] : nullptr);
+  if (!uvs) return;
+  quadsDraw(*material, positions, uvs, colours, s32(4 * drawn));
 }
 
 void krCRenderer::drawRecorderSet(DrawRecorder recorder, void* context) {
@@ -207,15 +217,11 @@ void krCRenderer::drawRecord(const CKvMaterial& material, const float* positions
   draw.texture = material.mStages[0];
   draw.alphaMode = material.AlphaMode();
   draw.positions = positions;
-  // The run's or the glyph page's coordinates, set just before.
+  // The piece's coordinates, set just before.
   draw.uvs = static_cast<const float*>(g_kvZr->uvStreams[0]);
   draw.colours = colours;
   draw.vertices = vertices;
   g_drawRecorder(draw, g_drawRecorderContext);
-}
-
-const u16* krCRenderer::quadIndicesGet(s32 vertices) const {
-  return vertices <= mQuadIndexCount ? mQuadIndices : nullptr;
 }
 
 void krCRenderer::projectionSet(float nearPlane, float farPlane, float fieldOfView) {

@@ -1,7 +1,8 @@
 // The framework renderer on the engine renderer: every sprite run becomes one
 // quad-list draw from vertex streams in the engine's per-frame data cache,
 // with a scratch material carrying the run's texture and alpha mode; every
-// text item is one quad-list draw per glyph page with that page's material.
+// text item is one quad-list draw per glyph page with that page's material
+// (in pieces when a draw is longer than the renderer's index list).
 #pragma once
 
 #include "krappcore/render/krIRenderer.h"
@@ -58,9 +59,10 @@ class krCRenderer : public krIRenderer {
   void textItemDraw(const krCTextRenderData& text);
   void textPageDraw(const krCTextRenderData& text, CKvZrFont& font, u32 page);
   s32 unusedLightIndexGet() const;
-  // Indices 0, 1, 2, ... for a quad list of that many vertices; null (the
-  // engine's own list) past the renderer's list.
-  const u16* quadIndicesGet(s32 vertices) const;
+  // A quad list from streams of `vertices` vertices, in as many draws as the
+  // renderer's index list 0, 1, 2, ... takes.
+  void quadsDraw(const CKvMaterial& material, const float* positions, const float* uvs, const u32* colours,
+                 s32 vertices);
   // The quads about to be drawn with the material, to the recorder if any.
   static void drawRecord(const CKvMaterial& material, const float* positions, const u32* colours, s32 vertices);
 

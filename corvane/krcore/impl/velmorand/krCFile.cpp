@@ -10,6 +10,8 @@ namespace {
 constexpr s32 kFilePropertyIsFolder = 1;
 constexpr s32 kFilePropertySize = 4;
 constexpr s32 kListNameBytes = 1024;
+constexpr s32 kFilePropertyHostPath = 9;
+constexpr s32 kHostPathBytes = 512;
 
 }  // namespace
 
@@ -23,6 +25,15 @@ s32 krIFile::sizeGet(const krCResourceName& name) {
 bool krIFile::exists(const krCResourceName& name) { return vktFileCheckExists(name.pathGet().c_str()) != 0; }
 
 bool krIFile::deleteFile(const krCResourceName& name) { return kvcrt::remove(name.pathGet().c_str()) == 0; }
+
+krStr krIFile::hostFolderGet(const krCResourceName& name) {
+  krStr folder = name.pathGet();
+  const size_t slash = folder.rfind('/');
+  folder.erase(slash == krStr::npos ? 0 : slash + 1);
+  char host[kHostPathBytes];
+  if (!vktFileGetFileString(folder.c_str(), kFilePropertyHostPath, host, kHostPathBytes)) return krStr();
+  return krStr(host);
+}
 
 krCFile::~krCFile() { close(); }
 

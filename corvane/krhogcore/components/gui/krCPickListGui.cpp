@@ -306,6 +306,9 @@ void krCPickListGui::entriesRelink() {
   // display name but different base names all return to the entry.
   std::vector<std::pair<krStr, std::vector<krCEntity*>>> groups;
   for (krCEntity* entity : pool) {
+    // Items the entry never made ready (another place of an item it took
+    // alone) stay out of it.
+    if (krICollectableComponent::get(entity)->isUnactivated()) continue;
     const krStr name = displayNameGet(entity);
     auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
     if (group == groups.end()) groups.push_back({name, {entity}});
@@ -314,6 +317,14 @@ void krCPickListGui::entriesRelink() {
   for (const auto& [name, entities] : groups)
     for (krIPickListEntryGui* entry : mEntries)
       if (entry->isActive() && entry->textIs(name)) entry->entitiesSet(entities);
+}
+
+void krCPickListGui::completionRestore() {
+  s32 listed = 0;
+  for (const krIPickListEntryGui* entry : mEntries) listed += entry->isActive() ? 1 : 0;
+  const bool allFound = mItemCountTotal > 0 && mItemsFound >= mItemCountTotal;
+  const bool ranOut = mItemsAdded >= mItemCountTotal && mItemsFound + listed < mItemsAdded;
+  if (allFound || ranOut) listComplete();
 }
 
 void krCPickListGui::stateSave(krStr& text) {

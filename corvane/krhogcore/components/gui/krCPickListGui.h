@@ -36,6 +36,9 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   const std::vector<krIPickListEntryGui*>& entriesGet() const { return mEntries; }
   const std::vector<krCEntity*>& hintedEntitiesGet() const { return mHintedEntities; }
   bool requiredForActCompletionGet() const { return mRequiredForActCompletion; }
+  // The marker types of the items listed first, and of those listed after.
+  const std::vector<const std::type_info*>& priorityTypesGet() const { return mPriorityTypes; }
+  const std::vector<const std::type_info*>& randomTypesGet() const { return mRandomTypes; }
 
   // Listable items (holding a collectable not yet activated) of the types,
   // shuffled; the first alone, or with grouping the first and every other of
@@ -48,11 +51,20 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   // After a load: every active entry again holds every item of its display
   // name whose collection has not begun.
   void entriesRelink();
+  // After a load: a list that was complete is complete again. The level
+  // built anew has the list's requirement unmet, and the counts stored do
+  // not say it was met: every item was found, or the list ran out of items
+  // to list (its added count then runs ahead of the items found and those
+  // still listed).
+  void completionRestore();
 
   void update(s32 dtMs) override;
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
-  void stateLoadComplete() override { entriesRelink(); }
+  void stateLoadComplete() override {
+    entriesRelink();
+    completionRestore();
+  }
 
   void messagesRegister() override;
   void messagesDeregister() override;

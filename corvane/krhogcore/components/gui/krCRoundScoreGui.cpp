@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
@@ -13,6 +14,7 @@
 #include "krcore/krCLocalisedStrings.h"
 #include "krcore/krCSavedData.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/gui/krCGameGui.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -114,7 +116,13 @@ void krCRoundScoreGui::scoreCompute() {
   mScoreParts[0] = mPuzzleLevel ? kCompletionBonus : 0;
   if (hintButton && user && user->s32Get(krNText::succesiveHintFreeLevel) > 0) mScoreParts[1] = kHintFreeBonus;
   scorePartsTotal();
-  if (mScoreParts[2] != 0) currencyAdd(mScoreParts[2]);
+  if (mScoreParts[2] != 0) {
+    currencyAdd(mScoreParts[2]);
+    // The purse on the level's HUD stays in sight beside the window.
+    krCEntity* hud = level ? level->entityWithComponentTypeFind(typeid(krCGameGui)) : nullptr;
+    if (auto* game = hud ? static_cast<krCGameGui*>(hud->componentGet(krNIds::krCGameGui)) : nullptr)
+      game->currencyTextUpdate();
+  }
   highScoreSubmit();
   linesFill(hintButton, mScoreParts[1]);
 }
@@ -202,9 +210,9 @@ bool krCRoundScoreGui::revealStep() {
     return false;
   }
   if (!reveal->isComplete()) return false;
-  // The running total shows once the first number of the window has been
-  // typed out.
-  if (!mPuzzleLevel && !mScoreShown && mRevealIndex < 6 && digitsOnly(reveal->fullTextGet())) {
+  // The purse shows once the first number of the window has been typed out,
+  // on a puzzle's window as on a scene's: the row is there on both.
+  if (!mScoreShown && mRevealIndex < 6 && digitsOnly(reveal->fullTextGet())) {
     childTextSet(krStr("score"), krStr::s32ToStr(currencyGet()));
     mScoreShown = true;
   }

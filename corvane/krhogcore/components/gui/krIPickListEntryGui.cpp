@@ -113,7 +113,8 @@ void krIPickListEntryGui::uncollectedEntitiesInSubSceneAddToVec(std::vector<krCE
                "Expected entity %s to have a collectable component.\n", entity->nameGet().c_str());
       continue;
     }
-    if (collectable->isCollectionTriggered()) continue;
+    // Only an item ready for collection can be found where the hint points.
+    if (collectable->isCollectionTriggered() || collectable->isUnactivated()) continue;
     auto* parent = dynamic_cast<krCEntity*>(entity->parentGet());
     if (!parent) {
       krReport("krIPickListEntryGui::uncollectedEntitiesInSubSceneAddToVec",

@@ -1,5 +1,8 @@
 #include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/krIDisplay.h"
 #include "krcore/debug/krDebugReport.h"
@@ -70,13 +73,44 @@ void krCJigsawMinigameComponent::randomRotationSet(const krCVariableTable& level
   angleApply();
 }
 
-void krCJigsawMinigameComponent::onDragStart(const PointerRecord& pointer) {
-  mGrab = parentPointGet(pointer.pos);
+bool krCJigsawMinigameComponent::coveredAt(const krPoint& world) {
+  krINode* parent = mEntity->parentGet();
+  if (!parent) return false;
+  const auto& siblings = parent->childrenGet();
+  auto at = std::find(siblings.begin(), siblings.end(), static_cast<krINode*>(mEntity));
+  if (at == siblings.end()) return false;
+  for (++at; at != siblings.end(); ++at) {
+    auto* piece = dynamic_cast<krCJigsawMinigameComponent*>(get(dynamic_cast<krCEntity*>(*at)));
+    if (piece && piece->inputEnabledGet() && piece->hitTest(world)) return true;
+  }
+  return false;
+}
+
+// Pointer listeners are offered a press newest first, whatever the drawing
+// order; a piece brought to the front by a drag is drawn over pieces built
+// after it, so a piece leaves a press to a piece drawn over it there.
+bool krCJigsawMinigameComponent::messageProcess(const krCUniqueId& type, void* payload) {
+  if (type == krNIds::pointerDown && payload && gestureStateGet() <= kHovering) {
+    const auto& pointer = *static_cast<const krPointerMessageData*>(payload);
+    if (pointer.index == 0) {
+      if (inputEnabledGet() && coveredAt(pointer.pos)) return false;
+      mPress = pointer.pos;
+    }
+  }
+  return krIMinigameComponent::messageProcess(type, payload);
+}
+
+// The drag may be recognised only after the pointer has moved some way from
+// the press (a piece that also turns on a tap): the piece is held at the
+// press point, so it catches up with the pointer at once.
+void krCJigsawMinigameComponent::onDragStart(const PointerRecord&) {
+  mGrab = parentPointGet(mPress);
+  mGrabOffset = mEntity->posGet() - mGrab;
   mEntity->bringToFrontOfSiblings();
 }
 
 void krCJigsawMinigameComponent::onDragMove(const krPoint& world) {
-  krPoint p = parentPointGet(world);
+  const krPoint p = parentPointGet(world);
   const krIDisplay* display = krIDisplay::instanceGet();
   const s32 canvasW = display ? display->visibleCanvasWidthGet() : 0;
   const s32 canvasH = display ? display->visibleCanvasHeightGet() : 0;
@@ -84,12 +118,21 @@ void krCJigsawMinigameComponent::onDragMove(const krPoint& world) {
   // a release outside the window: not a place to drop a piece.
   if (p.x == -canvasW / 2 || p.y == -canvasH / 2) return;
   auto* sprite = static_cast<krCSpriteComponent*>(mEntity->componentGet(krNIds::krCSpriteComponent));
-  const s32 w = sprite ? sprite->widthGet() : 0;
-  const s32 h = sprite ? sprite->heightGet() : 0;
-  // Keeps a piece-sized sprite centred on the point inside the canvas.
-  p.x = clamped(p.x, w / 2 - canvasW / 2, canvasW / 2 - w / 2);
-  p.y = clamped(p.y, h / 2 - canvasH / 2, canvasH / 2 - h / 2);
-  mEntity->posSet(krNPuzzlePoints::sum(mEntity->posGet(), p - mGrab));
+  const float w = sprite ? static_cast<float>(sprite->widthGet()) : 0.0f;
+  const float h = sprite ? static_cast<float>(sprite->heightGet()) : 0.0f;
+  // The piece's extent as turned, so that a turned piece stays inside too.
+  // (Two sines rather than a sine and a cosine, which the compiler would
+  // join into one call the module may not import.)
+  const float angle = mEntity->angleGet();
+  const float s = std::fabs(std::sin(angle)), c = std::fabs(std::sin(angle + kPi / 2.0f));
+  const s32 halfW = static_cast<s32>(std::lround((w * c + h * s) / 2.0f));
+  const s32 halfH = static_cast<s32>(std::lround((w * s + h * c) / 2.0f));
+  // The piece keeps the pressed point under the pointer, as far as the
+  // visible canvas lets it; the pointer itself may go beyond.
+  krPoint at = krNPuzzlePoints::sum(p, mGrabOffset);
+  at.x = clamped(at.x, halfW - canvasW / 2, canvasW / 2 - halfW);
+  at.y = clamped(at.y, halfH - canvasH / 2, canvasH / 2 - halfH);
+  mEntity->posSet(at);
   mGrab = p;
 }
 

@@ -3,7 +3,9 @@
 // area at a random spot and, with the level's rotationStep, turned by a
 // random number of steps. Pieces are dragged back; one dropped less than 16
 // units from home in each axis, and unturned, snaps home and is solved. With
-// rotation on, a tap turns the piece a step.
+// rotation on, a tap turns the piece a step. A dragged piece keeps the point
+// where it was pressed under the pointer, and stays inside the visible canvas.
+// Of pieces lying on top of each other, the one drawn in front takes a press.
 #pragma once
 
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
@@ -22,6 +24,7 @@ class krCJigsawMinigameComponent : public krIMinigameComponent {
   bool completeCheck();
 
   bool inputEnabledGet() override { return !mAtHome; }
+  bool messageProcess(const krCUniqueId& type, void* payload) override;
   void onTap() override;
   void onDragStart(const PointerRecord& pointer) override;
   void onDragMove(const krPoint& world) override;
@@ -36,9 +39,17 @@ class krCJigsawMinigameComponent : public krIMinigameComponent {
   void randomRotationSet(const krCVariableTable& levelSettings);
   void angleApply();
   krPoint parentPointGet(const krPoint& world) const;
+  // Whether a piece drawn in front of this one, and still taking input,
+  // lies under the point.
+  bool coveredAt(const krPoint& world);
 
   krPoint mHome{0, 0};
+  // The last drag point, in the parent's space.
   krPoint mGrab{0, 0};
+  // Where the pointer went down (world space), and the piece's offset from
+  // that point once the drag has begun (parent space).
+  krPoint mPress{0, 0};
+  krPoint mGrabOffset{0, 0};
   s32 mSteps = 0;
   s32 mStep = 0;
   bool mAtHome = false;

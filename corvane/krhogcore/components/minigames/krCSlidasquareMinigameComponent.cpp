@@ -1,5 +1,7 @@
 #include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
 
+#include <algorithm>
+
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCVariableTable.h"
@@ -7,6 +9,7 @@
 
 krCEntity* krCSlidasquareMinigameComponent::sGap = nullptr;
 krCSlidasquareMinigameComponent* krCSlidasquareMinigameComponent::sSliding = nullptr;
+std::vector<krCSlidasquareMinigameComponent*> krCSlidasquareMinigameComponent::sTapsWaiting;
 
 namespace {
 s32 magnitude(s32 value) { return value < 0 ? -value : value; }
@@ -16,6 +19,7 @@ s32 magnitude(s32 value) { return value < 0 ? -value : value; }
 krCSlidasquareMinigameComponent::~krCSlidasquareMinigameComponent() {
   if (sSliding == this) sSliding = nullptr;
   if (sGap == mEntity) sGap = nullptr;
+  sTapsWaiting.erase(std::remove(sTapsWaiting.begin(), sTapsWaiting.end(), this), sTapsWaiting.end());
 }
 
 void krCSlidasquareMinigameComponent::speedSet(s32 speed) {
@@ -40,6 +44,7 @@ bool krCSlidasquareMinigameComponent::adjacentToGap() const {
 void krCSlidasquareMinigameComponent::gapFind() {
   sGap = nullptr;
   sSliding = nullptr;
+  sTapsWaiting.clear();
   for (krCSlidasquareMinigameComponent* tile : levelPiecesGet<krCSlidasquareMinigameComponent>()) {
     const krStr& name = tile->mEntity->nameGet();
     if (name.size() >= 9 && name.find("SLD-tile0") != krStr::npos) sGap = tile->mEntity;
@@ -70,11 +75,30 @@ void krCSlidasquareMinigameComponent::minigameInitialise(const krCVariableTable&
   scramblePass();
 }
 
+// A tap while another tile slides is not lost: it waits for the landing.
 void krCSlidasquareMinigameComponent::onTap() {
-  if (sSliding || !sGap || !adjacentToGap()) return;
+  if (!sGap) return;
+  if (sSliding) {
+    sTapsWaiting.push_back(this);
+    return;
+  }
+  slideStart();
+}
+
+bool krCSlidasquareMinigameComponent::slideStart() {
+  if (!sGap || !adjacentToGap()) return false;
   mTarget = sGap->posGet();
   sGap->posSet(mEntity->posGet());
   sSliding = this;
+  return true;
+}
+
+void krCSlidasquareMinigameComponent::waitingTapsPlay() {
+  while (!sTapsWaiting.empty() && !sSliding) {
+    krCSlidasquareMinigameComponent* tile = sTapsWaiting.front();
+    sTapsWaiting.erase(sTapsWaiting.begin());
+    if (tile->inputEnabledGet()) tile->slideStart();
+  }
 }
 
 void krCSlidasquareMinigameComponent::update(s32) {
@@ -83,7 +107,9 @@ void krCSlidasquareMinigameComponent::update(s32) {
   if (magnitude(d.x) < mSpeed && magnitude(d.y) < mSpeed) {
     mEntity->posSet(mTarget);
     sSliding = nullptr;
-    completionCheck();
+    // A solved picture takes no more moves.
+    if (completionCheck()) sTapsWaiting.clear();
+    else waitingTapsPlay();
     return;
   }
   if (d.x != 0) d.x = d.x < 0 ? -mSpeed : mSpeed;
@@ -91,15 +117,19 @@ void krCSlidasquareMinigameComponent::update(s32) {
   mEntity->posSet(krNPuzzlePoints::sum(mEntity->posGet(), d));
 }
 
-void krCSlidasquareMinigameComponent::completionCheck() {
+bool krCSlidasquareMinigameComponent::completionCheck() {
   const std::vector<krCSlidasquareMinigameComponent*> tiles = levelPiecesGet<krCSlidasquareMinigameComponent>();
   for (krCSlidasquareMinigameComponent* tile : tiles)
-    if (!krNPuzzlePoints::same(tile->mEntity->posGet(), tile->mHome)) return;
+    if (!krNPuzzlePoints::same(tile->mEntity->posGet(), tile->mHome)) return false;
   if (sGap) sGap->visibleSet(true);
   for (krCSlidasquareMinigameComponent* tile : tiles) tile->completeSet(true, true);
+  return true;
 }
 
+// A slide or a waiting tap would carry a tile away from home again.
 void krCSlidasquareMinigameComponent::minigameSolve() {
+  if (sSliding == this) sSliding = nullptr;
+  sTapsWaiting.clear();
   if (!krNPuzzlePoints::same(mEntity->posGet(), mHome)) mEntity->posSet(mHome);
   completeSet(true, false);
   if (sGap) sGap->visibleSet(true);

@@ -3,8 +3,12 @@
 // to the gap (same row or column, at most one tile's size away) slides it
 // into the gap, which takes the tile's place at once. When every tile is home
 // again the gap shows and every tile is solved with its collection effect.
-// The scramble is a fixed walk of the gap, the same every time.
+// The scramble is a fixed walk of the gap, the same every time. One tile
+// slides at a time: a tap while a tile slides waits its turn and is played,
+// in order, once the sliding tile has landed.
 #pragma once
+
+#include <vector>
 
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
 
@@ -18,6 +22,8 @@ class krCSlidasquareMinigameComponent : public krIMinigameComponent {
 
   static krCEntity* gapGet() { return sGap; }
   static krCSlidasquareMinigameComponent* slidingGet() { return sSliding; }
+  // The tiles tapped while another slides, in the order of their taps.
+  static const std::vector<krCSlidasquareMinigameComponent*>& tapsWaitingGet() { return sTapsWaiting; }
   const krPoint& homeGet() const { return mHome; }
   const krPoint& targetGet() const { return mTarget; }
   s32 speedGet() const { return mSpeed; }
@@ -34,11 +40,17 @@ class krCSlidasquareMinigameComponent : public krIMinigameComponent {
  private:
   void gapFind();
   void scramblePass();
-  void completionCheck();
+  // True when every tile is home (the puzzle is then solved).
+  bool completionCheck();
+  // Starts the tile's slide into the gap; false when it lies away from it.
+  bool slideStart();
+  // The waiting taps, each of a tile next to the gap by then, until one slides.
+  static void waitingTapsPlay();
   void speedSet(s32 speed);
 
   static krCEntity* sGap;
   static krCSlidasquareMinigameComponent* sSliding;
+  static std::vector<krCSlidasquareMinigameComponent*> sTapsWaiting;
 
   s32 mSpeed = 0;
   krPoint mHome{kUnrecorded, kUnrecorded};

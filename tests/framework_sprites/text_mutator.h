@@ -1,0 +1,102 @@
+// Random damage to the text files a modder writes (animation XML, particle
+// commands): numbers swapped for the extremes of every width, format
+// characters and words inserted, bytes cut, copied, flipped and files cut off.
+//
+// The round count and first seed come from READER_FUZZ_ROUNDS and
+// READER_FUZZ_SEED when set, so that a long run can go on far past the
+// suite's count; READER_FUZZ_LAST names a file that holds each input before
+// it is read, so that the input of a sanitizer's stop is kept.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace textfuzz {
+
+struct Settings {
+  long rounds;
+  unsigned seed;
+  const char* lastInput;  // null: none kept
+};
+
+inline Settings SettingsGet(long defaultRounds, unsigned defaultSeed) {
+  Settings settings{defaultRounds, defaultSeed, std::getenv("READER_FUZZ_LAST")};
+  if (const char* rounds = std::getenv("READER_FUZZ_ROUNDS")) settings.rounds = std::strtol(rounds, nullptr, 10);
+  if (const char* seed = std::getenv("READER_FUZZ_SEED"))
+    settings.seed = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
+  return settings;
+}
+
+inline void KeepInput(const Settings& settings, const std::string& text) {
+  if (!settings.lastInput) return;
+  if (FILE* file = std::fopen(settings.lastInput, "wb")) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+}
+
+class Mutator {
+ public:
+  // alphabet: the format's own characters; words: its names and fragments.
+  Mutator(std::string alphabet, std::vector<std::string> words)
+      : mAlphabet(std::move(alphabet)), mWords(std::move(words)) {}
+
+  void operator()(std::string& text, std::mt19937& random) const {
+    switch (random() % 8) {
+      case 0:
+      case 1:
+        NumberReplace(text, random);
+        break;
+      case 2:
+        text.insert(Anywhere(text, random), 1, mAlphabet[random() % mAlphabet.size()]);
+        break;
+      case 3:
+        text.insert(Anywhere(text, random), mWords[random() % mWords.size()]);
+        break;
+      case 4:
+        if (!text.empty()) text.erase(Anywhere(text, random), 1 + random() % 6);
+        break;
+      case 5: {  // a slice copied elsewhere: repeated elements and attributes
+        if (text.empty()) break;
+        const size_t from = random() % text.size();
+        const std::string slice = text.substr(from, 1 + random() % 48);
+        text.insert(Anywhere(text, random), slice);
+        break;
+      }
+      case 6:
+        if (!text.empty()) text[random() % text.size()] = static_cast<char>(random());
+        break;
+      default:
+        text.resize(Anywhere(text, random));
+    }
+  }
+
+ private:
+  static size_t Anywhere(const std::string& text, std::mt19937& random) { return random() % (text.size() + 1); }
+
+  // One number of the text (a digit run with its sign) becomes an extreme.
+  static void NumberReplace(std::string& text, std::mt19937& random) {
+    static const std::vector<std::string> extremes = {
+        "-2147483648", "2147483647", "2147483648", "-2147483649", "4294967295", "4294967296", "-1", "0", "1",
+        "65535",       "65536",      "65537",      "-65537",      "1048576",    "1265536",    "1000001",
+        "1000000001",  "99999999999999999999",     "1e39",        "-1e39",      "1e-45",      "nan",
+        "inf",         "-0",         "0.5",        "-0.0001",     std::string(400, '9'),     "9223372036854775808"};
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] >= '0' && text[i] <= '9' && (i == 0 || text[i - 1] < '0' || text[i - 1] > '9')) starts.push_back(i);
+    if (starts.empty()) return;
+    size_t begin = starts[random() % starts.size()];
+    size_t end = begin;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
+    if (begin > 0 && text[begin - 1] == '-') --begin;
+    text.replace(begin, end - begin, extremes[random() % extremes.size()]);
+  }
+
+  std::string mAlphabet;
+  std::vector<std::string> mWords;
+};
+
+}  // namespace textfuzz

@@ -1,0 +1,113 @@
+// The hint as a player sees it, in the game module driven by the host's input
+// script: the free hint and a bought one in the attic, a bought one in its
+// chest's close-up, and the hint on the portraits' differences each draw a
+// comet of golden sparkles that ends in loops round the item the log names,
+// where the snapshots taken seconds later still show it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "played_level.h"
+
+using namespace hog_game;
+
+namespace {
+
+constexpr At kChest{412, 494};  // SUB1 at (-100, 110)
+
+// The sparkles are added in gold over whatever lies below: bright red and
+// green, whatever the blue.
+bool Sparkle(const uint8_t* p) { return p[0] >= 235 && p[1] >= 185; }
+
+// Pixels near the item that sparkle in the shot and did not before the hint.
+int SparklesNear(const vkt::test::PngImage& before, const vkt::test::PngImage& shot, At item) {
+  constexpr int kRadius = 110;
+  int count = 0;
+  for (int y = std::max(0, item.y - kRadius); y < std::min(kHeight, item.y + kRadius); ++y)
+    for (int x = std::max(0, item.x - kRadius); x < std::min(kWidth, item.x + kRadius); ++x) {
+      const int dx = x - item.x, dy = y - item.y;
+      if (dx * dx + dy * dy <= kRadius * kRadius && Sparkle(shot.Pixel(x, y)) && !Sparkle(before.Pixel(x, y))) ++count;
+    }
+  return count;
+}
+
+// The items the log says the hints pointed at, in order ("Hint at X." from
+// the pick list, "Hint on X." from a close-up's differences).
+std::vector<std::string> HintTargets(const std::string& log) {
+  std::vector<std::string> targets;
+  for (const std::string& line : LinesOf(log))
+    for (const char* words : {") Hint at ", ") Hint on "}) {
+      const size_t at = line.find(words);
+      if (at == std::string::npos) continue;
+      std::string target = line.substr(at + std::string(words).size());
+      if (!target.empty() && target.back() == '.') target.pop_back();
+      targets.push_back(target);
+    }
+  return targets;
+}
+
+struct HintsDrawn : PlayedLevel {
+  static constexpr int kShots = 8;
+  // A hint button pressed over the snapshot "<name>-before"; the comet needs
+  // about two seconds to reach an item across the screen, then loops round
+  // it until the fourth second: the shots fall from then on (a busy machine
+  // lags behind the clock) until the hint has gone.
+  static void HintShown(PlayScript& s, At button, const std::string& name) {
+    s.Snapshot(name + "-before").Tap(button).Wait(2300);
+    for (int i = 0; i < kShots; ++i) s.Snapshot(name + std::to_string(i)).Wait(400);
+    s.Settle(1000);
+  }
+  // The most new sparkles round the item in any of the hint's shots.
+  int MostSparkles(const std::string& name, At item) const {
+    const vkt::test::PngImage before = Shot(name + "-before");
+    int most = 0;
+    for (int i = 0; i < kShots; ++i) most = std::max(most, SparklesNear(before, Shot(name + std::to_string(i)), item));
+    return most;
+  }
+};
+
+// A comet drawn round the item: hundreds of gold pixels, where nothing
+// sparkled before.
+constexpr int kShownSparkles = 150;
+
+TEST_F(HintsDrawn, FreeAndBoughtHintsFlyToTheirItemsInTheAtticAndItsCloseUp) {
+  SavedGameAt("attic", {"hintcount = \"2\","});
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+  for (int line = 0; line < 3; ++line) s.Tap(kAtticConversation).Wait(600);
+  s.Wait(1000);
+  HintShown(s, kFreeHint, "free");
+  HintShown(s, kBoughtHint, "bought");
+  s.Tap(kChest).Wait(1000);
+  HintShown(s, kBoughtHint, "closeup");
+  Play(s.Close());
+
+  const std::vector<std::string> targets = HintTargets(log);
+  ASSERT_EQ(targets.size(), 3u) << log;
+  // Both bought hints were spent.
+  EXPECT_EQ(UserValue("hintcount"), "0") << Work("user0.txt");
+  const char* const names[] = {"free", "bought", "closeup"};
+  for (size_t hint = 0; hint < targets.size(); ++hint) {
+    const At item = ItemAt("attic", targets[hint]);
+    EXPECT_GE(MostSparkles(names[hint], item), kShownSparkles) << names[hint] << " hint at " << targets[hint];
+  }
+  // The close-up's hint pointed into the close-up.
+  EXPECT_TRUE(targets[2] == "HDN-pearl.png" || targets[2] == "PCK-ring.png") << targets[2];
+}
+
+TEST_F(HintsDrawn, TheHintOnTheDifferencesFliesToOneNotFound) {
+  SavedGameAt("dif_portraits");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+  HintShown(s, kFreeHint, "difference");
+  Play(s.Close());
+
+  const std::vector<std::string> targets = HintTargets(log);
+  ASSERT_EQ(targets.size(), 1u) << log;
+  EXPECT_EQ(targets[0].rfind("DIF-diff", 0), 0u) << targets[0];
+  EXPECT_GE(MostSparkles("difference", ItemAt("dif_portraits", targets[0])), kShownSparkles) << targets[0];
+}
+
+}  // namespace

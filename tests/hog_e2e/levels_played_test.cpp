@@ -1,0 +1,134 @@
+// Levels of the generated game folder played by the game module itself with
+// the host's input script, as a person plays them: the library's locks answer
+// a tap with what they still need and open to their keys dragged onto them,
+// and its hidden bookmark is found by a tap;
+// the attic's lost-and-found owl, trash feather, bonus shell and hidden coin
+// and pearl are found by a tap and counted; its chest's close-up stays open
+// while something in it is still to be found.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "played_level.h"
+
+using namespace hog_game;
+
+namespace {
+
+// The library: the crate (hammer and nail) and the box (a key, the task
+// open_box), the keys on the shelves; the hidden bookmark, listed at once.
+constexpr At kCrate{262, 564}, kBox{812, 584}, kBookmark{892, 504};
+constexpr At kHammer{120, 424}, kNail{491, 364}, kKey{912, 364};
+// A point of the top bar under the notification panel when it is down.
+constexpr At kNotification{420, 30};
+constexpr uint32_t kTopBar = 0x212842, kNotificationPanel = 0x392c10;
+constexpr uint32_t kHammerHead = 0x737984;
+// The post marker that stays on an opened lock of the library.
+constexpr uint32_t kPostMarker = 0xfff7c6;
+
+// The attic's items outside the pick list, and its chest's close-up.
+constexpr At kOwl{912, 562}, kFeather{632, 344}, kShell{82, 444}, kCoin{772, 584};
+constexpr At kChest{412, 494}, kRing{392, 404}, kLocket{692, 494}, kPearl{652, 354};
+// Inside the close-up's picture, clear of its items.
+constexpr At kInCloseUp{600, 250};
+
+struct LevelsPlayed : PlayedLevel {
+  static constexpr int kPanelShots = 6;
+  // Shots while the panel may slide down and stay.
+  static void PanelShots(PlayScript& s, const std::string& name) {
+    for (int i = 0; i < kPanelShots; ++i) s.Wait(300).Snapshot(name + std::to_string(i));
+  }
+  // The first of the shots that shows the panel down, or "".
+  std::string PanelShown(const std::string& name) const {
+    for (int i = 0; i < kPanelShots; ++i)
+      if (NearRgb(Rgb(Shot(name + std::to_string(i)), kNotification), kNotificationPanel)) return name + std::to_string(i);
+    return "";
+  }
+  // Pixels of the notification panel's text that differ between two shots.
+  int PanelDifference(const std::string& a, const std::string& b) const {
+    const vkt::test::PngImage one = Shot(a), two = Shot(b);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 360; x < 664; ++x)
+        if (!NearRgb(Rgb(one, {x, y}), Rgb(two, {x, y}))) ++differing;
+    return differing;
+  }
+};
+
+TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOntoThemAndItsBookmarkIsFound) {
+  SavedGameAt("library");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(1500).Snapshot("library");
+  // A tap on the crate: the panel comes down with what it needs, and goes
+  // up again after three seconds.
+  s.Tap(kCrate);
+  PanelShots(s, "needs-both");
+  s.Settle(3500);
+  // The hammer dropped on it is used up; the crate now asks for the nail.
+  s.Drag(kHammer, kCrate).Tap(kCrate);
+  PanelShots(s, "needs-nail");
+  // The nail opens it, the key the box (and so its task).
+  s.Drag(kNail, kCrate).Drag(kKey, kBox);
+  // The hidden bookmark answers a tap and stays, marked, as found items do here.
+  s.Tap(kBookmark).Settle(2500).Snapshot("opened");
+  Play(s.Close());
+
+  EXPECT_TRUE(NearRgb(Rgb(Shot("library"), kNotification), kTopBar)) << std::hex << Rgb(Shot("library"), kNotification);
+  const std::string needsBoth = PanelShown("needs-both"), needsNail = PanelShown("needs-nail");
+  ASSERT_NE(needsBoth, "") << "no text after the first tap";
+  ASSERT_NE(needsNail, "") << "no text after the second tap";
+  // The second text is another one.
+  EXPECT_GT(PanelDifference(needsBoth, needsNail), 200);
+  const vkt::test::PngImage library = Shot("library"), opened = Shot("opened");
+  EXPECT_TRUE(NearRgb(Rgb(library, kHammer), kHammerHead)) << std::hex << Rgb(library, kHammer);
+  EXPECT_FALSE(NearRgb(Rgb(opened, kHammer), kHammerHead));
+  for (At lock : {kCrate, kBox, kBookmark}) {
+    EXPECT_FALSE(NearRgb(Rgb(library, lock), kPostMarker));
+    EXPECT_TRUE(NearRgb(Rgb(opened, lock), kPostMarker)) << lock.x << "," << lock.y << std::hex << " " << Rgb(opened, lock);
+  }
+  // Every lock and the task were ready for their collection.
+  EXPECT_EQ(log.find("has not been activated for collection"), std::string::npos) << log;
+}
+
+TEST_F(LevelsPlayed, TheAtticsBonusLostAndFoundAndHiddenItemsAreFoundByATap) {
+  SavedGameAt("attic");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+  for (int line = 0; line < 3; ++line) s.Tap(kAtticConversation).Wait(600);
+  s.Wait(1000).Snapshot("attic");
+  for (At item : {kOwl, kFeather, kShell, kCoin}) s.Tap(item);
+  s.Wait(2600).Snapshot("found");
+  s.Tap(kChest).Wait(1000).Tap(kPearl).Settle(2600);
+  Play(s.Close());
+
+  // Each item went from the picture.
+  const vkt::test::PngImage attic = Shot("attic"), found = Shot("found");
+  for (At item : {kOwl, kFeather, kShell, kCoin})
+    EXPECT_FALSE(NearRgb(Rgb(attic, item), Rgb(found, item))) << item.x << "," << item.y << std::hex << " "
+                                                              << Rgb(found, item);
+  // The owl is counted as lost and found, the feather as trash; the coin
+  // trails 10 to the purse, the feather 20, the owl 50 and the pearl 10.
+  EXPECT_EQ(UserValue("lostandfoundcount"), "1") << Work("user0.txt");
+  EXPECT_EQ(UserValue("trashcount"), "1");
+  EXPECT_EQ(UserValue("currency"), "90");
+}
+
+TEST_F(LevelsPlayed, TheChestStaysOpenWhileItsPearlIsStillToFind) {
+  SavedGameAt("attic");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+  for (int line = 0; line < 3; ++line) s.Tap(kAtticConversation).Wait(600);
+  s.Wait(1000).Snapshot("attic");
+  // The ring is found only while the pick list shows it; the locket always.
+  s.Tap(kChest).Wait(1000).Tap(kRing).Tap(kLocket).Settle(2600).Snapshot("locket-found");
+  s.Tap(kPearl).Settle(2600).Snapshot("pearl-found");
+  Play(s.Close());
+
+  const uint32_t attic = Rgb(Shot("attic"), kInCloseUp);
+  EXPECT_FALSE(NearRgb(Rgb(Shot("locket-found"), kInCloseUp), attic))
+      << "closed with its pearl: " << std::hex << Rgb(Shot("locket-found"), kInCloseUp);
+  EXPECT_TRUE(NearRgb(Rgb(Shot("pearl-found"), kInCloseUp), attic))
+      << std::hex << Rgb(Shot("pearl-found"), kInCloseUp) << " for " << attic;
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// A level of the generated game folder played by the game module itself as a
+// person plays it: the host's input script taps and drags, snapshots show
+// what the taps did, and the log and the saved user file tell the rest. A
+// player's saved game (a profile whose current level is the one to play)
+// stands in for the levels played before; the main menu's Continue leads
+// into it. The splash screen is cut to a frame.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game_folder_run.h"
+#include "tests/platform/png_reader.h"
+
+namespace hog_game {
+
+// A window pixel; the canvas centre is 512, 384.
+struct At {
+  int x, y;
+};
+constexpr At kMenuContinue{512, 264};  // MainMenuContinueButton at (0, -120)
+constexpr At kAtticConversation{812, 684};
+constexpr At kFreeHint{64, 708};       // gameGuiHintButton at (-448, 324)
+constexpr At kBoughtHint{812, 48};     // the commodity gameGuiHintButton at (300, -336)
+
+// An input script built step by step, every line a frame after the one
+// before. Clock waits are followed by a few frames, so a scene still loading
+// (which presents none) holds what comes next; a tap is a press and a
+// release frames apart, as the game reads its buttons once a frame.
+struct PlayScript {
+  std::string text;
+  int frame = 10;
+  PlayScript& Line(const std::string& event) {
+    text += std::to_string(frame) + " " + event + "\n";
+    frame += 2;
+    return *this;
+  }
+  PlayScript& Frames(int n) { return Line("wait-frames " + std::to_string(n)); }
+  PlayScript& Wait(int ms) { return Line("wait " + std::to_string(ms)).Frames(3); }
+  // At least that much of the game's own time, however the machine runs:
+  // the clock's wait, then a frame for each 16 ms, which is all the game
+  // counts for a frame that took too long.
+  PlayScript& Settle(int ms) { return Line("wait " + std::to_string(ms)).Frames(ms / 16); }
+  static std::string Xy(At at) { return std::to_string(at.x) + " " + std::to_string(at.y); }
+  PlayScript& Tap(At at) {
+    return Line("pointer-move " + Xy(at)).Frames(2).Line("pointer-down 1 " + Xy(at)).Line("wait 60").Frames(3)
+        .Line("pointer-up 1 " + Xy(at)).Frames(2);
+  }
+  // A press, the pointer carried over in steps, a release where it ends.
+  PlayScript& Drag(At from, At to) {
+    Line("pointer-move " + Xy(from)).Frames(2).Line("pointer-down 1 " + Xy(from)).Frames(3);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+      Line("pointer-move " + Xy({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}))
+          .Frames(1);
+    return Frames(2).Line("pointer-up 1 " + Xy(to)).Frames(3);
+  }
+  PlayScript& Snapshot(const std::string& name) { return Line("snapshot ram://" + name + ".png"); }
+  // The window's close button, a little after the last snapshot was written.
+  PlayScript& Close() { return Wait(300).Line("close"); }
+};
+
+struct PlayedLevel : GameFolderRun {
+  void SetUp() override {
+    GameFolderRun::SetUp();
+    if (IsSkipped()) return;
+    fs::copy_file(kGameFolder / "yulmarra5Deploy.q86", data.path / "yulmarra5Deploy.q86",
+                  fs::copy_options::overwrite_existing);
+    data.Write("gui/splashscreen/splashscreen.txt",
+               "krCSplashScreenGui {\n\tname = \"splashScreen\"\n\tminDurationMs = \"0\"\n\tmaxDurationMs = \"1\"\n"
+               "\tnextGui = \"gui/mainmenu/mainmenu.txt\"\n}\n");
+    std::ofstream(data.path / "vkt.kcf", std::ios::app) << "InputScript = \"rom://input.txt\"\n";
+  }
+  // Ann's saved game: a player who is not casual, at the level, with the
+  // user file's further lines ("key = \"value\",").
+  void SavedGameAt(const std::string& level, const std::vector<std::string>& more = {}) {
+    std::ofstream(work.path / "global.txt", std::ios::binary)
+        << "currprofile = \"0\",\r\nnumprofiles = \"1\",\r\nprofilefilename0 = \"user0.txt\",\r\n"
+           "profilename0 = \"Ann\",\r\n";
+    std::ofstream user(work.path / "user0.txt", std::ios::binary);
+    user << "casual = \"0\",\r\ncheat = \"0\",\r\ncurrlev = \"" << level << "\",\r\n";
+    for (const std::string& line : more) user << line << "\r\n";
+  }
+  // Plays the script; the run must end by itself (the script closes the window).
+  void Play(const PlayScript& script) {
+    data.Write("input.txt", script.text);
+    const ProgramResult r = Run("");
+    ASSERT_FALSE(r.timedOut) << log;
+    ASSERT_EQ(r.status, 0) << r.err << log;
+  }
+  std::string Work(const std::string& file) const { return ReadWholeFile(work.path / file); }
+  // The value of an entry of the user file (keys stand in lower case), or "absent".
+  std::string UserValue(const std::string& key) const {
+    const std::string user = Work("user0.txt"), start = key + " = \"";
+    const size_t at = user.find(start);
+    if (at == std::string::npos) return "absent";
+    const size_t from = at + start.size();
+    return user.substr(from, user.find('"', from) - from);
+  }
+  vkt::test::PngImage Shot(const std::string& name) const {
+    vkt::test::PngImage image;
+    const std::string error = vkt::test::PngReadFile((work.path / (name + ".png")).string(), &image);
+    EXPECT_EQ(error, "") << name;
+    if (image.width != kWidth || image.height != kHeight) {
+      ADD_FAILURE() << name << " is " << image.width << " x " << image.height;
+      image.width = kWidth;
+      image.height = kHeight;
+      image.rgba.assign(size_t(kWidth) * kHeight * 4, 0);
+    }
+    return image;
+  }
+  // The window pixel of an entity of the level's coordinates file (an item
+  // below a close-up is placed relative to its background, which keeps the
+  // item where the file puts it).
+  At ItemAt(const std::string& level, const std::string& entity) const {
+    for (const std::string& line : LinesOf(ReadWholeFile(kGameFolder / "scenes" / level / "coords.txt"))) {
+      const size_t comma = line.find(',');
+      if (comma == std::string::npos || line.substr(0, comma) != entity) continue;
+      const size_t second = line.find(',', comma + 1);
+      return {kWidth / 2 + std::stoi(line.substr(comma + 1, second - comma - 1)),
+              kHeight / 2 + std::stoi(line.substr(second + 1))};
+    }
+    ADD_FAILURE() << entity << " is not in " << level << "/coords.txt";
+    return {-1000, -1000};
+  }
+};
+
+// 0xRRGGBB of a snapshot's pixel.
+inline uint32_t Rgb(const vkt::test::PngImage& image, At at) {
+  const uint8_t* p = image.Pixel(at.x, at.y);
+  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// Two 0xRRGGBB colours within a few steps of each other in every channel.
+inline bool NearRgb(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = int((a >> shift) & 0xff) - int((b >> shift) & 0xff);
+    if (d > 12 || d < -12) return false;
+  }
+  return true;
+}
+
+}  // namespace hog_game
