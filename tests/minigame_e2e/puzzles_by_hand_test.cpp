@@ -59,11 +59,12 @@ struct Hand {
   // (a frame of more than 200 ms counts as 16), so frames are waited too.
   Hand& SceneShown() { return Wait(2000).Frames(10).Wait(1500).Frames(40); }
   // The last piece's effect, the congratulations and the round score's
-  // typing, then Continue; the next level is built after the fade. On a busy
+  // typing (eight seconds of the game's own time, which 500 frames give
+  // however slowly they come), then Continue; the next level is built after the fade. On a busy
   // machine the window may not be up yet: Continue is pressed again a few
   // seconds later, as a person would, until the next level ends the run.
   Hand& RoundScoreContinue() {
-    Wait(8000).Frames(60);
+    Wait(8000).Frames(500);
     for (int press = 0; press < 6; ++press) Tap(kRoundScoreContinueX, kRoundScoreContinueY).Wait(5000).Frames(30);
     return Line("close");
   }

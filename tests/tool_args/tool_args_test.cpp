@@ -39,6 +39,7 @@ std::vector<Tool> Tools() {
       {bin("mixbench"), {"10"}},
       {bin("scenebench"), {"0"}},
       {bin("spritebench"), {"--sprite", "10"}},
+      {bin("startbench"), {"--runs", "none"}},
       {bin("tarnubench"), {"no-such-corpus-file"}},
       {bin("tarnupack"), {"--window", "99", "in", "out"}},
       {bin("thunkbench"), {"-5"}},

@@ -212,8 +212,10 @@ std::string Load() {
   return one + " " + five + " " + fifteen;
 }
 
+constexpr char kUsage[] = "usage: startbench [--runs N] [--splash-ms MS] [--game FOLDER]\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: startbench [--runs N] [--splash-ms MS] [--game FOLDER]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -227,6 +229,10 @@ int main(int argc, char** argv) {
   int splashMs = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (i + 1 >= argc) return Usage();
     if (arg == "--runs") {
       runs = std::atoi(argv[++i]);
