@@ -150,10 +150,6 @@ class ReadStringWindow {
 
 int DialogReadStringSdl(const ReadStringRequest& request, char* out, size_t size) {
   if (!request.glyphs) return -1;
-  // The box draws into a plain window surface: an accelerated one would load
-  // the whole GL driver for it, and unload it with the video again (the host's
-  // window asks for the same).
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!SdlSubsystemInit(SDL_INIT_VIDEO)) return -1;
   SDL_Window* window = SDL_CreateWindow(request.prompt ? request.prompt : "", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, kWidth, kHeight, SDL_WINDOW_SHOWN);
