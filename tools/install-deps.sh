@@ -2,6 +2,12 @@
 # Installs what the build, the game and the tests need on Debian 12.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
+usage() { echo "usage: $0   (no arguments; installs with apt-get as root)"; }
+case "${1:-}" in
+  "") ;;
+  -h|--help) usage; exit 0 ;;
+  *) echo "$0: unexpected argument: $1" >&2; usage >&2; exit 2 ;;
+esac
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git

@@ -8,8 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitizer=()
+[ $# -le 1 ] || { echo "usage: $0 [--asan | --tsan]" >&2; exit 2; }
 case "${1:-}" in
   "") ;;
+  -h|--help) echo "usage: $0 [--asan | --tsan]"; exit 0 ;;
   --asan) export BUILD_DIR=${BUILD_DIR:-build-asan}; sanitizer=(-DASAN=ON -DTSAN=OFF) ;;
   --tsan) export BUILD_DIR=${BUILD_DIR:-build-tsan}; sanitizer=(-DTSAN=ON -DASAN=OFF) ;;
   *) echo "usage: $0 [--asan | --tsan]" >&2; exit 2 ;;

@@ -49,6 +49,9 @@ class krIDisplay : public krINode {
   void screenModeAdd(s32 width, s32 height, s32 bitsPerPixel);
   void screenModeSet(bool fullScreen);
   void fullScreenToggle();
+  // Keeps the next frame shown as a PNG at the runtime path (the level
+  // robots' pictures of each level); false when the platform cannot.
+  bool frameSnapshotWrite(const krStr& path) { return frameSnapshotWriteDo(path); }
 
   ~krIDisplay() override;
 
@@ -61,6 +64,7 @@ class krIDisplay : public krINode {
   virtual krPoint fixedDisplaySizeGet() = 0;
   virtual void screenModesFindDo() = 0;
   virtual bool desktopScreenModeSetDo(const krCDisplayMode& mode, bool fullScreen) = 0;
+  virtual bool frameSnapshotWriteDo(const krStr& path) = 0;
 
   static bool screenModeLess(const krCDisplayMode* a, const krCDisplayMode* b);
   void canvasSizesSet();

@@ -1,4 +1,4 @@
-// Clients of the window, program-execution and read-string extensions.
+// Clients of the window, program-execution, read-string and snapshot extensions.
 #include "kvcrt/kv_ext_clients.h"
 #include "vkt/vkt_name_hash.h"
 
@@ -23,6 +23,7 @@ struct Client {
 Client<14> g_window{"vktWindow", {}, false, false, false, 0};
 Client<1> g_osExec{"vktOSExec", {}, false, false, false, 0};
 Client<4> g_osReadString{"vktOSReadString", {}, false, false, false, 0};
+Client<1> g_snapshot{"vktSnapshot", {}, false, false, false, 0};
 
 // Entries fetched under an earlier runtime point into it: start over, as a
 // fresh run would (looked up again, reported again).
@@ -106,4 +107,9 @@ s32 vktOSExecExecute(const char* command, vktBool exitAfter) {
 const char* vktOSReadStringWithDefault(const char* prompt, const char* defaultText, u32 flags) {
   auto entry = Entry<const char* (*)(const char*, const char*, u32)>(g_osReadString, 1);
   return entry ? entry(prompt, defaultText, flags) : nullptr;
+}
+
+s32 vktSnapshotFrameWrite(const char* path) {
+  auto entry = Entry<s32 (*)(const char*)>(g_snapshot, 0);
+  return entry ? entry(path) : 1;
 }

@@ -1,5 +1,5 @@
 // The module's side of the runtime extensions it uses besides vktThread
-// (kv_thread_specific.h): vktWindow, vktOSExec and vktOSReadString. Each is
+// (kv_thread_specific.h): vktWindow, vktOSExec, vktOSReadString and vktSnapshot. Each is
 // bound on first use by its folded name hash; a missing extension is reported
 // once per run ("error loading extension: <name>") and its calls give their
 // fallback results.
@@ -26,3 +26,7 @@ vktBool vktWindowIsFullscreen();
 s32 vktOSExecExecute(const char* command, vktBool exitAfter);
 // vktOSReadString (4 entries); null without the extension.
 const char* vktOSReadStringWithDefault(const char* prompt, const char* defaultText, u32 flags);
+
+// vktSnapshot (1 entry): the next frame presented written as a PNG to the
+// runtime path; 1 without the extension.
+s32 vktSnapshotFrameWrite(const char* path);

@@ -211,7 +211,8 @@ TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
   for (const Heard& heard : HeardOf(dump, "CollectableEntityCollected")) collected.push_back(heard.said);
   EXPECT_EQ(collected, (std::vector<std::string>{"HOT-cobweb.png", "PRE-crowbar-barrel.png", "TSK-open_chest.png"}))
       << dump;
-  // The requirement is met by the last lock only.
+  // Both requirements are met by the last lock only: the level's locks and
+  // the HUD's list, which names the chest's task.
   const std::vector<Heard> met = HeardOf(dump, "CompletionRequirementMet");
   std::vector<std::string> metBy;
   for (const Heard& heard : met) {
@@ -219,7 +220,7 @@ TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
     EXPECT_GE(heard.ms, HeardOf(dump, "CollectableEntityCollected").back().ms) << heard.said;
   }
   std::sort(metBy.begin(), metBy.end());
-  EXPECT_EQ(metBy, (std::vector<std::string>{"HogLevel"})) << dump;
+  EXPECT_EQ(metBy, (std::vector<std::string>{"HogLevel", "hogPickList"})) << dump;
   ASSERT_EQ(HeardOf(dump, "LevelComplete").size(), 1u) << dump;
   const std::vector<std::string> built = Dumped(dump, "built");
   ASSERT_FALSE(built.empty());
@@ -237,7 +238,8 @@ TEST_F(LocksAndEffects, TheCheatKeySkipsTheCellar) {
   // Both keys were there and are gone.
   EXPECT_FALSE(Near(before.At(kOldKeyX, kOldKeyY), skipped.At(kOldKeyX, kOldKeyY)));
   EXPECT_FALSE(Near(before.At(kCrowbarX, kCrowbarY), skipped.At(kCrowbarX, kCrowbarY)));
-  EXPECT_EQ(HeardOf(dump, "CompletionRequirementMet").size(), 1u) << dump;
+  // The forced locks open the chest's task too, so the HUD's list is done.
+  EXPECT_EQ(HeardOf(dump, "CompletionRequirementMet").size(), 2u) << dump;
   EXPECT_EQ(HeardOf(dump, "LevelComplete").size(), 1u) << dump;
   EXPECT_EQ(Dumped(dump, "built").back().rfind("end ", 0), 0u) << dump;
 }

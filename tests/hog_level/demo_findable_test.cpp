@@ -203,7 +203,6 @@ struct DemoFindable : leveltest::LevelWorld {
           return ComponentOf<krCLockComponent>(lock)->taskNameGet() == krStr(ItemNameOf(entity).c_str());
         });
         if (!completed) faults.push_back(name + ": no lock completes the task");
-        continue;
       }
       if (!listed(entity)) faults.push_back(name + ": no pick list lists its kind");
     }

@@ -110,8 +110,9 @@ TEST_F(DemoPickLists, EachHudListsTheLevelsItemsItsWay) {
 // the help line, the title and the skip button of a puzzle.
 TEST_F(DemoPickLists, PuzzleLevelsHaveAHudWithoutAPickList) {
   const fs::path rom(enginehost::RomFolder());
+  // The cellar is a scene level: its chest's task is listed by name.
   const char* const puzzles[] = {"jtd_stars", "rot_gears", "flp_window", "sld_tiles",
-                                 "dif_portraits", "jig_harbour", "prs_cards", "ins_cellar"};
+                                 "dif_portraits", "jig_harbour", "prs_cards"};
   for (const char* level : puzzles)
     for (const char* from : {DEMO_DATA_DIR, GAME_DATA_DIR})
       fs::copy(fs::path(from) / "scenes" / level, rom / "scenes" / level,

@@ -235,8 +235,12 @@ TEST_F(PuzzlesByHand, TheCellarsKeysDraggedOntoTheirLocks) {
   Hand hand;
   hand.SceneShown();
   hand.Drag(212, 234, 262, 484).Wait(2500).Drag(812, 234, 762, 504);
+  // The cellar is a scene level: its list names the chest's task, which the
+  // chest's lock completes.
   PlayedByHand("ins_cellar", 5, hand.RoundScoreContinue(), "end");
-  EndedAndWentOn("end", -1);
+  EXPECT_EQ(Count(dump, "heard LevelComplete"), 1) << dump << log;
+  EXPECT_NE(dump.find("built end "), std::string::npos) << dump;
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }
 
 // The harbour's pieces: 160 x 140, homes at 352 + 160 col, 154 + 140 row.

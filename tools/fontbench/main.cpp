@@ -15,6 +15,7 @@
 #include "engine_host.h"
 #include "graphics/font/kv_zr_font.h"
 #include "graphics/font/kv_zr_font_layout.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -87,8 +88,10 @@ struct FreeTypeLoop {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
-  if (rounds <= 0) rounds = 2000;
+  const char* usage = "usage: fontbench [rounds 1-1000000]   (default 2000)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 1, usage);
+  const int rounds = argc > 1 ? static_cast<int>(tool_args::Number(argv[1], 1, 1000000, usage)) : 2000;
   enginehost::Options options;
   options.config = "[ZrFont]\nEnableTTFKerning = 1\n";
   std::string why;

@@ -27,6 +27,7 @@
 #include "platform/gl_loader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/xvfb_server.h"
+#include "tool_args.h"
 
 namespace fs = std::filesystem;
 
@@ -169,7 +170,11 @@ double HostRun(const fs::path& bin, const std::string& x11Display, double* yield
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool xvfb = argc > 1 && std::strcmp(argv[1], "--xvfb") == 0;
+  const char* usage = "usage: glbench [--xvfb]   (default headless)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 1, usage);
+  if (argc > 1 && std::strcmp(argv[1], "--xvfb") != 0) tool_args::Wrong(usage, "unknown argument", argv[1]);
+  bool xvfb = argc > 1;
   std::unique_ptr<vkt_test::XvfbServer> server;
   std::string display;
   if (xvfb) {

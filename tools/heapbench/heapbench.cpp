@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/memory/heap_arena.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -117,7 +118,10 @@ struct EngineHeap {
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t steps = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000000;
+  const char* usage = "usage: heapbench [operations 1000-100000000]   (default 2000000)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 1, usage);
+  size_t steps = argc > 1 ? static_cast<size_t>(tool_args::Number(argv[1], 1000, 100000000, usage)) : 2000000;
   const uint32_t slots = 4096;
   const int rounds = 3;
   std::vector<Step> trace = MakeTrace(steps, slots);

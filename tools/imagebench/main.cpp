@@ -25,6 +25,7 @@
 #include "engine/image/kv_image.h"
 #include "engine/image/kv_image_mip.h"
 #include "tests/engine_image/image_file_writers.h"
+#include "tool_args.h"
 
 const char* AppApiBind(const AppApiTable* table);
 
@@ -270,7 +271,10 @@ void ScalerAndMipBench() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* usage = "usage: imagebench   (no arguments)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 0, usage);
   // A heap that is given back to the system after one round and taken again in
   // the next would time page faults, not decoding: keep what was once taken.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);

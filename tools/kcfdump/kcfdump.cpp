@@ -17,6 +17,7 @@
 
 #include "core/config/config.h"
 #include "core/switchboard/switchboard.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool_args::HelpCheck(argc, argv, "usage: kcfdump [--desktop WxH] [--get section key]... <folder>");
   std::vector<std::pair<std::string, std::string>> queries;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "kv_group_writer.h"
+#include "tool_args.h"
 
 int main(int argc, char** argv) {
+  tool_args::HelpCheck(argc, argv, "usage: kvgroupwrite OUT GROUP [TYPE NAME CLASS HEX]...");
   if (argc < 3 || (argc - 3) % 4 != 0) {
     std::fprintf(stderr, "usage: %s OUT GROUP [TYPE NAME CLASS HEX]...\n", argv[0]);
     return 2;

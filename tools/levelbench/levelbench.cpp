@@ -42,6 +42,7 @@
 
 #include "tests/support/run_program.h"
 #include "tools/bare_gl/bare_gles2.h"
+#include "tool_args.h"
 
 namespace fs = std::filesystem;
 
@@ -471,6 +472,7 @@ bool BareHudRun(const std::vector<RecordedDraw>& draws, int frames, Times* times
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool_args::HelpCheck(argc, argv, "usage: levelbench [--loads 1-100] [--frames 1-100000]   (default 5 600)");
   int loads = 5, frames = 600;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--loads")) loads = std::atoi(argv[i + 1]);

@@ -13,6 +13,7 @@
 #include "display/sound/sound.h"
 #include "display/sound/sound_internal.h"
 #include "vkt/vkt_api.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ volatile long long g_sink;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* usage = "usage: mixbench   (no arguments)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 0, usage);
   // The null device: a stereo output at 44100 Hz that needs no sound hardware.
   setenv("VKT_AUDIO_NULL_WAV", "", 1);
   ThreadRecordCreate();

@@ -18,6 +18,7 @@
 #include "krcore/krCEntity.h"
 #include "krcore/krIMessageDispatcher.h"
 #include "kvcrt/kv_static_init.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -80,8 +81,10 @@ void Report(const char* what, double framework, double plain, int rounds, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
-  if (rounds < 1) rounds = 1;
+  const char* usage = "usage: scenebench [rounds 1-100000 [frame-ms 1-1000]]   (default 200 16)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 2, usage);
+  const int rounds = argc > 1 ? static_cast<int>(tool_args::Number(argv[1], 1, 100000, usage)) : 200;
   std::string why;
   if (!enginehost::Start({"[vkt]\n"}, &why)) {
     std::fprintf(stderr, "scenebench: the runtime did not start (%s)\n", why.c_str());
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
     components.push_back(entity->componentAdd(kEmpty));
     root.childAdd(entity);
   }
-  const s32 dt = static_cast<s32>(argc > 2 ? std::atoi(argv[2]) : 16);
+  const s32 dt = static_cast<s32>(argc > 2 ? tool_args::Number(argv[2], 1, 1000, usage) : 16);
   root.update(dt);
   const int passRounds = std::max(rounds / kTurns, 1);
   double passTime = 0, plainPassTime = 0;

@@ -42,6 +42,7 @@
 #include "tools/spritebench/bare_scene.h"
 #include "tools/bare_gl/bare_surface.h"
 #include "tools/spritebench/spritebench_gles2.h"
+#include "tool_args.h"
 
 namespace fs = std::filesystem;
 
@@ -266,6 +267,9 @@ double ParticleRun(const fs::path& bin, int gles, int emitters, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: spritebench [--framework | --particles] [--gles 1|2] [--sprites 1-16000] [--frames 1-100000]";
+  tool_args::HelpCheck(argc, argv, usage);
   int gles = 0, count = 2000, frames = 300;
   bool framework = false, particles = false;
   for (int i = 1; i < argc; ++i) {
@@ -273,16 +277,16 @@ int main(int argc, char** argv) {
       (argv[i][2] == 'f' ? framework : particles) = true;
       continue;
     }
-    if (i + 1 >= argc) break;
-    if (!std::strcmp(argv[i], "--gles")) gles = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--sprites")) count = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--frames")) frames = std::atoi(argv[++i]);
+    const bool known = !std::strcmp(argv[i], "--gles") || !std::strcmp(argv[i], "--sprites") ||
+                       !std::strcmp(argv[i], "--frames");
+    if (!known) tool_args::Wrong(usage, "unknown argument", argv[i]);
+    if (i + 1 >= argc) tool_args::Wrong(usage, "a value is missing after", argv[i]);
+    if (!std::strcmp(argv[i], "--gles")) gles = static_cast<int>(tool_args::Number(argv[++i], 1, 2, usage));
+    else if (!std::strcmp(argv[i], "--sprites")) count = static_cast<int>(tool_args::Number(argv[++i], 1, 16000, usage));
+    else frames = static_cast<int>(tool_args::Number(argv[++i], 1, 100000, usage));
   }
   if (gles == 0) gles = framework || particles ? 2 : 1;
-  if ((gles != 1 && gles != 2) || count < 1 || count > 16000 || frames < 1 || (particles && framework)) {
-    std::fprintf(stderr, "usage: spritebench [--framework | --particles] [--gles 1|2] [--sprites 1-16000] [--frames F]\n");
-    return 2;
-  }
+  if (particles && framework) tool_args::Wrong(usage, "choose one of", "--framework --particles");
   setenv("EGL_PLATFORM", "surfaceless", 1);
   const fs::path bin = vkt_test::OwnFolder();
   double bare = 1e30, host = 1e30;

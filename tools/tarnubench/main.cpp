@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include "tool_args.h"
 
 namespace {
 
@@ -150,13 +151,15 @@ std::vector<u8> ReadThroughArchive(MemoryOpener& opener, tarnuDecompressor* deco
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: tarnubench [corpus-file]   (default: 16 MB of generated text and tables)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 1, usage);
   std::vector<u8> corpus;
   if (argc > 1) {
     std::ifstream file(argv[1], std::ios::binary);
     corpus.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (corpus.empty()) {
-      std::fprintf(stderr, "tarnubench: cannot read %s\n", argv[1]);
-      return 1;
+      tool_args::Wrong(usage, "tarnubench: cannot read", argv[1]);
     }
   } else {
     corpus = GeneratedCorpus(16u << 20);

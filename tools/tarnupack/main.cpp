@@ -6,21 +6,22 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "tool_args.h"
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: tarnupack [options] <folder> <archive>\n"
-               "  --kind auto|lz|zlib|stored|zero   block kind for every file (default auto)\n"
-               "  --kind-for SUFFIX=KIND            block kind for files whose name ends in SUFFIX\n"
-               "  --block-size BYTES                unpacked bytes per block (default 65536)\n"
-               "  --share                           store identical blocks once\n"
-               "  --split BYTES                     block data beyond BYTES goes to a second part file\n"
-               "  --one-piece                       blocks are produced in one piece when read\n"
-               "  --window BITS                     LZ window exponent, 10..24 (default 20)\n"
-               "  --dictionary FILE                 shared dictionary that LZ blocks copy from\n");
-}
+const char kUsage[] =
+    "usage: tarnupack [options] <folder> <archive>\n"
+    "  --kind auto|lz|zlib|stored|zero   block kind for every file (default auto)\n"
+    "  --kind-for SUFFIX=KIND            block kind for files whose name ends in SUFFIX\n"
+    "  --block-size BYTES                unpacked bytes per block (default 65536)\n"
+    "  --share                           store identical blocks once\n"
+    "  --split BYTES                     block data beyond BYTES goes to a second part file\n"
+    "  --one-piece                       blocks are produced in one piece when read\n"
+    "  --window BITS                     LZ window exponent, 10..24 (default 20)\n"
+    "  --dictionary FILE                 shared dictionary that LZ blocks copy from";
+
+void Usage() { std::fprintf(stderr, "%s\n", kUsage); }
 
 bool ParseNumber(const char* text, unsigned long long* value) {
   char* end = nullptr;
@@ -32,6 +33,7 @@ bool ParseNumber(const char* text, unsigned long long* value) {
 
 int main(int argc, char** argv) {
   using namespace tarnupack;
+  tool_args::HelpCheck(argc, argv, kUsage);
   PackOptions options;
   std::string positional[2];
   int positionalCount = 0;

@@ -11,6 +11,7 @@
 #include "core/thread/thread.h"
 #include "platform/context.h"
 #include "platform/page_memory.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -81,7 +82,10 @@ double ThunkedCall() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) g_iterations = std::atol(argv[1]);
+  const char* usage = "usage: thunkbench [iterations 1000-1000000000]   (default 2000000)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 1, usage);
+  if (argc > 1) g_iterations = static_cast<long>(tool_args::Number(argv[1], 1000, 1000000000, usage));
   // Warm up, then measure each side by side.
   BarePlainCall();
   BareSwitchRoundTrip();

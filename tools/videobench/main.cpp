@@ -18,6 +18,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
+#include "tool_args.h"
 }
 
 namespace {
@@ -110,7 +111,10 @@ int VideoPath(const std::vector<uint8_t>& clip, std::vector<uint16_t>* surface) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const char* usage = "usage: videobench [seconds 1-600]   (default 10)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 1, usage);
+  const int seconds = argc > 1 ? static_cast<int>(tool_args::Number(argv[1], 1, 600, usage)) : 10;
   ClipSpec wanted;
   wanted.width = 640;
   wanted.height = 480;

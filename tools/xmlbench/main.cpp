@@ -22,6 +22,7 @@
 #include "krcore/xml/krCXmlParser.h"
 #include "krcore/xml/krIXmlParser.h"
 #include "kvcrt/kv_static_init.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -177,8 +178,10 @@ constexpr int kTurns = 7;
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
-  if (rounds < 1) rounds = 1;
+  const char* usage = "usage: xmlbench [rounds 1-100000]   (default 20)";
+  tool_args::HelpCheck(argc, argv, usage);
+  tool_args::AtMost(argc, argv, 1, usage);
+  const int rounds = argc > 1 ? static_cast<int>(tool_args::Number(argv[1], 1, 100000, usage)) : 20;
   std::string why;
   if (!enginehost::Start({"[vkt]\n"}, &why)) {
     std::fprintf(stderr, "xmlbench: the runtime did not start (%s)\n", why.c_str());

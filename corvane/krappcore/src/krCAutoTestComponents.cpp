@@ -13,6 +13,7 @@
 #include "krappcore/text/krCFontManager.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/debug/krDebugReport.h"
+#include "krcore/krCAppSettings.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "krcore/krCResourceName.h"
 #include "krcore/krFrameworkConstants.h"
@@ -25,6 +26,7 @@ constexpr s32 kStepWaitMs = 800;
 constexpr s32 kEndScreenWaitMs = 2000;
 constexpr s32 kButtonWaitMs = 250;
 constexpr s32 kRandomTapEveryFrames = 10;
+constexpr char kSnapshotFolderSetting[] = "autoTestSnapshotFolder";
 
 // The screens and dialogs whose buttons stand between the robot and a level,
 // in the order they are looked for.
@@ -76,8 +78,25 @@ void krIAutoTestLevelUserInputComponent::messagesDeregister() {
 }
 
 bool krIAutoTestLevelUserInputComponent::messageProcess(const krCUniqueId& type, void*) {
+  if (type == krNIds::FadeInComplete) levelSnapshotTake();
   if (type == krNIds::FadeInComplete || type == krNIds::LevelCompleteWaiting) mStepTimer = kFadeInWaitMs;
   return false;
+}
+
+void krIAutoTestLevelUserInputComponent::levelSnapshotTake() {
+  const krCAppSettings* settings = krCAppSettings::instanceGet();
+  const krStr folder = settings ? settings->strGetOrDefault(krStr(kSnapshotFolderSetting), krStr()) : krStr();
+  krCAppCoreMain* app = krCAppCoreMain::instanceGet();
+  const krStr level = app ? app->autoTestLevelNameGet() : krStr();
+  // Menus fade in too; and a level is kept once however often it fades in.
+  if (folder.empty() || level.empty() || level == mSnapshotLevel) return;
+  mSnapshotLevel = level;
+  krIDisplay* display = krIDisplay::instanceGet();
+  ++mSnapshotCount;
+  const krStr number = (mSnapshotCount < 10 ? krStr("0") : krStr()) + krStr::s32ToStr(mSnapshotCount);
+  const krStr path = folder + "/" + number + "-" + level + ".png";
+  if (!display || !display->frameSnapshotWrite(path))
+    krReport("krIAutoTestLevelUserInputComponent::levelSnapshotTake", "No snapshot of %s.\n", level.c_str());
 }
 
 krStr krIAutoTestLevelUserInputComponent::levelCompleteSend() {
@@ -221,6 +240,7 @@ krCAutoTestLevelPlayComponent::~krCAutoTestLevelPlayComponent() {
 }
 
 bool krCAutoTestLevelPlayComponent::messageProcess(const krCUniqueId& type, void*) {
+  if (type == krNIds::FadeInComplete) levelSnapshotTake();
   if (type == krNIds::FadeInComplete || type == krNIds::LevelCompleteWaiting) playRestart();
   return false;
 }

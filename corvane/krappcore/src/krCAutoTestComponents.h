@@ -2,7 +2,10 @@
 // scene fades in, then press the buttons of the screens and dialogs that
 // stand in the way; the load robot skips the level as soon as nothing is left
 // to press, the play robot taps the level in a sweeping grid (and at random
-// every 10th frame) until it is complete or its 20 seconds are up.
+// every 10th frame) until it is complete or its 20 seconds are up. With the
+// application setting "autoTestSnapshotFolder" (a runtime folder that exists)
+// both keep the first frame of each level once it has faded in there, as
+// "<NN>-<level>.png" in the order the levels came.
 #pragma once
 
 #include <vector>
@@ -36,8 +39,12 @@ class krIAutoTestLevelUserInputComponent : public krIMessageListenerComponent {
   // Sends "LevelComplete" on the game's dispatcher; the level's name, or
   // empty when none is shown.
   static krStr levelCompleteSend();
+  // At a fade-in: the level now shown into the snapshot folder, once.
+  void levelSnapshotTake();
 
   s32 mStepTimer = 0;  // ms; 0 = idle
+  s32 mSnapshotCount = 0;
+  krStr mSnapshotLevel;  // the level the last snapshot showed
 };
 
 class krCAutoTestLevelLoadComponent : public krIAutoTestLevelUserInputComponent {

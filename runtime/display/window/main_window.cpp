@@ -679,6 +679,12 @@ std::vector<std::string> WindowScreenshotsDue() {
   return due;
 }
 
+void WindowSnapshotRequest(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_window.screenshotsLock);
+  g_window.snapshots.push_back(path);
+  g_window.screenshotsWaiting = true;
+}
+
 void WindowScreenshotWrite(const std::vector<std::string>& paths, s32 width, s32 height, const u8* rgba) {
   for (const std::string& path : paths) {
     char native[512];

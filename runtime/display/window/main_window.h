@@ -85,6 +85,9 @@ void WindowFramePresented();
 // height RGBA rows from the top, as PNG; a path that fails is reported on the
 // debug output.
 std::vector<std::string> WindowScreenshotsDue();
+// An application's own request (the "vktSnapshot" extension): the next frame
+// presented, to a runtime path, as the input script's snapshot event.
+void WindowSnapshotRequest(const std::string& path);
 void WindowScreenshotWrite(const std::vector<std::string>& paths, s32 width, s32 height, const u8* rgba);
 
 // Posts a message to the main window procedure from any thread.

@@ -85,5 +85,6 @@ void* const kTable[9] = {
 // The extensions of the window layer, registered with the runtime's built-in ones.
 void WindowExtRegister() {
   WindowFullscreenExtRegister();
+  WindowSnapshotExtRegister();
   ExtRegister(kName, kTable, s32(sizeof kTable), nullptr, nullptr, nullptr, 0);
 }

@@ -36,3 +36,6 @@ void WindowFullscreenSetUp();
 
 // Registers "vktWindow" with the built-in extensions.
 void WindowFullscreenExtRegister();
+
+// "vktSnapshot": an application writes the next presented frame as a PNG.
+void WindowSnapshotExtRegister();

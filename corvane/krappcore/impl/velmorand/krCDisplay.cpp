@@ -82,3 +82,5 @@ bool krCDisplay::desktopScreenModeSetDo(const krCDisplayMode& mode, bool fullScr
         record.height);
   return true;
 }
+
+bool krCDisplay::frameSnapshotWriteDo(const krStr& path) { return vktSnapshotFrameWrite(path.c_str()) == 0; }

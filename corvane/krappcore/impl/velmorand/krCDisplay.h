@@ -28,6 +28,7 @@ class krCDisplay : public krIDisplay {
   krPoint fixedDisplaySizeGet() override;
   void screenModesFindDo() override;
   bool desktopScreenModeSetDo(const krCDisplayMode& mode, bool fullScreen) override;
+  bool frameSnapshotWriteDo(const krStr& path) override;
 
   // Offers the runtime's records of 24 bits or more (or of no stated depth) as screen modes.
   void runtimeModesAdd();
