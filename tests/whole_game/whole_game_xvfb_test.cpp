@@ -226,8 +226,9 @@ TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
 }
 
 // The player's path of the headless run on the real window, from the new
-// player through the attic (its hint drawn), the map and the stars into the
-// library: xdotool's clicks and typing, the X screen looked at.
+// player through the attic (its hint drawn), the map and the stars to the
+// library's end, its keys dragged onto their locks: xdotool's clicks, drags
+// and typing, the X screen looked at.
 class XdotoolHand : public Hand {
  public:
   explicit XdotoolHand(WholeGameXvfb& run) : run_(run) {}
@@ -259,7 +260,7 @@ class XdotoolHand : public Hand {
   WholeGameXvfb& run_;
 };
 
-TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathIntoTheLibrary) {
+TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
   runner = std::thread([this] {
     host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
                                 {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
@@ -284,14 +285,21 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathIntoTheLibrary) {
   EXPECT_TRUE(played) << "reached " << reached;
   EXPECT_TRUE(KeepScreen(played ? "library-reached" : "stopped"));
   EXPECT_GT(path.freeHintSparkles, 150);
+  // The library played on: its keys dragged onto their locks open them, and
+  // the level ends with its round score.
+  const bool library = played && path.Library();
+  EXPECT_TRUE(library);
+  EXPECT_TRUE(KeepScreen(library ? "library-ended" : "library-stopped"));
   Xdotool({"key", "Escape"});
   if (!vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 30s))
     Xdotool({"windowclose", std::to_string(window)});
   runner.join();
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_EQ(UserValue(User(), "currlev"), "library") << User();
+  // The finished library hands the player on to the next level.
+  EXPECT_EQ(UserValue(User(), "currlev"), "rot_gears") << User();
   EXPECT_NE(UserValue(User(), "levdat:jtd_stars"), "absent");
+  EXPECT_NE(UserValue(User(), "levdat:library"), "absent");
 }
 
 }  // namespace
