@@ -55,6 +55,27 @@ struct WholeGameXvfb : ::testing::Test {
     x11 = std::make_unique<vkt_test::X11Screen>(server->Display());
     ASSERT_TRUE(x11->Open());
   }
+  // The launcher started on its own thread, as a person starts it; the
+  // game's window once it is viewable and focused, or 0.
+  unsigned long Launch(int timeoutSeconds) {
+    runner = std::thread([this, timeoutSeconds] {
+      host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
+                                  {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                   "EGL_PLATFORM"},
+                                  timeoutSeconds);
+    });
+    unsigned long window = 0;
+    vkt_test::X11Geometry seen;
+    if (!vkt_test::X11Screen::Eventually(
+            [&] {
+              window = x11->FindTopLevel("Yulmarra");
+              return window != 0 && x11->Geometry(window, &seen) && seen.viewable;
+            },
+            60s))
+      return 0;
+    Xdotool({"windowfocus", "--sync", std::to_string(window)});
+    return window;
+  }
   void TearDown() override {
     if (runner.joinable()) runner.join();
     x11.reset();
@@ -89,21 +110,8 @@ struct WholeGameXvfb : ::testing::Test {
 };
 
 TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
-  runner = std::thread([this] {
-    host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
-                                {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM"},
-                                600);
-  });
-  unsigned long window = 0;
-  vkt_test::X11Geometry seen;
-  ASSERT_TRUE(vkt_test::X11Screen::Eventually(
-      [&] {
-        window = x11->FindTopLevel("Yulmarra");
-        return window != 0 && x11->Geometry(window, &seen) && seen.viewable;
-      },
-      60s));
-  Xdotool({"windowfocus", "--sync", std::to_string(window)});
+  const unsigned long window = Launch(600);
+  ASSERT_NE(window, 0u);
   // The splash screen gives way to the main menu and its new-player window,
   // whose name field has a gold edge; on a busy machine that takes a while.
   ASSERT_TRUE(Shows(kNameFieldEdge, kFieldGold, 90s)) << std::hex << Pixel(kNameFieldEdge);
@@ -189,21 +197,8 @@ TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
                            "profilefilename0 = \"user0.txt\",\r\n");
   data.Write("user0.txt", "currlev = \"library\",\r\ncurrency = \"130\",\r\nhintcount = \"3\",\r\n");
   for (const char* file : {"global.txt", "user0.txt"}) fs::copy_file(data.path / file, work.path / file);
-  runner = std::thread([this] {
-    host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
-                                {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM"},
-                                300);
-  });
-  unsigned long window = 0;
-  vkt_test::X11Geometry seen;
-  ASSERT_TRUE(vkt_test::X11Screen::Eventually(
-      [&] {
-        window = x11->FindTopLevel("Yulmarra");
-        return window != 0 && x11->Geometry(window, &seen) && seen.viewable;
-      },
-      60s));
-  Xdotool({"windowfocus", "--sync", std::to_string(window)});
+  const unsigned long window = Launch(300);
+  ASSERT_NE(window, 0u);
   ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
   std::this_thread::sleep_for(1s);
   Click(kMenuContinue, 4s);
@@ -261,21 +256,8 @@ class XdotoolHand : public Hand {
 };
 
 TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
-  runner = std::thread([this] {
-    host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
-                                {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "EGL_PLATFORM", "LSAN_OPTIONS=detect_leaks=0"},
-                                1500);
-  });
-  unsigned long window = 0;
-  vkt_test::X11Geometry seen;
-  ASSERT_TRUE(vkt_test::X11Screen::Eventually(
-      [&] {
-        window = x11->FindTopLevel("Yulmarra");
-        return window != 0 && x11->Geometry(window, &seen) && seen.viewable;
-      },
-      60s));
-  Xdotool({"windowfocus", "--sync", std::to_string(window)});
+  const unsigned long window = Launch(1500);
+  ASSERT_NE(window, 0u);
   ASSERT_TRUE(Shows(kNameFieldEdge, kFieldGold, 90s)) << std::hex << Pixel(kNameFieldEdge);
   XdotoolHand hand(*this);
   PlayersPath path(hand, data.path);
