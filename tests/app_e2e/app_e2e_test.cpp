@@ -281,16 +281,23 @@ TEST_F(ProbeRun, APauseRunsNoUpdateAndTheNextStepLeavesItOut) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Update> updates = Updates();
   ASSERT_EQ(updates.size(), 30u) << records;
-  const int resumed = GapBefore(updates, 2900);
+  // The pause begins at the tenth frame, after the ninth update. A loaded
+  // machine's first frames may be as slow as the pause, so the gaps before it
+  // are not looked at.
+  const std::vector<Update> fromThePause(updates.begin() + 8, updates.end());
+  const int resumed = GapBefore(fromThePause, 2900);
   ASSERT_GT(resumed, 0) << records;
-  // One pause only, and the first step after it is a frame's, not the pause's.
-  EXPECT_EQ(GapBefore(std::vector<Update>(updates.begin() + resumed, updates.end()), 2900), -1);
-  EXPECT_LT(updates[resumed].dt, 100) << records;
-  EXPECT_GE(updates[resumed].dt, 0) << records;
+  // One pause only, and the first step after it is a frame's (at most the
+  // loop's longest step), not the pause's.
+  EXPECT_EQ(GapBefore(std::vector<Update>(fromThePause.begin() + resumed, fromThePause.end()), 2900), -1);
+  EXPECT_LE(fromThePause[resumed].dt, 200) << records;
+  EXPECT_GE(fromThePause[resumed].dt, 0) << records;
 }
 
 TEST_F(ProbeRun, ACloseDuringThePauseEndsTheLoopAtTheFirstRunningFrame) {
-  vkt_test::ProgramResult r = RunProbe("", "10 deactivate\n10 close\n10 wait 1000\n10 activate\n");
+  // Full screen, the application hears of the deactivation at the next swap:
+  // the close comes once the pause has begun.
+  vkt_test::ProgramResult r = RunProbe("", "10 deactivate\n10 wait 500\n10 close\n10 wait 1000\n10 activate\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Update> updates = Updates();
@@ -299,7 +306,7 @@ TEST_F(ProbeRun, ACloseDuringThePauseEndsTheLoopAtTheFirstRunningFrame) {
   // runs. The pause begins at the tenth frame, after the ninth update: a step
   // as long as the pause may come before it (a loaded machine's first frames
   // under the thread sanitizer), never after.
-  EXPECT_GE(elapsed.count(), 1000);
+  EXPECT_GE(elapsed.count(), 1500) << records;
   const int longStep = GapBefore(updates, 900);
   EXPECT_TRUE(longStep == -1 || longStep < 9) << records;
   EXPECT_LT(updates.size(), 12u) << records;
