@@ -284,4 +284,43 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
   EXPECT_NE(UserValue(User(), "levdat:library"), "absent");
 }
 
+// A player who has reached the harbour continues there from the main menu
+// and plays on to the end screen: the jigsaw's pieces found on the X screen,
+// dragged home by xdotool from where they lie and turned upright by taps,
+// then the cards and the cellar's locks.
+TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
+  data.Write("global.txt", "numprofiles = \"1\",\r\ncurrprofile = \"0\",\r\nprofilename0 = \"Ann\",\r\n"
+                           "profilefilename0 = \"user0.txt\",\r\n");
+  data.Write("user0.txt", "currlev = \"jig_harbour\",\r\ncurrency = \"130\",\r\nhintcount = \"3\",\r\n");
+  for (const char* file : {"global.txt", "user0.txt"}) fs::copy_file(data.path / file, work.path / file);
+  const unsigned long window = Launch(1200);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
+  std::this_thread::sleep_for(1s);
+  XdotoolHand hand(*this);
+  PlayersPath path(hand, data.path);
+  // A press that came while the menu was still busy is made again.
+  bool harbour = false;
+  for (int attempt = 0; attempt < 3 && !harbour; ++attempt) {
+    Click(kMenuContinue, 2s);
+    harbour = path.Shows("jig_harbour", 30);
+  }
+  ASSERT_TRUE(harbour);
+  const bool played = path.Play(8, 11);
+  std::string reached;
+  for (const std::string& level : path.reached) reached += level + " ";
+  EXPECT_TRUE(played) << "reached " << reached;
+  EXPECT_TRUE(KeepScreen(played ? "end-screen" : "end-stopped"));
+  Xdotool({"key", "Escape"});
+  if (!vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 30s))
+    Xdotool({"windowclose", std::to_string(window)});
+  runner.join();
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
+  const std::string user = User();
+  EXPECT_EQ(UserValue(user, "currlev"), "end") << user;
+  for (const char* level : {"jig_harbour", "prs_cards", "ins_cellar"})
+    EXPECT_NE(UserValue(user, std::string("levdat:") + level), "absent") << level << "\n" << user;
+}
+
 }  // namespace
