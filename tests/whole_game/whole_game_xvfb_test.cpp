@@ -76,6 +76,21 @@ struct WholeGameXvfb : ::testing::Test {
     Xdotool({"windowfocus", "--sync", std::to_string(window)});
     return window;
   }
+  // Launch with Ann's saved game at `level`, 130 coins and 3 hints.
+  unsigned long LaunchSavedAt(const std::string& level, int timeoutSeconds) {
+    data.Write("global.txt", "numprofiles = \"1\",\r\ncurrprofile = \"0\",\r\nprofilename0 = \"Ann\",\r\n"
+                             "profilefilename0 = \"user0.txt\",\r\n");
+    data.Write("user0.txt", "currlev = \"" + level + "\",\r\ncurrency = \"130\",\r\nhintcount = \"3\",\r\n");
+    for (const char* file : {"global.txt", "user0.txt"}) fs::copy_file(data.path / file, work.path / file);
+    return Launch(timeoutSeconds);
+  }
+  // Escape, the back key, ends the game; a window that stays is closed.
+  void EndWithTheBackKey(unsigned long window) {
+    Xdotool({"key", "Escape"});
+    if (!vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 30s))
+      Xdotool({"windowclose", std::to_string(window)});
+    runner.join();
+  }
   void TearDown() override {
     if (runner.joinable()) runner.join();
     x11.reset();
@@ -193,11 +208,7 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
 // the library's HUD is kept as a picture, and its menu button opens the
 // pause menu; Escape, the back key, ends the game.
 TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
-  data.Write("global.txt", "numprofiles = \"1\",\r\ncurrprofile = \"0\",\r\nprofilename0 = \"Ann\",\r\n"
-                           "profilefilename0 = \"user0.txt\",\r\n");
-  data.Write("user0.txt", "currlev = \"library\",\r\ncurrency = \"130\",\r\nhintcount = \"3\",\r\n");
-  for (const char* file : {"global.txt", "user0.txt"}) fs::copy_file(data.path / file, work.path / file);
-  const unsigned long window = Launch(300);
+  const unsigned long window = LaunchSavedAt("library", 300);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
   std::this_thread::sleep_for(1s);
@@ -272,10 +283,7 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
   const bool library = played && path.Library();
   EXPECT_TRUE(library);
   EXPECT_TRUE(KeepScreen(library ? "library-ended" : "library-stopped"));
-  Xdotool({"key", "Escape"});
-  if (!vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 30s))
-    Xdotool({"windowclose", std::to_string(window)});
-  runner.join();
+  EndWithTheBackKey(window);
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
   // The finished library hands the player on to the next level.
@@ -289,11 +297,7 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
 // dragged home by xdotool from where they lie and turned upright by taps,
 // then the cards and the cellar's locks.
 TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
-  data.Write("global.txt", "numprofiles = \"1\",\r\ncurrprofile = \"0\",\r\nprofilename0 = \"Ann\",\r\n"
-                           "profilefilename0 = \"user0.txt\",\r\n");
-  data.Write("user0.txt", "currlev = \"jig_harbour\",\r\ncurrency = \"130\",\r\nhintcount = \"3\",\r\n");
-  for (const char* file : {"global.txt", "user0.txt"}) fs::copy_file(data.path / file, work.path / file);
-  const unsigned long window = Launch(1200);
+  const unsigned long window = LaunchSavedAt("jig_harbour", 1200);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
   std::this_thread::sleep_for(1s);
@@ -311,10 +315,7 @@ TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
   for (const std::string& level : path.reached) reached += level + " ";
   EXPECT_TRUE(played) << "reached " << reached;
   EXPECT_TRUE(KeepScreen(played ? "end-screen" : "end-stopped"));
-  Xdotool({"key", "Escape"});
-  if (!vkt_test::X11Screen::Eventually([&] { return x11->FindTopLevel("Yulmarra") == 0; }, 30s))
-    Xdotool({"windowclose", std::to_string(window)});
-  runner.join();
+  EndWithTheBackKey(window);
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
   const std::string user = User();
