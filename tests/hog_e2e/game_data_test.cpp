@@ -89,7 +89,10 @@ TEST_F(GameFolderRun, TheSplashShowsItsScreensAndBrushesTextAndLogAreWhole) {
 
 TEST_F(GameFolderRun, FindWavAndTheMenuMusicReachTheSoundOutput) {
   const fs::path effect = work.path / "effect.raw";
-  ProgramResult r = Run("sound audio/sfx/find.wav\nwait ms 600\nquit\n",
+  // SDL's disk output writes at the pace of a sound card: a loaded machine's
+  // mixer thread may write its first buffers late, so the run lasts well past
+  // the effect's 400 ms.
+  ProgramResult r = Run("sound audio/sfx/find.wav\nwait ms 1500\nquit\n",
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + effect.string()});
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
