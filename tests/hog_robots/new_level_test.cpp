@@ -35,9 +35,6 @@ struct NewLevel : ::testing::Test {
   std::string log;
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     fs::copy(kGameFolder, game.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   void Png(const std::string& name, const Picture& picture) const {

@@ -86,9 +86,6 @@ struct FailedSave : ::testing::Test {
   vkt_test::TempFolder out{"failed-save-out"};
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
-#endif
     if (!vkt_test::OnPath("unshare") || vkt_test::RunProgram({vkt_test::FindOnPath("unshare"), "-r", "-m", "true"},
                                                              work.path)
                                                  .status != 0)

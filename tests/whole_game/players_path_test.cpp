@@ -84,7 +84,9 @@ struct PlayersPathRun : ::testing::Test {
 
   void SetUp() override {
 #if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer runs a module's static destructors at process exit, after dlclose";
+    // The game module runs under this sanitizer in the whole-game run; a
+    // person's pace through every level, slowed many times, outlasts any limit.
+    GTEST_SKIP() << "every level at a person's pace outlasts the run's time limit under ThreadSanitizer";
 #endif
     fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::ofstream(data.path / "vkt.kcf", std::ios::app)
