@@ -201,7 +201,7 @@ class ProbeRun : public HostRun {
   }
   // Runs headless with the probe's settings and, when given, an input script.
   vkt_test::ProgramResult RunProbe(const std::string& probe, const std::string& script = "",
-                                   const std::string& runtime = "") {
+                                   const std::string& runtime = "", int limitSeconds = 120) {
     std::string vkt = "[vkt]\nWinHeadless = 1\nWinWidth = 320\nWinHeight = 240\n" + runtime;
     if (!script.empty()) {
       data.Write("script.txt", script);
@@ -209,7 +209,7 @@ class ProbeRun : public HostRun {
     }
     data.Write("vkt.kcf", vkt);
     data.Write("app.kcf", "[probe]\n" + probe);
-    vkt_test::ProgramResult r = Run();
+    vkt_test::ProgramResult r = Run({}, limitSeconds);
     records = Work("app.txt");
     return r;
   }
@@ -310,6 +310,17 @@ TEST_F(ProbeRun, ACloseDuringThePauseEndsTheLoopAtTheFirstRunningFrame) {
   const int longStep = GapBefore(updates, 900);
   EXPECT_TRUE(longStep == -1 || longStep < 9) << records;
   EXPECT_LT(updates.size(), 12u) << records;
+}
+
+// Full screen, a deactivation is told at the swap that gives the desktop
+// back. A window activated again before that slow frame's swap is not paused:
+// the game runs on to its last update.
+TEST_F(ProbeRun, AWindowActiveAgainBeforeTheSlowSwapThatLeftFullScreenIsNotPaused) {
+  vkt_test::ProgramResult r =
+      RunProbe("quitAt = 30\nslowUpdate = 10\nslowMs = 1500\n", "10 deactivate\n10 wait 300\n10 activate\n", "", 30);
+  ASSERT_FALSE(r.timedOut) << records;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Updates().size(), 30u) << records;
 }
 
 TEST_F(ProbeRun, AltWithF4OrTheBackKeyQuitsWithoutThatFramesUpdateAltAloneDoesNot) {

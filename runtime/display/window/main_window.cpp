@@ -85,14 +85,24 @@ void RaiseWindowCallback(s32 id) {
   CallbackRaise(ExtNameHash("vktWindow"), id, nullptr, 0, nullptr, false, nullptr, nullptr);
 }
 
+// Whether the desktop has the window active, and the lock that keeps a
+// deactivation told at a swap in order with the activations of the desktop.
+std::recursive_mutex g_activationLock;
+bool g_activeNow = true;
+
 void OnActivation(bool active) {
-  if (System() && System()->IsFullscreen()) {
-    // Losing the focus in fullscreen gives the desktop back: the window returns
-    // at the next swap and the application then hears of the deactivation.
-    if (!active && !vktWindowFullscreenPending()) vktWindowFullscreenRequest(nullptr, true);
-    return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_activationLock);
+    g_activeNow = active;
+    if (System() && System()->IsFullscreen()) {
+      // Losing the focus in fullscreen gives the desktop back: the window returns
+      // at the next swap and the application then hears of the deactivation,
+      // unless the window is active again by then.
+      if (!active && !vktWindowFullscreenPending()) vktWindowFullscreenRequest(nullptr, true);
+      return;
+    }
+    if (!active) return RaiseWindowCallback(WINDOW_CALLBACK_DEACTIVATED);
   }
-  if (!active) return RaiseWindowCallback(WINDOW_CALLBACK_DEACTIVATED);
   if (DeviceStateGet() == DEVICE_STATE_SUSPENDED) vktDeviceSuspendEnd(true);
   RaiseWindowCallback(WINDOW_CALLBACK_ACTIVATED);
 }
@@ -642,6 +652,11 @@ bool WindowPointerInClient() { return g_window.pointerInClient; }
 
 bool WindowPostMessage(u32 message, u64 wParam, s64 lParam) {
   return MessageThreadPost(message, wParam, u64(lParam));
+}
+
+void WindowDeactivationAfterLeave() {
+  std::lock_guard<std::recursive_mutex> lock(g_activationLock);
+  if (!g_activeNow) RaiseWindowCallback(WINDOW_CALLBACK_DEACTIVATED);
 }
 
 void vktMainWndProc(const plat::WindowMessage& message) {

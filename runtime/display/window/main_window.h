@@ -94,6 +94,9 @@ void WindowScreenshotWrite(const std::vector<std::string>& paths, s32 width, s32
 bool WindowPostMessage(u32 message, u64 wParam, s64 lParam);
 // Runs the main window procedure on the message thread for a message of a view.
 void vktMainWndProc(const vkt::platform::WindowMessage& message);
+// The swap that left fullscreen for a deactivation tells the application of
+// it, unless the desktop has activated the window again since.
+void WindowDeactivationAfterLeave();
 
 // Test hooks: a message translated as one from the system would be, then
 // every pending message handled; both wait for the message thread.

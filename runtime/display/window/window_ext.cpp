@@ -246,10 +246,7 @@ s32 vktWindowFullscreenApply() {
   }
   if (result != 0) return 1;
   if (g_fullscreen.deactivateAfter.exchange(false)) {
-    plat::WindowMessage deactivate;
-    deactivate.message = plat::kMsgActivateApp;
-    deactivate.wParam = 0;
-    vktMainWndProc(deactivate);
+    WindowDeactivationAfterLeave();
     return 0;
   }
   WindowOSRaise();

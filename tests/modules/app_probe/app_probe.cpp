@@ -6,6 +6,8 @@
 //               given update(201) and update(200), shut down and shut down
 //               again (the second is refused on the runtime's debug output)
 //   quitAt      the update at which the application asks to quit (0: never)
+//   slowUpdate, slowMs  that update takes this long more (a frame a loaded
+//               machine draws slowly)
 //   stepMs, frames  when both are set, the probe runs that many frames itself
 //               with this fixed step (yield, keyboard and pointer, update),
 //               then asks the runtime to quit, so main's loop ends before it
@@ -64,6 +66,7 @@ constexpr size_t kSettingBytes = 256;
 struct Harness {
   std::string scenario = "run";
   s32 quitAt = 0;
+  s32 slowUpdate = 0, slowMs = 0;
   s32 stepMs = 0;
   s32 frames = 0;
   std::vector<std::string> listen;
@@ -106,6 +109,8 @@ std::vector<std::string> SettingList(const char* key) {
 void SettingsRead() {
   g_harness.scenario = SettingText("scenario", "run");
   g_harness.quitAt = SettingInt("quitAt", 0);
+  g_harness.slowUpdate = SettingInt("slowUpdate", 0);
+  g_harness.slowMs = SettingInt("slowMs", 0);
   g_harness.stepMs = SettingInt("stepMs", 0);
   g_harness.frames = SettingInt("frames", 0);
   g_harness.listen = SettingList("listen");
@@ -334,4 +339,7 @@ void CGameSpecificMain::frameUpdate(s32 dtMs) {
   Record("update=" + std::to_string(vktTimerGetMs() - g_harness.startMs) + "," + std::to_string(dtMs));
   guiscript::update(g_harness.updates);
   if (g_harness.quitAt != 0 && g_harness.updates == g_harness.quitAt) quitSet(true);
+  if (g_harness.slowUpdate != 0 && g_harness.updates == g_harness.slowUpdate)
+    for (const u64 end = vktTimerGetMs() + u64(g_harness.slowMs); vktTimerGetMs() < end;) {
+    }
 }
