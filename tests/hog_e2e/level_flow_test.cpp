@@ -188,6 +188,8 @@ TEST_F(LevelFlow, ClosingTheWindowInALevelStoresItOnce) {
 TEST_F(LevelFlow, AHeadlessLevelKeepsItsMemoryOverThousandsOfFrames) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's shadow and quarantine take more memory than the bound";
+#elif defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's shadow and allocation records take more memory than the bound";
 #endif
   ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene benchhog\nawaitbuilt benchhog\n"
                         "wait frames 3000\nquit\n");
