@@ -220,9 +220,12 @@ TEST_F(SubScenes, FindingTheLastItemClosesTheCloseUpAndHidesItsButton) {
   EXPECT_FALSE(Find("SUB1.png")->isVisible());
   EXPECT_TRUE(Find("SUB2.png")->isVisible());
   EXPECT_FALSE(closeUp->contentRemains());
-  // A later look finds it still empty: the button stays hidden.
+  // A later look finds it still empty: the button stays hidden, and the
+  // close-up is not told done a second time.
+  heard.seen.clear();
   Hog(krNIds::AddedEntry);
   EXPECT_FALSE(Find("SUB1.png")->isVisible());
+  EXPECT_EQ(heard.seen, std::vector<std::string>({"ActivateSubScene 3", "ActivateSubScene 2", "ActivateSubScene 0"}));
 }
 
 TEST_F(SubScenes, CheatTouchesAndHints) {

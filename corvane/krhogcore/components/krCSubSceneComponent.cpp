@@ -105,7 +105,15 @@ bool krCSubSceneComponent::contentRemains() {
 }
 
 void krCSubSceneComponent::deactivateIfEmpty() {
-  if (mIndex == 0 || contentRemains()) return;
+  if (mIndex == 0) return;
+  if (contentRemains()) {
+    mEmptyTold = false;
+    return;
+  }
+  // A later look (a pick-list entry added) finds it still empty: it was told
+  // done already.
+  if (mEmptyTold) return;
+  mEmptyTold = true;
   s32 index = mIndex;
   hogSend(krNIds::DeactivateSubScene, &index);
   if (mEntity->isVisible()) hogSend(krNIds::CloseTopSubScene);

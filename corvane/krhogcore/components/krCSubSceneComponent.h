@@ -64,4 +64,6 @@ class krCSubSceneComponent : public krIMessageListenerComponent, public krISubSc
   krCSpriteComponent* mTouchHitSprite = nullptr;
   s32 mIndex = 0;
   bool mFullScreen = false;
+  // Its emptiness has been told; told again only after content came back.
+  bool mEmptyTold = false;
 };
