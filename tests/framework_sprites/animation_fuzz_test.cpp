@@ -99,13 +99,7 @@ TEST_F(AnimationFuzz, TheSeedsAreWholeAnimations) {
 }
 
 TEST_F(AnimationFuzz, DamagedFilesAreReadInsideTheirBoundsAndPlay) {
-#if defined(__SANITIZE_THREAD__)
-  // One thread reads and plays: the thread checker's slowdown buys nothing.
-  const long kRounds = 400;
-#else
-  const long kRounds = 2500;
-#endif
-  const textfuzz::Settings settings = textfuzz::SettingsGet(kRounds, 20261215);
+  const textfuzz::Settings settings = textfuzz::SettingsGet(textfuzz::kSuiteRounds, 20261215);
   std::mt19937 random(settings.seed);
   long withFrames = 0;
   for (long round = 0; round < settings.rounds; ++round) {

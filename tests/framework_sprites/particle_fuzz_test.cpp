@@ -90,13 +90,7 @@ TEST_F(ParticleFuzz, TheSeedsAreWholeParticleFiles) {
 }
 
 TEST_F(ParticleFuzz, DamagedFilesAreReadInsideTheirBoundsAndRun) {
-#if defined(__SANITIZE_THREAD__)
-  // One thread reads and runs: the thread checker's slowdown buys nothing.
-  const long kRounds = 400;
-#else
-  const long kRounds = 2500;
-#endif
-  const textfuzz::Settings settings = textfuzz::SettingsGet(kRounds, 20261216);
+  const textfuzz::Settings settings = textfuzz::SettingsGet(textfuzz::kSuiteRounds, 20261216);
   std::mt19937 random(settings.seed);
   long withParticles = 0;
   for (long round = 0; round < settings.rounds; ++round) {

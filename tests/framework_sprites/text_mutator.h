@@ -22,6 +22,14 @@ struct Settings {
   const char* lastInput;  // null: none kept
 };
 
+// The rounds a suite run takes. One thread reads and plays: the thread
+// checker's slowdown buys nothing, so it runs fewer.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kSuiteRounds = 400;
+#else
+constexpr long kSuiteRounds = 2500;
+#endif
+
 inline Settings SettingsGet(long defaultRounds, unsigned defaultSeed) {
   Settings settings{defaultRounds, defaultSeed, std::getenv("READER_FUZZ_LAST")};
   if (const char* rounds = std::getenv("READER_FUZZ_ROUNDS")) settings.rounds = std::strtol(rounds, nullptr, 10);
