@@ -47,9 +47,9 @@ std::string ClockReads() {
 TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
   // The probe listens after the level is built, so it hears the effects'
   // ends before the items do (they stop the delivery). The lamp and the
-  // clock are activated as soon as the level stands, before the HUD's list
+  // clock are activated right after the level's build, before the HUD's list
   // fills its first slot (100 ms on), so no entry lists them.
-  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nawait HogLevel\n"
+  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nawaitbuilt attic\n"
                         "activate REQ-lamp.png\nactivate PCK-clock.png\nwait ms 1200\n"
                         // The opening conversation's three lines, clicked through.
                         "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
@@ -118,7 +118,7 @@ TEST_F(LocksAndEffects, AtticItemsCollectThroughTheirEffectsAndScores) {
 // every one of them still ends, scores and collects its item (the
 // sanitizer builds check the memory of it).
 TEST_F(LocksAndEffects, ItemsTappedBackToBackAllCollectWhileTheirEffectsOverlap) {
-  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nawait HogLevel\n"
+  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene attic\nawaitbuilt attic\n"
                         "activate REQ-lamp.png\nactivate PCK-clock.png\nwait ms 1200\n"
                         "pointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\npointer down 812 684\npointer up 812 684\nwait frames 3\n"
                         "activate BNS-feather.png\nactivate BSL-owl.png\n"

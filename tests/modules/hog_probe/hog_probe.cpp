@@ -112,7 +112,8 @@
 //   bench record                     the engine draws of this frame, one
 //                                    "draw ..." line each (see drawRecord)
 //   awaitbuilt <scene>               the next actions wait until the scene
-//                                    has been built
+//                                    has been built, and run right after
+//                                    its build, before its first update
 //   await <node> [shown]             the next actions wait until the node is
 //                                    below "AppDisplay" (and, with "shown",
 //                                    it and its ancestors are visible)
@@ -446,12 +447,20 @@ void CHogProbeMain::frameUpdate(s32 dtMs) {
 }
 
 void CHogProbeMain::sceneReload() {
-  mDump += "built " + std::string(pendingSceneGet()) + " " + std::to_string(mClockMs) + "\n";
+  const std::string scene(pendingSceneGet());
+  mDump += "built " + scene + " " + std::to_string(mClockMs) + "\n";
   mBench.built = true;
   const bool timed = mBench.kind == "load";
   if (timed) mBench.buildStart = mBench.timer();
   CGameSpecificMain::sceneReload();
   if (timed) mBench.buildEnd = mBench.timer();
+  // A script waiting on this build goes on now, before the level's first
+  // update: a slow frame can carry a level past its first timers (a pick
+  // list fills a slot 100 ms on), which the next frame would be too late for.
+  const bool awaited = mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() &&
+                       mScript[mNextLine] == "awaitbuilt " + scene;
+  while (awaited && mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
+    if (!actionRun(mScript[mNextLine++])) break;
 }
 
 krCVariableTable* CHogProbeMain::table(const std::string& which) {
