@@ -483,8 +483,11 @@ TEST_F(TextFit, EveryTextOfEveryLayoutFitsItsBoxButtonPanelAndCanvasAndCoversNoO
       auto text = textExtent.find(&e);
       if (text != textExtent.end()) things.push_back({&p, text->second, "text"});
       if (IsControl(e) && !OwnPicture(e).empty()) things.push_back({&p, PictureRect(p), "control"});
+      // A slot is its box, or, without one, the tag picture it draws.
       if (IsSlot(e) && !e.get("width").empty())
         things.push_back({&p, Centred(p.x, p.y, std::stof(e.get("width")), std::stof(e.get("height"))), "slot"});
+      else if (IsSlot(e) && !OwnPicture(e).empty())
+        things.push_back({&p, PictureRect(p), "slot"});
     }
     for (size_t i = 0; i < things.size(); ++i)
       for (size_t j = i + 1; j < things.size(); ++j) {
