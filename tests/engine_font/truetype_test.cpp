@@ -115,12 +115,20 @@ TEST_F(TrueTypeTest, GlyphsAreMadeOnceOnFirstUseAndMissingOnesLayOutAsSpace) {
   EXPECT_EQ(font->GlyphFor(0x416), 3);  // Cyrillic Zhe is in DejaVu Sans
 }
 
-TEST_F(TrueTypeTest, MissingFontFilesGiveNoFontAndAreReported) {
-  enginehost::ClearShown();
-  EXPECT_EQ(KvZrFontCreateTTF("rom://missing.ttf", 12, -1), nullptr);
-  EXPECT_NE(Shown().find("missing.ttf"), std::string::npos) << Shown();
+// A game asks for its font in several sizes: a file that is missing or
+// damaged gives no font in any of them, and a person is told once, by name.
+TEST_F(TrueTypeTest, MissingOrDamagedFontFilesGiveNoFontAndAreToldOnceByName) {
   enginehost::WriteFile(enginehost::RomFolder() + "/junk.ttf", "not a font at all");
-  EXPECT_EQ(KvZrFontCreateTTF("rom://junk.ttf", 12, -1), nullptr);
+  enginehost::WriteFile(enginehost::RomFolder() + "/cut.ttf",
+                        enginehost::ReadFile(std::string(kDejaVuFolder) + "/DejaVuSans.ttf").substr(0, 5000));
+  for (const char* name : {"missing.ttf", "junk.ttf", "cut.ttf"}) {
+    SCOPED_TRACE(name);
+    enginehost::ClearShown();
+    const std::string path = std::string("rom://") + name;
+    for (s32 size : {11, 12, 20}) EXPECT_EQ(KvZrFontCreateTTF(path.c_str(), size, -1), nullptr);
+    ASSERT_EQ(enginehost::Shown().size(), 1u) << Shown();
+    EXPECT_NE(Shown().find(name), std::string::npos) << Shown();
+  }
   enginehost::ClearShown();
 }
 

@@ -158,4 +158,39 @@ TEST_F(WholeGame, AnnPlaysTheAtticBuysHintsSeesHawkEyeQuitsAndIsGreetedNextTime)
   EXPECT_EQ(UserValue("currency"), "130");
 }
 
+// The game's main font missing or damaged: a person is told once, by the
+// file's name (headless, on stderr), the texts show nothing, and the game
+// runs on through the splash screen and the main menu until it is closed.
+TEST_F(WholeGame, AMissingOrDamagedMainFontIsToldOnceAndTheGameRunsOnUntilClosed) {
+  const std::string font = vkt_test::ReadWholeFile(kGameFolder / "fonts" / "dejavusans.ttf");
+  ASSERT_GT(font.size(), 100000u);
+  const struct {
+    const char* what;
+    const char* told;
+  } cases[] = {{"missing", "Cannot open the TrueType font fonts/dejavusans.ttf"},
+               {"damaged", "The TrueType font fonts/dejavusans.ttf cannot be read"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "missing")
+      fs::remove(data.path / "fonts" / "dejavusans.ttf");
+    else
+      data.Write("fonts/dejavusans.ttf", font.substr(0, 5000));
+    fs::remove(work.path / "menu.png");
+    const auto start = std::chrono::steady_clock::now();
+    const vkt_test::ProgramResult r = Launch(Script().Wait(6000).Snapshot("menu").Wait(1000).Line("close").text);
+    const auto ran = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(ran, std::chrono::seconds(7));
+    EXPECT_TRUE(fs::exists(work.path / "menu.png"));
+    size_t dialogs = 0;
+    for (size_t at = r.err.find("An Error Has Occurred"); at != std::string::npos;
+         at = r.err.find("An Error Has Occurred", at + 1))
+      ++dialogs;
+    EXPECT_EQ(dialogs, 1u) << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_NE(Work("log.txt").find("its texts show nothing"), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -162,7 +162,8 @@ CKvZrFont* KvZrFontCreateTTF(const char* fileName, s32 size, s32 cacheSlotReques
   font->size = size;
   font->cacheSlotRequest = cacheSlotRequest;
   font->face = g_renderer->CreateFace(fileName, size);
-  if (!font->SetUpTrueType()) {
+  // Without a face the renderer has told why already.
+  if (!font->face || !font->SetUpTrueType()) {
     delete font;
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -60,7 +61,7 @@ class CKvZrFontTTFontRendererImpl final : public CKvZrFontTTFontRenderer {
     if (!file) return nullptr;
     KvZrFontFace* face = Open(file->data, file->length, size);
     if (!face) {
-      KvErrorShow("The TrueType font %s cannot be read", fileName);
+      if (FirstFailure(fileName)) KvErrorShow("The TrueType font %s cannot be read", fileName);
       FileRelease(file);
       return nullptr;
     }
@@ -190,7 +191,7 @@ class CKvZrFontTTFontRendererImpl final : public CKvZrFontTTFontRenderer {
         }
     vktFile* in = fileName ? vktFileOpen(fileName, "rb") : nullptr;
     if (!in) {
-      KvErrorShow("Cannot open the TrueType font %s", fileName ? fileName : "(no name)");
+      if (FirstFailure(fileName)) KvErrorShow("Cannot open the TrueType font %s", fileName ? fileName : "(no name)");
       return nullptr;
     }
     s64 length = vktFileGetSize(in);
@@ -200,11 +201,21 @@ class CKvZrFontTTFontRendererImpl final : public CKvZrFontTTFontRenderer {
     KvZrFontFile* file = read ? new (std::nothrow) KvZrFontFile{fileName, data, static_cast<u32>(length), 1} : nullptr;
     if (!file) {
       kvcrt::free(data);
-      KvErrorShow("The TrueType font %s cannot be read", fileName);
+      if (FirstFailure(fileName)) KvErrorShow("The TrueType font %s cannot be read", fileName);
       return nullptr;
     }
     mFiles.push_back(file);
     return file;
+  }
+
+  // A game asks for one font in several sizes: a person is told of a file
+  // that fails once, not once a size. It is still tried each time, so a file
+  // put back is taken.
+  bool FirstFailure(const char* fileName) {
+    const std::string name = fileName ? fileName : "";
+    if (std::find(mFailedFiles.begin(), mFailedFiles.end(), name) != mFailedFiles.end()) return false;
+    mFailedFiles.push_back(name);
+    return true;
   }
 
   void FileRelease(KvZrFontFile* file) {
@@ -232,6 +243,7 @@ class CKvZrFontTTFontRendererImpl final : public CKvZrFontTTFontRenderer {
   FT_MemoryRec_ mMemory{};
   FT_Library mLibrary = nullptr;
   std::vector<KvZrFontFile*> mFiles;  // files with faces alive
+  std::vector<std::string> mFailedFiles;  // told already
 };
 
 }  // namespace
