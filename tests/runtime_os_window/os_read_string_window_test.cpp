@@ -20,6 +20,8 @@ namespace {
 
 // A private X server and xdotool driving it; every xdotool call is bounded in
 // time, so a dialog that never shows fails the test instead of hanging it.
+// The bound is generous: a loaded machine takes its time to bring up the
+// dialog's window with the software renderer.
 struct VirtualDisplay {
   VirtualDisplay() {
     if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/xdotool")) return;
@@ -28,7 +30,7 @@ struct VirtualDisplay {
     if (ready) display = server->Display();
   }
   bool Drive(const std::string& xdotoolArgs) const {
-    return std::system(("DISPLAY=" + display + " timeout 20 xdotool " + xdotoolArgs + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("DISPLAY=" + display + " timeout 60 xdotool " + xdotoolArgs + " >/dev/null 2>&1").c_str()) == 0;
   }
   std::unique_ptr<vkt_test::XvfbServer> server;
   std::string display;
@@ -62,7 +64,7 @@ TEST(ReadStringWindow, TypedTextComesBackAndMaskedEntryStartsEmpty) {
     // so wait for a viewable window, not one that merely exists.
     bool driven = x.Drive("search --sync --onlyvisible --name 'Enter your name'") &&
                   x.Drive(std::string("type --delay 5 '") + c.typed + "'") && x.Drive(std::string("key ") + c.key);
-    if (!driven || answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    if (!driven || answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       // Take the server away so the dialog's connection ends and the test fails instead of hanging.
       x.server.reset();
       FAIL() << "the dialog did not take the typed text: " << c.typed;
