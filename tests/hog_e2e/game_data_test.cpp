@@ -89,15 +89,17 @@ TEST_F(GameFolderRun, TheSplashShowsItsScreensAndBrushesTextAndLogAreWhole) {
 
 TEST_F(GameFolderRun, FindWavAndTheMenuMusicReachTheSoundOutput) {
   const fs::path effect = work.path / "effect.raw";
-  // SDL's disk output writes at the pace of a sound card: a loaded machine's
-  // mixer thread may write its first buffers late, so the run lasts well past
-  // the effect's 400 ms.
-  ProgramResult r = Run("sound audio/sfx/find.wav\nwait ms 1500\nquit\n",
+  // SDL's disk output writes at the pace of a sound card, and like a sound
+  // card it plays silence where a starved mixer thread fell behind: on a
+  // loaded machine an effect can lose most of its 400 ms. It is played three
+  // times, and the run lasts well past the last.
+  ProgramResult r = Run("sound audio/sfx/find.wav\nwait ms 600\nsound audio/sfx/find.wav\nwait ms 600\n"
+                        "sound audio/sfx/find.wav\nwait ms 1500\nquit\n",
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + effect.string()});
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
   // The recipe: 22,050 samples a second for 400 ms.
-  EXPECT_EQ(Dumped(dump, "sound"), std::vector<std::string>{"audio/sfx/find.wav 8820 22050"}) << dump;
+  EXPECT_EQ(Dumped(dump, "sound"), std::vector<std::string>(3, "audio/sfx/find.wav 8820 22050")) << dump;
   EXPECT_GT(SoundSamples(effect), 1000u);
 
   const fs::path music = work.path / "music.raw";
