@@ -104,12 +104,7 @@ inline bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
-// How many times `what` stands in `text`.
-inline int Occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using vkt_test::Occurrences;
 
 // Script lines: a tap and a drag of pointer 0, each step a frame or two apart.
 inline std::string Tap(int x, int y) {

@@ -33,6 +33,13 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+// How many times `what` stands in `text` (a program's output, its log).
+inline int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // The program's file on PATH, or "" when it is not there.
 inline std::string FindOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");

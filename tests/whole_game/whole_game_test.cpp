@@ -183,11 +183,7 @@ TEST_F(WholeGame, AMissingOrDamagedMainFontIsToldOnceAndTheGameRunsOnUntilClosed
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GE(ran, std::chrono::seconds(7));
     EXPECT_TRUE(fs::exists(work.path / "menu.png"));
-    size_t dialogs = 0;
-    for (size_t at = r.err.find("An Error Has Occurred"); at != std::string::npos;
-         at = r.err.find("An Error Has Occurred", at + 1))
-      ++dialogs;
-    EXPECT_EQ(dialogs, 1u) << r.err;
+    EXPECT_EQ(vkt_test::Occurrences(r.err, "An Error Has Occurred"), 1) << r.err;
     EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
     EXPECT_NE(Work("log.txt").find("its texts show nothing"), std::string::npos);
   }

@@ -457,9 +457,8 @@ void CHogProbeMain::sceneReload() {
   // A script waiting on this build goes on now, before the level's first
   // update: a slow frame can carry a level past its first timers (a pick
   // list fills a slot 100 ms on), which the next frame would be too late for.
-  const bool awaited = mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() &&
-                       mScript[mNextLine] == "awaitbuilt " + scene;
-  while (awaited && mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
+  if (mNextLine >= mScript.size() || mScript[mNextLine] != "awaitbuilt " + scene) return;
+  while (mWaitFrames <= 0 && mWaitMs <= 0 && mNextLine < mScript.size() && !mQuit)
     if (!actionRun(mScript[mNextLine++])) break;
 }
 
