@@ -128,8 +128,8 @@ TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
   EXPECT_NE(ReadWholeFile(work.path / "user0.txt").find("levdat:attic = \""), std::string::npos);
   const std::vector<std::string> tappedBefore = Dumped(dump, "tapped");
 
-  // The next run: the same counts at once, three hints at three different
-  // items none of which was found before, and the list completes.
+  // The next run: the same counts at once, three hints at items none of
+  // which was found before, and the list completes.
   r = Run("listen CompletionRequirementMet\nlisten LevelComplete\ndestroy splashScreen\nscene attic\nwait ms 1500\n"
           "dump text itemCountText\nmessage hog HintButtonPressed\nmessage hog HintButtonPressed\n"
           "message hog HintButtonPressed\nwait ms 200\n" +
@@ -150,7 +150,11 @@ TEST_F(AtticPickList, AQuitInTheMiddleKeepsTheCountsAndTheListStillCompletes) {
     if (at != std::string::npos) hinted.push_back(line.substr(at + 8, line.find(".png", at) - at - 8));
   }
   ASSERT_EQ(hinted.size(), 3u) << log;
-  EXPECT_EQ(std::set<std::string>(hinted.begin(), hinted.end()).size(), 3u) << log;
+  // A hint goes to an item of the main picture not hinted yet. The close-up's
+  // two items (the pearl, the ring) can hold two of the four slots, leaving
+  // two on the main picture: then the third hint begins a new round.
+  EXPECT_NE(hinted[0], hinted[1]) << log;
+  EXPECT_GE(std::set<std::string>(hinted.begin(), hinted.end()).size(), 2u) << log;
   for (const std::string& item : hinted)
     for (const std::string& tap : tappedBefore) EXPECT_NE(tap.substr(0, tap.find(' ')), item + ".png") << log;
 }
