@@ -165,6 +165,43 @@ TEST_F(MapScreens, TheHudShowsContinueAndThePanelOnlyForAStoredNextSceneAndFills
   }
 }
 
+// The map stores its whole tree when it is left, the HUD's shown and hidden
+// elements with it; the next scene stored now decides them, not the visit
+// the state came from. With no next scene the first-visit pop-up has nothing
+// to present.
+TEST_F(MapScreens, TheStoredNextSceneDecidesContinueAndThePanelOverTheMapsStoredState) {
+  struct Case {
+    const char* leftWith;  // "mapLev" when the map stored its state
+    const char* mapLev;    // "mapLev" now
+    bool shown;
+    bool panelAsked;       // with a next scene the panel stays as the player left it
+  };
+  const Case cases[] = {
+      {"b", "noMoreLevels", false, true},
+      {"b", "", false, true},
+      {"noMoreLevels", "b", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.leftWith) + " -> " + c.mapLev);
+    krCHogMapLevel* left = Load(c.leftWith);
+    ASSERT_NE(left, nullptr);
+    left->levelStateStore();
+    left->destroy();
+    krINode::flaggedNodesDestroy();
+    ASSERT_NE(UserText((krNText::LevDat + "map").c_str()), "");
+
+    krCHogMapLevel* map = Load(c.mapLev);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(Find("GUIMapContinueButton")->isVisible(), c.shown);
+    if (c.panelAsked) EXPECT_EQ(Find("GUIMapSceneInfoBg")->isVisible(), c.shown);
+    map->firstVisitPopupShow();
+    krINode::newNodesParent();
+    EXPECT_EQ(Find("GUIMapSceneInfo") != nullptr, c.shown);
+    map->destroy();
+    krINode::flaggedNodesDestroy();
+  }
+}
+
 TEST_F(MapScreens, TheHudOpensThePauseMenuClosesThePanelAndLeavesOtherButtons) {
   Load("b");
   krCEntity* hud = Find("mapHud");

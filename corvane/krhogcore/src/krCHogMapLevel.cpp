@@ -225,10 +225,13 @@ krCEntity* krCHogMapLevel::popUpCreate(const char* layout, const krStr& scene) {
   return popUp;
 }
 
+// With no next scene (nothing stored, or every scene played) there is no
+// scene to present or enter: a pop-up would announce a name that is no level.
 void krCHogMapLevel::firstVisitPopupShow() {
   const krStr next = userText(kMapLev);
+  if (krCMapGui::noNextSceneIs(next)) return;
   krCEntity* popUp = popUpCreate(kFirstVisitPopUp, next);
-  if (!popUp || next.empty()) return;
+  if (!popUp) return;
   if (auto* firstVisit = componentOf<krCMapPopUpFVGui>(popUp)) firstVisit->sceneInfoSet(next);
 }
 

@@ -25,6 +25,10 @@ class krCMapGui : public krIGuiComponent {
   // "noMoreLevels".
   static bool noNextSceneIs(const krStr& next);
   bool onButtonClicked(krCButtonComponent* button) override;
+  // The map's stored state brings back how the HUD looked when the map was
+  // last left; what Continue and the panel show follows the stored next
+  // scene, so the rule is applied again over it.
+  void stateLoadComplete() override { sceneInfoPanelInit(); }
 
  protected:
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
