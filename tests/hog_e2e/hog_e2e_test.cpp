@@ -181,6 +181,9 @@ TEST_F(HogRun, TheBonusCounterHearsCollectionsOnTheGameDispatcher) {
 // by the main menu and faded in, a new game.
 TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   Settings("firstScene = \"attic\",\r\n");
+  // The levels built here have their folders, with nothing in them.
+  data.Write("scenes/map/coords.txt", "");
+  data.Write("scenes/attic/coords.txt", "");
   data.Write("gui/menu.txt", "krCModalGuiComponent {\n\tname = \"MainMenuGui\"\n}\n");
   data.Write("gui/other.txt.layout", "krCModalGuiComponent {\n\tname = \"OtherGui\"\n}\n");
   Run("profile create alice\n"

@@ -64,19 +64,24 @@ inline double Difference(const Picture& screen, const Picture& picture, int cx, 
   return count == 0 ? 255.0 : double(sum) / double(count);
 }
 
-// The share of the screen's pixels (on a grid) that show the picture of the
-// same size unchanged (the game may draw with fewer bits a channel): a
-// level's background shows when much of it does.
-inline double Showing(const Picture& screen, const Picture& background) {
-  if (screen.width != background.width || screen.height != background.height) return 0;
+// The share of the screen's pixels in [x0, x1) x [y0, y1) (on a grid of
+// `step`) that show the picture of the same size unchanged there (the game
+// may draw with fewer bits a channel).
+inline double ShowingIn(const Picture& screen, const Picture& picture, int x0, int y0, int x1, int y1, int step = 2) {
+  if (screen.width != picture.width || screen.height != picture.height) return 0;
   int same = 0, all = 0;
-  for (int y = 4; y < screen.height; y += 12)
-    for (int x = 4; x < screen.width; x += 12) {
+  for (int y = std::max(0, y0); y < std::min(y1, screen.height); y += step)
+    for (int x = std::max(0, x0); x < std::min(x1, screen.width); x += step) {
       ++all;
-      const uint8_t *s = screen.Pixel(x, y), *b = background.Pixel(x, y);
+      const uint8_t *s = screen.Pixel(x, y), *b = picture.Pixel(x, y);
       if (std::abs(int(s[0]) - b[0]) <= 8 && std::abs(int(s[1]) - b[1]) <= 8 && std::abs(int(s[2]) - b[2]) <= 8) ++same;
     }
   return all == 0 ? 0 : double(same) / all;
+}
+
+// A level's background shows when much of it does.
+inline double Showing(const Picture& screen, const Picture& background) {
+  return ShowingIn(screen, background, 4, 4, screen.width, screen.height, 12);
 }
 
 // 0xRRGGBB of a pixel.

@@ -122,6 +122,17 @@ void krCHogCoreMain::shutdownPrepare() {
   if (krIHogLevel* level = krIHogLevel::instanceGet()) level->appShutdownHandle();
 }
 
+// A level name with no folder behind it (a stale saved game, a next level
+// the data does not hold) would become an empty level that ends at once and
+// pays its round score. The main menu comes instead; a saved game that would
+// lead back there gets no Continue, so the menu offers a new game.
+void krCHogCoreMain::missingLevelRefuse() {
+  krReport("krCHogCoreMain::sceneReload", "No level %s exists; going to the main menu.\n", mPendingScene.c_str());
+  krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
+  if (user && user->strGet(krNText::CurrLev) == mPendingScene) user->strSet(krNText::CurrLev, krStr());
+  mPendingScene = krIHogLevel::kMainMenuScene;
+}
+
 void krCHogCoreMain::sceneReload() {
   // What the old scene loaded on demand is not kept for the new one.
   krCBrushManager::instanceGet()->cacheClear();
@@ -133,6 +144,8 @@ void krCHogCoreMain::sceneReload() {
   if (!krIHogLevel::sceneNameSafe(mPendingScene)) {
     krReport("krCHogCoreMain::sceneReload", "Scene name %s refused; going to the main menu.\n", mPendingScene.c_str());
     mPendingScene = krIHogLevel::kMainMenuScene;
+  } else if (mPendingScene.find(kGuiSceneMark) == krStr::npos && !krIHogLevel::levelFolderExists(mPendingScene)) {
+    missingLevelRefuse();
   }
   if (mPendingScene.find(kGuiSceneMark) != krStr::npos) {
     if (krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true))

@@ -52,6 +52,8 @@ class krCHogCoreMain : public krCAppCoreMain {
 
  private:
   void mapLevelRuleApply();
+  // The pending level has no folder: reported, and the main menu comes.
+  void missingLevelRefuse();
 
   krStr mPendingScene;
 };

@@ -11,6 +11,7 @@
 #include "krcore/krCResourceName.h"
 #include "krcore/krCSavedData.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krcore/krIFile.h"
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
@@ -50,6 +51,10 @@ bool krIHogLevel::levelNameSafe(const krStr& name) {
 bool krIHogLevel::sceneNameSafe(const krStr& scene) {
   if (scene.find(".txt") == krStr::npos) return levelNameSafe(scene);
   return scene.find("..") == krStr::npos && scene.find(':') == krStr::npos;
+}
+
+bool krIHogLevel::levelFolderExists(const krStr& name) {
+  return krIFile::exists(krCResourceName(krStr("scenes/") + name + "/coords.txt", 0));
 }
 
 krIHogLevel::krIHogLevel() : krIMessageListenerEntity(krStr(kLevelNodeName)) {}

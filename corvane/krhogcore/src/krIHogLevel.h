@@ -26,6 +26,10 @@ class krIHogLevel : public krIMessageListenerEntity {
   // (no ":"), a level name is safe as above. Scene names come from the
   // player's file and become paths.
   static bool sceneNameSafe(const krStr& scene);
+  // The level has a folder to build it from: its coordinates file exists.
+  // Without one a level would be built of nothing, end at once and pay its
+  // round score.
+  static bool levelFolderExists(const krStr& name);
 
   // Scene changes belong to the application object; it hands them over here.
   struct SceneCalls {
