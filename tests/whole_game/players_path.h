@@ -410,6 +410,57 @@ class PlayersPath {
     return Finished("ins_cellar");
   }
 
+  // Past the end screen: its Continue leads to the main menu, whose Continue
+  // leads to the map, which after the end offers nothing to continue into:
+  // no Continue, no panel announcing a next scene, and a tap where Continue
+  // stood opens no pop-up.
+  bool AfterTheEnd() {
+    const Picture menu = PictureRead(folder_ / "gui" / "mainmenu" / "background.png");
+    bool menuShown = false;
+    for (int press = 0; press < 3 && !menuShown; ++press) {
+      hand_.Tap(kEndContinue);
+      for (int look = 0; look < 10 && !menuShown; ++look) {
+        hand_.Pause(1000);
+        menuShown = hand_.Look(&screen_) && Showing(screen_, menu) > kShown;
+      }
+    }
+    if (!menuShown) {
+      ADD_FAILURE() << "the end screen's Continue did not lead to the main menu";
+      return false;
+    }
+    hand_.Pause(1000);
+    bool map = false;
+    for (int press = 0; press < 3 && !map; ++press) {
+      hand_.Tap(kMenuContinue);
+      map = Shows("map", 10);
+    }
+    if (!map) {
+      ADD_FAILURE() << "the main menu's Continue did not lead to the map";
+      return false;
+    }
+    hand_.Pause(2000);
+    Picture before;
+    if (!hand_.Look(&before)) return false;
+    const Picture background = LevelPicture("map", "background.png");
+    bool bare = true;
+    if (ShowingIn(before, background, 837, 700, 987, 740) < 0.95) {  // GUIMapContinueButton, 150 x 40
+      ADD_FAILURE() << "the map offers Continue after the end";
+      bare = false;
+    }
+    if (ShowingIn(before, background, 16, 520, 336, 744) < 0.95) {  // GUIMapSceneInfoBg, 320 x 224
+      ADD_FAILURE() << "the map's panel announces a next scene after the end";
+      bare = false;
+    }
+    hand_.Tap(kMapContinue);
+    hand_.Pause(2000);
+    if (!hand_.Look(&screen_)) return false;
+    if (ShowingIn(screen_, before, 232, 124, 792, 644) < 0.95) {  // the first-visit pop-up, 560 x 520
+      ADD_FAILURE() << "a tap where the map's Continue stood opened a pop-up after the end";
+      bare = false;
+    }
+    return bare && Showing(screen_, background) > kShown;
+  }
+
   // Every level from `from` to the end screen's; the levels reached are
   // listed in `reached`.
   std::vector<std::string> reached;

@@ -1,7 +1,8 @@
 // A new player plays the whole game to its end screen, headless, from the
 // launcher on a fresh copy of the game folder: every level of the chain, its
 // items found, its locks opened by their keys, its puzzle solved by the
-// puzzle's own moves, a free and a bought hint seen on the screen. The hand
+// puzzle's own moves, a free and a bought hint seen on the screen; then past
+// the end screen to the main menu's Continue and the map after the end. The hand
 // is the host's input script, followed while the game runs: the test appends
 // a few events and a snapshot, looks at the snapshot, and decides what to
 // press next, as a person looking at the screen would.
@@ -120,10 +121,10 @@ TEST_F(PlayersPathRun, ANewPlayerPlaysEveryLevelToTheEndScreen) {
   std::string reached;
   for (const std::string& level : path.reached) reached += level + " ";
   EXPECT_TRUE(played) << "reached " << reached;
-  // The end screen shows over the last level; the main menu's Quit ends the run.
+  // The end screen shows over the last level; past it, the main menu's
+  // Continue leads to the map, which has nothing left to continue into.
   hand.Pause(3000);
-  Picture end;
-  ASSERT_TRUE(hand.Look(&end));
+  EXPECT_TRUE(played && path.AfterTheEnd());
   hand.Close();
   game.join();
   ASSERT_FALSE(result.timedOut) << Work("log.txt");
@@ -132,9 +133,11 @@ TEST_F(PlayersPathRun, ANewPlayerPlaysEveryLevelToTheEndScreen) {
   // Both hints were drawn: hundreds of gold sparkles where none were.
   EXPECT_GT(path.freeHintSparkles, 150);
   EXPECT_GT(path.boughtHintSparkles, 150);
-  // The profile keeps the game played to its end.
+  // The profile keeps the game played to its end, and the map after it
+  // points at no further scene.
   const std::string user = Work("user0.txt");
-  EXPECT_EQ(UserValue(user, "currlev"), "end") << user;
+  EXPECT_EQ(UserValue(user, "currlev"), "map") << user;
+  EXPECT_EQ(UserValue(user, "maplev"), "noMoreLevels") << user;
   for (const std::string& level : kChain) {
     if (level == "map" || level == "end") continue;
     EXPECT_NE(UserValue(user, "levdat:" + level), "absent") << level << "\n" << user;

@@ -32,6 +32,7 @@ constexpr At kShopBack{512, 624};
 constexpr At kAwardsOk{512, 574};        // AchievementsScreenDoneButton at (0, 190)
 constexpr At kMenuContinue{512, 264};    // MainMenuContinueButton at (0, -120)
 constexpr At kMenuQuit{512, 544};        // MainMenuQuitButton at (0, 160)
+constexpr At kEndContinue{512, 454};     // endScreenGUIContinueButton at (0, 70)
 
 // The attic's findable items on the main picture (a pixel of each that is
 // opaque) and in its close-up; the pick list takes them in a random order, so

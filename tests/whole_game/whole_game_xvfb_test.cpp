@@ -295,7 +295,8 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
 // A player who has reached the harbour continues there from the main menu
 // and plays on to the end screen: the jigsaw's pieces found on the X screen,
 // dragged home by xdotool from where they lie and turned upright by taps,
-// then the cards and the cellar's locks.
+// then the cards and the cellar's locks; past the end screen, the main
+// menu's Continue and the map after the end.
 TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
   const unsigned long window = LaunchSavedAt("jig_harbour", 1200);
   ASSERT_NE(window, 0u);
@@ -315,11 +316,17 @@ TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
   for (const std::string& level : path.reached) reached += level + " ";
   EXPECT_TRUE(played) << "reached " << reached;
   EXPECT_TRUE(KeepScreen(played ? "end-screen" : "end-stopped"));
+  // Past the end screen, the main menu's Continue leads to the map with
+  // nothing left to continue into.
+  const bool after = played && path.AfterTheEnd();
+  EXPECT_TRUE(after);
+  EXPECT_TRUE(KeepScreen(after ? "map-after-the-end" : "after-the-end-stopped"));
   EndWithTheBackKey(window);
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
   const std::string user = User();
-  EXPECT_EQ(UserValue(user, "currlev"), "end") << user;
+  EXPECT_EQ(UserValue(user, "currlev"), "map") << user;
+  EXPECT_EQ(UserValue(user, "maplev"), "noMoreLevels") << user;
   for (const char* level : {"jig_harbour", "prs_cards", "ins_cellar"})
     EXPECT_NE(UserValue(user, std::string("levdat:") + level), "absent") << level << "\n" << user;
 }
