@@ -4,9 +4,12 @@
 // and its hidden bookmark is found by a tap;
 // the attic's lost-and-found owl, trash feather, bonus shell and hidden coin
 // and pearl are found by a tap and counted; its chest's close-up stays open
-// while something in it is still to be found.
+// while something in it is still to be found; the cards of a wrong pair show
+// their faces from the tap, blink and turn face down.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "played_level.h"
@@ -129,6 +132,75 @@ TEST_F(LevelsPlayed, TheChestStaysOpenWhileItsPearlIsStillToFind) {
       << "closed with its pearl: " << std::hex << Rgb(Shot("locket-found"), kInCloseUp);
   EXPECT_TRUE(NearRgb(Rgb(Shot("pearl-found"), kInCloseUp), attic))
       << std::hex << Rgb(Shot("pearl-found"), kInCloseUp) << " for " << attic;
+}
+
+// The cards: each card's back lies over its face. Which of the two a
+// snapshot shows at a card's centre is told by the level's own pictures.
+struct CardsPlayed : PlayedLevel {
+  static constexpr const char* kCards[] = {"1a", "2a", "3a", "2b", "3b", "1b"};
+  std::map<std::string, uint32_t> faces, backs;
+  void SetUp() override {
+    PlayedLevel::SetUp();
+    for (const std::string card : kCards) {
+      faces[card] = Centre("face-" + card + ".png");
+      backs[card] = Centre("prs-card" + card + ".png");
+    }
+  }
+  static uint32_t Centre(const std::string& picture) {
+    vkt::test::PngImage image;
+    EXPECT_EQ(vkt::test::PngReadFile((kGameFolder / "scenes" / "prs_cards" / picture).string(), &image), "");
+    return image.rgba.empty() ? 0 : Rgb(image, {image.width / 2, image.height / 2});
+  }
+  At Card(const std::string& card) const { return ItemAt("prs_cards", "PRS-card" + card + ".png"); }
+  // The cards the shot shows face up, in the order above; a card that shows
+  // neither its face nor its back comes with the colour seen.
+  std::string Open(const std::string& name) const {
+    const vkt::test::PngImage shot = Shot(name);
+    std::string open;
+    for (const std::string card : kCards) {
+      const uint32_t seen = Rgb(shot, Card(card));
+      if (NearRgb(seen, backs.at(card))) continue;
+      std::ostringstream text;
+      text << (open.empty() ? "" : " ") << card;
+      if (!NearRgb(seen, faces.at(card))) text << ":" << std::hex << seen;
+      open += text.str();
+    }
+    return open;
+  }
+};
+
+TEST_F(CardsPlayed, AWrongPairShowsBothFacesFromTheTapBlinksAndTurnsFaceDown) {
+  SavedGameAt("prs_cards");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500).Snapshot("cards");
+  // Card 1 and then card 2: the second's face is snapped in the very frame
+  // that turns it.
+  s.Tap(Card("1a")).Settle(300).TapSnapshot(Card("2a"), "turned");
+  // A third card tapped while the pair shows is refused.
+  s.Tap(Card("3a"));
+  constexpr int kBlinkShots = 30;
+  for (int shot = 0; shot < kBlinkShots; ++shot) s.Frames(1).Snapshot("blink" + std::to_string(shot));
+  s.Settle(3000).Snapshot("down");
+  // The cards take taps again: a pair found stays open.
+  s.Tap(Card("1a")).Settle(300).Tap(Card("1b")).Settle(3000).Snapshot("matched");
+  Play(s.Close());
+
+  EXPECT_EQ(Open("cards"), "");
+  EXPECT_EQ(Open("turned"), "1a 2a");
+  // Both blink together, down and open again, and the third stays down.
+  std::string shown;
+  int downAfterOpen = -1, openAgain = -1;
+  for (int shot = 0; shot < kBlinkShots; ++shot) {
+    const std::string open = Open("blink" + std::to_string(shot));
+    shown += "[" + open + "] ";
+    EXPECT_TRUE(open == "" || open == "1a 2a") << shot << ": " << open;
+    if (open == "" && downAfterOpen < 0) downAfterOpen = shot;
+    if (open == "1a 2a" && downAfterOpen >= 0 && openAgain < 0) openAgain = shot;
+  }
+  EXPECT_GE(downAfterOpen, 0) << shown;
+  EXPECT_GT(openAgain, downAfterOpen) << shown;
+  EXPECT_EQ(Open("down"), "");
+  EXPECT_EQ(Open("matched"), "1a 1b");
 }
 
 }  // namespace

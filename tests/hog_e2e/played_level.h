@@ -45,9 +45,16 @@ struct PlayScript {
   // counts for a frame that took too long.
   PlayScript& Settle(int ms) { return Line("wait " + std::to_string(ms)).Frames(ms / 16); }
   static std::string Xy(At at) { return std::to_string(at.x) + " " + std::to_string(at.y); }
-  PlayScript& Tap(At at) {
-    return Line("pointer-move " + Xy(at)).Frames(2).Line("pointer-down 1 " + Xy(at)).Line("wait 60").Frames(3)
-        .Line("pointer-up 1 " + Xy(at)).Frames(2);
+  PlayScript& Press(At at) {
+    return Line("pointer-move " + Xy(at)).Frames(2).Line("pointer-down 1 " + Xy(at)).Line("wait 60").Frames(3);
+  }
+  PlayScript& Tap(At at) { return Press(at).Line("pointer-up 1 " + Xy(at)).Frames(2); }
+  // A tap whose release is snapped in the frame in which the game sees it
+  // (both stand at one frame): the very frame the tap made.
+  PlayScript& TapSnapshot(At at, const std::string& name) {
+    Press(at);
+    text += std::to_string(frame) + " pointer-up 1 " + Xy(at) + "\n";
+    return Snapshot(name);
   }
   // A press, the pointer carried over in steps, a release where it ends.
   PlayScript& Drag(At from, At to) {

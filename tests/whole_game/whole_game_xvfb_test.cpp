@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,6 +330,60 @@ TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
   EXPECT_EQ(UserValue(user, "maplev"), "noMoreLevels") << user;
   for (const char* level : {"jig_harbour", "prs_cards", "ins_cellar"})
     EXPECT_NE(UserValue(user, std::string("levdat:") + level), "absent") << level << "\n" << user;
+}
+
+// A player at the cards turns two that do not match on the real window:
+// xdotool's clicks, the X screen read as the game draws it. Both faces show
+// together after the second click (read in one request, so that no frame
+// falls between the two cards), and then both cards turn face down.
+TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
+  const unsigned long window = LaunchSavedAt("prs_cards", 300);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
+  std::this_thread::sleep_for(1s);
+  XdotoolHand hand(*this);
+  PlayersPath path(hand, data.path);
+  bool cards = false;
+  for (int attempt = 0; attempt < 3 && !cards; ++attempt) {
+    Click(kMenuContinue, 2s);
+    cards = path.Shows("prs_cards", 30);
+  }
+  ASSERT_TRUE(cards);
+  std::this_thread::sleep_for(2s);
+  // Cards 1 and 2 side by side in the top row; their centres tell the face
+  // from the back.
+  const At one = path.Where("prs_cards", "PRS-card1a.png"), two = path.Where("prs_cards", "PRS-card2a.png");
+  ASSERT_EQ(one.y, two.y);
+  auto centre = [&](const std::string& picture) {
+    const Picture p = path.LevelPicture("prs_cards", picture);
+    return p.rgba.empty() ? 0u : Rgb(p, p.width / 2, p.height / 2);
+  };
+  const uint32_t faces[2] = {centre("face-1a.png"), centre("face-2a.png")};
+  const uint32_t backs[2] = {centre("prs-card1a.png"), centre("prs-card2a.png")};
+  std::string seen;
+  auto both = [&](const uint32_t (&colours)[2]) {
+    std::vector<uint8_t> row;
+    if (!x11->ScreenRgba(one.x, one.y, two.x - one.x + 1, 1, &row)) return false;
+    const uint8_t* right = row.data() + row.size() - 4;
+    const uint32_t left = uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2];
+    const uint32_t other = uint32_t(right[0]) << 16 | uint32_t(right[1]) << 8 | right[2];
+    std::ostringstream text;
+    text << std::hex << left << " " << other;
+    seen = text.str();
+    return Near(left, colours[0]) && Near(other, colours[1]);
+  };
+  EXPECT_TRUE(both(backs)) << seen;
+  Click(one, 600ms);
+  Click(two, 0ms);
+  EXPECT_TRUE(vkt_test::X11Screen::Eventually([&] { return both(faces); }, 20s)) << seen;
+  EXPECT_TRUE(KeepScreen("wrong-pair"));
+  // The pair shows for two seconds of the game's time, blinking; then both
+  // are face down for good.
+  std::this_thread::sleep_for(4s);
+  EXPECT_TRUE(vkt_test::X11Screen::Eventually([&] { return both(backs); }, 30s)) << seen;
+  EndWithTheBackKey(window);
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
 }
 
 }  // namespace
