@@ -1,7 +1,7 @@
 // Levels of the generated game folder played by the game module itself with
 // the host's input script, as a person plays them: the library's locks answer
 // a tap with what they still need and open to their keys dragged onto them,
-// and its hidden bookmark is found by a tap;
+// looking open then, and its hidden bookmark is found by a tap;
 // the attic's lost-and-found owl, trash feather, bonus shell and hidden coin
 // and pearl are found by a tap and counted; its chest's close-up stays open
 // while something in it is still to be found; the cards of a wrong pair show
@@ -28,6 +28,10 @@ constexpr uint32_t kTopBar = 0x212842, kNotificationPanel = 0x392c10;
 constexpr uint32_t kHammerHead = 0x737984;
 // The post marker that stays on an opened lock of the library.
 constexpr uint32_t kPostMarker = 0xfff7c6;
+// The crate's and the box's pictures (128 x 96 and 112 x 80 about their
+// centres) and the marker's disc, which marks any found thing alike.
+constexpr At kCrateSize{128, 96}, kBoxSize{112, 80};
+constexpr int kMarkerRadius = 20;
 
 // The attic's items outside the pick list, and its chest's close-up.
 constexpr At kOwl{912, 562}, kFeather{632, 344}, kShell{82, 444}, kCoin{772, 584};
@@ -46,6 +50,20 @@ struct LevelsPlayed : PlayedLevel {
     for (int i = 0; i < kPanelShots; ++i)
       if (NearRgb(Rgb(Shot(name + std::to_string(i)), kNotification), kNotificationPanel)) return name + std::to_string(i);
     return "";
+  }
+  // The share of a lock's picture, less the marker's disc at its middle,
+  // that differs between two shots.
+  double ChangedOutsideMarker(const std::string& a, const std::string& b, At centre, At size) const {
+    const vkt::test::PngImage one = Shot(a), two = Shot(b);
+    int changed = 0, counted = 0;
+    for (int y = centre.y - size.y / 2; y < centre.y + size.y / 2; ++y)
+      for (int x = centre.x - size.x / 2; x < centre.x + size.x / 2; ++x) {
+        const int dx = x - centre.x, dy = y - centre.y;
+        if (dx * dx + dy * dy <= kMarkerRadius * kMarkerRadius) continue;
+        ++counted;
+        if (!NearRgb(Rgb(one, {x, y}), Rgb(two, {x, y}))) ++changed;
+      }
+    return double(changed) / counted;
   }
   // Pixels of the notification panel's text that differ between two shots.
   int PanelDifference(const std::string& a, const std::string& b) const {
@@ -89,6 +107,10 @@ TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOnto
     EXPECT_FALSE(NearRgb(Rgb(library, lock), kPostMarker));
     EXPECT_TRUE(NearRgb(Rgb(opened, lock), kPostMarker)) << lock.x << "," << lock.y << std::hex << " " << Rgb(opened, lock);
   }
+  // Opened, the crate and the box look open: much more of their pictures
+  // changed than the marker that any found thing gets.
+  EXPECT_GT(ChangedOutsideMarker("library", "opened", kCrate, kCrateSize), 0.25);
+  EXPECT_GT(ChangedOutsideMarker("library", "opened", kBox, kBoxSize), 0.2);
   // Every lock and the task were ready for their collection.
   EXPECT_EQ(log.find("has not been activated for collection"), std::string::npos) << log;
 }
