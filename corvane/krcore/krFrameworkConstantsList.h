@@ -165,6 +165,7 @@
   X(HintButtonPressed, "HintButtonPressed", Hog, Empty)                         \
   X(ghostHintButtonPressed, "ghostHintButtonPressed", Hog, Empty)               \
   X(SubExitButtonShow, "SubExitButtonShow", Hog, Empty)                         \
+  X(SubExitButtonHide, "SubExitButtonHide", Hog, Empty)                         \
   X(OpenSubScene, "OpenSubScene", Hog, S32)                                     \
   X(CloseTopSubScene, "CloseTopSubScene", Hog, Empty)                           \
   X(ActivateSubScene, "ActivateSubScene", Hog, S32)                             \

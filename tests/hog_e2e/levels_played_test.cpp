@@ -1,7 +1,8 @@
 // Levels of the generated game folder played by the game module itself with
 // the host's input script, as a person plays them: the library's locks answer
 // a tap with what they still need and open to their keys dragged onto them,
-// looking open then, and its hidden bookmark is found by a tap;
+// looking open then, its hidden bookmark is found by a tap, and its shelf
+// closes with its exit button when its atlas is found;
 // the attic's lost-and-found owl, trash feather, bonus shell and hidden coin
 // and pearl are found by a tap and counted; its chest's close-up stays open
 // while something in it is still to be found; the cards of a wrong pair show
@@ -32,6 +33,10 @@ constexpr uint32_t kPostMarker = 0xfff7c6;
 // centres) and the marker's disc, which marks any found thing alike.
 constexpr At kCrateSize{128, 96}, kBoxSize{112, 80};
 constexpr int kMarkerRadius = 20;
+// The HUD's close-up exit button (448, -256 from the centre): a point of its
+// red disc off its white cross.
+constexpr At kExitButton{972, 116};
+constexpr uint32_t kExitRed = 0x8a2a2a;
 
 // The attic's items outside the pick list, and its chest's close-up.
 constexpr At kOwl{912, 562}, kFeather{632, 344}, kShell{82, 444}, kCoin{772, 584};
@@ -113,6 +118,30 @@ TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOnto
   EXPECT_GT(ChangedOutsideMarker("library", "opened", kBox, kBoxSize), 0.2);
   // Every lock and the task were ready for their collection.
   EXPECT_EQ(log.find("has not been activated for collection"), std::string::npos) << log;
+}
+
+// The shelf fills the screen, so the HUD shows its exit button while it is
+// open; the atlas, its one item, closes it when found, and the button goes
+// with it rather than standing on the library until clicked.
+TEST_F(LevelsPlayed, TheLibrarysShelfTakesItsExitButtonWithItWhenItsAtlasIsFound) {
+  SavedGameAt("library");
+  const At books = ItemAt("library", "SUB1.png"), atlas = ItemAt("library", "HOT-atlas.png");
+  // A point of the shelf's top board (y -180 + 10 from the centre).
+  constexpr At kShelfBoard{512, 194};
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(1500).Snapshot("library");
+  s.Tap(books).Settle(600).Snapshot("shelf");
+  s.Tap(atlas).Settle(2600).Snapshot("found");
+  Play(s.Close());
+
+  const vkt::test::PngImage library = Shot("library"), shelf = Shot("shelf"), found = Shot("found");
+  EXPECT_TRUE(NearRgb(Rgb(shelf, kShelfBoard), 0x7a5030)) << std::hex << Rgb(shelf, kShelfBoard);
+  EXPECT_TRUE(NearRgb(Rgb(shelf, kExitButton), kExitRed)) << std::hex << Rgb(shelf, kExitButton);
+  EXPECT_FALSE(NearRgb(Rgb(library, kExitButton), kExitRed)) << std::hex << Rgb(library, kExitButton);
+  // Back on the library, where the button stood the library shows again.
+  EXPECT_TRUE(NearRgb(Rgb(found, kShelfBoard), Rgb(library, kShelfBoard))) << std::hex << Rgb(found, kShelfBoard);
+  EXPECT_TRUE(NearRgb(Rgb(found, kExitButton), Rgb(library, kExitButton)))
+      << std::hex << Rgb(found, kExitButton) << " for " << Rgb(library, kExitButton);
 }
 
 TEST_F(LevelsPlayed, TheAtticsBonusLostAndFoundAndHiddenItemsAreFoundByATap) {

@@ -623,9 +623,10 @@ TEST_F(Screens, HudHintAndGhostButtons) {
   EXPECT_EQ(user->s32Get(krNText::succesiveHintFreeLevel), -1);
 }
 
-// The exit button shows while close-ups are open, one click each; the
-// differences count down to an empty text; the purse grows by whole coins;
-// no message is kept from the listeners after the HUD.
+// The exit button shows while close-ups are open, one click each (none for
+// one that closed itself); the differences count down to an empty text; the
+// purse grows by whole coins; no message is kept from the listeners after
+// the HUD.
 TEST_F(Screens, HudExitButtonDifferencesAndPurse) {
   krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
   user->s32Set(krNText::currency, 999990);
@@ -694,6 +695,22 @@ TEST_F(Screens, HudExitButtonDifferencesAndPurse) {
   EXPECT_EQ(std::count(later.seen.begin(), later.seen.end(), "STDDifferenceFound"), 3);
   EXPECT_EQ(std::count(later.seen.begin(), later.seen.end(), "SubExitButtonShow"), 2);
   EXPECT_EQ(std::count(later.seen.begin(), later.seen.end(), "scoreCollectionEffectComplete"), 4);
+
+  // A close-up that closed itself needs its click no more; one more such
+  // word than close-ups open leaves nothing to take away.
+  Hog(krNIds::SubExitButtonShow);
+  Hog(krNIds::SubExitButtonShow);
+  Hog(krNIds::SubExitButtonHide);
+  EXPECT_TRUE(exit->isVisible());
+  Hog(krNIds::SubExitButtonHide);
+  EXPECT_FALSE(exit->isVisible());
+  Hog(krNIds::SubExitButtonHide);
+  EXPECT_EQ(hud->subSceneExitCountGet(), 0);
+  Hog(krNIds::SubExitButtonShow);
+  EXPECT_TRUE(exit->isVisible());
+  EXPECT_TRUE(hud->onButtonClicked(exitButton));
+  EXPECT_FALSE(exit->isVisible());
+  EXPECT_EQ(closes.seen.size(), 3u);
 }
 
 // The continue button holds a complete level until the player presses it.

@@ -202,6 +202,8 @@ TEST_F(SubScenes, FindingTheLastItemClosesTheCloseUpAndHidesItsButton) {
   Load();
   Heard heard({"ActivateSubScene", "DeactivateSubScene", "CloseTopSubScene"});
   heard.messagesRegister();
+  Heard exits({"SubExitButtonShow", "SubExitButtonHide"});
+  exits.messagesRegister();
   // Every close-up with a hot item has something to do, and the main picture
   // its enabled navigation buttons (newest sub-scene first).
   Hog(krNIds::AddedEntry);
@@ -220,12 +222,26 @@ TEST_F(SubScenes, FindingTheLastItemClosesTheCloseUpAndHidesItsButton) {
   EXPECT_FALSE(Find("SUB1.png")->isVisible());
   EXPECT_TRUE(Find("SUB2.png")->isVisible());
   EXPECT_FALSE(closeUp->contentRemains());
+  // The small close-up never had the HUD's exit button.
+  EXPECT_TRUE(exits.seen.empty());
   // A later look finds it still empty: the button stays hidden, and the
   // close-up is not told done a second time.
   heard.seen.clear();
   Hog(krNIds::AddedEntry);
   EXPECT_FALSE(Find("SUB1.png")->isVisible());
   EXPECT_EQ(heard.seen, std::vector<std::string>({"ActivateSubScene 3", "ActivateSubScene 2", "ActivateSubScene 0"}));
+
+  // The full-screen close-up asked for the HUD's exit button when it opened;
+  // closed by its last find, the atlas at its middle, it takes the button
+  // with it.
+  heard.seen.clear();
+  TapAt(kCentreX - 120, kCentreY - 40);
+  EXPECT_TRUE(Find("SubScene2")->isVisible());
+  TapAt(kCentreX, kCentreY);
+  Update(140);
+  EXPECT_FALSE(Find("SubScene2")->isVisible());
+  EXPECT_EQ(heard.seen, std::vector<std::string>({"DeactivateSubScene 2", "CloseTopSubScene"}));
+  EXPECT_EQ(exits.seen, std::vector<std::string>({"SubExitButtonShow", "SubExitButtonHide"}));
 }
 
 TEST_F(SubScenes, CheatTouchesAndHints) {

@@ -116,7 +116,11 @@ void krCSubSceneComponent::deactivateIfEmpty() {
   mEmptyTold = true;
   s32 index = mIndex;
   hogSend(krNIds::DeactivateSubScene, &index);
-  if (mEntity->isVisible()) hogSend(krNIds::CloseTopSubScene);
+  if (!mEntity->isVisible()) return;
+  hogSend(krNIds::CloseTopSubScene);
+  // The HUD's exit button was shown for this close-up: closed by its own
+  // last find, it takes the button with it.
+  if (mFullScreen) hogSend(krNIds::SubExitButtonHide);
 }
 
 std::vector<krCSpotTheDiffMinigameComponent*> krCSubSceneComponent::differencesGet() {

@@ -34,8 +34,9 @@ const char kTitleText[] = "GUIMinigameTitleText";
 const char kCurrencyText[] = "currency";
 const char kContinueButton[] = "playerControlledContinueBtn";
 
-const krCUniqueId* const kHogMessages[] = {&krNIds::SubExitButtonShow, &krNIds::STDDifferenceFound,
-                                           &krNIds::scoreCollectionEffectComplete, &krNIds::LevelCompleteWaiting};
+const krCUniqueId* const kHogMessages[] = {&krNIds::SubExitButtonShow, &krNIds::SubExitButtonHide,
+                                           &krNIds::STDDifferenceFound, &krNIds::scoreCollectionEffectComplete,
+                                           &krNIds::LevelCompleteWaiting};
 
 bool hogSend(const krCUniqueId& type) {
   krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet();
@@ -225,6 +226,9 @@ bool krCGameGui::messageProcess(const krCUniqueId& type, void* payload) {
   if (type == krNIds::SubExitButtonShow) {
     exitButtonShow(true);
     ++mSubSceneExitCount;
+  } else if (type == krNIds::SubExitButtonHide) {
+    // A close-up that closed itself: one click fewer to come.
+    if (mSubSceneExitCount > 0 && --mSubSceneExitCount == 0) exitButtonShow(false);
   } else if (type == krNIds::STDDifferenceFound) {
     ++mDifferencesFound;
     differencesTextUpdate();

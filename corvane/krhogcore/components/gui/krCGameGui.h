@@ -2,9 +2,10 @@
 // bars and texts as children of the HUD's entity; this component finds them
 // by name and turns the hint, ghost and skip buttons into game messages
 // (restarting their bars), shows the close-up exit button while full-screen
-// sub-scenes are open, counts the differences left in a spot-the-difference
-// scene, shows the player's currency and the level's title, and offers a
-// continue button that ends a completed level when the player presses it.
+// sub-scenes are open (a click for each, none for one that closed itself),
+// counts the differences left in a spot-the-difference scene, shows the
+// player's currency and the level's title, and offers a continue button that
+// ends a completed level when the player presses it.
 // It never consumes a message.
 #pragma once
 
