@@ -134,6 +134,60 @@ TEST_F(HudScreensFlow, AFinishedPuzzleShowsWellDoneThenItsRoundScore) {
   EXPECT_NE(dump.find("CurrLev=library"), std::string::npos) << dump;
 }
 
+// The round score's lines by the level's kind, the lines shown standing on
+// the window's rows from the top with no blank row among them: the scene
+// levels count their trash and their lost-and-found animal (a level without
+// them would leave those rows blank), and the cellar of keys and locks,
+// played as a mini-game like the stars, shows its completion bonus, which
+// names no puzzle.
+TEST_F(HudScreensFlow, EachLevelsRoundScoreShowsItsLinesFromTheTopRowNamedByItsKind) {
+  // The layout's rows, from the top, in the window's coordinates.
+  constexpr int kRows[] = {-100, -50, 0};
+  struct Case {
+    const char* level;
+    std::vector<std::string> shown;  // the texts of the lines shown, top down
+  };
+  const Case cases[] = {
+      {"attic", {"Trash found", "Lost and found", "Eagle eye"}},
+      {"library", {"Trash found", "Lost and found", "Eagle eye"}},
+      {"ins_cellar", {"Completion bonus", "Eagle eye"}},
+      {"jtd_stars", {"Completion bonus", "Eagle eye"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    std::string lines;
+    for (int line = 0; line < 3; ++line)
+      for (const char* part : {"Text", "Val"})
+        lines += "dump gui roundScoreWindowItem" + std::to_string(line) + part + "\n";
+    ProgramResult r = Run("profile create bob\nset user succesiveHintFreeLevel 0\ndestroy splashScreen\nscene " +
+                          std::string(c.level) + "\nwait ms 1200\ndestroy conversationGui\nwait frames 2\n"
+                          "message hog LevelComplete\nawait roundScoreGui shown\nwait ms 4000\n" + lines + "quit\n");
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.err << log;
+    // "<visible> <x>,<y> <text>" of each line's text and value.
+    const std::vector<std::string> dumped = Dumped(dump, "gui");
+    ASSERT_EQ(dumped.size(), 6u) << dump;
+    size_t row = 0;
+    for (int line = 0; line < 3; ++line) {
+      const std::string& text = dumped[size_t(line) * 2];
+      const std::string& value = dumped[size_t(line) * 2 + 1];
+      const std::string name = "roundScoreWindowItem" + std::to_string(line);
+      if (text.rfind(name + "Text 0 ", 0) == 0) {
+        EXPECT_EQ(value.rfind(name + "Val 0 ", 0), 0u) << value;
+        continue;
+      }
+      ASSERT_LT(row, c.shown.size()) << text;
+      const std::string at = "," + std::to_string(kRows[row]) + " ";
+      EXPECT_NE(text.find(at + c.shown[row]), std::string::npos) << text;
+      EXPECT_EQ(value.rfind(name + "Val 1 ", 0), 0u) << value;
+      EXPECT_NE(value.find(at), std::string::npos) << value;
+      ++row;
+    }
+    EXPECT_EQ(row, c.shown.size()) << dump;
+    EXPECT_EQ(dump.find("Puzzle"), std::string::npos) << dump;
+  }
+}
+
 // A finished level puts the player in the high-score table with the coins
 // the round score leaves: 4000 and the puzzle's 500 beat every default. The
 // table outlives the run (global.txt), and a second finished level raises
