@@ -1,7 +1,8 @@
 // The guided tutorial of a casual player, played in the real host by the
 // probe module on the generated game folder: the attic's door and close-up
-// steps, the library's hammer step, a reload in the middle of the chain, a
-// player who is not casual, and a missing dialogue layout.
+// steps, one at a time once its opening conversation is read, the library's
+// hammer step, a reload in the middle of the chain, a player who is not
+// casual, and a missing dialogue layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ constexpr int kHammerX = 120, kHammerY = 424;
 constexpr int kCrateX = 262, kCrateY = 564;
 // A pixel of each step's marker, an arrow by the door and one over the chest.
 constexpr int kDoorArrowX = 790, kDoorArrowY = 324, kChestArrowX = 412, kChestArrowY = 428;
+// A pixel of the chest's arrow in both frames of its nudge.
+constexpr int kChestArrowOnY = 434;
 constexpr uint32_t kArrow = 0xf8e070ff;
 // The middle of each step's icon: the door's brown, the chest's gold lock.
 constexpr uint32_t kDoorIcon = 0x5a3a1aff, kChestIcon = 0xd4a017ff;
@@ -42,9 +45,11 @@ const char kChestText[] = "Something glints in the old chest. Tap it for a close
 const char kHammerText[] = "Drag the hammer onto the crate to pull out its nails.";
 
 // A casual player's first visit of a level: its opening conversation closed.
+// The step, held while the conversation is on, shows at the first update
+// after the conversation has gone.
 std::string CasualVisit(const std::string& level) {
   return "profile create-casual cara\ndestroy splashScreen\nscene " + level +
-         "\nwait ms 1200\ndestroy conversationGui\nwait frames 2\n";
+         "\nwait ms 1200\ndestroy conversationGui\nwait frames 3\n";
 }
 
 using Tutorial = GameFolderRun;
@@ -85,6 +90,52 @@ TEST_F(Tutorial, AtticStepsPointAtTheDoorThenTheChestAndSwallowEveryOtherTap) {
   EXPECT_EQ(closeUp[1], "1");
   EXPECT_EQ(shown[3].substr(0, 2), "0 ") << shown[3];
   EXPECT_EQ(Dumped(dump, "shown TUT-SUB1.png"), std::vector<std::string>{"0"}) << dump;
+  EXPECT_EQ(log.find("ERROR(krCTutorial"), std::string::npos) << log;
+}
+
+// A new casual player's first seconds in the attic: the opening conversation
+// alone, its lines clicked through as a player does; then the door's step,
+// its dialogue and its arrow only; then the chest's, with the door's arrow gone.
+TEST_F(Tutorial, ANewCasualPlayerReadsTheOpeningConversationFirstThenMeetsOneStepAtATime) {
+  const std::string look =
+      "dump shown conversationGui\ndump shown tutorialDialogueGui\ndump gui tutorialDialogueTextBox\n";
+  const std::string line = "pointer down 812 684\nwait frames 1\npointer up 812 684\nwait ms 400\n";
+  ProgramResult r = Run("profile create-casual cara\ndestroy splashScreen\nscene attic\nwait ms 1200\n" + look +
+                        "read talk.rgba\n" + line + line + line + "wait ms 600\n" + look + "read door.rgba\n" +
+                        Tap(kDoorX, kDoorY) + "wait ms 2500\n" + look + "read chest.rgba\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+
+  const std::vector<std::string> conversation = Dumped(dump, "shown conversationGui");
+  const std::vector<std::string> dialogue = Dumped(dump, "shown tutorialDialogueGui");
+  const std::vector<std::string> text = Dumped(dump, "gui tutorialDialogueTextBox");
+  ASSERT_EQ(conversation.size(), 3u) << dump;
+  ASSERT_EQ(dialogue.size(), 3u) << dump;
+  ASSERT_EQ(text.size(), 3u) << dump;
+  // What is on the screen at each look: the conversation, the step's
+  // dialogue, the door's arrow and the chest's arrow.
+  struct Look {
+    const char* frame;
+    bool conversation, dialogue, doorArrow, chestArrow;
+    const char* text;
+  };
+  const Look looks[] = {
+      {"talk.rgba", true, false, false, false, kDoorText},
+      {"door.rgba", false, true, true, false, kDoorText},
+      {"chest.rgba", false, true, false, true, kChestText},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    const Look& at = looks[i];
+    SCOPED_TRACE(at.frame);
+    EXPECT_EQ(conversation[i], at.conversation ? "1" : "0") << dump;
+    EXPECT_EQ(dialogue[i], at.dialogue ? "1" : "0") << dump;
+    EXPECT_NE(text[i].find(at.text), std::string::npos) << text[i];
+    const Frame frame = Read(at.frame);
+    EXPECT_EQ(Near(frame.At(kDoorArrowX, kDoorArrowY), kArrow), at.doorArrow)
+        << std::hex << frame.At(kDoorArrowX, kDoorArrowY);
+    EXPECT_EQ(Near(frame.At(kChestArrowX, kChestArrowOnY), kArrow), at.chestArrow)
+        << std::hex << frame.At(kChestArrowX, kChestArrowOnY);
+  }
   EXPECT_EQ(log.find("ERROR(krCTutorial"), std::string::npos) << log;
 }
 

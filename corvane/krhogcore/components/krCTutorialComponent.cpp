@@ -14,6 +14,7 @@
 #include "krcore/krCResourceName.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
+#include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCNavigateComponent.h"
@@ -150,6 +151,7 @@ void krCTutorialSequencerComponent::stepShow() {
   }
   krCEntity* step = mSteps.back();
   animationAdd(step);
+  if (mHeld) animationShow(step, false);
   if (krCEntity* dialogue = dialogueShow(step)) iconSet(dialogue, step);
 }
 
@@ -176,10 +178,35 @@ void krCTutorialSequencerComponent::animationAdd(krCEntity* step) {
   step->childAdd(pointer);
 }
 
-void krCTutorialSequencerComponent::animationHide(krCEntity* step) {
+void krCTutorialSequencerComponent::animationShow(krCEntity* step, bool shown) {
   const krStr path = animationPathGet(step);
   for (krINode* child : step->childrenGet())
-    if (child && child->nameGet() == path) child->visibleSet(false);
+    if (child && child->nameGet() == path) child->visibleSet(shown);
+}
+
+// A conversation goes on the level's parent, over the level; one that has
+// said its last line is on its way out.
+bool krCTutorialSequencerComponent::conversationOpen() {
+  krINode* parent = mEntity->parentGet();
+  if (!parent) return false;
+  for (krINode* child : parent->childrenGet()) {
+    auto* entity = dynamic_cast<krCEntity*>(child);
+    auto* conversation =
+        entity ? static_cast<krCConversationGui*>(entity->componentGet(krNIds::krCConversationGui)) : nullptr;
+    if (conversation && !conversation->endedGet()) return true;
+  }
+  return false;
+}
+
+// The opening conversation is built after the level (and so after the
+// first step): it is looked for at every frame, the first one included,
+// which the level's load runs before anything is drawn.
+void krCTutorialSequencerComponent::update(s32) {
+  const bool held = conversationOpen();
+  if (held == mHeld) return;
+  mHeld = held;
+  if (krINode* root = mEntity->descendantFind(krStr(kDialogueRoot))) root->visibleSet(!held);
+  if (!mSteps.empty()) animationShow(mSteps.back(), !held);
 }
 
 krINode* krCTutorialSequencerComponent::dialogueFind() { return mEntity->descendantFind(krStr(kDialogueGui)); }
@@ -266,7 +293,7 @@ bool krCTutorialSequencerComponent::messageProcess(const krCUniqueId& type, void
     if (target && data && targetHitTest(target, *data)) {
       targetUse(target);
       stepComponentGet(step)->collectionProcessTrigger();
-      animationHide(step);
+      animationShow(step, false);
       stepDone();
     }
     return true;

@@ -2,7 +2,9 @@
 // "TUT-<target>" (a tappable collectable with its ghost on); the sequencer on
 // the level entity shows the current step's dialogue, icon and optional
 // pointer animation, keeps the rest of the scene from the player's pointer
-// and moves on when the step's target ("<target>.png") is used.
+// and moves on when the step's target ("<target>.png") is used. A
+// conversation on the screen (a first visit's opening one) is read first:
+// until it ends the step waits out of sight.
 #pragma once
 
 #include <vector>
@@ -44,6 +46,9 @@ class krCTutorialSequencerComponent : public krIMessageListenerComponent {
   static krIComponent* create(krCEntity* owner);
 
   void stateLoadComplete() override;
+  // Holds the step (its dialogue and pointer out of sight) while a
+  // conversation is on the screen, and shows it again after.
+  void update(s32 dtMs) override;
   void messagesRegister() override;
   void messagesDeregister() override;
   bool messageProcess(const krCUniqueId& type, void* payload) override;
@@ -56,7 +61,8 @@ class krCTutorialSequencerComponent : public krIMessageListenerComponent {
   void stepShow();
   void stepDone();
   void animationAdd(krCEntity* step);
-  void animationHide(krCEntity* step);
+  void animationShow(krCEntity* step, bool shown);
+  bool conversationOpen();
   krCEntity* dialogueShow(krCEntity* step);
   void iconSet(krCEntity* dialogue, krCEntity* step);
   krCEntity* targetGet(krCEntity* step);
@@ -67,4 +73,5 @@ class krCTutorialSequencerComponent : public krIMessageListenerComponent {
   krINode* dialogueFind();
 
   std::vector<krCEntity*> mSteps;
+  bool mHeld = false;
 };
