@@ -23,23 +23,15 @@
 
 #include "engine/util/kv_mem_bucket.h"
 #include "graphics/font/kv_zr_font.h"
-#include "gui_layout.h"
+#include "layout_check.h"
 #include "krappcore/text/krCFontManager.h"
 #include "krappcore/text/krCTextRenderData.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "scene_fixture.h"
 
-namespace fs = std::filesystem;
-using demogen::GuiElement;
-using demogen::GuiLayout;
+using namespace layout_check;
 
 namespace {
-
-const fs::path kData = DEMO_DATA_DIR;
-const fs::path kGame = fs::path(VKT_BINARY_DIR) / "yulmarra";
-constexpr float kCanvasHalfW = 512, kCanvasHalfH = 384;
-// Half a pixel either way is rounding, not a text out of its place.
-constexpr float kSlack = 1.0f;
 
 // The longest name a player can type (the new-player field takes 16
 // characters), of ordinary letters, and the widest counts the screens show.
@@ -48,105 +40,10 @@ const std::string kLongName = "Maximilian Brown";
 const std::string kLongFolder = "/home/maximilian/Games/Yulmarra Glenmorrow";
 const std::string kCoins = "99999";
 
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
-}
-
-// The keys of a settings file ("name = "value","), in file order.
-std::vector<std::string> SettingKeys(const std::string& text) {
-  std::vector<std::string> keys;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("--", 0) == 0) continue;
-    const size_t equals = line.find(" = ");
-    if (equals != std::string::npos && line.find('"') > equals) keys.push_back(line.substr(0, equals));
-  }
-  return keys;
-}
-
-struct Rect {
-  float left = 0, top = 0, right = 0, bottom = 0;
-  bool Contains(const Rect& inner) const {
-    return inner.left >= left - kSlack && inner.right <= right + kSlack && inner.top >= top - kSlack &&
-           inner.bottom <= bottom + kSlack;
-  }
-  bool ContainsPoint(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-  bool Overlaps(const Rect& other) const {
-    return left < other.right - kSlack && other.left < right - kSlack && top < other.bottom - kSlack &&
-           other.top < bottom - kSlack;
-  }
-  float Area() const { return (right - left) * (bottom - top); }
-  void Join(const Rect& other) {
-    left = std::min(left, other.left), top = std::min(top, other.top);
-    right = std::max(right, other.right), bottom = std::max(bottom, other.bottom);
-  }
-};
-
-std::string Show(const Rect& r) {
-  std::ostringstream out;
-  out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-  return out.str();
-}
-
-Rect Centred(float x, float y, float w, float h) { return Rect{x - w / 2, y - h / 2, x + w / 2, y + h / 2}; }
-
-// A picture's size from its PNG header, or 0 x 0.
-std::pair<int, int> PngSize(const fs::path& path) {
-  const std::string bytes = FileText(path);
-  if (bytes.size() < 24) return {0, 0};
-  auto be32 = [&](size_t at) {
-    return int(uint8_t(bytes[at])) << 24 | int(uint8_t(bytes[at + 1])) << 16 | int(uint8_t(bytes[at + 2])) << 8 |
-           int(uint8_t(bytes[at + 3]));
-  };
-  return {be32(16), be32(20)};
-}
-
-// One element of a layout, placed: its world position (the layout's root at
-// the canvas centre) and its place in the tree.
-struct Placed {
-  const GuiElement* element;
-  float x, y;
-  std::vector<const GuiElement*> ancestors;
-  std::string Name() const { return element->get("name"); }
-  // The name, behind the name of the pick list it is a slot of.
-  std::string ListedName() const {
-    for (auto a = ancestors.rbegin(); a != ancestors.rend(); ++a)
-      if ((*a)->type == "krCPickListGui") return (*a)->get("name") + "." + Name();
-    return Name();
-  }
-  bool Below(const Placed& other) const {
-    return std::find(ancestors.begin(), ancestors.end(), other.element) != ancestors.end();
-  }
-};
-
-void Place(const GuiElement& element, float x, float y, std::vector<const GuiElement*> ancestors,
-           std::vector<Placed>* out) {
-  const float px = x + (element.get("posX").empty() ? 0.0f : std::stof(element.get("posX")));
-  const float py = y + (element.get("posY").empty() ? 0.0f : std::stof(element.get("posY")));
-  out->push_back({&element, px, py, ancestors});
-  ancestors.push_back(&element);
-  for (const GuiElement& child : element.children) Place(child, px, py, ancestors, out);
-}
-
-// The picture an element draws itself, by the setting its kind reads.
-std::string OwnPicture(const GuiElement& e) {
-  for (const char* key : {"buttonImage", "imageOff", "image"})
-    if (!e.get(key).empty()) return e.get(key);
-  return "";
 }
 
 bool IsControl(const GuiElement& e) {
@@ -154,13 +51,6 @@ bool IsControl(const GuiElement& e) {
          e.type == "krCSliderComponent";
 }
 bool IsSlot(const GuiElement& e) { return e.type.find("PickListEntryGui") != std::string::npos; }
-// Hover labels follow the pointer: their texts are checked against their own
-// box and panel only.
-bool IsHoverLabel(const Placed& p) {
-  for (const GuiElement* a : p.ancestors)
-    if (a->type == "krCRollOverGui" || a->type == "krCRollOverSubSceneGui") return true;
-  return false;
-}
 
 class TextFit : public apptest::SceneFramework {
  protected:
@@ -347,13 +237,26 @@ class TextFit : public apptest::SceneFramework {
               L("roundScoreTotal")};
     return {};
   }
-  static std::string SettingValue(const std::string& text, const std::string& key) {
-    const size_t at = text.find(key + " = \"");
-    if (at == std::string::npos) return "";
-    const size_t from = at + key.size() + 4;
-    return text.substr(from, text.find('"', from) - from);
-  }
 
+  // The text laid out in the element's box with its font, size and alignment.
+  static void TextLayout(const GuiElement& e, const std::string& text, krCTextRenderData* layout) {
+    krIFont* font = krCFontManager::instanceGet()->fontGet(krCResourceName(krStr(e.get("font").c_str()), 0),
+                                                         std::stoi(e.get("fontSize")));
+    EXPECT_NE(font, nullptr) << e.get("font");
+    layout->textFontSet(krStr(text.c_str()), font);
+    layout->formattingRectSizeSet(std::stoi(e.get("width")), std::stoi(e.get("height")));
+    const std::string h = e.get("alignmentH"), v = e.get("alignmentV");
+    layout->alignmentSet(h == "left" ? krITextRenderData::kAlignLeft : h == "right" ? krITextRenderData::kAlignRight
+                                                                                   : krITextRenderData::kAlignCentre,
+                         v == "top" ? krITextRenderData::kAlignTop : v == "bottom" ? krITextRenderData::kAlignBottom
+                                                                                  : krITextRenderData::kAlignMiddle);
+  }
+  // The width the text sprite reports for the text laid out in its box.
+  static float TextWidth(const GuiElement& e, const std::string& text) {
+    krCTextRenderData layout;
+    TextLayout(e, text, &layout);
+    return float(layout.textWidthGet());
+  }
   // The laid-out text's extent in the canvas, the element's box around its
   // position; false when the text lays out to nothing. Each laid-out line is
   // as tall as the font's glyph cell, which reaches well beyond the letters:
@@ -362,17 +265,8 @@ class TextFit : public apptest::SceneFramework {
   // being points at 160 dpi).
   bool Extent(const Placed& p, const std::string& text, Rect* out) {
     const GuiElement& e = *p.element;
-    krIFont* font = krCFontManager::instanceGet()->fontGet(krCResourceName(krStr(e.get("font").c_str()), 0),
-                                                         std::stoi(e.get("fontSize")));
-    EXPECT_NE(font, nullptr) << e.get("font");
     krCTextRenderData layout;
-    layout.textFontSet(krStr(text.c_str()), font);
-    layout.formattingRectSizeSet(std::stoi(e.get("width")), std::stoi(e.get("height")));
-    const std::string h = e.get("alignmentH"), v = e.get("alignmentV");
-    layout.alignmentSet(h == "left" ? krITextRenderData::kAlignLeft : h == "right" ? krITextRenderData::kAlignRight
-                                                                                  : krITextRenderData::kAlignCentre,
-                        v == "top" ? krITextRenderData::kAlignTop : v == "bottom" ? krITextRenderData::kAlignBottom
-                                                                                 : krITextRenderData::kAlignMiddle);
+    TextLayout(e, text, &layout);
     if (layout.characterCountGet() == 0) return false;
     const float* c = layout.localCornersGet();
     Rect r{1e9f, 1e9f, -1e9f, -1e9f};
@@ -385,10 +279,7 @@ class TextFit : public apptest::SceneFramework {
     *out = Rect{r.left + p.x, r.top + margin + p.y, r.right + p.x, r.bottom - margin + p.y};
     return true;
   }
-  Rect PictureRect(const Placed& p) {
-    const std::pair<int, int> size = PngSize(kGame / Lower(OwnPicture(*p.element)));
-    return Centred(p.x, p.y, float(size.first), float(size.second));
-  }
+
 
   std::string strings;
   std::set<std::string> used;
@@ -414,20 +305,13 @@ bool NeverTogether(const std::string& a, const std::string& b) {
 
 TEST_F(TextFit, EveryTextOfEveryLayoutFitsItsBoxButtonPanelAndCanvasAndCoversNoOtherControl) {
   std::vector<std::string> faults;
-  std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(kData / "gui"))
-    if (entry.is_regular_file() && entry.path().extension() == ".txt")
-      files.push_back(fs::relative(entry.path(), kData / "gui").generic_string());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = LayoutFiles();
   ASSERT_GT(files.size(), 30u);
   size_t textsLaidOut = 0;
   for (const std::string& file : files) {
-    const std::string text = FileText(kData / "gui" / file);
-    if (text.find('{') == std::string::npos) continue;  // a settings file beside the layouts
-    const GuiLayout layout = demogen::GuiLayoutRead(text, [](const std::string& path) { return FileText(kData / Lower(path)); });
+    const GuiLayout layout = LayoutRead(file);
     for (const std::string& word : layout.includes) used.insert(Lower(word));
-    std::vector<Placed> placed;
-    for (const GuiElement& root : layout.roots) Place(root, 0, 0, {}, &placed);
+    const std::vector<Placed> placed = LayoutPlaced(layout);
 
     // Each text element's extents, all its texts joined.
     std::map<const GuiElement*, Rect> textExtent;
