@@ -16,9 +16,9 @@ namespace {
 // The pop-up's picture lies 120 above the canvas centre; hawkEye's colour.
 constexpr int kPopUpX = 512, kPopUpY = 264;
 constexpr uint32_t kHawkEye = 0x2a9d8fff;
-// The achievements screen's first icon (hawkEye) at (-200, -70), the second
+// The achievements screen's first icon (hawkEye) at (-160, -70), the second
 // (eagleEye) at (0, -70); a point left of each icon's letter.
-constexpr int kFirstIconX = 284, kFirstIconY = 314, kSecondIconX = 484;
+constexpr int kFirstIconX = 324, kFirstIconY = 314, kSecondIconX = 484;
 constexpr uint32_t kEagleEye = 0x3a6ea5ff;
 // The lost-and-found's first slot at (-240, -90); the owl's body 8 below its
 // centre, brown once found, grey before.

@@ -81,9 +81,9 @@ TEST_F(GameButtons, TheBoughtHintButtonShowsTheCountDoesNothingAtNoneAndSpendsOn
   EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }
 
-// The achievements screen's first icon (hawkEye) at (-200, -70) and the
+// The achievements screen's first icon (hawkEye) at (-160, -70) and the
 // lost-and-found's first slot (the owl) at (-240, -90), as drawn once earned.
-constexpr int kHawkEyeX = 284, kHawkEyeY = 314;
+constexpr int kHawkEyeX = 324, kHawkEyeY = 314;
 constexpr uint32_t kHawkEye = 0x2a9d8fff;
 constexpr int kOwlX = 272, kOwlY = 302;
 constexpr uint32_t kOwlFound = 0x8a6a4aff;

@@ -8,6 +8,12 @@
 // cover another control or text of its layout; a pick-list slot must not lie
 // under a button. Every string of strings.txt must be shown by some element,
 // so a new string cannot slip past the check.
+//
+// What shows over a screen is checked where it shows: a hover label over
+// each thing it names, stretched to its text, on the panel that thing lies
+// on; a message or confirm box over the screen that opens it, covering each
+// of the screen's things wholly or standing clear of it. And the texts the
+// demo's recipes draw into pictures stay on the shape they are drawn on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +30,8 @@
 #include "engine/util/kv_mem_bucket.h"
 #include "graphics/font/kv_zr_font.h"
 #include "layout_check.h"
+#include "raster.h"
+#include "recipe.h"
 #include "krappcore/text/krCFontManager.h"
 #include "krappcore/text/krCTextRenderData.h"
 #include "krcore/krCLocalisedStrings.h"
@@ -281,6 +289,27 @@ class TextFit : public apptest::SceneFramework {
   }
 
 
+  // Each text element's extent in the canvas, all the texts the game puts
+  // there joined.
+  std::map<const GuiElement*, Rect> TextExtents(const std::string& file, const std::vector<Placed>& placed) {
+    std::map<const GuiElement*, Rect> extents;
+    for (const Placed& p : placed) {
+      if (p.element->get("font").empty()) continue;
+      std::vector<std::string> texts = RuntimeTexts(file, p);
+      if (!p.element->get("textKey").empty()) texts.push_back(L(p.element->get("textKey")));
+      for (const std::string& shown : texts) {
+        Rect extent;
+        if (!Extent(p, shown, &extent)) continue;
+        auto joined = extents.find(p.element);
+        if (joined == extents.end())
+          extents[p.element] = extent;
+        else
+          joined->second.Join(extent);
+      }
+    }
+    return extents;
+  }
+
   std::string strings;
   std::set<std::string> used;
 };
@@ -403,6 +432,270 @@ TEST_F(TextFit, EveryTextOfEveryLayoutFitsItsBoxButtonPanelAndCanvasAndCoversNoO
     if (!used.count(Lower(key)) && !ItemName(key) && !itemWord && !Starts(key, "shopCat_")) unseen.push_back(key);
   }
   EXPECT_TRUE(unseen.empty()) << "strings no layout or screen of this check shows: " << ::testing::PrintToString(unseen);
+}
+
+std::string Report(const std::vector<std::string>& faults) {
+  std::string report;
+  for (const std::string& fault : faults) report += fault + "\n";
+  return report;
+}
+
+// The first element below the given one, depth first with an element's
+// children before the element, that the test accepts (as a hover label finds
+// its text and its panel).
+const GuiElement* FirstBelow(const GuiElement& element, const std::function<bool(const GuiElement&)>& test) {
+  for (const GuiElement& child : element.children) {
+    if (const GuiElement* found = FirstBelow(child, test)) return found;
+    if (test(child)) return &child;
+  }
+  return nullptr;
+}
+
+const Placed* PlacedOf(const std::vector<Placed>& placed, const GuiElement* element) {
+  for (const Placed& p : placed)
+    if (p.element == element) return &p;
+  return nullptr;
+}
+
+// A hover label shows over the thing the pointer is on, 70 above its centre,
+// its panel stretched across by the width of the text over that of the
+// label's "maxStr". For every thing a screen or a level gives a label (the
+// achievements' icons, the collection's slots, the map's buttons and
+// close-up buttons), the label's panel lies on the panel the thing lies on
+// (the screen's panel, the main picture or the close-up's picture), and its
+// text on the label's panel.
+TEST_F(TextFit, HoverLabelsStayOnThePanelTheThingTheyNameLiesOn) {
+  constexpr float kAbove = 70;
+  std::vector<std::string> faults;
+  size_t labels = 0;
+  for (const std::string& file : LayoutFiles()) {
+    const GuiLayout layout = LayoutRead(file);
+    const std::vector<Placed> placed = LayoutPlaced(layout);
+    for (const Placed& label : placed) {
+      if (label.element->type != "krCRollOverGui" && label.element->type != "krCRollOverSubSceneGui") continue;
+      const Placed* text = PlacedOf(placed, FirstBelow(*label.element, [](const GuiElement& e) {
+                                      return e.type == "krCTextSpriteComponent";
+                                    }));
+      const Placed* panel =
+          PlacedOf(placed, FirstBelow(*label.element, [](const GuiElement& e) { return e.type == "krCSpriteComponent"; }));
+      ASSERT_TRUE(text && panel) << file << " " << label.Name();
+      const float measure = TextWidth(*text->element, label.element->get("maxStr"));
+      ASSERT_GT(measure, 0) << file << " " << label.Name();
+
+      // What the label is shown for: its picture, the ground it lies on,
+      // its text, and the place the label takes as the thing's (its
+      // position in its parent, which a close-up's items take relative to
+      // the close-up's picture).
+      struct Entry {
+        std::string name;
+        Rect picture, ground;
+        std::string text;
+        float x, y;
+      };
+      auto centred = [](const std::string& name, const Rect& picture, const Rect& ground, const std::string& text) {
+        return Entry{name, picture, ground, text, (picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2};
+      };
+      std::vector<Entry> entries;
+      const GuiElement* screen = nullptr;
+      for (const GuiElement* a : label.ancestors)
+        if (a->type == "krCAchievementsScreen" || a->type == "krCBonusCollectionScreen") screen = a;
+      // The smallest picture of the layout, not a hover label's, that holds the thing.
+      auto ground = [&](const Rect& thing, const GuiElement* itself) {
+        Rect best = kCanvas;
+        for (const Placed& q : placed)
+          if (q.element != itself && !OwnPicture(*q.element).empty() && !IsHoverLabel(q) &&
+              PictureRect(q).Contains(thing) && PictureRect(q).Area() < best.Area())
+            best = PictureRect(q);
+        return best;
+      };
+      if (screen) {
+        const Placed& at = *PlacedOf(placed, screen);
+        const std::string key = screen->get("achievementKey").empty() ? "achievement" : screen->get("achievementKey");
+        const std::string dictionary = FileText(kData / Lower(screen->get("achievementDictionary")));
+        if (screen->type == "krCAchievementsScreen") {
+          // The layout's own numbered icons, up to the first number missing.
+          for (int n = 1;; ++n) {
+            const GuiElement* icon = screen->find(key + std::to_string(n));
+            if (!icon) break;
+            const Rect picture = PictureRect(*PlacedOf(placed, icon));
+            entries.push_back(centred(icon->get("name"), picture, ground(picture, icon),
+                                      L(SettingValue(dictionary, key + std::to_string(n)) + "RO")));
+          }
+        } else {
+          // The first page's slots the screen builds from the catalogue, in
+          // rows of "achievementStride".
+          auto number = [&](const char* setting) {
+            return screen->get(setting).empty() ? 0.0f : std::stof(screen->get(setting));
+          };
+          const std::string catalogue = screen->get("catalogue");
+          const std::string folder = Lower(catalogue.substr(0, catalogue.rfind('/') + 1));
+          const std::string slots = FileText(kData / Lower(catalogue));
+          const int stride = int(number("achievementStride"));
+          for (int n = 0; n < int(number("maxNumAchievements")); ++n) {
+            const int row = stride ? n / stride : 0, column = stride ? n % stride : n;
+            const float x = at.x + number("firstAchievementPosX") + column * number("achievementPosIncX") +
+                            row * number("achievementPosStrideIncX");
+            const float y = at.y + number("firstAchievementPosY") + column * number("achievementPosIncY") +
+                            row * number("achievementPosStrideIncY");
+            const std::string slot = key + std::to_string(n + 1), base = SettingValue(slots, slot);
+            if (base.empty()) continue;
+            const std::pair<int, int> size = PngSize(kGame / (folder + Lower(base) + ".png"));
+            const Rect picture = Centred(x, y, float(size.first), float(size.second));
+            entries.push_back(centred(slot, picture, ground(picture, nullptr), L(SettingValue(dictionary, slot) + "RO")));
+          }
+        }
+      } else {
+        // A level's HUD: the buttons to other scenes and to close-ups of
+        // every level that names this layout, on the picture they lie on.
+        for (const std::string& scene : Scenes()) {
+          if (SceneHud(scene) != file) continue;
+          Rect on = kCanvas;
+          CoordsLine background{"", 0, 0};
+          for (const CoordsLine& line : Coords(scene)) {
+            std::string base = line.name.substr(0, line.name.rfind('.'));
+            if (Starts(base, "Background")) {
+              const std::pair<int, int> size = LevelPictureSize(scene, line.name);
+              on = Centred(float(line.x), float(line.y), float(size.first), float(size.second));
+              background = line;
+              continue;
+            }
+            const bool toScene = Starts(base, "NAV-");
+            const bool toCloseUp = Starts(base, "SUB") && base.size() > 3 &&
+                                   base.find_first_not_of("0123456789", 3) == std::string::npos;
+            if (!toScene && !toCloseUp) continue;
+            // A second copy of a button ("-m1") names the same scene.
+            const size_t copy = base.rfind("-m");
+            if (copy != std::string::npos && copy + 2 < base.size() &&
+                base.find_first_not_of("0123456789", copy + 2) == std::string::npos)
+              base = base.substr(0, copy);
+            const std::pair<int, int> size = LevelPictureSize(scene, line.name);
+            entries.push_back({scene + " " + line.name,
+                               Centred(float(line.x), float(line.y), float(size.first), float(size.second)), on,
+                               L((toScene ? base.substr(4) : base) + "RO"), float(line.x - background.x),
+                               float(line.y - background.y)});
+          }
+        }
+      }
+      ASSERT_FALSE(entries.empty()) << file << " " << label.Name() << ": nothing it is shown for";
+
+      for (const Entry& entry : entries) {
+        ++labels;
+        // The label's elements stand where the layout puts them below it.
+        const float labelX = entry.x - label.x, labelY = entry.y - kAbove - label.y;
+        const std::pair<int, int> size = PngSize(kGame / Lower(OwnPicture(*panel->element)));
+        const float stretch = TextWidth(*text->element, entry.text) / measure;
+        const Rect shown = Centred(panel->x + labelX, panel->y + labelY, size.first * stretch, float(size.second));
+        const std::string what =
+            file + " " + label.Name() + " over " + entry.name + " \"" + entry.text + "\": its panel " + Show(shown);
+        if (!entry.ground.Contains(shown)) faults.push_back(what + " leaves the panel " + Show(entry.ground) + " under it");
+        if (!kCanvas.Contains(shown)) faults.push_back(what + " leaves the canvas");
+        Placed textThere = *text;
+        textThere.x += labelX, textThere.y += labelY;
+        Rect extent;
+        if (Extent(textThere, entry.text, &extent) && !shown.Contains(extent))
+          faults.push_back(what + " does not hold its text " + Show(extent));
+      }
+    }
+  }
+  EXPECT_GE(labels, 10u);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " hover labels out of place:\n" << Report(faults);
+}
+
+// The boxes the screens open over themselves, each a child of the screen
+// (its root where the screen's root is): the box's panel covers each control,
+// text and picture of the screen wholly or stands clear of it, or lies
+// wholly on it (the screen's own panel), so that its edge cuts nothing in two.
+TEST_F(TextFit, ABoxOverItsScreenCoversEachThingOfItWhollyOrStandsClear) {
+  const struct {
+    const char* screen;
+    const char* box;
+  } cases[] = {
+      {"chooseplayer/chooseplayer.txt", "confirmbox/confirmbox.txt"},  // before a player is deleted
+      {"newplayer/newplayer.txt", "messagebox/messagebox.txt"},       // for an empty or a taken name
+  };
+  std::vector<std::string> faults;
+  for (const auto& c : cases) {
+    const GuiLayout screenLayout = LayoutRead(c.screen), boxLayout = LayoutRead(c.box);
+    const std::vector<Placed> screen = LayoutPlaced(screenLayout);
+    ASSERT_FALSE(screen.empty()) << c.screen;
+    const std::vector<Placed> box = LayoutPlaced(boxLayout, screen.front().x, screen.front().y);
+    // The box's panel is its largest picture.
+    Rect panel{0, 0, 0, 0};
+    for (const Placed& p : box)
+      if (!OwnPicture(*p.element).empty() && PictureRect(p).Area() > panel.Area()) panel = PictureRect(p);
+    ASSERT_GT(panel.Area(), 0) << c.box;
+    const std::string where = std::string(c.box) + " " + Show(panel) + " over " + c.screen + ": ";
+    if (!kCanvas.Contains(panel)) faults.push_back(where + "leaves the canvas");
+
+    std::vector<std::pair<std::string, Rect>> things;
+    for (const auto& [element, extent] : TextExtents(c.screen, screen))
+      things.push_back({"text " + element->get("name"), extent});
+    for (const Placed& p : screen)
+      if (!OwnPicture(*p.element).empty()) things.push_back({"picture of " + p.Name(), PictureRect(p)});
+    for (const auto& [name, rect] : things)
+      if (rect.Overlaps(panel) && !panel.Contains(rect) && !rect.Contains(panel))
+        faults.push_back(where + "its edge cuts the " + name + " " + Show(rect));
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " things cut by a box:\n" << Report(faults);
+}
+
+// Every text a recipe draws into a picture (an icon's letters, a medal's
+// number) stays on the shape it is drawn on: the last shape drawn before it
+// that covers the start of its baseline. Each shape and the text are drawn
+// alone, opaque, in a picture of that size; every pixel the text inks must
+// be one the shape covers.
+TEST(PictureLabels, EachTextOfAPictureStaysOnTheShapeItIsDrawnOn) {
+  const fs::path art = fs::path(VKT_SOURCE_DIR) / "tools" / "demogen" / "art";
+  std::vector<fs::path> recipes;
+  for (const auto& entry : fs::directory_iterator(art))
+    if (entry.path().extension() == ".txt") recipes.push_back(entry.path());
+  std::sort(recipes.begin(), recipes.end());
+  const demogen::Rgba opaque{255, 255, 255, 255};
+  std::vector<std::string> faults;
+  int labels = 0;
+  for (const fs::path& recipe : recipes) {
+    std::string picture;
+    int width = 0, height = 0;
+    std::vector<demogen::RecipeLine> shapes;  // of the open picture, in drawing order
+    for (const demogen::RecipeLine& line : demogen::RecipeParse(recipe.filename().string(), FileText(recipe))) {
+      const std::string& op = line.words[0];
+      if (op == "picture") {
+        picture = line.words[1], width = demogen::WordInt(line, 2), height = demogen::WordInt(line, 3), shapes.clear();
+      } else if (op == "fill" || op == "rect" || op == "disc" || op == "ellipse" || op == "gradient") {
+        // A shape in a clear colour cuts a hole; nothing is drawn on it.
+        demogen::Rgba colour;
+        if (demogen::RgbaParse(line.words[op == "fill" ? 1 : op == "disc" ? 4 : 5], &colour) && colour.a > 0)
+          shapes.push_back(line);
+      } else if (op == "label" && !picture.empty()) {
+        ++labels;
+        const int x = demogen::WordInt(line, 1), y = demogen::WordInt(line, 2);
+        demogen::Canvas text(width, height);
+        demogen::LabelDraw(text, (kGame / demogen::Word(line, 4)).string(), demogen::WordInt(line, 3), x, y, opaque,
+                           demogen::Word(line, 6));
+        for (auto shape = shapes.rbegin(); shape != shapes.rend(); ++shape) {
+          demogen::Canvas under(width, height);
+          const std::string& kind = shape->words[0];
+          auto n = [&](size_t i) { return demogen::WordInt(*shape, i); };
+          if (kind == "fill") under.rect(0, 0, width, height, opaque);
+          if (kind == "rect" || kind == "gradient") under.rect(n(1), n(2), n(3), n(4), opaque);
+          if (kind == "disc") under.ellipse(n(1), n(2), n(3), n(3), opaque);
+          if (kind == "ellipse") under.ellipse(n(1), n(2), n(3), n(4), opaque);
+          if (x < 0 || x >= width || y < 1 || y > height || under.at(x, y - 1).a < 128) continue;
+          int outside = 0;
+          for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i) outside += text.at(i, j).a >= 128 && under.at(i, j).a < 128;
+          if (outside > 0)
+            faults.push_back(line.where() + " \"" + demogen::Word(line, 6) + "\" in " + picture + ": " +
+                             std::to_string(outside) + " pixels off the " + kind + " of " + shape->where());
+          break;
+        }
+      } else if (op != "label") {
+        picture.clear(), shapes.clear();  // any other command ends the picture
+      }
+    }
+  }
+  EXPECT_GT(labels, 50);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts off their shapes:\n" << Report(faults);
 }
 
 }  // namespace

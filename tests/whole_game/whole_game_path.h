@@ -51,7 +51,7 @@ constexpr At kShopIcon{212, 249};
 constexpr uint32_t kHintPackIcon = 0x3a6ea5;
 constexpr At kBoughtHint{794, 48};       // the ring of the bought-hint button at (300, -336)
 constexpr uint32_t kBoughtHintShown = 0x7a3aa0;
-constexpr At kHawkEyeIcon{284, 314};     // achievement1 at (-200, -70)
+constexpr At kHawkEyeIcon{324, 314};     // achievement1 at (-160, -70)
 constexpr uint32_t kHawkEye = 0x2a9d8f;
 // The main menu's buttons are green, their panel almost black.
 constexpr uint32_t kMenuButton = 0x214929;
