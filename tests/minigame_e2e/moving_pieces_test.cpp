@@ -24,7 +24,7 @@ const std::string kCongratulationsEnd = "await roundScoreContinueButton\n";
 
 struct MovingPieces : PuzzleRun {};
 
-// Harbour pieces: 160 x 140, homes 352 + 160 col, 154 + 140 row.
+// Harbour pieces: 160 x 140, homes 352 + 160 col, 176 + 140 row.
 struct HarbourPiece {
   std::string name;
   PieceDump at;
@@ -56,7 +56,7 @@ TEST_F(MovingPieces, HarbourPiecesSnapUnder16UnitsAndTurnedOnesNeedTaps) {
     std::vector<HarbourPiece> pieces;
     for (const auto& [name, p] : Pieces(dump)) {
       const int n = name[8] - '0';
-      pieces.push_back({name, p, 352 + 160 * ((n - 1) % 3), 154 + 140 * ((n - 1) / 3), n});
+      pieces.push_back({name, p, 352 + 160 * ((n - 1) % 3), 176 + 140 * ((n - 1) / 3), n});
     }
     ASSERT_EQ(pieces.size(), 6u) << dump;
     std::vector<const HarbourPiece*> unturned, once;

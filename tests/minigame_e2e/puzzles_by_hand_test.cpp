@@ -244,12 +244,12 @@ TEST_F(PuzzlesByHand, TheCellarsKeysDraggedOntoTheirLocks) {
   EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }
 
-// The harbour's pieces: 160 x 140, homes at 352 + 160 col, 154 + 140 row.
+// The harbour's pieces: 160 x 140, homes at 352 + 160 col, 176 + 140 row.
 struct HarbourPiece {
   std::string name;
   int x, y, quarters, index;
   int homeX() const { return 352 + 160 * ((index - 1) % 3); }
-  int homeY() const { return 154 + 140 * ((index - 1) / 3); }
+  int homeY() const { return 176 + 140 * ((index - 1) / 3); }
 };
 
 std::vector<HarbourPiece> HarbourPieces(const std::map<std::string, PieceDump>& dumped) {

@@ -1,9 +1,11 @@
 // A level's HUD is drawn over the level's pictures. What must show whole
 // stands clear of every picture of the HUD the level names: a close-up
-// smaller than the canvas.
+// smaller than the canvas, and a jigsaw's homes and every place (and every
+// turn) its pieces can start at on the stack.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,44 @@ TEST(HudOverLevels, ACloseUpSmallerThanTheCanvasStandsClearOfItsLevelsHud) {
   }
   EXPECT_GE(closeUps, 2);
   EXPECT_TRUE(faults.empty()) << faults.size() << " close-ups under their HUD:\n" << Report(faults);
+}
+
+// A piece starts at (stackOriginX - xRange + a, stackOriginY - yRange + b),
+// a below 2 xRange and b below 2 yRange, turned by a multiple of
+// rotationStep: the stack's whole range, the piece at each of its turns
+// round its centre, and the homes the level lays the pieces at.
+TEST(HudOverLevels, JigsawHomesAndEveryPlaceAPieceCanStartAtStandClearOfTheHud) {
+  std::vector<std::string> faults;
+  int pieces = 0;
+  for (const std::string& scene : Scenes()) {
+    const std::string settings = SceneSettings(scene), hud = SceneHud(scene);
+    const int originX = IntSetting(settings, "stackOriginX", 0), originY = IntSetting(settings, "stackOriginY", 0);
+    const int rangeX = std::max(1, IntSetting(settings, "xRange", int(kCanvasHalfW)));
+    const int rangeY = std::max(1, IntSetting(settings, "yRange", int(kCanvasHalfH)));
+    const int step = IntSetting(settings, "rotationStep", 0);
+    const int steps = step > 0 ? 360 / step : 1;
+    for (const CoordsLine& line : Coords(scene)) {
+      if (line.name.rfind("JIG-", 0) != 0) continue;
+      ++pieces;
+      const std::pair<int, int> size = LevelPictureSize(scene, line.name);
+      ASSERT_GT(size.first, 0) << scene << " " << line.name;
+      const float w = float(size.first), h = float(size.second);
+      Covered(scene + " " + line.name + " at home", Centred(float(line.x), float(line.y), w, h), hud, &faults);
+      // The half extents the piece reaches across its turns.
+      float halfX = 0, halfY = 0;
+      for (int turn = 0; turn < steps; ++turn) {
+        const double angle = turn * (step > 0 ? step : 0) * M_PI / 180.0;
+        const float c = float(std::fabs(std::cos(angle))), s = float(std::fabs(std::sin(angle)));
+        halfX = std::max(halfX, std::round((w * c + h * s) / 2));
+        halfY = std::max(halfY, std::round((w * s + h * c) / 2));
+      }
+      const Rect stack{float(originX - rangeX) - halfX, float(originY - rangeY) - halfY,
+                       float(originX + rangeX - 1) + halfX, float(originY + rangeY - 1) + halfY};
+      Covered(scene + " " + line.name + " on the stack", stack, hud, &faults);
+    }
+  }
+  EXPECT_GE(pieces, 2);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " jigsaw places under the HUD:\n" << Report(faults);
 }
 
 }  // namespace

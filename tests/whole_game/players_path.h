@@ -366,8 +366,9 @@ class PlayersPath {
       size_t which = 6;
       for (size_t n = 0; n < 6; ++n) {
         if (home[n]) continue;
-        // The stack lies round (512, 584), 400 wide and 60 high, plus half a piece.
-        const Seen seen = Find(screen_, pieces[n], 512 - 400, 584 - 60, 512 + 400, 584 + 60);
+        // The stack lies round (512, 518): centres 400 either side and 50 above
+        // and below it, searched 10 beyond.
+        const Seen seen = Find(screen_, pieces[n], 512 - 400, 518 - 60, 512 + 400, 518 + 60);
         if (seen.difference < best.difference) best = seen, which = n;
       }
       if (which == 6) break;
