@@ -117,8 +117,9 @@ void krCBonusCollectionScreen::pageBuild() {
               krIGuiComponent::guiCreateFromFile(krCResourceName(mAchievementLayout, kDataFile), entityGet(), false)) {
         item->posXYSet(position.x, position.y);
         item->nameSet(key);
+        // The screen's hover label finds the item by its picture's hit map.
         if (auto* sprite = static_cast<krCSpriteComponent*>(item->componentGet(krNIds::krCSpriteComponent)))
-          if (krCBrushManager* brushes = krCBrushManager::instanceGet()) sprite->brushSet(brushes->brushGet(image, false));
+          if (krCBrushManager* brushes = krCBrushManager::instanceGet()) sprite->brushSet(brushes->brushGet(image, true));
       }
     }
     position = krPoint(position.x + mAchievementPosInc.x, position.y + mAchievementPosInc.y);
