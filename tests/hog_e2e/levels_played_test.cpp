@@ -5,8 +5,10 @@
 // closes with its exit button when its atlas is found;
 // the attic's lost-and-found owl, trash feather, bonus shell and hidden coin
 // and pearl are found by a tap and counted; its chest's close-up stays open
-// while something in it is still to be found; the cards of a wrong pair show
-// their faces from the tap, blink and turn face down.
+// while something in it is still to be found; of its two keys, which look
+// alike, either glows under the ghost and is taken by a tap while the key is
+// listed; the cards of a wrong pair show their faces from the tap, blink and
+// turn face down.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -252,6 +254,69 @@ TEST_F(CardsPlayed, AWrongPairShowsBothFacesFromTheTapBlinksAndTurnsFaceDown) {
   EXPECT_GT(openAgain, downAfterOpen) << shown;
   EXPECT_EQ(Open("down"), "");
   EXPECT_EQ(Open("matched"), "1a 1b");
+}
+
+// The attic's two keys, PCK-key and its copy PCK-key-m2, look alike: a
+// point of each one's gold ring, and the ghost button.
+constexpr At kUpperKey{264, 184}, kLowerKey{524, 584};
+constexpr At kGhostButton{176, 708};
+constexpr uint32_t kKeyGold = 0xd4a017;
+
+// The ghost's green laid over an item: more green than red, which the gold
+// of a key is not.
+bool Ghosted(uint32_t rgb) { return ((rgb >> 8) & 0xff) > ((rgb >> 16) & 0xff) + 0x10; }
+
+struct AtticOfTwoKeys : LevelsPlayed {
+  // The attic with the two keys alone, its pick list to find one item: the
+  // key is listed, its copy is not listed on its own.
+  void SetUp() override {
+    LevelsPlayed::SetUp();
+    if (IsSkipped()) return;
+    data.Write("scenes/attic/coords.txt", "Background.png,0,0\nPCK-key.png,-200,-200\nPCK-key-m2.png,60,200\n");
+    std::string settings = ReadWholeFile(data.path / "scenes/attic/attic.txt");
+    settings.replace(settings.find("numHogItems = \"6\""), 17, "numHogItems = \"1\"");
+    data.Write("scenes/attic/attic.txt", settings);
+  }
+  // From the main menu into the attic, past its opening conversation.
+  static void Enter(PlayScript& s) {
+    s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+    for (int line = 0; line < 3; ++line) s.Tap(kAtticConversation).Wait(600);
+  }
+};
+
+// With "Key" listed, each key glows under the ghost and a tap on the lower
+// one takes it, in a new level and in one loaded from its saved game.
+TEST_F(AtticOfTwoKeys, EitherKeyGlowsUnderTheGhostAndIsTakenByATap) {
+  for (const bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "after a load" : "a new level");
+    SavedGameAt("attic");
+    PlayScript s;
+    Enter(s);
+    if (loaded) {
+      // The keys listed, the game is left and continued: the level comes
+      // back from the saved game.
+      s.Settle(1000).Close();
+      Play(s);
+      ASSERT_NE(Work("user0.txt").find("levdat:attic = \""), std::string::npos) << Work("user0.txt");
+      s = PlayScript();
+      s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+    }
+    s.Settle(1000).Snapshot("listed");
+    s.Tap(kGhostButton).Settle(300).Snapshot("ghost");
+    s.Tap(kLowerKey).Settle(2600).Snapshot("taken");
+    Play(s.Close());
+
+    const vkt::test::PngImage listed = Shot("listed"), ghost = Shot("ghost"), taken = Shot("taken");
+    for (At key : {kUpperKey, kLowerKey}) {
+      EXPECT_TRUE(NearRgb(Rgb(listed, key), kKeyGold)) << key.x << "," << key.y << std::hex << " "
+                                                       << Rgb(listed, key);
+      EXPECT_TRUE(Ghosted(Rgb(ghost, key))) << key.x << "," << key.y << std::hex << " " << Rgb(ghost, key);
+    }
+    EXPECT_FALSE(NearRgb(Rgb(taken, kLowerKey), kKeyGold)) << std::hex << Rgb(taken, kLowerKey);
+    EXPECT_FALSE(Ghosted(Rgb(taken, kLowerKey))) << std::hex << Rgb(taken, kLowerKey);
+    EXPECT_EQ(log.find("has not been activated for collection"), std::string::npos) << log;
+    fs::remove(work.path / "user0.txt");
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "krhogcore/components/gui/krCPickListGui.h"
 #include "krhogcore/components/gui/krCSilhouettePickListEntryGui.h"
 #include "krhogcore/components/gui/krCSingleItemPickListEntryGui.h"
+#include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/src/krCHogLevel.h"
 #include "level_fixture.h"
@@ -131,6 +132,9 @@ struct PickLists : leveltest::LevelWorld {
     krINode::newNodesParent();
   }
   static void Trigger(krCEntity* entity) { krICollectableComponent::get(entity)->collectionProcessTrigger(); }
+  static bool Ready(krCEntity* item) {
+    return krICollectableComponent::get(item)->stateGet() == krICollectableComponent::kActivated;
+  }
   // Finds an item and lets its collection effects play out, which is when
   // the item counts as collected.
   static void Collect(krCEntity* entity) {
@@ -143,13 +147,13 @@ struct PickLists : leveltest::LevelWorld {
     for (krIPickListEntryGui* entry : List()->entriesGet()) active += entry->isActive() ? 1 : 0;
     return active;
   }
-  // Finds the first unfound item of every entry that shows.
+  // Finds the first unfound item ready for a tap of every entry that shows.
   static int CollectShown() {
     int found = 0;
     for (krIPickListEntryGui* entry : List()->entriesGet()) {
       if (entry->stateGet() != krIPickListEntryGui::kShown) continue;
       for (krCEntity* item : entry->entitiesGet())
-        if (!krICollectableComponent::get(item)->isCollectionTriggered()) {
+        if (Ready(item)) {
           Trigger(item);
           ++found;
           break;
@@ -689,28 +693,157 @@ TEST_F(PickLists, ALoadRelinksEveryUnfoundItemOfAnEntrysName) {
 }
 
 
-// An entry that took one place of an item (without grouping) holds that one
-// alone after a load: the other place was never made ready for collection,
-// so a hint or a tap there would find nothing.
-TEST_F(PickLists, ALoadLeavesAnUngroupedEntryItsOwnItemOnly) {
-  LevelWrite({"PCK-key", "PCK-key-m2"}, "\trandomEntityTypes = \"PCK-\"\n",
-             Slots(1, "krCSingleItemPickListEntryGui", ""), "numHogItems = \"1\",\r\n");
-  ASSERT_NE(Load(), nullptr);
-  for (int step = 0; step < 10; ++step) Step(50);
-  ASSERT_EQ(ActiveEntries(), 1);
-  krIPickListEntryGui* keys = List()->entryGetByText(krStr("key"));
-  ASSERT_NE(keys, nullptr);
-  ASSERT_EQ(keys->entitiesGet().size(), 1u);
-  const krStr chosen = keys->entitiesGet().front()->nameGet();
-  krIHogLevel::instanceGet()->levelStateStore();
-  krIHogLevel::instanceGet()->destroy();
-  krINode::flaggedNodesDestroy();
-  ASSERT_NE(Load(), nullptr);
-  keys = List()->entryGetByText(krStr("key"));
-  ASSERT_NE(keys, nullptr);
-  ASSERT_EQ(keys->entitiesGet().size(), 1u);
-  EXPECT_EQ(keys->entitiesGet().front()->nameGet(), chosen);
-  EXPECT_FALSE(krICollectableComponent::get(keys->entitiesGet().front())->isUnactivated());
+// The ghost of an item: on while the item waits to be found.
+bool GhostOn(krCEntity* item) {
+  const auto* ghost = dynamic_cast<krCGhostSpriteComponent*>(item->componentGet(krNIds::krCGhostSpriteComponent));
+  return ghost && ghost->enabledGet();
+}
+
+// The places of the cup, "PCK-cup" and its copy "PCK-cup-m2", look alike: the
+// listed cup takes the other place along, each ready for a tap and lit by
+// the ghost. Either place found finds the item, by the entry's own count;
+// the place left is no longer ready from then on, and once the entry is
+// done it is listed again, alone.
+TEST_F(PickLists, EitherPlaceOfAListedItemFindsItAndThePlaceLeftIsListedAgain) {
+  struct Case {
+    const char* name;
+    std::string slot;
+    bool otherPlace;  // found at the place the entry did not list first
+  };
+  const Case cases[] = {
+      {"silhouette, the other place", Slots(1), true},
+      {"silhouette, the first place", Slots(1), false},
+      {"sentence, the other place", Slots(1, "krCSingleItemPickListEntryGui", ""), true},
+      {"drop-off, the other place", Slots(1, "krCDropOffPickListEntryGui", ""), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelWrite({"PCK-cup", "PCK-cup-m2"}, "\trequiredForActCompletion = \"true\"\n\trandomEntityTypes = \"PCK-\"\n",
+               c.slot, "numHogItems = \"2\",\r\n");
+    ASSERT_NE(Load(), nullptr);
+    for (int step = 0; step < 3; ++step) Step(50);
+    krIPickListEntryGui* entry = List()->entriesGet().front();
+    ASSERT_TRUE(entry->isActive());
+    EXPECT_EQ(entry->textGet(), "cup");
+    const std::vector<krCEntity*> cups = entry->entitiesGet();
+    ASSERT_EQ(cups.size(), 2u);
+    for (krCEntity* cup : cups) {
+      EXPECT_TRUE(Ready(cup)) << cup->nameGet();
+      EXPECT_TRUE(GhostOn(cup)) << cup->nameGet();
+    }
+    krCEntity* found = c.otherPlace ? cups[1] : cups[0];
+    krCEntity* left = c.otherPlace ? cups[0] : cups[1];
+    Trigger(found);
+    Step(16);
+    EXPECT_TRUE(krICollectableComponent::get(left)->isUnactivated());
+    EXPECT_FALSE(GhostOn(left));
+    // Not listed again while the entry still shows the item.
+    EXPECT_TRUE(List()->candidatesGet(List()->randomTypesGet()).empty());
+    for (int step = 0; step < 200 && List()->itemsFoundGet() == 0; ++step) Step(50);
+    EXPECT_EQ(CountText(), "1 / 2");
+    for (int step = 0; step < 5 && !entry->isActive(); ++step) Step(50);
+    ASSERT_TRUE(entry->isActive());
+    EXPECT_EQ(entry->entitiesGet(), std::vector<krCEntity*>{left});
+    EXPECT_TRUE(Ready(left));
+    Collect(left);
+    for (int step = 0; step < 200 && !CompleteShown(); ++step) Step(50);
+    EXPECT_EQ(CountText(), "2 / 2");
+    EXPECT_EQ(OutputCount("ASSERT failure"), 0) << Output();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    OutputClear();
+  }
+}
+
+// After a load an entry holds again every place of its item still to find,
+// each ready for a tap and lit by the ghost, so that hints and taps find
+// only what can be taken: the places it took along, and those that a game
+// stored before entries took them along left unready. When the item was
+// being found at one place, or had been, the place left waits, unready and
+// unlisted, until the entry is done, and is then listed again.
+TEST_F(PickLists, ALoadGivesAnEntryEveryPlaceOfItsItemReadyForATap) {
+  enum Stored { kListed, kListedByAnOlderGame, kBeingFound, kFound };
+  struct Case {
+    const char* name;
+    Stored stored;
+  };
+  const Case cases[] = {
+      {"both places listed", kListed},
+      {"the other place left unready by an older game", kListedByAnOlderGame},
+      {"stored while one place is being found", kBeingFound},
+      {"stored while the entry leaves", kFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    krCUserSavedData::instanceGet()->strSet(krNText::LevDat + "plev", krStr());
+    LevelWrite({"PCK-key", "PCK-key-m2"}, "\trequiredForActCompletion = \"true\"\n\trandomEntityTypes = \"PCK-\"\n",
+               Slots(1), "numHogItems = \"2\",\r\n");
+    ASSERT_NE(Load(), nullptr);
+    krIPickListEntryGui* entry = List()->entriesGet().front();
+    krStr other("PCK-key-m2.png");
+    if (c.stored == kListedByAnOlderGame) {
+      // The entry made its own place ready, as a listing did then.
+      entry->activate({krIHogLevel::instanceGet()->entityFind(krStr("PCK-key.png"))});
+      ASSERT_TRUE(krICollectableComponent::get(krIHogLevel::instanceGet()->entityFind(other))->isUnactivated());
+    } else {
+      for (int step = 0; step < 3; ++step) Step(50);
+      ASSERT_EQ(entry->entitiesGet().size(), 2u);
+      other = entry->entitiesGet()[1]->nameGet();
+    }
+    ASSERT_TRUE(entry->textIs(krStr("key")));
+    if (c.stored == kBeingFound) {
+      Trigger(entry->entitiesGet()[0]);
+      Step(16);
+    } else if (c.stored == kFound) {
+      Collect(entry->entitiesGet()[0]);
+      ASSERT_EQ(entry->stateGet(), krIPickListEntryGui::kTransitionOff);
+    }
+    krIHogLevel::instanceGet()->levelStateStore();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    ASSERT_NE(Load(), nullptr);
+
+    entry = List()->entriesGet().front();
+    ASSERT_TRUE(entry->textIs(krStr("key")));
+    krCEntity* left = krIHogLevel::instanceGet()->entityFind(other);
+    if (c.stored == kBeingFound || c.stored == kFound) {
+      EXPECT_EQ(entry->entitiesGet(), std::vector<krCEntity*>{left});
+      EXPECT_TRUE(krICollectableComponent::get(left)->isUnactivated());
+      EXPECT_FALSE(GhostOn(left));
+      EXPECT_TRUE(List()->candidatesGet(List()->randomTypesGet()).empty());
+      for (int step = 0; step < 200 && List()->itemsFoundGet() < 1; ++step) Step(50);
+      for (int step = 0; step < 5 && !entry->isActive(); ++step) Step(50);
+      ASSERT_TRUE(entry->isActive());
+      EXPECT_EQ(entry->entitiesGet(), std::vector<krCEntity*>{left});
+      EXPECT_TRUE(Ready(left));
+      Collect(left);
+      for (int step = 0; step < 200 && List()->itemsFoundGet() < 2; ++step) Step(50);
+      EXPECT_EQ(CountText(), "2 / 2");
+    } else {
+      std::vector<std::string> held;
+      for (krCEntity* key : entry->entitiesGet()) {
+        held.push_back(key->nameGet());
+        EXPECT_TRUE(Ready(key)) << key->nameGet();
+        EXPECT_TRUE(GhostOn(key)) << key->nameGet();
+      }
+      std::sort(held.begin(), held.end());
+      EXPECT_EQ(held, (std::vector<std::string>{"PCK-key-m2.png", "PCK-key.png"}));
+      // Two hints point at the two places; a tap at either finds the key.
+      Hog(krNIds::HintButtonPressed);
+      Hog(krNIds::HintButtonPressed);
+      std::vector<std::string> hinted;
+      for (krCEntity* item : List()->hintedEntitiesGet()) hinted.push_back(item->nameGet());
+      std::sort(hinted.begin(), hinted.end());
+      EXPECT_EQ(hinted, held);
+      Collect(left);
+      for (int step = 0; step < 200 && List()->itemsFoundGet() < 1; ++step) Step(50);
+      EXPECT_EQ(CountText(), "1 / 2");
+    }
+    EXPECT_EQ(OutputCount("activated"), 0) << Output();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    OutputClear();
+  }
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ void krICollectableComponent::activate() {
   activateDo();
 }
 
+void krICollectableComponent::deactivate() {
+  if (mState != kActivated) return;
+  mState = kUnactivated;
+  resetDo();
+}
+
 void krICollectableComponent::collectionProcessTrigger() {
   if (mState == kUnactivated)
     krReport("krICollectableComponent::collectionProcessTrigger", "This entity has not been activated for collection.\n");

@@ -19,6 +19,10 @@ class krICollectableComponent : public krIMessageListenerComponent {
   static krICollectableComponent* get(const krCEntity* entity);
 
   void activate();
+  // Ready but untouched: back to not activated, so that a pick list can list
+  // it again (an item's other place, left when the item was found at
+  // another). Any other state stays.
+  void deactivate();
   virtual void collectionProcessTrigger();
   void postMarkerSet(const krStr& animation);
 

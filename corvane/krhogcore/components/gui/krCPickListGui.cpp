@@ -69,6 +69,16 @@ krStr displayNameGet(krCEntity* entity) {
   return names ? names->nameStrGet() : krStr();
 }
 
+krStr baseNameGet(krCEntity* entity) {
+  const krCNameComponent* names = krCNameComponent::get(entity);
+  return names ? names->baseNameGet() : krStr();
+}
+
+bool sameBaseNameAsAny(krCEntity* entity, const std::vector<krCEntity*>& others) {
+  const krStr base = baseNameGet(entity);
+  return std::any_of(others.begin(), others.end(), [&](krCEntity* other) { return baseNameGet(other) == base; });
+}
+
 }  // namespace
 
 void krCPickListGui::initialiseFromVariableTableDo(const krCVariableTable& table) {
@@ -157,7 +167,8 @@ std::vector<krCEntity*> krCPickListGui::candidatesGet(const std::vector<const st
   std::vector<krCEntity*> candidates;
   for (krCEntity* entity : level->entitiesWithComponentTypesGet(types)) {
     const krICollectableComponent* collectable = krICollectableComponent::get(entity);
-    if (collectable && collectable->isUnactivated()) candidates.push_back(entity);
+    // A place of an item that an entry still shows waits for the entry.
+    if (collectable && collectable->isUnactivated() && !heldByActiveEntry(entity)) candidates.push_back(entity);
   }
   shuffle(candidates);
   if (candidates.empty()) return candidates;
@@ -194,6 +205,7 @@ void krCPickListGui::entityAddToList() {
   std::vector<krCEntity*> candidates = candidatesGet(mPriorityTypes);
   if (candidates.empty()) candidates = candidatesGet(mRandomTypes);
   if (candidates.empty()) {
+    if (placesToComeBack()) return;  // asked again when the next addition is due
     if (mRequiredForActCompletion)
       krReport("krCPickListGui::entityAddToList", "Not enough entities in scene to fill the pick list.\n");
     mItemsAdded = mItemCountTotal;
@@ -203,10 +215,79 @@ void krCPickListGui::entityAddToList() {
   krIPickListEntryGui* slot = randomAvailableSlotGet();
   if (!slot) return;
   slot->activate(candidates);
+  copiesAdd(slot);
   ++mItemsAdded;
 }
 
+// Once the item of an entry of a list that does not group is found at one
+// of its places, the others are no longer what the entry asks for: they
+// stop being ready at once. The entry holds them until it is done, so that
+// they are not listed again while it still shows their item.
+void krCPickListGui::placesReturn() {
+  if (mGroupEntries) return;
+  for (krIPickListEntryGui* entry : mEntries) {
+    const std::vector<krCEntity*>& entities = entry->entitiesGet();
+    if (!entry->isActive() || entities.size() < 2) continue;
+    const bool found = std::any_of(entities.begin(), entities.end(), [](krCEntity* entity) {
+      const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+      return collectable && collectable->isCollectionTriggered();
+    });
+    if (!found) continue;
+    for (krCEntity* entity : entities)
+      if (krICollectableComponent* collectable = krICollectableComponent::get(entity)) collectable->deactivate();
+  }
+}
+
+bool krCPickListGui::heldByActiveEntry(const krCEntity* entity) const {
+  return std::any_of(mEntries.begin(), mEntries.end(), [&](const krIPickListEntryGui* entry) {
+    return entry->isActive() && contains(entry->entitiesGet(), entity);
+  });
+}
+
+// An entry of a list that does not group counts one item, and holds its
+// other places until it is done: while an entry holds places that are not
+// ready, or two that are, some will come back and the list is not short of
+// items yet.
+bool krCPickListGui::placesToComeBack() const {
+  if (mGroupEntries) return false;
+  for (const krIPickListEntryGui* entry : mEntries) {
+    if (!entry->isActive()) continue;
+    s32 ready = 0;
+    for (krCEntity* entity : entry->entitiesGet()) {
+      const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+      if (!collectable) continue;
+      if (collectable->isUnactivated()) return true;
+      ready += collectable->stateGet() == krICollectableComponent::kActivated ? 1 : 0;
+    }
+    if (ready >= 2) return true;
+  }
+  return false;
+}
+
+// The other places of a listed item ("-m1".."-m9" copies of its base name)
+// look exactly like it, so a tap on any of them must find it: they are made
+// ready with it and stand in the entry beside it. The entry counts as it
+// would for its item alone (a grouped list has taken them all already), and
+// those left go back to the scene once it is found (placesReturn).
+void krCPickListGui::copiesAdd(krIPickListEntryGui* entry) {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level) return;
+  std::vector<krCEntity*> pool;
+  untriggeredCollectablesCollect(level, pool);
+  std::vector<krCEntity*> copies;
+  for (krCEntity* entity : pool)
+    if (krICollectableComponent::get(entity)->isUnactivated() && !heldByActiveEntry(entity) &&
+        sameBaseNameAsAny(entity, entry->entitiesGet()))
+      copies.push_back(entity);
+  if (copies.empty()) return;
+  krIPickListEntryGui::entitiesMakeCollectable(copies);
+  std::vector<krCEntity*> entities = entry->entitiesGet();
+  entities.insert(entities.end(), copies.begin(), copies.end());
+  entry->entitiesSet(entities);
+}
+
 void krCPickListGui::update(s32 dtMs) {
+  placesReturn();
   for (krIPickListEntryGui* entry : mEntries) {
     if (!entry->completionTake()) continue;
     ++mItemsFound;
@@ -305,18 +386,47 @@ void krCPickListGui::entriesRelink() {
   // Grouped by display name, which is what an entry's text is: items of one
   // display name but different base names all return to the entry.
   std::vector<std::pair<krStr, std::vector<krCEntity*>>> groups;
+  std::vector<krCEntity*> unready;
   for (krCEntity* entity : pool) {
-    // Items the entry never made ready (another place of an item it took
-    // alone) stay out of it.
-    if (krICollectableComponent::get(entity)->isUnactivated()) continue;
+    // An item no entry made ready is not one listed (an item of the name
+    // that no entry took, or a place given back when its item was found at
+    // another): a tap there finds nothing, so it stays out.
+    if (krICollectableComponent::get(entity)->isUnactivated()) {
+      unready.push_back(entity);
+      continue;
+    }
     const krStr name = displayNameGet(entity);
     auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
     if (group == groups.end()) groups.push_back({name, {entity}});
     else group->second.push_back(entity);
   }
-  for (const auto& [name, entities] : groups)
-    for (krIPickListEntryGui* entry : mEntries)
-      if (entry->isActive() && entry->textIs(name)) entry->entitiesSet(entities);
+  for (auto& [name, entities] : groups) {
+    bool listed = false;
+    for (const krIPickListEntryGui* entry : mEntries) listed = listed || (entry->isActive() && entry->textIs(name));
+    if (!listed) continue;
+    // A game stored before the entry took its item's other places along
+    // left them unready: they are made ready now, as a new listing does.
+    std::vector<krCEntity*> copies;
+    for (krCEntity* entity : unready)
+      if (sameBaseNameAsAny(entity, entities)) copies.push_back(entity);
+    krIPickListEntryGui::entitiesMakeCollectable(copies);
+    entities.insert(entities.end(), copies.begin(), copies.end());
+  }
+  for (krIPickListEntryGui* entry : mEntries) {
+    if (!entry->isActive()) continue;
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return entry->textIs(g.first); });
+    if (group != groups.end()) {
+      entry->entitiesSet(group->second);
+    } else if (!mGroupEntries) {
+      // Its item was being found at one place when the level was stored:
+      // the places left wait, unready, until the entry is done.
+      std::vector<krCEntity*> held;
+      for (krCEntity* entity : unready)
+        if (krICollectableComponent::get(entity)->isUnactivated() && entry->textIs(displayNameGet(entity)))
+          held.push_back(entity);
+      entry->entitiesSet(held);
+    }
+  }
 }
 
 void krCPickListGui::completionRestore() {

@@ -49,7 +49,9 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   // True when a hint was placed.
   bool hint();
   // After a load: every active entry again holds every item of its display
-  // name whose collection has not begun.
+  // name ready for collection, with the other places of those items (made
+  // ready too); an entry whose item was being found at one place holds the
+  // places left, unready, until it is done.
   void entriesRelink();
   // After a load: a list that was complete is complete again. The level
   // built anew has the list's requirement unmet, and the counts stored do
@@ -81,6 +83,10 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   s32 matchingItemCountGet() const;
   std::vector<krCEntity*> entitiesWithSameTextGet(const std::vector<krCEntity*>& candidates) const;
   krIPickListEntryGui* randomAvailableSlotGet() const;
+  void copiesAdd(krIPickListEntryGui* entry);
+  bool placesToComeBack() const;
+  void placesReturn();
+  bool heldByActiveEntry(const krCEntity* entity) const;
   void listComplete();
   void itemCountUpdate();
   void completeSpriteShow(bool visible);
