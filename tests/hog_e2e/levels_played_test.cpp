@@ -7,8 +7,9 @@
 // and pearl are found by a tap and counted; its chest's close-up stays open
 // while something in it is still to be found; of its two keys, which look
 // alike, either glows under the ghost and is taken by a tap while the key is
-// listed; the cards of a wrong pair show their faces from the tap, blink and
-// turn face down.
+// listed, and the list's completion mark shows only once it is complete;
+// the cards of a wrong pair show their faces from the tap, blink and turn
+// face down.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -261,6 +262,9 @@ TEST_F(CardsPlayed, AWrongPairShowsBothFacesFromTheTapBlinksAndTurnsFaceDown) {
 constexpr At kUpperKey{264, 184}, kLowerKey{524, 584};
 constexpr At kGhostButton{176, 708};
 constexpr uint32_t kKeyGold = 0xd4a017;
+// The green disc of the pick list's completion mark, at the panel's right.
+constexpr At kCompleteMark{992, 694};
+constexpr uint32_t kCompleteGreen = 0x2e9e4a;
 
 // The ghost's green laid over an item: more green than red, which the gold
 // of a key is not.
@@ -317,6 +321,28 @@ TEST_F(AtticOfTwoKeys, EitherKeyGlowsUnderTheGhostAndIsTakenByATap) {
     EXPECT_EQ(log.find("has not been activated for collection"), std::string::npos) << log;
     fs::remove(work.path / "user0.txt");
   }
+}
+
+// The pick list's completion mark is not seen while its item is still to be
+// found, and is once it is.
+TEST_F(AtticOfTwoKeys, TheListsCompletionMarkShowsOnlyOnceTheListIsComplete) {
+  SavedGameAt("attic");
+  PlayScript s;
+  Enter(s);
+  s.Settle(1000).Snapshot("listed");
+  // The list is complete when its entry has left, 4.5 s after the tap; the
+  // well-done picture then shows for 3 s before the round score.
+  s.Tap(kLowerKey).Settle(3500);
+  constexpr int kShots = 30;
+  for (int i = 0; i < kShots; ++i) s.Wait(100).Snapshot("complete" + std::to_string(i));
+  Play(s.Close());
+
+  EXPECT_FALSE(NearRgb(Rgb(Shot("listed"), kCompleteMark), kCompleteGreen))
+      << std::hex << Rgb(Shot("listed"), kCompleteMark);
+  int shown = 0;
+  for (int i = 0; i < kShots; ++i)
+    shown += NearRgb(Rgb(Shot("complete" + std::to_string(i)), kCompleteMark), kCompleteGreen) ? 1 : 0;
+  EXPECT_GT(shown, 0);
 }
 
 }  // namespace
