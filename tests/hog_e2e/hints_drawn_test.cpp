@@ -2,7 +2,8 @@
 // script: the free hint and a bought one in the attic, a bought one in its
 // chest's close-up, and the hint on the portraits' differences each draw a
 // comet of golden sparkles that ends in loops round the item the log names,
-// where the snapshots taken seconds later still show it.
+// where the snapshots taken seconds later still show it. A bought hint is
+// spent only where a hint is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +60,23 @@ struct HintsDrawn : PlayedLevel {
     for (int i = 0; i < kShots; ++i) s.Snapshot(name + std::to_string(i)).Wait(400);
     s.Settle(1000);
   }
+  // A hint button pressed a little after the snapshot "<name>-before" (which
+  // so cannot show it pressed), the pointer then taken off it: the shots
+  // follow while a notice would come down and a comet fly to its item,
+  // "<name>-after" once both have gone.
+  static void HintPressed(PlayScript& s, At button, const std::string& name) {
+    s.Snapshot(name + "-before").Wait(300).Tap(button).Line("pointer-move 512 600");
+    for (int i = 0; i < kShots; ++i) s.Wait(300).Snapshot(name + std::to_string(i));
+    s.Settle(6000).Snapshot(name + "-after");
+  }
+  // Whether a shot of the hint shows the notification panel down (at a
+  // point of it left of a short text).
+  bool Told(const std::string& name) const {
+    constexpr At kPanelBesideText{250, 30};
+    for (int i = 0; i < kShots; ++i)
+      if (NearRgb(Rgb(Shot(name + std::to_string(i)), kPanelBesideText), kNotificationPanel)) return true;
+    return false;
+  }
   // The most new sparkles round the item in any of the hint's shots.
   int MostSparkles(const std::string& name, At item) const {
     const vkt::test::PngImage before = Shot(name + "-before");
@@ -109,5 +127,50 @@ TEST_F(HintsDrawn, TheHintOnTheDifferencesFliesToOneNotFound) {
   EXPECT_EQ(targets[0].rfind("DIF-diff", 0), 0u) << targets[0];
   EXPECT_GE(MostSparkles("difference", ItemAt("dif_portraits", targets[0])), kShownSparkles) << targets[0];
 }
+
+// The attic's chest with its pearl found (and the ring, when it was listed):
+// only the locket, which no list names, keeps it open. Neither hint
+// b// count on the button and in the saved profile tell.
+struct BoughtHintCase {
+  const char* level;
+  const char* left;
+};
+
+struct BoughtHint : HintsDrawn, ::testing::WithParamInterface<BoughtHintCase> {
+  // The count's pixels on the button (its text at (12, 16) from the button, 40 x 28).
+  int CountPixelsChanged(const std::string& a, const std::string& b) const {
+    const vkt::test::PngImage one = Shot(a), two = Shot(b);
+    int changed = 0;
+    for (int y = kBoughtHint.y + 2; y < kBoughtHint.y + 30; ++y)
+      for (int x = kBoughtHint.x - 8; x < kBoughtHint.x + 32; ++x)
+        if (!NearRgb(Rgb(one, {x, y}), Rgb(two, {x, y}))) ++changed;
+    return changed;
+  }
+};
+
+TEST_P(BoughtHint, IsSpentOnlyForAHintGiven) {
+  const BoughtHintCase& c = GetParam();
+  SavedGameAt(c.level, {"hintcount = \"3\","});
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(3000);
+  HintPressed(s, kBoughtHint, "bought");
+  Play(s.Close());
+
+  EXPECT_EQ(UserValue("hintcount"), c.left) << Work("user0.txt");
+  const bool spent = std::string(c.left) != "3";
+  EXPECT_EQ(HintTargets(log).size(), spent ? 1u : 0u) << log;
+  // Where none was given the player is told so.
+  EXPECT_EQ(Told("bought"), !spent);
+  const int changed = CountPixelsChanged("bought-before", "bought-after");
+  if (spent) EXPECT_GT(changed, 10) << "the count on the button did not change";
+  else EXPECT_EQ(changed, 0) << "the count on the button changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(PuzzleLevels, BoughtHint,
+                         ::testing::Values(BoughtHintCase{"jtd_stars", "3"}, BoughtHintCase{"rot_gears", "3"},
+                                           BoughtHintCase{"flp_window", "3"}, BoughtHintCase{"sld_tiles", "3"},
+                                           BoughtHintCase{"jig_harbour", "3"}, BoughtHintCase{"prs_cards", "3"},
+                                           BoughtHintCase{"dif_portraits", "2"}),
+                         [](const ::testing::TestParamInfo<BoughtHintCase>& info) { return std::string(info.param.level); });
 
 }  // namespace

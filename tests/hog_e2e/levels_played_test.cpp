@@ -28,7 +28,7 @@ constexpr At kCrate{262, 564}, kBox{812, 584}, kBookmark{892, 504};
 constexpr At kHammer{120, 424}, kNail{491, 364}, kKey{912, 364};
 // A point of the top bar under the notification panel when it is down.
 constexpr At kNotification{420, 30};
-constexpr uint32_t kTopBar = 0x212842, kNotificationPanel = 0x392c10;
+constexpr uint32_t kTopBar = 0x212842;
 constexpr uint32_t kHammerHead = 0x737984;
 // The post marker that stays on an opened lock of the library.
 constexpr uint32_t kPostMarker = 0xfff7c6;

@@ -25,6 +25,8 @@ constexpr At kMenuContinue{512, 264};  // MainMenuContinueButton at (0, -120)
 constexpr At kAtticConversation{812, 684};
 constexpr At kFreeHint{64, 708};       // gameGuiHintButton at (-448, 324)
 constexpr At kBoughtHint{812, 48};     // the commodity gameGuiHintButton at (300, -336)
+// The notification panel's colour beside its text, when it is down.
+constexpr uint32_t kNotificationPanel = 0x392c10;
 
 // An input script built step by step, every line a frame after the one
 // before. Clock waits are followed by a few frames, so a scene still loading
@@ -122,7 +124,7 @@ struct PlayedLevel : GameFolderRun {
   // The window pixel of an entity of the level's coordinates file (an item
   // below a close-up is placed relative to its background, which keeps the
   // item where the file puts it).
-  At ItemAt(const std::string& level, const std::string& entity) const {
+  static At ItemAt(const std::string& level, const std::string& entity) {
     for (const std::string& line : LinesOf(ReadWholeFile(kGameFolder / "scenes" / level / "coords.txt"))) {
       const size_t comma = line.find(',');
       if (comma == std::string::npos || line.substr(0, comma) != entity) continue;

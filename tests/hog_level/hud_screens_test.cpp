@@ -569,7 +569,8 @@ TEST_F(Screens, HudBarsTakeTheirDelaysByThePlayersMode) {
 
 // Hints: a hint nobody gives shows one notification and recharges nothing;
 // a given one recharges the bar. Ghost mode always ends the hint-free run.
-// Bought buttons at 0 do nothing at all.
+// Bought buttons at 0 do nothing at all; a bought hint is spent only on a
+// hint given.
 TEST_F(Screens, HudHintAndGhostButtons) {
   krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
   user->s32Set(krNText::succesiveHintFreeLevel, 3);
@@ -621,6 +622,19 @@ TEST_F(Screens, HudHintAndGhostButtons) {
   EXPECT_TRUE(Press("gameGuiGhostModeButton"));
   EXPECT_EQ(hog.seen, std::vector<std::string>{"ghostHintButtonPressed"});
   EXPECT_EQ(user->s32Get(krNText::succesiveHintFreeLevel), -1);
+
+  // A bought hint is paid for a hint given: one that nobody gives keeps the
+  // count.
+  user->s32Set(krStr("hints"), 2);
+  auto* bought = static_cast<krCCommodityButtonComponent*>(ButtonOf(Find("gameGuiHintButton")));
+  ASSERT_NE(bought, nullptr);
+  bought->onTap();
+  EXPECT_EQ(user->s32Get(krStr("hints")), 2);
+  {
+    Handler giver(krNIds::HintButtonPressed);
+    bought->onTap();
+  }
+  EXPECT_EQ(user->s32Get(krStr("hints")), 1);
 }
 
 // The exit button shows while close-ups are open, one click each (none for

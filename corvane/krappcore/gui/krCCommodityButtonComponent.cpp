@@ -84,8 +84,10 @@ bool krCCommodityButtonComponent::pressedVisualUpdate() {
 void krCCommodityButtonComponent::onTap() {
   const bool hasDelay = delayButtonExists();
   if (!(commodityCountGet() == 0 && (!hasDelay || delayFillIsRunningGet()))) {
+    mUseGaveNothing = false;
     krCButtonComponent::onTap();
-    if (!hasDelay || delayFillIsRunningGet()) commodityConsume();
+    // A bought item pays for what its use gives: a use that gave nothing keeps it.
+    if (!mUseGaveNothing && (!hasDelay || delayFillIsRunningGet())) commodityConsume();
   }
   imageUpdate();
 }

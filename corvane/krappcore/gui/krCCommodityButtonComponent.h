@@ -2,7 +2,8 @@
 // the user's saved data under the commodity's name and shows on the child
 // text "commodityCount". At 0 it shows "buttonDisabledImage", gives no
 // highlight and does nothing, unless a delay button in its tree has a
-// complete fill, which makes a use free. "itemPurchased" refreshes it.
+// complete fill, which makes a use free. A use whose action gave nothing
+// costs nothing either. "itemPurchased" refreshes it.
 #pragma once
 
 #include <memory>
@@ -20,6 +21,9 @@ class krCCommodityButtonComponent : public krCButtonComponent {
   s32 commodityCountGet() const;
   // One item fewer, shown; never below none.
   void commodityConsume();
+  // Told by the button's action while it runs: the use gave nothing, so the
+  // tap costs no item.
+  void useGaveNothing() { mUseGaveNothing = true; }
   // The disabled picture at 0, the normal one otherwise (with a disabled picture).
   void imageUpdate();
   bool delayFillIsRunningGet();
@@ -46,4 +50,5 @@ class krCCommodityButtonComponent : public krCButtonComponent {
   krStr mDisabledImageName;
   std::shared_ptr<krCBrush> mDisabledImage;
   bool mItemListening = false;
+  bool mUseGaveNothing = false;
 };

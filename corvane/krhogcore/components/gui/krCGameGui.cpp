@@ -191,13 +191,18 @@ bool krCGameGui::onButtonClicked(krCButtonComponent* button) {
 }
 
 // A bought hint needs one in stock and recharges nothing; a plain one
-// recharges only when some listener gave a hint.
+// recharges only when some listener gave a hint. A bought one that found
+// nothing to hint on is not spent: the player paid for a hint.
 void krCGameGui::hintButtonClick(krCButtonComponent* button) {
   auto* commodity = dynamic_cast<krCCommodityButtonComponent*>(button);
   if (commodity && commodity->commodityCountGet() == 0) return;
   const bool hinted = hogSend(krNIds::HintButtonPressed);
-  if (!hinted) nothingToHintOnShow();
-  else if (!commodity) fillBarRestart(kHintBar);
+  if (!hinted) {
+    nothingToHintOnShow();
+    if (commodity) commodity->useGaveNothing();
+  } else if (!commodity) {
+    fillBarRestart(kHintBar);
+  }
 }
 
 void krCGameGui::ghostButtonClick(krCButtonComponent* button) {
