@@ -2,7 +2,8 @@
 // script: the free hint and a bought one in the attic, a bought one in its
 // chest's close-up, and the hint on the portraits' differences each draw a
 // comet of golden sparkles that ends in loops round the item the log names,
-// where the snapshots taken seconds later still show it. A bought hint is
+// where the snapshots taken seconds later still show it. A close-up with
+// nothing listed left in it points at nothing under it, and a bought hint is
 // spent only where a hint is given.
 #include <gtest/gtest.h>
 
@@ -130,7 +131,36 @@ TEST_F(HintsDrawn, TheHintOnTheDifferencesFliesToOneNotFound) {
 
 // The attic's chest with its pearl found (and the ring, when it was listed):
 // only the locket, which no list names, keeps it open. Neither hint
-// b// count on the button and in the saved profile tell.
+// button points at anything there, least of all at the chest's own button
+// under the open close-up: the player is told there is nothing to hint on,
+// and the bought hint is kept.
+TEST_F(HintsDrawn, AHintInAnOpenCloseUpWithNothingListedLeftPointsAtNothingUnderIt) {
+  constexpr At kRing{392, 404}, kPearl{652, 354};
+  constexpr At kInCloseUp{600, 250};  // inside the close-up's picture, clear of its items
+  SavedGameAt("attic", {"hintcount = \"2\","});
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+  for (int line = 0; line < 3; ++line) s.Tap(kAtticConversation).Wait(600);
+  // The ring is found only while listed, and the pearl's place on the list
+  // may go to it: it is tapped again after the pearl.
+  s.Wait(1000).Snapshot("attic").Tap(kChest).Wait(1000).Tap(kRing).Tap(kPearl).Settle(3000).Tap(kRing).Settle(3000);
+  HintPressed(s, kFreeHint, "free");
+  HintPressed(s, kBoughtHint, "bought");
+  Play(s.Close());
+
+  EXPECT_EQ(HintTargets(log), std::vector<std::string>{}) << log;
+  EXPECT_EQ(UserValue("hintcount"), "2") << Work("user0.txt");
+  for (const std::string name : {"free", "bought"}) {
+    // The close-up still lies over the attic.
+    EXPECT_FALSE(NearRgb(Rgb(Shot(name + "-after"), kInCloseUp), Rgb(Shot("attic"), kInCloseUp))) << name;
+    EXPECT_LT(MostSparkles(name, kChest), kShownSparkles / 3) << name;
+    EXPECT_TRUE(Told(name)) << name << ": no notice of nothing to hint on";
+  }
+}
+
+// The top bar's bought hint on each puzzle level: spent where it gives a
+// hint (a difference of the portraits), kept where no puzzle gives one. The
+// count on the button and in the saved profile tell.
 struct BoughtHintCase {
   const char* level;
   const char* left;

@@ -258,15 +258,17 @@ TEST_F(SubScenes, CheatTouchesAndHints) {
   Pointer(krNIds::pointerUp, 10, 10, 2);
   Pointer(krNIds::pointerUp, 10, 10, 0);
   EXPECT_EQ(heard.seen, std::vector<std::string>({"DualTouch", "TripleTouch"}));
-  // The drawer holds no close-up button: it leaves the hint to others; the
-  // main picture holds buttons of close-ups and takes it.
+  // The drawer holds no close-up button: it leaves the hint to others. The
+  // main picture holds buttons of close-ups, but lies covered under the
+  // open drawer: it points at none of them until the drawer is closed.
   auto* drawer = static_cast<krCSubSceneComponent*>(Find("SubScene3")->componentGet(krNIds::krCSubSceneComponent));
   auto* mainScene = static_cast<krCSubSceneComponent*>(Find("SubScene0")->componentGet(krNIds::krCSubSceneComponent));
   EXPECT_FALSE(drawer->messageProcess(krNIds::HintButtonPressed, krIMessageDispatcher::emptyPayloadGet()));
-  EXPECT_TRUE(mainScene->messageProcess(krNIds::HintButtonPressed, krIMessageDispatcher::emptyPayloadGet()));
-  // A hidden close-up takes no hint.
+  EXPECT_FALSE(mainScene->messageProcess(krNIds::HintButtonPressed, krIMessageDispatcher::emptyPayloadGet()));
+  // A hidden close-up takes no hint; the main picture, uncovered, does.
   Hog(krNIds::CloseTopSubScene);
   EXPECT_FALSE(drawer->messageProcess(krNIds::HintButtonPressed, krIMessageDispatcher::emptyPayloadGet()));
+  EXPECT_TRUE(mainScene->messageProcess(krNIds::HintButtonPressed, krIMessageDispatcher::emptyPayloadGet()));
 }
 
 TEST_F(SubScenes, NavigationButtonsSendTheirTargetEvenWhenDisabled) {

@@ -244,7 +244,13 @@ bool krCSubSceneComponent::messageProcess(const krCUniqueId& type, void* payload
     missedTapHandle(pointer);
     return true;
   }
-  if (type == krNIds::HintButtonPressed) return spotTheDifferenceHint() || subSceneButtonHint();
+  if (type == krNIds::HintButtonPressed) {
+    // A picture under an open close-up is covered: its differences and its
+    // close-up buttons can be neither seen nor tapped, so it points at none.
+    krIHogLevel* level = krIHogLevel::instanceGet();
+    if (level && level->currentSubSceneGet() != this) return false;
+    return spotTheDifferenceHint() || subSceneButtonHint();
+  }
   if (type == krNIds::CollectableEntityCollected) deactivateIfEmpty();
   return false;
 }
