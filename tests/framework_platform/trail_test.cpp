@@ -1,6 +1,6 @@
 // Arc trails on entities of a scene graph: the middle point's side, the
-// positions the entity passes at 20 ms steps, completion and destruction, and
-// a trail whose ends coincide.
+// positions the entity passes at 20 ms steps, completion and destruction, a
+// rest at the end, and a trail whose ends coincide.
 #include "app_fixture.h"
 #include "krappcore/trails/krCArcLineTrailComponent.h"
 #include "krcore/krCComponentFactory.h"
@@ -105,6 +105,31 @@ TEST_F(Trail, WithDestroyWhenDoneTheEntityLeavesInTheCompletingUpdate) {
   EXPECT_EQ(entity->posGet().y, 10);
   krINode::flaggedNodesDestroy();
   EXPECT_TRUE(root->childrenGet().empty());
+}
+
+// A rest keeps the entity where its trail ended for that long; with
+// destroyWhenDone it then leaves in the update that ends the rest.
+TEST_F(Trail, WithARestTheEntityStaysAtTheEndThatLongBeforeItLeaves) {
+  for (const bool destroyWhenDone : {true, false}) {
+    krCEntity* entity = nullptr;
+    krCArcLineTrailComponent* trail = Trailing(entity);
+    trail->trailStart(krPoint(10, 10), krPoint(60, 10), 100, destroyWhenDone, 300);
+    for (int step = 0; step < 5; ++step) Frame(20);
+    ASSERT_TRUE(trail->isComplete());
+    const krPoint end = entity->posGet();
+    for (int step = 0; step < 14; ++step) Frame(20);
+    ASSERT_EQ(root->childrenGet().size(), 1u) << destroyWhenDone;
+    EXPECT_EQ(entity->posGet().x, end.x);
+    EXPECT_EQ(entity->posGet().y, end.y);
+    Frame(20);
+    EXPECT_EQ(root->childrenGet().empty(), destroyWhenDone);
+    for (int step = 0; step < 20; ++step) Frame(20);
+    EXPECT_EQ(root->childrenGet().empty(), destroyWhenDone);
+    if (!destroyWhenDone) {
+      root->childRemove(entity);
+      delete entity;
+    }
+  }
 }
 
 TEST_F(Trail, ATrailWhoseEndsCoincideStaysAtTheStartAndCompletesOnTime) {

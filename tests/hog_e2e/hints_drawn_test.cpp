@@ -4,10 +4,13 @@
 // comet of golden sparkles that ends in loops round the item the log names,
 // where the snapshots taken seconds later still show it. A close-up with
 // nothing listed left in it points at nothing under it, and a bought hint is
-// spent only where a hint is given.
+// spent only where a hint is given. Played by the probe in the game's own
+// time, the comet rests on its item, sparkling, seconds after it arrived.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,94 @@ TEST_P(BoughtHint, IsSpentOnlyForAHintGiven) {
   if (spent) EXPECT_GT(changed, 10) << "the count on the button did not change";
   else EXPECT_EQ(changed, 0) << "the count on the button changed";
 }
+
+// The comet comes to rest on its item and sparkles there long enough to be
+// seen, then goes: the probe plays the level in the game's own time, and
+// every quarter second notes where the comet is and, every half second,
+// reads the frame back. The free hint in the attic and on the portraits'
+// differences, the bought one in the library.
+struct HintRestCase {
+  const char* level;
+  At button;
+};
+
+struct HintRest : GameFolderRun, ::testing::WithParamInterface<HintRestCase> {
+  static constexpr int kSteps = 40;  // ten seconds
+  static std::string Script(const HintRestCase& c) {
+    const std::string at = std::to_string(c.button.x) + " " + std::to_string(c.button.y);
+    std::string script = "profile create ann\ndestroy splashScreen\nset user hintCount 1\nseed 7\nscene " +
+                         std::string(c.level) + "\nawaitbuilt " + c.level + "\nwait ms 1500\n";
+    // The attic's opening conversation, its three lines clicked through.
+    if (std::string(c.level) == "attic")
+      for (int line = 0; line < 3; ++line) script += "pointer down 812 684\npointer up 812 684\nwait frames 3\n";
+    script += "wait ms 500\nread before.rgba\npointer down " + at + "\nwait frames 1\npointer up " + at + "\n";
+    for (int step = 0; step < kSteps; ++step) {
+      script += "wait ms 250\ndump key user mark" + std::to_string(step) + "\ndump transform HintEffect\n";
+      if (step % 2 == 1) script += "read step" + std::to_string(step) + ".rgba\n";
+    }
+    return script + "quit\n";
+  }
+  // The comet's place at each step (its entity's position in the picture),
+  // or none once it has gone.
+  std::vector<std::string> Places() const {
+    std::vector<std::string> places(kSteps);
+    int step = -1;
+    for (const std::string& line : LinesOf(dump)) {
+      if (line.rfind("mark", 0) == 0) step = std::stoi(line.substr(4));
+      const std::string word = "transform HintEffect ";
+      if (step >= 0 && step < kSteps && line.rfind(word, 0) == 0) {
+        std::istringstream in(line.substr(word.size()));
+        int scaleX, scaleY, x, y;
+        in >> scaleX >> scaleY >> x >> y;
+        places[step] = std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+    return places;
+  }
+  // A frame read back, turned upright.
+  vkt::test::PngImage Upright(const std::string& name) const {
+    const Frame frame = Read(name);
+    vkt::test::PngImage image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.rgba.resize(frame.bytes.size());
+    const size_t row = size_t(kWidth) * 4;
+    for (int y = 0; y < kHeight; ++y)
+      std::memcpy(image.rgba.data() + y * row, frame.bytes.data() + (kHeight - 1 - y) * row, row);
+    return image;
+  }
+};
+
+TEST_P(HintRest, TheCometSparklesOnItsItemSecondsAfterItArrives) {
+  const HintRestCase& c = GetParam();
+  const ProgramResult r = Run(Script(c));
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const std::vector<std::string> targets = HintTargets(log);
+  ASSERT_EQ(targets.size(), 1u) << log;
+  const At item = PlayedLevel::ItemAt(c.level, targets[0]);
+  const std::string rest = std::to_string(item.x - kWidth / 2) + "," + std::to_string(item.y - kHeight / 2);
+  const std::vector<std::string> places = Places();
+  int arrived = 0;
+  while (arrived < kSteps && places[arrived] != rest) ++arrived;
+  ASSERT_LT(arrived, kSteps) << "the comet never came to rest on " << targets[0] << " at " << rest << "\n" << dump;
+
+  const vkt::test::PngImage before = Upright("before.rgba");
+  // From its arrival the comet sparkles on the item for two and a half
+  // seconds at least (ten steps)...
+  for (int step = arrived | 1; step <= arrived + 10 && step < kSteps; step += 2)
+    EXPECT_GE(SparklesNear(before, Upright("step" + std::to_string(step) + ".rgba"), item), kShownSparkles)
+        << targets[0] << ", " << (step - arrived) * 250 << " ms after the comet arrived";
+  // ... and is gone five seconds after.
+  ASSERT_LT(arrived + 20, kSteps);
+  EXPECT_EQ(places[kSteps - 1], "") << "the hint stays for good";
+  EXPECT_LT(SparklesNear(before, Upright("step" + std::to_string(kSteps - 1) + ".rgba"), item), kShownSparkles / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HintRest,
+                         ::testing::Values(HintRestCase{"attic", kFreeHint}, HintRestCase{"dif_portraits", kFreeHint},
+                                           HintRestCase{"library", kBoughtHint}),
+                         [](const ::testing::TestParamInfo<HintRestCase>& info) { return std::string(info.param.level); });
 
 INSTANTIATE_TEST_SUITE_P(PuzzleLevels, BoughtHint,
                          ::testing::Values(BoughtHintCase{"jtd_stars", "3"}, BoughtHintCase{"rot_gears", "3"},

@@ -256,6 +256,11 @@ TEST_F(Effects, TheHintFliesFromTheHintButtonOntoTheItem) {
   hint->update(16);  // 4000 ms
   EXPECT_EQ(hint->posGet().x, 10);
   EXPECT_EQ(hint->posGet().y, 10);
+  // It rests on the item for three seconds more, then goes.
+  Steps(187, 16);  // 6992 ms
+  ASSERT_EQ(level->entityFind(krStr("HintEffect")), hint);
+  EXPECT_EQ(hint->posGet().x, 10);
+  EXPECT_EQ(hint->posGet().y, 10);
   Step(16);
   EXPECT_EQ(level->entityFind(krStr("HintEffect")), nullptr);
 

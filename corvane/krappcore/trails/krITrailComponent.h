@@ -13,8 +13,9 @@ class krITrailComponent : public krIComponent {
 
   // Prepares the path and puts the entity on the start point; the elapsed
   // time is kept. With destroyWhenDone the entity is flagged for destruction
-  // by the update that completes the trail.
-  void trailStart(const krPoint& start, const krPoint& end, s32 durationMs, bool destroyWhenDone);
+  // by the update that completes the trail, or, with a rest, by the one that
+  // ends the rest: the entity stays on the end point for restMs first.
+  void trailStart(const krPoint& start, const krPoint& end, s32 durationMs, bool destroyWhenDone, s32 restMs = 0);
   bool isComplete() const { return mElapsed >= mDuration; }
   void update(s32 dt) override;
 
@@ -25,5 +26,7 @@ class krITrailComponent : public krIComponent {
 
   s32 mDuration = 0;
   s32 mElapsed = 0;
+  s32 mRestMs = 0;
+  s32 mRested = 0;
   bool mDestroyWhenDone = false;
 };

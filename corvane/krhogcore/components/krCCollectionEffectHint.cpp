@@ -1,5 +1,6 @@
 // The level's hint: a particle comet from the hint button that hooks into a
-// loop around the item it points at.
+// loop around the item it points at and then rests on it, sparkling, long
+// enough to be seen there.
 #include "krappcore/components/krCParticleEmitterComponent.h"
 #include "krappcore/trails/krITrailComponent.h"
 #include "krcore/krCEntity.h"
@@ -11,6 +12,9 @@
 
 namespace {
 constexpr s32 kHintFlightMs = 4000;
+// After its loops the comet ends on the item itself; it stays there this long
+// (its particle file sparkles through the flight and the rest).
+constexpr s32 kHintRestMs = 3000;
 }  // namespace
 
 void krIHogLevel::hintEffectCreate(krINode* target) {
@@ -25,6 +29,6 @@ void krIHogLevel::hintEffectCreate(krINode* target) {
   if (krINode* button = root ? root->descendantFind(krStr("gameGuiHintButton")) : nullptr)
     start = button->posRelativeToAncestorGet(root);
   if (auto* trail = static_cast<krITrailComponent*>(effect->componentAdd(krNIds::krCHookedLineTrailComponent)))
-    trail->trailStart(start, target->posGet(), kHintFlightMs, true);
+    trail->trailStart(start, target->posGet(), kHintFlightMs, true, kHintRestMs);
   if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->s32Set(krNText::succesiveHintFreeLevel, -1);
 }
