@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, HintRest,
                                            HintRestCase{"library", kBoughtHint}),
                          [](const ::testing::TestParamInfo<HintRestCase>& info) { return std::string(info.param.level); });
 
-INSTANTIATE_TEST_SUITE_P(PuzzleLevels, BoughtHint,
+INSTANTIATE_TEST_SUITE_P(EachPuzzle, BoughtHint,
                          ::testing::Values(BoughtHintCase{"jtd_stars", "3"}, BoughtHintCase{"rot_gears", "3"},
                                            BoughtHintCase{"flp_window", "3"}, BoughtHintCase{"sld_tiles", "3"},
                                            BoughtHintCase{"jig_harbour", "3"}, BoughtHintCase{"prs_cards", "3"},
