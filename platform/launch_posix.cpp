@@ -32,16 +32,18 @@ void Forward(int signal) {
 
 }  // namespace
 
-bool LaunchSiblingAndWait(const char* programName) {
+int LaunchSiblingAndWait(const char* programName) {
+  // A shell's numbers for a program it cannot find or cannot start.
+  constexpr int kNotFound = 127, kNotStarted = 126;
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return false;
+  if (n <= 0) return kNotFound;
   self[n] = 0;
   char* slash = std::strrchr(self, '/');
-  if (!slash) return false;
+  if (!slash) return kNotFound;
   slash[1] = 0;
   char path[PATH_MAX];
-  if (std::snprintf(path, sizeof path, "%s%s", self, programName) >= static_cast<int>(sizeof path)) return false;
+  if (std::snprintf(path, sizeof path, "%s%s", self, programName) >= static_cast<int>(sizeof path)) return kNotFound;
   char* argv[] = {path, nullptr};
 
   // The signals wait until the host's id is known, so none arrives between
@@ -76,8 +78,7 @@ bool LaunchSiblingAndWait(const char* programName) {
   if (started == 0) g_host = pid;
   sigprocmask(SIG_SETMASK, &before, nullptr);
 
-  bool result = started == 0;
-  if (!result) {
+  if (started != 0) {
     std::fprintf(stderr, "cannot start %s: %s\n", path, std::strerror(started));
   } else {
     // Waited for without collecting it, so that its id cannot pass to another
@@ -89,9 +90,23 @@ bool LaunchSiblingAndWait(const char* programName) {
 
   sigprocmask(SIG_BLOCK, &forwarded, nullptr);
   g_host = 0;
-  if (result) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  int result = started == ENOENT ? kNotFound : kNotStarted;
+  if (started == 0) {
+    int status = 0;
+    pid_t collected;
+    while ((collected = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // A host ended by a signal, one passed on from here too, is told by the
+    // number a shell shows for it; this program itself ends normally.
+    if (collected != pid) {
+      // Collected by the system (this program was started with SIGCHLD
+      // ignored): how it ended is lost, and success cannot be claimed.
+      std::fprintf(stderr, "cannot learn how %s ended: %s\n", path, std::strerror(errno));
+      result = 1;
+    } else if (WIFSIGNALED(status)) {
+      result = 128 + WTERMSIG(status);
+    } else {
+      result = WEXITSTATUS(status);
     }
   }
   for (size_t i = 0; i < sizeof kForwarded / sizeof kForwarded[0]; ++i)

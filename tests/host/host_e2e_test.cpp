@@ -372,7 +372,7 @@ TEST_F(HostCrash, WithoutCpuExceptionHandlingTheSystemEndsTheProcess) {
 
 namespace {
 
-TEST(Launcher, StartsTheHostBesideItWithoutAShellAndReturnsZero) {
+TEST(Launcher, StartsTheHostBesideItWithoutAShell) {
   TempFolder data{"launcher-data"};
   TempFolder work{"launcher-work"};
   fs::copy_file(kBin / "yulmarraGlenmorrow5Launcher", data.path / "yulmarraGlenmorrow5Launcher");
@@ -380,33 +380,76 @@ TEST(Launcher, StartsTheHostBesideItWithoutAShellAndReturnsZero) {
   data.Write("yulmarraGlenmorrow5", "#!/bin/sh\necho started > launched.txt\nexit 3\n");
   chmod((data.path / "yulmarraGlenmorrow5").c_str(), 0755);
   ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 3);
   EXPECT_EQ(ReadWholeFile(work.path / "launched.txt"), "started\n");
-  // Without a host beside it the launcher still ends with 0.
-  fs::remove(data.path / "yulmarraGlenmorrow5");
-  EXPECT_EQ(RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path).status, 0);
 }
 
-// A terminal's interrupt, a closed terminal or a session's end reaches the
-// launcher, the program the player started: each is passed on to the host,
-// and the launcher ends only after the host has.
-TEST(Launcher, PassesTerminatingSignalsToTheHostAndWaitsForIt) {
+// The launcher ends as the host did, so that whoever started the game (a
+// desktop entry, a script) learns of a failure: the real host beside it on a
+// data folder laid out for each case, and the numbers a shell would give.
+TEST(Launcher, EndsWithTheStatusTheHostEndedWith) {
+  enum Host { kReal, kNone, kNotAProgram };
   const struct {
-    int signal;
     const char* name;
-  } cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}};
+    Host host;
+    const char* vkt;     // vkt.kcf
+    const char* app;     // app.kcf; the one module is there only with a [probe] section
+    int status;
+    const char* told;    // on standard error
+  } cases[] = {
+      {"its game runs and ends", kReal, "[vkt]\n", "[probe]\naction = result\n", 0, ""},
+      {"no game module", kReal, "[vkt]\n", "", 1, "No executable to load."},
+      {"no game module, its own failure status", kReal, "[vkt]\nLoaderFailureExitCode = 9\n", "", 9,
+       "No executable to load."},
+      {"its game faults, unhandled", kReal, "[vkt]\nSysHandleCpuExceptions = 0\n", "[probe]\naction = crash\n",
+       128 + SIGSEGV, "VKT runtime is not handling this exception"},
+      {"no host beside it", kNone, "", "", 127, "cannot start"},
+      {"a host that is no program", kNotAProgram, "", "", 126, "cannot start"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder data{"launcher-data"};
     TempFolder work{"launcher-work"};
     fs::copy_file(kBin / "yulmarraGlenmorrow5Launcher", data.path / "yulmarraGlenmorrow5Launcher");
-    // A stand-in host that names the signal it got, takes a moment to wind
-    // down (the launcher must wait for that), and leaves a last mark.
-    data.Write("yulmarraGlenmorrow5", std::string("#!/bin/sh\n") +
-                                          "trap 'echo " + c.name + " > signal.txt; sleep 0.3; echo done > ended.txt; "
-                                          "exit 0' " + c.name + "\n"
-                                          "echo $$ > host.pid\n"
-                                          "while :; do sleep 0.05; done\n");
+    if (c.host == kReal) fs::copy_file(kBin / "yulmarraGlenmorrow5", data.path / "yulmarraGlenmorrow5");
+    if (c.host == kNotAProgram) data.Write("yulmarraGlenmorrow5", "not a program\n");
+    data.Write("vkt.kcf", c.vkt);
+    data.Write("app.kcf", c.app);
+    if (std::string(c.app).find("[probe]") != std::string::npos)
+      fs::copy_file(kBin / "host_probe.q86", data.path / "game.q86");
+    ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path, {}, 60);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(work.path / "result.txt"), c.status == 0) << r.err;
+  }
+}
+
+// A terminal's interrupt, a closed terminal or a session's end reaches the
+// launcher, the program the player started: each is passed on to the host,
+// and the launcher ends only after the host has, with the host's status. A
+// host that winds down and ends by itself ends the launcher with its own
+// status; a host that the signal ends gives what a shell shows for it (128 +
+// the signal), and the launcher itself still ends normally.
+TEST(Launcher, PassesTerminatingSignalsToTheHostAndWaitsForIt) {
+  const struct {
+    int signal;
+    const char* name;
+    bool windsDown;  // the host takes the signal as a request to end
+  } cases[] = {{SIGTERM, "TERM", true}, {SIGHUP, "HUP", true}, {SIGINT, "INT", true},
+               {SIGTERM, "TERM", false}, {SIGHUP, "HUP", false}, {SIGINT, "INT", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.windsDown ? " wound down" : " ended by it"));
+    TempFolder data{"launcher-data"};
+    TempFolder work{"launcher-work"};
+    fs::copy_file(kBin / "yulmarraGlenmorrow5Launcher", data.path / "yulmarraGlenmorrow5Launcher");
+    // A stand-in host that either names the signal it got, takes a moment to
+    // wind down (the launcher must wait for that) and leaves a last mark, or
+    // is a program that the signal ends.
+    data.Write("yulmarraGlenmorrow5", c.windsDown ? std::string("#!/bin/sh\n") + "trap 'echo " + c.name +
+                                                        " > signal.txt; sleep 0.3; echo done > ended.txt; exit 0' " +
+                                                        c.name + "\necho $$ > host.pid\nwhile :; do sleep 0.05; done\n"
+                                                  : std::string("#!/bin/sh\necho $$ > host.pid\nexec sleep 600\n"));
     chmod((data.path / "yulmarraGlenmorrow5").c_str(), 0755);
     bool sent = false;
     ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path, {}, 60, "",
@@ -416,10 +459,12 @@ TEST(Launcher, PassesTerminatingSignalsToTheHostAndWaitsForIt) {
                                    sent = true;
                                  });
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadWholeFile(work.path / "signal.txt"), std::string(c.name) + "\n");
-    // The launcher was still there when the host had wound down.
-    EXPECT_EQ(ReadWholeFile(work.path / "ended.txt"), "done\n");
+    EXPECT_EQ(r.status, c.windsDown ? 0 : 128 + c.signal) << r.err;
+    if (c.windsDown) {
+      EXPECT_EQ(ReadWholeFile(work.path / "signal.txt"), std::string(c.name) + "\n");
+      // The launcher was still there when the host had wound down.
+      EXPECT_EQ(ReadWholeFile(work.path / "ended.txt"), "done\n");
+    }
     const pid_t host = std::stoi("0" + ReadWholeFile(work.path / "host.pid"));
     if (host > 0 && kill(host, 0) == 0) {
       ADD_FAILURE() << "the host still runs";
