@@ -128,6 +128,16 @@ struct SoundTest : ::testing::Test {
     return WaitFor([&] { return vktSoundChannelGetInt(channel, 4) == 0; });
   }
 
+  // The mixer clears a channel's busy bit before it calls the stop callback
+  // (a listener told of the stop must find the channel free), so an idle
+  // channel's stop may still be on its way: wait for it, then check that it
+  // came once.
+  static ::testing::AssertionResult WaitStopped(const CallbackLog& log) {
+    if (!WaitFor([&] { return log.stops.load() != 0; })) return ::testing::AssertionFailure() << "no stop callback";
+    if (log.stops != 1) return ::testing::AssertionFailure() << log.stops.load() << " stop callbacks";
+    return ::testing::AssertionSuccess();
+  }
+
   // Lets the device play out what was queued, closes it, and returns the left
   // and right channels of everything it played from the first sound on.
   void Played(std::vector<s16>* left, std::vector<s16>* right) {

@@ -23,7 +23,7 @@ TEST_F(SoundTest, MonoBlockPlaysOnBothChannelsAtItsVolumeThenSilence) {
     ASSERT_TRUE(WaitIdle(3));
     EXPECT_EQ(log.ends, 1);
     EXPECT_EQ(log.lastPlaysLeft, 0);
-    EXPECT_EQ(log.stops, 1);  // the end callback said stop
+    ASSERT_TRUE(WaitStopped(log));  // the end callback said stop
     std::vector<s16> left, right;
     Played(&left, &right);
     ASSERT_GT(left.size(), 4410u + 2000u);
@@ -83,7 +83,7 @@ TEST_F(SoundTest, StopFadesOutOverTheFadeStepsAndCallsBackOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(vktSoundChannelStop(5), 0);
   ASSERT_TRUE(WaitIdle(5));
-  EXPECT_EQ(log.stops, 1);
+  ASSERT_TRUE(WaitStopped(log));
   EXPECT_EQ(log.lastPlaysLeft, -1);  // looping forever
   std::vector<s16> left, right;
   Played(&left, &right);
