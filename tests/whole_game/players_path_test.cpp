@@ -84,11 +84,6 @@ struct PlayersPathRun : ::testing::Test {
   std::thread game;
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    // The game module runs under this sanitizer in the whole-game run; a
-    // person's pace through every level, slowed many times, outlasts any limit.
-    GTEST_SKIP() << "every level at a person's pace outlasts the run's time limit under ThreadSanitizer";
-#endif
     fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::ofstream(data.path / "vkt.kcf", std::ios::app)
         << "\n[vkt]\nWinHeadless = 1\nInputScript = \"rom://input.txt\"\nInputScriptFollow = 1\n";
