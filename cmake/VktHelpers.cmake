@@ -43,12 +43,11 @@ function(vkt_add_test_suite name)
   endif()
   if(TSAN)
     # A race report ends the program that found it, so it fails its test; the
-    # host programs a test starts inherit the setting. Copies and allocations
-    # made inside libraries built without the sanitizer (Mesa's software
-    # renderer above all) are not checked: they are not our code, and checking
-    # every byte they move made GL-heavy runs tens of times slower.
+    # host programs a test starts inherit the setting. The libraries whose own
+    # calls go unchecked (Mesa's above all) are named one by one in the
+    # suppressions file, each with its reason.
     list(APPEND properties ENVIRONMENT
-         "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=${VKT_TSAN_SUPPRESSIONS}")
+         "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${VKT_TSAN_SUPPRESSIONS}")
   endif()
   if(properties)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})

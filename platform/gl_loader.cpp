@@ -2,6 +2,7 @@
 #include "platform/gl_loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace vkt::platform {
 namespace {
@@ -11,19 +12,21 @@ std::string LastDlError() {
   return text != nullptr ? text : "unknown error";
 }
 
-// In an address-sanitizer build the GL libraries stay mapped after close: the
-// leak check at exit must still see the blocks they keep in their own globals,
-// or it reports each of them as lost from an unknown, unloaded module.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKeepMappedForLeakCheck = RTLD_NODELETE;
+// In the sanitizer builds the GL libraries stay mapped after close. The leak
+// check at exit must still see the blocks they keep in their own globals, or
+// it reports each of them as lost from an unknown, unloaded module; the thread
+// checker leaves calls from them unchecked by name and ends the program when
+// a library so named is unloaded.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kKeepMapped = RTLD_NODELETE;
 #else
-constexpr int kKeepMappedForLeakCheck = 0;
+constexpr int kKeepMapped = 0;
 #endif
 
 bool OpenOne(const std::string& path, GlLibrary* lib) {
   // Local binding: the host's own symbols must never be taken for GL ones and
   // the other way round.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMappedForLeakCheck);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
   if (handle == nullptr) {
     if (!lib->error.empty()) lib->error += "; ";
     lib->error += LastDlError();
@@ -69,8 +72,25 @@ void* GlLibrarySymbol(const GlLibrary& lib, const char* name) {
   return dlsym(lib.handle, name);
 }
 
+void GlKeepMesaMapped() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The vendor libraries open Mesa's software driver from the dri folder
+  // beside them and close it again with the display.
+  for (const char* vendor : {"libEGL_mesa.so.0", "libGLX_mesa.so.0"}) {
+    void* handle = dlopen(vendor, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    link_map* map = nullptr;
+    if (handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+      std::string folder = map->l_name;
+      folder.erase(folder.find_last_of('/') + 1);
+      dlopen((folder + "dri/swrast_dri.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    }
+  }
+#endif
+}
+
 bool GlLoader::Load(const Request& request) {
   Unload();
+  GlKeepMesaMapped();
   bool gles2 = request.glesVersion == 2;
   const char* names[kSlotCount] = {gles2 ? kGles2LibraryName : kGles1LibraryName, kEglLibraryName,
                                    gles2 ? kGles1LibraryName : kGles2LibraryName};

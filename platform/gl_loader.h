@@ -27,6 +27,11 @@ bool GlLibraryOpenPath(const std::string& path, GlLibrary* lib);
 void GlLibraryClose(GlLibrary* lib);
 void* GlLibrarySymbol(const GlLibrary& lib, const char* name);
 
+// In the sanitizer builds: Mesa's vendor libraries and its software driver,
+// which the GL libraries open and close by themselves, stay mapped until exit
+// (see gl_loader.cpp). Does nothing in other builds.
+void GlKeepMesaMapped();
+
 // The three libraries of a back end, in the order the binding searches them:
 // the back end's GLES library, EGL, and the other GLES library (optional).
 class GlLoader {
