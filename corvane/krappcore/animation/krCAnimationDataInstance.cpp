@@ -1,20 +1,18 @@
 #include "krappcore/animation/krCAnimationDataInstance.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krIFile.h"
+#include "krcore/krNDataNumbers.h"
 
 namespace {
 
 using NodeIter = boost::shared_ptr<krIXmlNode::_iter>;
 using AttributeIter = boost::shared_ptr<krIXmlAttribute::_iter>;
 
-// Texel positions, sizes and registration points: far beyond any texture, yet
-// small enough that a frame's offsets, sums and halves stay exact in 32 bits
-// and in a float.
-constexpr s64 kTexelLimit = 65536;
+// Texel positions, sizes and registration points.
+constexpr s64 kTexelLimit = krNDataNumbers::kPixelLimit;
 // A frame's transform: scale and shear entries, and the shift in texels.
 constexpr float kScaleLimit = 1024.0f;
 constexpr float kShiftLimit = 1048576.0f;
@@ -23,10 +21,7 @@ constexpr float kShiftLimit = 1048576.0f;
 // it cannot pass that end.
 constexpr s64 kDurationLimitMs = 1000000000;
 
-// The leading number of the text as the framework reads integers (blanks, a
-// sign, digits; 0 without digits), but wide, so that a value past 32 bits is
-// seen as such rather than cut to the nearest 32-bit end.
-s64 WideIntGet(const krStr& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+using krNDataNumbers::wideGet;
 
 // "a b c d tx ty": five numbers before single blanks and the rest as the
 // sixth; missing numbers read as 0.
@@ -150,7 +145,7 @@ void krCAnimationDataInstance::framesRead(boost::shared_ptr<krIXmlNode::_iter> f
         alpha = alphaRead(attribute->valueGet(), number);
       }
       if (texel) {
-        const s64 value = WideIntGet(attribute->valueGet());
+        const s64 value = wideGet(attribute->valueGet());
         if (value >= -kTexelLimit && value <= kTexelLimit) {
           *texel = static_cast<s32>(value);
         } else if (faultName.empty()) {
@@ -208,7 +203,7 @@ float krCAnimationDataInstance::alphaRead(const krStr& text, s32 frameNumber) co
 // A duration in ms from 0 to kDurationLimitMs; a value outside is reported
 // and brought to the nearer end.
 s32 krCAnimationDataInstance::durationRead(const krStr& text, const krStr& timeline, const char* attribute) const {
-  const s64 value = WideIntGet(text);
+  const s64 value = wideGet(text);
   if (value >= 0 && value <= kDurationLimitMs) return static_cast<s32>(value);
   const s64 used = value < 0 ? 0 : kDurationLimitMs;
   krError("krCAnimationDataInstance::timelinesRead",

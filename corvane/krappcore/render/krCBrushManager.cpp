@@ -4,6 +4,7 @@
 #include "krappcore/render/krCBrush.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCResourceName.h"
+#include "krcore/krNDataNumbers.h"
 #include "krcore/src/krNCoreUtils.h"
 
 namespace {
@@ -57,12 +58,19 @@ void krCBrushManager::texturePageLoad(const krCResourceName& name, bool hitMap) 
   if (!imageName.empty() && imageName.back() == '\r') imageName.pop_back();
   if (imageName.empty()) return;  // no page image: nothing to cut
   std::shared_ptr<krCTexture> texture = krCTexture::createFromFile(krCResourceName(imageName, name.kindGet()), hitMap);
+  // An area's edges and size in texels, within bounds far past any texture,
+  // so that its far edges and halves stay exact wherever it is drawn.
+  using krNDataNumbers::kPixelLimit;
+  const auto texelRead = [&](const char* separator, const krStr& brushName, const char* field) {
+    return krNDataNumbers::boundedGet("krCBrushManager::texturePageLoad", text.tokenGet(separator), -kPixelLimit,
+                                      kPixelLimit, name.pathGet(), brushName + " " + field);
+  };
   while (!text.empty()) {
     krStr brushName = text.tokenGet(",");
-    const s32 x = text.tokenGet(",").s32Get();
-    const s32 y = text.tokenGet(",").s32Get();
-    const s32 w = text.tokenGet(",").s32Get();
-    const s32 h = text.tokenGet("\n").s32Get();
+    const s32 x = texelRead(",", brushName, "x");
+    const s32 y = texelRead(",", brushName, "y");
+    const s32 w = texelRead(",", brushName, "w");
+    const s32 h = texelRead("\n", brushName, "h");
     auto brush = std::make_shared<krCBrush>();
     brush->init(brushName, texture, x, y, w, h);
     mCache.emplace(krCResourceName(brushName, 0).pathGet(), brush);

@@ -11,6 +11,7 @@
 #include "krcore/krCResourceName.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
+#include "krcore/krNDataNumbers.h"
 #include "krcore/src/krNCoreUtils.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
@@ -27,6 +28,14 @@ krCTappableCollectableComponent* tappableGet(const krCEntity* entity) {
   for (krIComponent* component : entity->componentsGet())
     if (auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(component)) return tappable;
   return nullptr;
+}
+
+// A place on the canvas: bounds far past any canvas, within which an item's
+// offset from its background and its place on screen stay exact.
+s32 positionRead(const krStr& text, const krCResourceName& coords, const krStr& key) {
+  using krNDataNumbers::kPixelLimit;
+  return krNDataNumbers::boundedGet("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile", text, -kPixelLimit,
+                                    kPixelLimit, coords.pathGet(), key);
 }
 
 }  // namespace
@@ -65,8 +74,8 @@ std::vector<krCEntity*> krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile
     if (text.find(',') != krStr::npos && text.find('\n') == krStr::npos)
       krReport("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile",
                "Expecting coods file in the format 'EntName.png,posX,posY\\n' per entry.\n");
-    const s32 x = text.tokenGet(",").s32Get();
-    const s32 y = text.tokenGet("\n").s32Get();
+    const s32 x = positionRead(text.tokenGet(","), coords, name + " x");
+    const s32 y = positionRead(text.tokenGet("\n"), coords, name + " y");
     // Tutorial items are the tutorial's to create.
     if (!containsAtLeast(name, "tutorial-", 9)) {
       krCEntity* entity = factory ? factory->entityConstruct(name) : nullptr;

@@ -3,6 +3,7 @@
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIAudioManager.h"
+#include "krappcore/krIDisplay.h"
 #include "krappcore/krIGuiComponent.h"
 #include "krappcore/src/krCAppCoreMain.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
@@ -12,6 +13,7 @@
 #include "krcore/krCSavedData.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
+#include "krcore/krNDataNumbers.h"
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
@@ -109,7 +111,45 @@ void krIHogLevel::load(const krStr& name) {
     dispatcher->messageDispatch(krNIds::levelLoadComp, krIMessageDispatcher::emptyPayloadGet());
 }
 
-void krIHogLevel::settingsLoad() { mSettings.fileLoad(krCResourceName(mFolderPath + mLevelName + ".txt", 0)); }
+void krIHogLevel::settingsLoad() {
+  const krCResourceName file(mFolderPath + mLevelName + ".txt", 0);
+  mSettings.fileLoad(file);
+  settingsBound(file.pathGet());
+}
+
+// The numbers the puzzles compute with, held to the canvas and to what a
+// puzzle can play. Below these bounds the puzzles keep their own least values
+// (two rotate steps, a slide speed and jigsaw ranges of 1) and the jigsaw its
+// turn of at most a whole one, each told by the puzzle.
+void krIHogLevel::settingsBound(const krStr& file) {
+  using krNDataNumbers::kNoLow;
+  const krIDisplay* display = krIDisplay::instanceGet();
+  const s32 w = display ? display->appCanvasWidthGet() : krNDataNumbers::kPixelLimit;
+  const s32 h = display ? display->appCanvasHeightGet() : krNDataNumbers::kPixelLimit;
+  const struct {
+    const char* key;
+    s32 low, high;
+  } bounds[] = {
+      // Turns of at least a degree, as the jigsaw's: the scramble and the
+      // taps that undo it stay short.
+      {"steps", kNoLow, 360},
+      // A tile that crosses the whole canvas in one update arrives at once.
+      {"speed", kNoLow, w > h ? w : h},
+      // The jigsaw's stack lies on the canvas and is at most as large as it,
+      // its size when the level gives none.
+      {"stackOriginX", -w / 2, w / 2},
+      {"stackOriginY", -h / 2, h / 2},
+      {"xRange", kNoLow, w / 2},
+      {"yRange", kNoLow, h / 2},
+  };
+  for (const auto& bound : bounds) {
+    const krStr key(bound.key);
+    if (!mSettings.exists(key)) continue;
+    const krStr text = mSettings.strGet(key);
+    const s32 value = krNDataNumbers::boundedGet("krIHogLevel::settingsLoad", text, bound.low, bound.high, file, key);
+    if (value != krNDataNumbers::wideGet(text)) mSettings.s32Set(key, value);
+  }
+}
 
 void krIHogLevel::subScenesStore() {
   for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCSubSceneComponent))) {

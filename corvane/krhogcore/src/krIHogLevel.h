@@ -83,6 +83,9 @@ class krIHogLevel : public krIMessageListenerEntity {
   static void currentLevelSceneSet(const krStr& scene);
 
   void settingsLoad();
+  // Numbers of the settings file past what the level can use are told with
+  // the file and brought to their bounds.
+  void settingsBound(const krStr& file);
   void subScenesStore();
   void hudCreate();
   void guiInit();

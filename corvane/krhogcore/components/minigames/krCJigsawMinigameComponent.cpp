@@ -54,7 +54,16 @@ void krCJigsawMinigameComponent::scatter(const krCVariableTable& levelSettings) 
   const s32 yRange = rangeGet(levelSettings, "yRange", display ? display->appCanvasHeightGet() / 2 : 1);
   const s32 r1 = static_cast<s32>(krNCoreUtils::randomRangeGet(static_cast<u32>(2 * yRange)));
   const s32 r2 = static_cast<s32>(krNCoreUtils::randomRangeGet(static_cast<u32>(2 * xRange)));
-  mEntity->posSet(krPoint(originX - xRange + r2, originY - yRange + r1));
+  krPoint at(originX - xRange + r2, originY - yRange + r1);
+  // A piece lands where a player can take it: from a stack reaching past the
+  // canvas it lands on the canvas's edge, as far out as the stack of a level
+  // that gives none, the whole canvas, throws a piece.
+  if (display) {
+    const s32 halfW = display->appCanvasWidthGet() / 2, halfH = display->appCanvasHeightGet() / 2;
+    at.x = clamped(at.x, -halfW, halfW);
+    at.y = clamped(at.y, -halfH, halfH);
+  }
+  mEntity->posSet(at);
 }
 
 void krCJigsawMinigameComponent::randomRotationSet(const krCVariableTable& levelSettings) {
