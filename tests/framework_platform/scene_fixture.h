@@ -26,7 +26,7 @@ class SceneFramework : public AppFramework {
   void SetUp() override {
     AppFramework::SetUp();
     krINode::staticVectorsCreate();
-    RomWrite("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n");
+    RomWrite("appSettings.txt", CanvasSettings());
     krCAppSettings::create();
     krCUserSavedData::create();
     krCUserSavedData::instanceGet()->boolSet(krNText::FullScreen, false);
@@ -54,6 +54,8 @@ class SceneFramework : public AppFramework {
     AppFramework::TearDown();
   }
   virtual void factoryCreate() { krCComponentFactory::create(); }
+  // The application settings' canvas lines, read when the display is made.
+  virtual std::string CanvasSettings() const { return "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n"; }
 
   // An entity under AppDisplay at the canvas point, with a sprite of the size
   // and a component of the type.

@@ -29,6 +29,9 @@ constexpr long kSuiteRounds = 400;
 #else
 constexpr long kSuiteRounds = 2500;
 #endif
+// A round that builds a whole level (its pictures read, its texture pages cut)
+// and plays it takes some hundred times a file's read.
+constexpr long kSuiteLevelRounds = kSuiteRounds / 10;
 
 inline Settings SettingsGet(long defaultRounds, unsigned defaultSeed) {
   Settings settings{defaultRounds, defaultSeed, std::getenv("READER_FUZZ_LAST")};

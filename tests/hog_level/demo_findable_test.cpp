@@ -120,15 +120,7 @@ struct DemoFindable : leveltest::LevelWorld {
   std::string Config() override { return "MemSize = 33554432\n"; }
   void SetUp() override {
     LevelWorld::SetUp();
-    // The game folder as it ships, without its programs.
-    const fs::path rom(enginehost::RomFolder());
-    for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("yulmarra", 0) == 0 || name == "vkt.kcf" || name == "app.kcf") continue;
-      fs::copy(entry.path(), rom / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
-    krCLocalisedStrings::destroy();
-    krCLocalisedStrings::create();
+    GameFolderCopy(game);
     OutputClear();
   }
 

@@ -6,6 +6,7 @@
 // into rom:// by the tests.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,15 +92,28 @@ class LevelWorld : public apptest::SceneFramework {
   }
   void factoryCreate() override { krCHogComponentFactory::create(); }
 
-  // appSettings.txt: the scene fixture's canvas plus the given lines.
+  // appSettings.txt: the fixture's canvas plus the given lines.
   void SettingsWrite(const std::string& extra) {
-    RomWrite("appSettings.txt", "appCanvasW = \"320\",\r\nappCanvasH = \"240\",\r\n" + extra);
+    RomWrite("appSettings.txt", CanvasSettings() + extra);
     krCAppSettings::destroy();
     krCAppSettings::create();
   }
   void Png(const std::string& name, const Picture& picture) {
     const Bytes bytes = WritePngRgb(picture, true);
     RomWrite(name, std::string(bytes.begin(), bytes.end()));
+  }
+  // A built game folder as it ships, without its programs, into rom://, and
+  // its strings read.
+  void GameFolderCopy(const std::filesystem::path& game) {
+    const std::filesystem::path rom(enginehost::RomFolder());
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(game)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("yulmarra", 0) == 0 || name == "vkt.kcf" || name == "app.kcf") continue;
+      std::filesystem::copy(entry.path(), rom / name,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    krCLocalisedStrings::destroy();
+    krCLocalisedStrings::create();
   }
   // Opaque in the left half of the columns, transparent in the right.
   void PngLeftHalf(const std::string& name, u32 width, u32 height, Rgba colour) {
