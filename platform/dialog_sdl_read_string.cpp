@@ -151,6 +151,9 @@ class ReadStringWindow {
 int DialogReadStringSdl(const ReadStringRequest& request, char* out, size_t size) {
   if (!request.glyphs) return -1;
   if (!SdlSubsystemInit(SDL_INIT_VIDEO)) return -1;
+  // The dialog draws into a plain X11 image, as the game's window does: an
+  // accelerated surface would load GL for a few lines of text.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* window = SDL_CreateWindow(request.prompt ? request.prompt : "", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, kWidth, kHeight, SDL_WINDOW_SHOWN);
   if (!window) {

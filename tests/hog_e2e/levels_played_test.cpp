@@ -99,7 +99,10 @@ TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOnto
   // The nail opens it, the key the box (and so its task).
   s.Drag(kNail, kCrate).Drag(kKey, kBox);
   // The hidden bookmark answers a tap and stays, marked, as found items do here.
-  s.Tap(kBookmark).Settle(2500).Snapshot("opened");
+  // The box's opened picture comes once its task's collection has played out,
+  // a few seconds of game time that a slow build stretches: the shot waits
+  // well past it, as all it shows stays.
+  s.Tap(kBookmark).Settle(6000).Snapshot("opened");
   Play(s.Close());
 
   EXPECT_TRUE(NearRgb(Rgb(Shot("library"), kNotification), kTopBar)) << std::hex << Rgb(Shot("library"), kNotification);

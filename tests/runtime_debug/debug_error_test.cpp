@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sys/ptrace.h>
+#include <unistd.h>
 
 #include "core/debug/debug.h"
 #include "core/debug/debug_heap.h"
@@ -20,10 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // A kit folder with a brand file, in place before the brand name is first used.
+// Every test of this program runs in a process of its own, several at once:
+// the file is written aside and renamed into place, so that no process reads
+// it while another has it half written.
 const bool g_brandFolder = [] {
   fs::path kit = fs::path(VKT_BINARY_DIR) / "test_data" / "debug_kit";
   fs::create_directories(kit / "brd");
-  std::ofstream(kit / "brd" / "sdkident.ast") << "Acme Games\n\n";
+  const fs::path brand = kit / "brd" / "sdkident.ast";
+  const fs::path aside = brand.string() + "." + std::to_string(::getpid());
+  std::ofstream(aside) << "Acme Games\n\n";
+  fs::rename(aside, brand);
   ::setenv("VKT_DIR", kit.c_str(), 1);
   return true;
 }();
