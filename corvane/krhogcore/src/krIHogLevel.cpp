@@ -26,6 +26,9 @@ namespace {
 krIHogLevel::SceneCalls g_sceneCalls;
 const char kLevelNodeName[] = "HogLevel";
 const char kDefaultHud[] = "gui/hogGui/hogGui.txt";
+
+// Where a level's files lie in the game folder.
+krStr levelFolderGet(const krStr& name) { return krStr("scenes/") + name + "/"; }
 }  // namespace
 
 const char* const krIHogLevel::kMainMenuScene = "gui/mainMenu/mainMenu.txt";
@@ -56,7 +59,7 @@ bool krIHogLevel::sceneNameSafe(const krStr& scene) {
 }
 
 bool krIHogLevel::levelFolderExists(const krStr& name) {
-  return krIFile::exists(krCResourceName(krStr("scenes/") + name + "/coords.txt", 0));
+  return krIFile::exists(krCResourceName(levelFolderGet(name) + "coords.txt", 0));
 }
 
 krIHogLevel::krIHogLevel() : krIMessageListenerEntity(krStr(kLevelNodeName)) {}
@@ -91,7 +94,7 @@ krIHogLevel* krIHogLevel::create(const char* name) {
 
 void krIHogLevel::load(const krStr& name) {
   mLevelName = name;
-  mFolderPath = krStr("scenes/") + name + "/";
+  mFolderPath = levelFolderGet(name);
   settingsLoad();
   if (auto* loader = static_cast<krCHogLevelLoaderComponent*>(componentAdd(krNIds::krCHogLevelLoaderComponent))) {
     loader->load(name, mFolderPath);

@@ -401,8 +401,9 @@ void krCPickListGui::entriesRelink() {
     else group->second.push_back(entity);
   }
   for (auto& [name, entities] : groups) {
-    bool listed = false;
-    for (const krIPickListEntryGui* entry : mEntries) listed = listed || (entry->isActive() && entry->textIs(name));
+    const bool listed = std::any_of(mEntries.begin(), mEntries.end(), [&](const krIPickListEntryGui* entry) {
+      return entry->isActive() && entry->textIs(name);
+    });
     if (!listed) continue;
     // A game stored before the entry took its item's other places along
     // left them unready: they are made ready now, as a new listing does.
