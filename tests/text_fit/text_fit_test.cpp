@@ -612,6 +612,7 @@ TEST_F(TextFit, ABoxOverItsScreenCoversEachThingOfItWhollyOrStandsClear) {
   } cases[] = {
       {"chooseplayer/chooseplayer.txt", "confirmbox/confirmbox.txt"},  // before a player is deleted
       {"newplayer/newplayer.txt", "messagebox/messagebox.txt"},       // for an empty or a taken name
+      {"pausemenu/pausemenu.txt", "achievements/achievements.txt"},   // the pause menu's Awards
   };
   std::vector<std::string> faults;
   for (const auto& c : cases) {
