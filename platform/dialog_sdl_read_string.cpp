@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kWidth = 444, kHeight = 132, kScale = 2;
 constexpr int kCellWidth = 6 * kScale;
+constexpr Uint32 kPollMs = 10;  // quick enough for typing, idle otherwise
 const SDL_Rect kField{10, 20, 424, 30};
 const SDL_Rect kOk{110, 90, 100, 28};
 const SDL_Rect kCancel{242, 90, 100, 28};
@@ -29,12 +30,21 @@ class ReadStringWindow {
   ~ReadStringWindow() { DialogWipe(text_.data(), text_.capacity()); }
 
   // 1 OK, 0 Cancel.
+  //
+  // The box polls instead of blocking in SDL_WaitEvent: a blocked wait makes
+  // SDL wake itself for each event it reads by a message to the window over a
+  // second X connection, and when Return closes the box at once the server
+  // can take that message after the window is gone. Xlib's default handler
+  // then ends the process for the BadWindow.
   int Run() {
     SDL_StartTextInput();
     Draw();
     for (;;) {
       SDL_Event e;
-      if (!SDL_WaitEvent(&e)) return 0;
+      if (!SDL_PollEvent(&e)) {
+        SDL_Delay(kPollMs);
+        continue;
+      }
       switch (e.type) {
         case SDL_QUIT:
           return 0;
