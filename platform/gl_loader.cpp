@@ -75,16 +75,21 @@ void* GlLibrarySymbol(const GlLibrary& lib, const char* name) {
 void GlKeepMesaMapped() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The vendor libraries open Mesa's software driver from the dri folder
-  // beside them and close it again with the display.
-  for (const char* vendor : {"libEGL_mesa.so.0", "libGLX_mesa.so.0"}) {
-    void* handle = dlopen(vendor, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    link_map* map = nullptr;
-    if (handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
-      std::string folder = map->l_name;
-      folder.erase(folder.find_last_of('/') + 1);
-      dlopen((folder + "dri/swrast_dri.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  // beside them and close it again with the display. Once kept, they stay:
+  // the first call does it for every later display and window.
+  static const bool kept = [] {
+    for (const char* vendor : {"libEGL_mesa.so.0", "libGLX_mesa.so.0"}) {
+      void* handle = dlopen(vendor, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+      link_map* map = nullptr;
+      if (handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+        std::string folder = map->l_name;
+        folder.erase(folder.find_last_of('/') + 1);
+        dlopen((folder + "dri/swrast_dri.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+      }
     }
-  }
+    return true;
+  }();
+  (void)kept;
 #endif
 }
 
