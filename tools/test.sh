@@ -21,4 +21,9 @@ bash tools/build.sh "${sanitizer[@]}"
 # No display in tests: headless window, surfaceless EGL, silent sound.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless
 unset DISPLAY
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300 < /dev/null
+# The sanitizer builds run the game several times slower, and the tests that
+# play it at a person's pace on a real clock fall behind when every core runs
+# one of them: those runs take five of every eight cores.
+jobs=$(nproc)
+[ ${#sanitizer[@]} -eq 0 ] || jobs=$(( (jobs * 5 + 7) / 8 ))
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$jobs" --timeout 300 < /dev/null
