@@ -662,6 +662,41 @@ TEST_F(Silhouettes, BlackWhileShownTrueColoursWhenFoundAndBlackAgainAfterALoad) 
   EXPECT_TRUE(CompleteShown());
 }
 
+// An entry whose item was found and which has left (done, or idle once the
+// list took it) keeps that item's name; stored so and loaded, it shows
+// nothing, as it did when stored, and the list counts it once.
+TEST_F(Silhouettes, AnEntryThatHadLeftShowsNothingAfterALoad) {
+  for (const s32 stored : {s32(krIPickListEntryGui::kDone), s32(krIPickListEntryGui::kIdle)}) {
+    SCOPED_TRACE(stored == krIPickListEntryGui::kDone ? "done" : "idle");
+    LevelWrite({"PCK-vase", "PCK-jug"}, "\trandomEntityTypes = \"PCK-\"\n", Slots(1), "numHogItems = \"1\",\r\n");
+    ASSERT_NE(Load(), nullptr);
+    for (int step = 0; step < 8; ++step) Step(50);
+    ASSERT_EQ(Entry()->stateGet(), krIPickListEntryGui::kShown);
+    Collect(Entry()->entitiesGet().front());
+    for (int step = 0; step < 400 && Entry()->stateGet() != stored; ++step) Step(16);
+    ASSERT_EQ(Entry()->stateGet(), stored);
+    ASSERT_FALSE(Entry()->itemEntityNameGet().empty());
+    const int found = List()->itemsFoundGet();
+
+    krIHogLevel::instanceGet()->levelStateStore();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    ASSERT_NE(Load(), nullptr);
+    const auto* own = static_cast<krCSpriteComponent*>(Entry()->entityGet()->componentGet(krNIds::krCSpriteComponent));
+    EXPECT_EQ(own->brushGet(), nullptr);
+    EXPECT_TRUE(Entry()->itemEntityNameGet().empty());
+    for (int step = 0; step < 10; ++step) Step(50);
+    EXPECT_FALSE(Entry()->isActive());
+    EXPECT_EQ(own->brushGet(), nullptr);
+    EXPECT_EQ(List()->itemsFoundGet(), 1);
+    EXPECT_EQ(found, stored == krIPickListEntryGui::kDone ? 0 : 1);
+    EXPECT_EQ(CountText(), "1 / 1");
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    krCUserSavedData::instanceGet()->strSet(krNText::LevDat + "plev", krStr());
+  }
+}
+
 // After a load every active entry holds again every unfound item of its
 // display name, whatever their base names.
 TEST_F(PickLists, ALoadRelinksEveryUnfoundItemOfAnEntrysName) {

@@ -106,8 +106,12 @@ void krCSilhouettePickListEntryGui::stateSave(krStr& text) {
   krINode::strSave(text, mItemEntityName);
 }
 
+// Only an entry still arriving, shown or leaving shows its item. One stored
+// idle or done keeps the name of the item it showed last, which was found:
+// its picture stays out of the slot, as it was once the entry had left.
 void krCSilhouettePickListEntryGui::stateLoad(krStr& text) {
   krIPickListEntryGui::stateLoad(text);
   mItemEntityName = krINode::strLoad(text);
+  if (mState == kIdle || mState == kDone) mItemEntityName.clear();
   if (!mItemEntityName.empty()) spriteBrushSet(kArrivingMs);
 }
