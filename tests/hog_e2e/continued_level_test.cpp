@@ -186,9 +186,16 @@ TEST_P(ContinuedLevel, TheListShowsAfterContinueWhatItShowedAtTheQuitAndThePlayG
   if (c.tapAtQuit) c.tapAtQuit(s);
   else s.Settle(1000).Snapshot("before");
   if (c.leave == Leave::kMainMenuQuit)
-    s.Tap(Of(whole_game::kHudMenu)).Wait(800).Tap(Of(whole_game::kPauseQuit)).Wait(3000).Tap(Of(whole_game::kMenuQuit));
+    s.Tap(Of(whole_game::kHudMenu)).Wait(800).Tap(Of(whole_game::kPauseQuit)).Wait(3000).Snapshot("menu")
+        .Tap(Of(whole_game::kMenuQuit));
   // (After the main menu's Quit the run has ended already.)
   Play(s.Close());
+  if (c.leave == Leave::kMainMenuQuit) {
+    // The level was left for the main menu: a point of its Continue button,
+    // off its word.
+    const At button{whole_game::kMenuContinue.x - 132, whole_game::kMenuContinue.y};
+    EXPECT_TRUE(NearRgb(Rgb(Shot("menu"), button), whole_game::kMenuButton)) << std::hex << Rgb(Shot("menu"), button);
+  }
   ASSERT_NE(UserValue("levdat:" + std::string(c.level)), "absent") << Work("user0.txt");
   if (c.owl) {
     EXPECT_EQ(UserValue("lostandfoundcount"), "1") << Work("user0.txt");
@@ -200,7 +207,9 @@ TEST_P(ContinuedLevel, TheListShowsAfterContinueWhatItShowedAtTheQuitAndThePlayG
   s = PlayScript();
   s.Wait(1500).Tap(kMenuContinue).Settle(2500).Snapshot("after").Settle(5000).Snapshot("later");
   c.playOn(s);
-  s.Settle(6000).Tap(Of(whole_game::kRoundScoreContinue)).Settle(3000);
+  // The last entry leaves, "Well done" shows for 3 s and an award may pop
+  // up before the round score.
+  s.Settle(8000).Tap(Of(whole_game::kRoundScoreContinue)).Settle(3000);
   Play(s.Close());
   const vkt::test::PngImage after = Shot("after"), later = Shot("later");
 
