@@ -68,9 +68,9 @@ double Changed(const vkt::test::PngImage& one, const vkt::test::PngImage& two, c
   return double(changed) / (box.size.x * box.size.y);
 }
 
-// The attic's items outside its pick list, its chest's close-up; the
-// library's task and its key, its hidden bookmark, its pickable items and
-// its owl on the top shelf.
+// The attic's owl and the pearl in its chest's close-up; the book and the
+// lower key of the attic of two keys; the library's box (its task) and its
+// key, its hidden bookmark, its owl on the top shelf and its pickable items.
 constexpr At kOwl{912, 562}, kPearl{652, 354};
 constexpr At kBook{452, 344}, kLowerKey{572, 584};
 constexpr At kBox{812, 584}, kKey{912, 364}, kBookmark{892, 504}, kLibraryOwl{472, 248};
