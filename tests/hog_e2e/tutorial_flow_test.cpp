@@ -1,8 +1,9 @@
 // The guided tutorial of a casual player, played in the real host by the
 // probe module on the generated game folder: the attic's door and close-up
 // steps, one at a time once its opening conversation is read, the library's
-// hammer step, a reload in the middle of the chain, a player who is not
-// casual, and a missing dialogue layout.
+// hammer step (out of sight under the shelf, no mark left once done), a
+// reload in the middle of the chain, a player who is not casual, and a
+// missing dialogue layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,6 +177,51 @@ TEST_F(Tutorial, TheLibrarysHammerIsDraggedThroughAndItsUseOnTheCrateEndsTheStep
   EXPECT_EQ(pressed[1], "INS-hammer.png");
   EXPECT_EQ(shown[2].substr(0, 2), "0 ") << shown[2];
   EXPECT_EQ(Dumped(dump, "shown TUT-INS-hammer.png"), std::vector<std::string>{"0"}) << dump;
+}
+
+// The hammer's step (its marker at (-420, -12), above the hammer) in a
+// library whose found things stay marked: while the full-canvas shelf is
+// open nothing of the step is in view, neither the dialogue nor the arrow;
+// done, the step leaves no mark where it pointed, nor when the level is
+// built again from its store.
+TEST_F(Tutorial, TheHammersStepWaitsUnderTheShelfAndLeavesNoMarkWhereItPointed) {
+  constexpr int kStepX = 92, kStepY = 372;
+  constexpr int kShelfX = 132, kShelfY = 584;  // SUB1.png at (-380, 200)
+  constexpr int kExitX = 960, kExitY = 128;    // the HUD's close-up exit button
+  // The dialogue's icon: the hammer's brown handle at its middle.
+  constexpr uint32_t kHammerIcon = 0x8a5a2aff;
+  const std::string look = "dump shown tutorialDialogueGui\ndump shown scenes/library/TUT-hammer.xml\n";
+  ProgramResult r = Run("profile create-casual cara\ndestroy splashScreen\nscene library\nwait ms 1500\n" + look +
+                        "read step.rgba\n" + Tap(kShelfX, kShelfY) + "wait ms 800\n" + look + "read shelf.rgba\n" +
+                        Tap(kExitX, kExitY) + "wait ms 800\n" + look + "read back.rgba\n" +
+                        Drag(kHammerX, kHammerY, kCrateX, kCrateY) + "wait ms 3000\ndump shown tutorialDialogueGui\n"
+                        "read done.rgba\nscene attic\nwait ms 2500\nscene library\nwait ms 2500\n"
+                        "read again.rgba\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  // Shown, hidden under the shelf, shown again once it is closed, then done.
+  EXPECT_EQ(Dumped(dump, "shown tutorialDialogueGui"), (std::vector<std::string>{"1", "0", "1", "0"})) << dump;
+  EXPECT_EQ(Dumped(dump, "shown scenes/library/TUT-hammer.xml"), (std::vector<std::string>{"1", "0", "1"})) << dump;
+  struct Look {
+    const char* frame;
+    bool dialogue;
+  };
+  for (const Look& at : {Look{"step.rgba", true}, Look{"shelf.rgba", false}, Look{"back.rgba", true}}) {
+    const uint32_t icon = Read(at.frame).At(kIconX, kIconY);
+    EXPECT_EQ(Near(icon, kHammerIcon), at.dialogue) << at.frame << std::hex << " " << icon;
+  }
+  // The step's place shows the library as it is: no glowing mark.
+  for (const char* frame : {"done.rgba", "again.rgba"}) {
+    const Frame shot = Read(frame);
+    int glowing = 0;
+    for (int y = kStepY - 24; y <= kStepY + 24; ++y)
+      for (int x = kStepX - 24; x <= kStepX + 24; ++x) {
+        const uint32_t p = shot.At(x, y);
+        if ((p >> 24) >= 0xe0 && ((p >> 16) & 0xff) >= 0xb0) ++glowing;
+      }
+    EXPECT_EQ(glowing, 0) << frame << ": a mark where the step pointed";
+  }
+  EXPECT_EQ(log.find("ERROR(krCTutorial"), std::string::npos) << log;
 }
 
 TEST_F(Tutorial, APlayerWhoIsNotCasualHasNoSequencerNoStepMarkersAndTapsReachTheScene) {

@@ -18,6 +18,7 @@
 #include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCNavigateComponent.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCSubSceneNavigateComponent.h"
 #include "krhogcore/src/krIHogLevel.h"
 
@@ -198,11 +199,29 @@ bool krCTutorialSequencerComponent::conversationOpen() {
   return false;
 }
 
+// A close-up that fills the canvas hides the scene below it: a step whose
+// target is not inside it has nothing in view to point at until it closes.
+bool krCTutorialSequencerComponent::targetCovered() {
+  if (mSteps.empty()) return false;
+  krCEntity* target = targetGet(mSteps.back());
+  if (!target) return false;
+  for (krINode* child : mEntity->childrenGet()) {
+    auto* entity = dynamic_cast<krCEntity*>(child);
+    auto* subScene =
+        entity ? static_cast<krCSubSceneComponent*>(entity->componentGet(krNIds::krCSubSceneComponent)) : nullptr;
+    if (!subScene || subScene->indexGet() == 0 || !subScene->fullScreenGet() || !entity->isVisible()) continue;
+    bool inside = false;
+    for (krINode* node = target; node && !inside; node = node->parentGet()) inside = node == entity;
+    if (!inside) return true;
+  }
+  return false;
+}
+
 // The opening conversation is built after the level (and so after the
 // first step): it is looked for at every frame, the first one included,
 // which the level's load runs before anything is drawn.
 void krCTutorialSequencerComponent::update(s32) {
-  const bool held = conversationOpen();
+  const bool held = conversationOpen() || targetCovered();
   if (held == mHeld) return;
   mHeld = held;
   if (krINode* root = mEntity->descendantFind(krStr(kDialogueRoot))) root->visibleSet(!held);

@@ -4,7 +4,8 @@
 // pointer animation, keeps the rest of the scene from the player's pointer
 // and moves on when the step's target ("<target>.png") is used. A
 // conversation on the screen (a first visit's opening one) is read first:
-// until it ends the step waits out of sight.
+// until it ends the step waits out of sight, as it does while a close-up
+// that fills the canvas hides its target.
 #pragma once
 
 #include <vector>
@@ -47,7 +48,8 @@ class krCTutorialSequencerComponent : public krIMessageListenerComponent {
 
   void stateLoadComplete() override;
   // Holds the step (its dialogue and pointer out of sight) while a
-  // conversation is on the screen, and shows it again after.
+  // conversation is on the screen or a close-up that fills the canvas hides
+  // its target, and shows it again after.
   void update(s32 dtMs) override;
   void messagesRegister() override;
   void messagesDeregister() override;
@@ -63,6 +65,7 @@ class krCTutorialSequencerComponent : public krIMessageListenerComponent {
   void animationAdd(krCEntity* step);
   void animationShow(krCEntity* step, bool shown);
   bool conversationOpen();
+  bool targetCovered();
   krCEntity* dialogueShow(krCEntity* step);
   void iconSet(krCEntity* dialogue, krCEntity* step);
   krCEntity* targetGet(krCEntity* step);

@@ -151,7 +151,11 @@ void krCHogLevelLoaderComponent::postCollectionMarkersSet(const std::vector<krCE
   else if (settings) marker = settings->strGetOrDefault(krStr("diffFoundMarker"), krStr());
   for (krCEntity* entity : entities) {
     if (krCTappableCollectableComponent* tappable = tappableGet(entity)) {
-      if (!entity->componentGet(krNIds::krCBonusComponent) && !entity->componentGet(krNIds::krCBonusSilhouetteComponent))
+      // A tutorial step is collected when the player has done what it
+      // pointed at: nothing was found at its place, which stays unmarked.
+      if (!entity->componentGet(krNIds::krCBonusComponent) &&
+          !entity->componentGet(krNIds::krCBonusSilhouetteComponent) &&
+          !entity->componentGet(krNIds::krCTutorialComponent))
         tappable->postMarkerSet(marker);
     } else if (entity->componentGet(krNIds::krCTaskComponent)) {
       if (krICollectableComponent* task = krICollectableComponent::get(entity)) task->postMarkerSet(marker);
