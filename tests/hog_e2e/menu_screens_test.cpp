@@ -117,13 +117,25 @@ TEST_F(Menus, QuitEndsTheRun) {
 
 // ---- Player screens ----
 
+// The new-player window's buttons, left of their labels: OK at (-90, 200),
+// Back at (90, 200).
+constexpr int kNewPlayerOkX = 362, kNewPlayerBackX = 542, kNewPlayerButtonsY = 584;
+
+// The very first player has no one to go back to: the window offers no Back.
 TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameDropsQuotesStoresTheChoicesAndStartsANewGame) {
   RunOk(kMenu +
-        "wait frames 3\npress NewPlayerCancelButton\nwait frames 2\ndump tree MainMenuGui\n"
+        "wait frames 3\ndump gui NewPlayerCancelButton\nread first.rgba\n"
+        "press NewPlayerCancelButton\nwait frames 2\ndump tree MainMenuGui\n"
         "press NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\npress MessageBoxOkButton\n"
         "wait frames 2\nchar Bo\"b\nchar \x01\npress NewPlayerOKButton\n"
         "dump keys global\ndump key user Casual\ndump key user Male\ndump scene\nwait ms 1000\nquit\n");
-  // Cancel without a profile leaves the window; OK on nothing shows the warning.
+  // Back is not offered, and not drawn beside OK; Cancel pressed all the
+  // same leaves the window. OK on nothing shows the warning.
+  ASSERT_EQ(Gui("NewPlayerCancelButton").size(), 1u) << dump;
+  EXPECT_EQ(Gui("NewPlayerCancelButton")[0].substr(0, 2), "0 ") << dump;
+  const Frame first = Read("first.rgba");
+  const uint32_t ok = first.At(kNewPlayerOkX, kNewPlayerButtonsY);
+  EXPECT_FALSE(Near(first.At(kNewPlayerBackX, kNewPlayerButtonsY), ok)) << std::hex << ok;
   EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
   EXPECT_EQ(Gui("MessageBoxMessageText"), std::vector<std::string>{"1 0,-30 Please type a name first."}) << dump;
   for (const char* entry : {"numprofiles=1", "profilename0=Bob", "profilefilename0=user0.txt", "currprofile=0"})
@@ -210,10 +222,16 @@ TEST_F(Menus, AnotherBoxsYesDeletesNothingAndCancelClosesTheNewPlayerWindowWhenA
   RunOk("profile create Bob\nprofile create Ann\n" + kMenu +
         "press MainMenuChoosePlayerButton\nwait frames 2\nopen gui/confirmBox/confirmBox.txt\nwait frames 2\n"
         "press ConfirmBoxYesButton\nwait frames 2\ndump key global numprofiles\npress ChoosePlayerNewButton\n"
-        "wait frames 2\ndump tree ChoosePlayerWindow\npress NewPlayerCancelButton\nwait frames 2\n"
-        "dump tree ChoosePlayerWindow\nquit\n");
+        "wait frames 2\ndump tree ChoosePlayerWindow\ndump gui NewPlayerCancelButton\nread window.rgba\n"
+        "press NewPlayerCancelButton\nwait frames 2\ndump tree ChoosePlayerWindow\nquit\n");
   EXPECT_EQ(Occurrences(dump, "\nnumprofiles=2\n"), 1) << dump;
   EXPECT_TRUE(WorkHas("user1.txt"));
+  // Back is offered beside OK, and drawn as OK is.
+  ASSERT_EQ(Gui("NewPlayerCancelButton").size(), 1u) << dump;
+  EXPECT_EQ(Gui("NewPlayerCancelButton")[0].substr(0, 2), "1 ") << dump;
+  const Frame window = Read("window.rgba");
+  EXPECT_TRUE(Near(window.At(kNewPlayerBackX, kNewPlayerButtonsY), window.At(kNewPlayerOkX, kNewPlayerButtonsY)))
+      << std::hex << window.At(kNewPlayerBackX, kNewPlayerButtonsY);
   EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
   EXPECT_EQ(Occurrences(dump, "tree ChoosePlayerWindow\n"), 2) << dump;
 }

@@ -218,6 +218,9 @@ krCNewPlayerGui::~krCNewPlayerGui() { messagesDeregister(); }
 void krCNewPlayerGui::initialiseFromVariableTableDo(const krCVariableTable& table) {
   krIMessageListenerGuiComponent::initialiseFromVariableTableDo(table);
   characterPanelUpdate();
+  // Back leads to the player who was playing: the very first player has
+  // none to go back to, and is not offered a button that does nothing.
+  VisibleSet(entityGet(), kNewPlayerCancel, ProfileCount() > 0);
   mKeys = std::make_unique<krCDialogKeys>(
       [this]() { return krCDialogKeys::buttonPress(entityGet(), kNewPlayerOk); },
       false);
