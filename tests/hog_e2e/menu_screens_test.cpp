@@ -236,6 +236,50 @@ TEST_F(Menus, AnotherBoxsYesDeletesNothingAndCancelClosesTheNewPlayerWindowWhenA
   EXPECT_EQ(Occurrences(dump, "tree ChoosePlayerWindow\n"), 2) << dump;
 }
 
+// A box opened over a player screen takes every tap until it is answered:
+// what of the screen it leaves in view is dimmed, its own buttons are not.
+// Each point is a button's picture left of its label, read before the box
+// opened and while it is open.
+TEST_F(Menus, ABoxOverAPlayerScreenDimsTheButtonsItLeavesInView) {
+  struct Point {
+    int x, y;
+  };
+  const struct {
+    const char* name;
+    std::string script;      // the screen once the menu has faded in, read as before.rgba, then the box
+    std::vector<Point> dim;  // the screen's buttons left in view
+    Point boxButton;
+  } cases[] = {
+      {"confirm box over the choose-player screen",
+       "profile create Bob\nprofile create Ann\n" + kMenu +
+           "wait ms 1000\npress MainMenuChoosePlayerButton\nwait frames 3\nread before.rgba\n"
+           "press ChoosePlayerDeleteButton\n",
+       {{452, 584}},  // Back at (0, 200)
+       {362, 454}},   // Yes at (-90, 70)
+      {"message box over the new-player window",
+       "profile create Bob\n" + kMenu +
+           "wait ms 1000\npress MainMenuChoosePlayerButton\nwait frames 2\npress ChoosePlayerNewButton\n"
+           "wait frames 3\nread before.rgba\npress NewPlayerOKButton\n",
+       {{362, 584}, {542, 584}},  // OK and Back at (-90, 200) and (90, 200)
+       {452, 454}},               // its OK at (0, 70)
+  };
+  auto brightness = [](uint32_t rgba) { return int(rgba >> 24) + int((rgba >> 16) & 0xff) + int((rgba >> 8) & 0xff); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOk(c.script + "wait frames 3\nread box.rgba\nquit\n");
+    const Frame before = Read("before.rgba"), box = Read("box.rgba");
+    const uint32_t button = before.At(c.dim[0].x, c.dim[0].y);
+    for (const Point& at : c.dim) {
+      EXPECT_TRUE(Near(before.At(at.x, at.y), button)) << at.x << "," << at.y << ": no button there";
+      EXPECT_LT(brightness(box.At(at.x, at.y)) * 10, brightness(before.At(at.x, at.y)) * 6)
+          << at.x << "," << at.y << std::hex << ": " << box.At(at.x, at.y) << " under the box, "
+          << before.At(at.x, at.y) << " before";
+    }
+    EXPECT_TRUE(Near(box.At(c.boxButton.x, c.boxButton.y), button))
+        << std::hex << box.At(c.boxButton.x, c.boxButton.y) << " for " << button;
+  }
+}
+
 // ---- Options, pause, end screen, high scores ----
 
 // Without the menu: no music and no button click before the sliders' own.

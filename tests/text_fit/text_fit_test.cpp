@@ -620,10 +620,12 @@ TEST_F(TextFit, ABoxOverItsScreenCoversEachThingOfItWhollyOrStandsClear) {
     const std::vector<Placed> screen = LayoutPlaced(screenLayout);
     ASSERT_FALSE(screen.empty()) << c.screen;
     const std::vector<Placed> box = LayoutPlaced(boxLayout, screen.front().x, screen.front().y);
-    // The box's panel is its largest picture.
+    // The box's panel is its largest picture short of the canvas: a shade
+    // over the whole canvas dims the screen and cuts nothing in two.
     Rect panel{0, 0, 0, 0};
     for (const Placed& p : box)
-      if (!OwnPicture(*p.element).empty() && PictureRect(p).Area() > panel.Area()) panel = PictureRect(p);
+      if (!OwnPicture(*p.element).empty() && PictureRect(p).Area() > panel.Area() && !PictureRect(p).Contains(kCanvas))
+        panel = PictureRect(p);
     ASSERT_GT(panel.Area(), 0) << c.box;
     const std::string where = std::string(c.box) + " " + Show(panel) + " over " + c.screen + ": ";
     if (!kCanvas.Contains(panel)) faults.push_back(where + "leaves the canvas");
