@@ -2,7 +2,8 @@
 // the host's input script, as a person plays them: the library's locks answer
 // a tap with what they still need and open to their keys dragged onto them,
 // looking open then, its hidden bookmark is found by a tap, and its shelf
-// closes with its exit button when its atlas is found;
+// closes with its exit button (a cross that reads as "close") when its
+// atlas is found;
 // the attic's lost-and-found owl, trash feather, bonus shell and hidden coin
 // and pearl are found by a tap and counted; its chest's close-up stays open
 // while something in it is still to be found; of its two keys, which look
@@ -38,8 +39,8 @@ constexpr At kCrateSize{128, 96}, kBoxSize{112, 80};
 constexpr int kMarkerRadius = 20;
 // The HUD's close-up exit button (448, -256 from the centre): a point of its
 // red disc off its white cross.
-constexpr At kExitButton{972, 116};
-constexpr uint32_t kExitRed = 0x8a2a2a;
+constexpr At kExitButton{960, 112};
+constexpr uint32_t kExitRed = 0x8a2a2a, kExitWhite = 0xffffff;
 
 // The attic's items outside the pick list, and its chest's close-up.
 constexpr At kOwl{912, 562}, kFeather{632, 344}, kShell{82, 444}, kCoin{772, 584};
@@ -143,6 +144,13 @@ TEST_F(LevelsPlayed, TheLibrarysShelfTakesItsExitButtonWithItWhenItsAtlasIsFound
   const vkt::test::PngImage library = Shot("library"), shelf = Shot("shelf"), found = Shot("found");
   EXPECT_TRUE(NearRgb(Rgb(shelf, kShelfBoard), 0x7a5030)) << std::hex << Rgb(shelf, kShelfBoard);
   EXPECT_TRUE(NearRgb(Rgb(shelf, kExitButton), kExitRed)) << std::hex << Rgb(shelf, kExitButton);
+  // Its cross reads as "close", not "add": white on its diagonals, red on the
+  // arms an upright cross would have.
+  for (At stroke : {At{968, 136}, At{952, 120}, At{968, 120}, At{952, 136}})
+    EXPECT_TRUE(NearRgb(Rgb(shelf, stroke), kExitWhite)) << stroke.x << "," << stroke.y << std::hex << " "
+                                                         << Rgb(shelf, stroke);
+  for (At arm : {At{970, 128}, At{950, 128}, At{960, 118}, At{960, 138}})
+    EXPECT_TRUE(NearRgb(Rgb(shelf, arm), kExitRed)) << arm.x << "," << arm.y << std::hex << " " << Rgb(shelf, arm);
   EXPECT_FALSE(NearRgb(Rgb(library, kExitButton), kExitRed)) << std::hex << Rgb(library, kExitButton);
   // Back on the library, where the button stood the library shows again.
   EXPECT_TRUE(NearRgb(Rgb(found, kShelfBoard), Rgb(library, kShelfBoard))) << std::hex << Rgb(found, kShelfBoard);
