@@ -1,10 +1,12 @@
 // The screens over the attic of the generated game folder, in the real host
 // with the probe module: the opening conversation clicked through, the
 // purse on the HUD, the round score window that waits before it shows and
-// whose Continue goes on to the next level.
+// whose Continue goes on to the next level; and the portraits' help and
+// count lines, which say two things, not one twice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,34 @@ TEST_F(HudScreensFlow, EachLevelsRoundScoreShowsItsLinesFromTheTopRowNamedByItsK
     EXPECT_EQ(row, c.shown.size()) << dump;
     EXPECT_EQ(dump.find("Puzzle"), std::string::npos) << dump;
   }
+}
+
+// The portraits' HUD under the pictures: the count line says what to find
+// ("Find 4 differences in the scene."), and the help line above it says
+// something else, how a difference is marked, rather than the same order
+// again with the same number.
+TEST_F(HudScreensFlow, ThePortraitsSayWhatToFindOnceAndTheHelpLineHowToMarkIt) {
+  ProgramResult r = Run("profile create bob\ndestroy splashScreen\nscene dif_portraits\nawaitbuilt dif_portraits\n"
+                        "wait ms 1500\ndump gui GUIMinigameHelpText\ndump gui GameGuiDifferencesText\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const std::vector<std::string> help = Dumped(dump, "gui GUIMinigameHelpText"),
+                                  count = Dumped(dump, "gui GameGuiDifferencesText");
+  ASSERT_EQ(help.size(), 1u) << dump;
+  ASSERT_EQ(count.size(), 1u) << dump;
+  // "<visible> <x>,<y> <text>": both lines shown, each with its text.
+  auto text = [](const std::string& line) {
+    const size_t at = line.find(' ', 2);
+    return at == std::string::npos ? std::string() : line.substr(at + 1);
+  };
+  EXPECT_EQ(help[0].substr(0, 2), "1 ") << help[0];
+  EXPECT_EQ(count[0].substr(0, 2), "1 ") << count[0];
+  EXPECT_EQ(text(count[0]), "Find 4 differences in the scene.");
+  std::string said = text(help[0]);
+  ASSERT_FALSE(said.empty());
+  for (char& c : said) c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_NE(said.rfind("find ", 0), 0u) << said;
+  for (const char* number : {"4", "four"}) EXPECT_EQ(said.find(number), std::string::npos) << said;
 }
 
 // A finished level puts the player in the high-score table with the coins
