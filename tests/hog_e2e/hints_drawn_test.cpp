@@ -4,8 +4,10 @@
 // comet of golden sparkles that ends in loops round the item the log names,
 // where the snapshots taken seconds later still show it. A close-up with
 // nothing listed left in it points at nothing under it, and a bought hint is
-// spent only where a hint is given. Played by the probe in the game's own
-// time, the comet rests on its item, sparkling, seconds after it arrived.
+// spent only where a hint is given; on a puzzle that gives none, the free
+// and the bought hint alike tell the player so. Played by the probe in the
+// game's own time, the comet rests on its item, sparkling, seconds after it
+// arrived.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,15 +163,18 @@ TEST_F(HintsDrawn, AHintInAnOpenCloseUpWithNothingListedLeftPointsAtNothingUnder
   }
 }
 
-// The top bar's bought hint on each puzzle level: spent where it gives a
-// hint (a difference of the portraits), kept where no puzzle gives one. The
-// count on the button and in the saved profile tell.
-struct BoughtHintCase {
+// The hint buttons on each puzzle level. The top bar's bought hint is spent
+// where it gives a hint (a difference of the portraits), kept where no
+// puzzle gives one: the count on the button and in the saved profile tell.
+// Where nothing is hinted, the bought and the free hint alike tell the
+// player so; the free one leaves the bought count alone.
+struct PuzzleHintCase {
   const char* level;
   const char* left;
+  At button = kBoughtHint;
 };
 
-struct BoughtHint : HintsDrawn, ::testing::WithParamInterface<BoughtHintCase> {
+struct PuzzleHint : HintsDrawn, ::testing::WithParamInterface<PuzzleHintCase> {
   // The count's pixels on the button (its text at (12, 16) from the button, 40 x 28).
   int CountPixelsChanged(const std::string& a, const std::string& b) const {
     const vkt::test::PngImage one = Shot(a), two = Shot(b);
@@ -181,20 +186,20 @@ struct BoughtHint : HintsDrawn, ::testing::WithParamInterface<BoughtHintCase> {
   }
 };
 
-TEST_P(BoughtHint, IsSpentOnlyForAHintGiven) {
-  const BoughtHintCase& c = GetParam();
+TEST_P(PuzzleHint, IsSpentOnlyForAHintGivenAndOtherwiseTellsThePlayer) {
+  const PuzzleHintCase& c = GetParam();
   SavedGameAt(c.level, {"hintcount = \"3\","});
   PlayScript s;
   s.Wait(1500).Tap(kMenuContinue).Settle(3000);
-  HintPressed(s, kBoughtHint, "bought");
+  HintPressed(s, c.button, "pressed");
   Play(s.Close());
 
   EXPECT_EQ(UserValue("hintcount"), c.left) << Work("user0.txt");
   const bool spent = std::string(c.left) != "3";
   EXPECT_EQ(HintTargets(log).size(), spent ? 1u : 0u) << log;
   // Where none was given the player is told so.
-  EXPECT_EQ(Told("bought"), !spent);
-  const int changed = CountPixelsChanged("bought-before", "bought-after");
+  EXPECT_EQ(Told("pressed"), !spent);
+  const int changed = CountPixelsChanged("pressed-before", "pressed-after");
   if (spent) EXPECT_GT(changed, 10) << "the count on the button did not change";
   else EXPECT_EQ(changed, 0) << "the count on the button changed";
 }
@@ -287,11 +292,22 @@ INSTANTIATE_TEST_SUITE_P(Levels, HintRest,
                                            HintRestCase{"library", kBoughtHint}),
                          [](const ::testing::TestParamInfo<HintRestCase>& info) { return std::string(info.param.level); });
 
-INSTANTIATE_TEST_SUITE_P(EachPuzzle, BoughtHint,
-                         ::testing::Values(BoughtHintCase{"jtd_stars", "3"}, BoughtHintCase{"rot_gears", "3"},
-                                           BoughtHintCase{"flp_window", "3"}, BoughtHintCase{"sld_tiles", "3"},
-                                           BoughtHintCase{"jig_harbour", "3"}, BoughtHintCase{"prs_cards", "3"},
-                                           BoughtHintCase{"dif_portraits", "2"}),
-                         [](const ::testing::TestParamInfo<BoughtHintCase>& info) { return std::string(info.param.level); });
+INSTANTIATE_TEST_SUITE_P(EachPuzzle, PuzzleHint,
+                         ::testing::Values(PuzzleHintCase{"jtd_stars", "3"}, PuzzleHintCase{"rot_gears", "3"},
+                                           PuzzleHintCase{"flp_window", "3"}, PuzzleHintCase{"sld_tiles", "3"},
+                                           PuzzleHintCase{"jig_harbour", "3"}, PuzzleHintCase{"prs_cards", "3"},
+                                           PuzzleHintCase{"dif_portraits", "2"}),
+                         [](const ::testing::TestParamInfo<PuzzleHintCase>& info) { return std::string(info.param.level); });
+
+// The free hint where no puzzle gives one (on the portraits it flies to a
+// difference, as TheHintOnTheDifferencesFliesToOneNotFound shows).
+INSTANTIATE_TEST_SUITE_P(EachPuzzleFree, PuzzleHint,
+                         ::testing::Values(PuzzleHintCase{"jtd_stars", "3", kFreeHint},
+                                           PuzzleHintCase{"rot_gears", "3", kFreeHint},
+                                           PuzzleHintCase{"flp_window", "3", kFreeHint},
+                                           PuzzleHintCase{"sld_tiles", "3", kFreeHint},
+                                           PuzzleHintCase{"jig_harbour", "3", kFreeHint},
+                                           PuzzleHintCase{"prs_cards", "3", kFreeHint}),
+                         [](const ::testing::TestParamInfo<PuzzleHintCase>& info) { return std::string(info.param.level); });
 
 }  // namespace
