@@ -85,6 +85,8 @@ class GuiProbe : public ::testing::Test {
     data.Write("gui/test/button.png", Png(64, 32, kButton));
     data.Write("gui/test/buttondown.png", Png(64, 32, kButtonDown));
     data.Write("gui/common/dialogpanel.png", Png(200, 100, kPanel));
+    // The boxes' shade, a stand-in too small to reach a pixel the tests read.
+    data.Write("gui/common/shade.png", Png(2, 2, kPanel));
     data.Write("gui/common/button.png", Png(60, 30, kButton));
     data.Write("gui/common/buttondown.png", Png(60, 30, kButtonDown));
     data.Write("gui/notificationsgui/notificationbackground.png", Png(600, 40, kNotice));

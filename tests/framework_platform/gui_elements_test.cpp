@@ -85,6 +85,7 @@ class GuiElements : public SceneFramework {
                                                            {"gui/test/first.png", 8, 8, false},
                                                            {"gui/test/second.png", 8, 8, false},
                                                            {"gui/common/dialogpanel.png", 8, 8, false},
+                                                           {"gui/common/shade.png", 8, 8, false},
                                                            {"gui/notificationsgui/notificationbackground.png", 600, 40, true},
                                                            {"gui/test/screen0.png", 320, 240, true},
                                                            {"gui/test/screen1.png", 320, 240, true}})

@@ -124,7 +124,7 @@ constexpr int kNewPlayerOkX = 362, kNewPlayerBackX = 542, kNewPlayerButtonsY = 5
 // The very first player has no one to go back to: the window offers no Back.
 TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameDropsQuotesStoresTheChoicesAndStartsANewGame) {
   RunOk(kMenu +
-        "wait frames 3\ndump gui NewPlayerCancelButton\nread first.rgba\n"
+        "wait frames 3\ndump gui NewPlayerCancelButton\nwait ms 1000\nread first.rgba\n"
         "press NewPlayerCancelButton\nwait frames 2\ndump tree MainMenuGui\n"
         "press NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\npress MessageBoxOkButton\n"
         "wait frames 2\nchar Bo\"b\nchar \x01\npress NewPlayerOKButton\n"
@@ -222,7 +222,7 @@ TEST_F(Menus, AnotherBoxsYesDeletesNothingAndCancelClosesTheNewPlayerWindowWhenA
   RunOk("profile create Bob\nprofile create Ann\n" + kMenu +
         "press MainMenuChoosePlayerButton\nwait frames 2\nopen gui/confirmBox/confirmBox.txt\nwait frames 2\n"
         "press ConfirmBoxYesButton\nwait frames 2\ndump key global numprofiles\npress ChoosePlayerNewButton\n"
-        "wait frames 2\ndump tree ChoosePlayerWindow\ndump gui NewPlayerCancelButton\nread window.rgba\n"
+        "wait frames 2\ndump tree ChoosePlayerWindow\ndump gui NewPlayerCancelButton\nwait ms 1000\nread window.rgba\n"
         "press NewPlayerCancelButton\nwait frames 2\ndump tree ChoosePlayerWindow\nquit\n");
   EXPECT_EQ(Occurrences(dump, "\nnumprofiles=2\n"), 1) << dump;
   EXPECT_TRUE(WorkHas("user1.txt"));
