@@ -183,7 +183,7 @@ TEST_F(Tutorial, TheLibrarysHammerIsDraggedThroughAndItsUseOnTheCrateEndsTheStep
 // library whose found things stay marked: while the full-canvas shelf is
 // open nothing of the step is in view, neither the dialogue nor the arrow;
 // done, the step leaves no mark where it pointed, nor when the level is
-// built again from its store.
+// played again from its round score or built again from its store.
 TEST_F(Tutorial, TheHammersStepWaitsUnderTheShelfAndLeavesNoMarkWhereItPointed) {
   constexpr int kStepX = 92, kStepY = 372;
   constexpr int kShelfX = 132, kShelfY = 584;  // SUB1.png at (-380, 200)
@@ -195,8 +195,9 @@ TEST_F(Tutorial, TheHammersStepWaitsUnderTheShelfAndLeavesNoMarkWhereItPointed) 
                         "read step.rgba\n" + Tap(kShelfX, kShelfY) + "wait ms 800\n" + look + "read shelf.rgba\n" +
                         Tap(kExitX, kExitY) + "wait ms 800\n" + look + "read back.rgba\n" +
                         Drag(kHammerX, kHammerY, kCrateX, kCrateY) + "wait ms 3000\ndump shown tutorialDialogueGui\n"
-                        "read done.rgba\nscene attic\nwait ms 2500\nscene library\nwait ms 2500\n"
-                        "read again.rgba\nquit\n");
+                        "read done.rgba\nmessage hog LevelComplete\nawait roundScoreGui shown\nwait ms 4000\n"
+                        "press roundScoreReplayButton\nwait ms 2500\nread replay.rgba\n"
+                        "scene attic\nwait ms 2500\nscene library\nwait ms 2500\nread again.rgba\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   // Shown, hidden under the shelf, shown again once it is closed, then done.
@@ -211,7 +212,7 @@ TEST_F(Tutorial, TheHammersStepWaitsUnderTheShelfAndLeavesNoMarkWhereItPointed) 
     EXPECT_EQ(Near(icon, kHammerIcon), at.dialogue) << at.frame << std::hex << " " << icon;
   }
   // The step's place shows the library as it is: no glowing mark.
-  for (const char* frame : {"done.rgba", "again.rgba"}) {
+  for (const char* frame : {"done.rgba", "replay.rgba", "again.rgba"}) {
     const Frame shot = Read(frame);
     int glowing = 0;
     for (int y = kStepY - 24; y <= kStepY + 24; ++y)
