@@ -36,6 +36,7 @@
 #include "krappcore/text/krCTextRenderData.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "scene_fixture.h"
+#include "tests/platform/png_reader.h"
 
 using namespace layout_check;
 
@@ -355,7 +356,8 @@ TEST_F(TextFit, EveryTextOfEveryLayoutFitsItsBoxButtonPanelAndCanvasAndCoversNoO
         continue;
       }
       const Rect box = Centred(p.x, p.y, std::stof(e.get("width")), std::stof(e.get("height")));
-      // The smallest picture under the text's box (its button, a panel), other than its own children's.
+      // The smallest picture under the text's box (its button, a panel), other than its own children's
+      // (a hover label's panel stretches to its text: the label is checked where it shows).
       const Placed* under = nullptr;
       for (const Placed& q : placed) {
         if (&q == &p || OwnPicture(*q.element).empty() || q.Below(p)) continue;
@@ -371,7 +373,7 @@ TEST_F(TextFit, EveryTextOfEveryLayoutFitsItsBoxButtonPanelAndCanvasAndCoversNoO
         if (!box.Contains(extent)) faults.push_back(what + " leaves its box " + Show(box));
         if (!OwnPicture(e).empty() && !PictureRect(p).Contains(extent))
           faults.push_back(what + " leaves its button " + Show(PictureRect(p)));
-        else if (under && !PictureRect(*under).Contains(extent))
+        else if (under && !IsHoverLabel(p) && !PictureRect(*under).Contains(extent))
           faults.push_back(what + " leaves " + under->Name() + " " + Show(PictureRect(*under)) + " under it");
         if (!PlacedByAScreen(file) && !Rect{-kCanvasHalfW, -kCanvasHalfH, kCanvasHalfW, kCanvasHalfH}.Contains(extent))
           faults.push_back(what + " leaves the canvas");
@@ -457,15 +459,48 @@ const Placed* PlacedOf(const std::vector<Placed>& placed, const GuiElement* elem
   return nullptr;
 }
 
+// The pixels of a picture of the game folder that the rectangle (the
+// picture placed in the canvas) shows inside the area, by their alpha.
+int OpaquePixelsIn(const fs::path& picture, const Rect& placed, const Rect& area) {
+  vkt::test::PngImage image;
+  if (!vkt::test::PngReadFile(picture.string(), &image).empty()) return 0;
+  int pixels = 0;
+  for (int j = 0; j < image.height; ++j)
+    for (int i = 0; i < image.width; ++i)
+      pixels += image.Pixel(i, j)[3] >= 128 && area.ContainsPoint(placed.left + i + 0.5f, placed.top + j + 0.5f);
+  return pixels;
+}
+
+// How many pixels wide the picture's frame is at its left and right edges:
+// the pixels of its middle row, from either edge, unlike its centre's.
+int SideFrameWidth(const fs::path& picture) {
+  vkt::test::PngImage image;
+  EXPECT_EQ(vkt::test::PngReadFile(picture.string(), &image), "") << picture;
+  if (image.width == 0) return 0;
+  const int row = image.height / 2;
+  const uint8_t* centre = image.Pixel(image.width / 2, row);
+  auto same = [&](int x) { return std::equal(centre, centre + 4, image.Pixel(x, row)); };
+  int left = 0, right = 0;
+  while (left < image.width / 2 && !same(left)) ++left;
+  while (right < image.width / 2 && !same(image.width - 1 - right)) ++right;
+  return std::min(left, right);
+}
+
 // A hover label shows over the thing the pointer is on, 70 above its centre,
 // its panel stretched across by the width of the text over that of the
 // label's "maxStr". For every thing a screen or a level gives a label (the
 // achievements' icons, the collection's slots, the map's buttons and
 // close-up buttons), the label's panel lies on the panel the thing lies on
-// (the screen's panel, the main picture or the close-up's picture), and its
-// text on the label's panel.
+// (the screen's panel, the main picture or the close-up's picture) clear of
+// its frame, its text on the label's panel with a margin at either side and
+// the panel's own frame there at least a pixel wide, and the panel leaves
+// the thing it names in view (and a map button's medal).
 TEST_F(TextFit, HoverLabelsStayOnThePanelTheThingTheyNameLiesOn) {
   constexpr float kAbove = 70;
+  // The frame of the panel under the thing, and a little air.
+  constexpr float kInset = 8;
+  // Between the text and the label panel's edge at either side.
+  constexpr float kSideMargin = 6;
   std::vector<std::string> faults;
   size_t labels = 0;
   for (const std::string& file : LayoutFiles()) {
@@ -491,9 +526,13 @@ TEST_F(TextFit, HoverLabelsStayOnThePanelTheThingTheyNameLiesOn) {
         Rect picture, ground;
         std::string text;
         float x, y;
+        // The pictures the label must leave in view, placed where the label's place is taken.
+        std::vector<std::pair<fs::path, Rect>> things;
       };
-      auto centred = [](const std::string& name, const Rect& picture, const Rect& ground, const std::string& text) {
-        return Entry{name, picture, ground, text, (picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2};
+      auto centred = [](const std::string& name, const Rect& picture, const Rect& ground, const std::string& text,
+                        const fs::path& file) {
+        return Entry{name, picture, ground, text, (picture.left + picture.right) / 2,
+                     (picture.top + picture.bottom) / 2, {{file, picture}}};
       };
       std::vector<Entry> entries;
       const GuiElement* screen = nullptr;
@@ -519,7 +558,8 @@ TEST_F(TextFit, HoverLabelsStayOnThePanelTheThingTheyNameLiesOn) {
             if (!icon) break;
             const Rect picture = PictureRect(*PlacedOf(placed, icon));
             entries.push_back(centred(icon->get("name"), picture, ground(picture, icon),
-                                      L(SettingValue(dictionary, key + std::to_string(n)) + "RO")));
+                                      L(SettingValue(dictionary, key + std::to_string(n)) + "RO"),
+                                      kGame / Lower(OwnPicture(*icon))));
           }
         } else {
           // The first page's slots the screen builds from the catalogue, in
@@ -539,9 +579,11 @@ TEST_F(TextFit, HoverLabelsStayOnThePanelTheThingTheyNameLiesOn) {
                             row * number("achievementPosStrideIncY");
             const std::string slot = key + std::to_string(n + 1), base = SettingValue(slots, slot);
             if (base.empty()) continue;
-            const std::pair<int, int> size = PngSize(kGame / (folder + Lower(base) + ".png"));
+            const fs::path file = kGame / (folder + Lower(base) + ".png");
+            const std::pair<int, int> size = PngSize(file);
             const Rect picture = Centred(x, y, float(size.first), float(size.second));
-            entries.push_back(centred(slot, picture, ground(picture, nullptr), L(SettingValue(dictionary, slot) + "RO")));
+            entries.push_back(
+                centred(slot, picture, ground(picture, nullptr), L(SettingValue(dictionary, slot) + "RO"), file));
           }
         }
       } else {
@@ -569,10 +611,24 @@ TEST_F(TextFit, HoverLabelsStayOnThePanelTheThingTheyNameLiesOn) {
                 base.find_first_not_of("0123456789", copy + 2) == std::string::npos)
               base = base.substr(0, copy);
             const std::pair<int, int> size = LevelPictureSize(scene, line.name);
-            entries.push_back({scene + " " + line.name,
-                               Centred(float(line.x), float(line.y), float(size.first), float(size.second)), on,
-                               L((toScene ? base.substr(4) : base) + "RO"), float(line.x - background.x),
-                               float(line.y - background.y)});
+            Entry entry{scene + " " + line.name,
+                        Centred(float(line.x), float(line.y), float(size.first), float(size.second)),
+                        on,
+                        L((toScene ? base.substr(4) : base) + "RO"),
+                        float(line.x - background.x),
+                        float(line.y - background.y),
+                        {}};
+            // The button, and beside a scene's button its medal.
+            auto thing = [&](const CoordsLine& of) {
+              const std::pair<int, int> ofSize = LevelPictureSize(scene, of.name);
+              entry.things.push_back({kGame / "scenes" / scene / Lower(of.name),
+                                      Centred(float(of.x - background.x), float(of.y - background.y),
+                                              float(ofSize.first), float(ofSize.second))});
+            };
+            thing(line);
+            for (const CoordsLine& medal : Coords(scene))
+              if (toScene && medal.name == "MASK-" + base.substr(4) + "-p.png") thing(medal);
+            entries.push_back(entry);
           }
         }
       }
@@ -587,13 +643,25 @@ TEST_F(TextFit, HoverLabelsStayOnThePanelTheThingTheyNameLiesOn) {
         const Rect shown = Centred(panel->x + labelX, panel->y + labelY, size.first * stretch, float(size.second));
         const std::string what =
             file + " " + label.Name() + " over " + entry.name + " \"" + entry.text + "\": its panel " + Show(shown);
-        if (!entry.ground.Contains(shown)) faults.push_back(what + " leaves the panel " + Show(entry.ground) + " under it");
+        const Rect inner{entry.ground.left + kInset, entry.ground.top + kInset, entry.ground.right - kInset,
+                         entry.ground.bottom - kInset};
+        if (!inner.Contains(shown))
+          faults.push_back(what + " runs into the frame of the panel " + Show(entry.ground) + " under it");
         if (!kCanvas.Contains(shown)) faults.push_back(what + " leaves the canvas");
         Placed textThere = *text;
         textThere.x += labelX, textThere.y += labelY;
         Rect extent;
-        if (Extent(textThere, entry.text, &extent) && !shown.Contains(extent))
-          faults.push_back(what + " does not hold its text " + Show(extent));
+        if (Extent(textThere, entry.text, &extent)) {
+          if (!shown.Contains(extent)) faults.push_back(what + " does not hold its text " + Show(extent));
+          if (extent.left - shown.left < kSideMargin || shown.right - extent.right < kSideMargin)
+            faults.push_back(what + " leaves no margin beside its text " + Show(extent));
+        }
+        const float frame = float(SideFrameWidth(kGame / Lower(OwnPicture(*panel->element)))) * stretch;
+        if (frame < 1) faults.push_back(what + " has side borders " + std::to_string(frame) + " pixels wide");
+        for (const auto& [picture, at] : entry.things)
+          if (const int covered = OpaquePixelsIn(picture, at, shown))
+            faults.push_back(what + " covers " + std::to_string(covered) + " pixels of " +
+                             fs::path(picture).filename().string() + " " + Show(at));
       }
     }
   }
