@@ -35,6 +35,7 @@
 #include "krappcore/text/krCFontManager.h"
 #include "krappcore/text/krCTextRenderData.h"
 #include "krcore/krCLocalisedStrings.h"
+#include "krhogcore/components/krCNameComponent.h"
 #include "scene_fixture.h"
 #include "tests/platform/png_reader.h"
 
@@ -667,6 +668,126 @@ TEST_F(TextFit, HoverLabelsStayOnThePanelTheThingTheyNameLiesOn) {
   }
   EXPECT_GE(labels, 10u);
   EXPECT_TRUE(faults.empty()) << faults.size() << " hover labels out of place:\n" << Report(faults);
+}
+
+// Each level's names list with the names that level lists: every item its
+// pick list takes (by the list's kinds, from the level's coordinates, a close-
+// up's items too), under its display name, grouped as the list groups them
+// ("Key(2)", or "Find 2 keys in the scene"). In each slot of the list each
+// name stands on one line, in its own box, and keeps a gap to the other
+// slots' tags and boxes and to the count ("4 / 4" for a level of four).
+TEST_F(TextFit, EachLevelsNamesListShowsEveryNameOnOneLineInItsSlotClearOfTheOtherSlotsAndTheCount) {
+  constexpr float kGap = 8;
+  std::vector<std::string> faults;
+  size_t namesLaidOut = 0;
+  std::set<std::string> levelsWithNames;
+  for (const std::string& scene : Scenes()) {
+    const std::string file = SceneHud(scene);
+    if (!fs::is_regular_file(kData / "gui" / file)) continue;
+    const GuiLayout layout = LayoutRead(file);
+    const std::vector<Placed> placed = LayoutPlaced(layout);
+    for (const Placed& list : placed) {
+      const GuiElement& l = *list.element;
+      if (l.type != "krCPickListGui") continue;
+      // The slots that show a name, each with its text element.
+      struct Slot {
+        const Placed* entry;
+        const Placed* text;
+        bool sentence;
+      };
+      std::vector<Slot> slots;
+      const Placed* count = nullptr;
+      for (const Placed& p : placed) {
+        if (!p.Below(list)) continue;
+        if (p.Name() == "itemCountText") count = &p;
+        const GuiElement* parent = p.ancestors.empty() ? nullptr : p.ancestors.back();
+        if (!parent || parent->type.find("PickListEntryGui") == std::string::npos || parent->get("visible") == "false")
+          continue;
+        if (p.Name() == "PickListEntryText" || p.Name() == "pickListEntryText")
+          slots.push_back({PlacedOf(placed, parent), &p, p.Name() == "pickListEntryText"});
+      }
+      if (slots.empty()) continue;
+
+      // The level's items of the list's kinds, by display name, with the
+      // number of items each entry stands for.
+      std::vector<std::string> kinds;
+      for (const char* setting : {"priorityEntityTypes", "randomEntityTypes"}) {
+        std::istringstream words(l.get(setting));
+        for (std::string kind; words >> kind;) kinds.push_back(kind);
+      }
+      std::vector<std::pair<std::string, std::string>> items;  // display name, item name
+      for (const CoordsLine& line : Coords(scene)) {
+        const krStr base = krCNameComponent::baseNameFromEntityName(krStr(line.name.c_str()));
+        if (std::none_of(kinds.begin(), kinds.end(), [&](const std::string& k) { return Starts(base.c_str(), k); }))
+          continue;
+        krStr shown;
+        if (!krCLocalisedStrings::localisedStringGetIfExists(base, shown)) {
+          shown = krCNameComponent::itemNameFromBaseName(base);
+          shown.replaceAll("_", " ");
+        }
+        used.insert(Lower(base.c_str()));
+        items.push_back({shown.c_str(), krCNameComponent::itemNameFromBaseName(base).c_str()});
+      }
+      if (items.empty()) continue;
+      levelsWithNames.insert(scene);
+      std::map<std::string, int> entries;  // display name -> items it stands for
+      std::map<std::string, std::string> itemName;
+      for (const auto& [shown, item] : items) {
+        entries[shown] = l.get("groupEntries") == "true" ? entries[shown] + 1 : 1;
+        itemName[shown] = item;
+      }
+      std::vector<std::string> texts;
+      for (const auto& [shown, n] : entries) {
+        for (int left = n; left >= 1; --left) {
+          texts.push_back(slots[0].sentence
+                              ? L("find") + " " + std::to_string(left) + " " +
+                                    L(itemName[shown] + (left == 1 ? "Single" : "Plural")) + L("inTheScene")
+                              : left > 1 ? shown + "(" + std::to_string(left) + ")" : shown);
+        }
+      }
+      // The count at its widest for the level: every item found.
+      const std::string total = SettingValue(SceneSettings(scene), "numHogItems").empty()
+                                    ? std::to_string(slots.size())
+                                    : SettingValue(SceneSettings(scene), "numHogItems");
+      Rect countExtent{0, 0, 0, 0};
+      const bool counted = count && Extent(*count, total + " / " + total, &countExtent);
+
+      for (const Slot& slot : slots) {
+        const GuiElement& e = *slot.text->element;
+        const Rect box = Centred(slot.text->x, slot.text->y, std::stof(e.get("width")), std::stof(e.get("height")));
+        for (const std::string& text : texts) {
+          Rect extent;
+          if (!Extent(*slot.text, text, &extent)) continue;
+          ++namesLaidOut;
+          const std::string what =
+              scene + " " + file + " " + slot.entry->ListedName() + " \"" + text + "\" at " + Show(extent);
+          krCTextRenderData lines;
+          TextLayout(e, text, &lines);
+          if (lines.layoutGet().GetNumLines() != 1)
+            faults.push_back(what + " takes " + std::to_string(lines.layoutGet().GetNumLines()) + " lines");
+          if (!box.Contains(extent)) faults.push_back(what + " leaves its box " + Show(box));
+          const Rect clear{extent.left - kGap, extent.top, extent.right + kGap, extent.bottom};
+          for (const Slot& other : slots) {
+            if (other.entry == slot.entry) continue;
+            const GuiElement& o = *other.text->element;
+            if (!OwnPicture(*other.entry->element).empty() && clear.Overlaps(PictureRect(*other.entry)))
+              faults.push_back(what + " runs into the tag of " + other.entry->Name() + " " +
+                               Show(PictureRect(*other.entry)));
+            const Rect otherBox =
+                Centred(other.text->x, other.text->y, std::stof(o.get("width")), std::stof(o.get("height")));
+            if (clear.Overlaps(otherBox))
+              faults.push_back(what + " runs into the box of " + other.entry->Name() + " " + Show(otherBox));
+          }
+          if (counted && clear.Overlaps(countExtent))
+            faults.push_back(what + " runs into the count " + Show(countExtent));
+        }
+      }
+    }
+  }
+  // The library's names and the cellar's task.
+  EXPECT_GE(levelsWithNames.size(), 2u) << ::testing::PrintToString(levelsWithNames);
+  EXPECT_GT(namesLaidOut, 20u);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " names out of their slots:\n" << Report(faults);
 }
 
 // The boxes the screens open over themselves, each a child of the screen
