@@ -150,10 +150,10 @@ TEST_F(HudScreensFlow, EachLevelsRoundScoreShowsItsLinesFromTheTopRowNamedByItsK
     std::vector<std::string> shown;  // the texts of the lines shown, top down
   };
   const Case cases[] = {
-      {"attic", {"Trash found", "Lost and found", "Eagle eye"}},
-      {"library", {"Trash found", "Lost and found", "Eagle eye"}},
-      {"ins_cellar", {"Completion bonus", "Eagle eye"}},
-      {"jtd_stars", {"Completion bonus", "Eagle eye"}},
+      {"attic", {"Trash found", "Lost and found", "Hint-free bonus"}},
+      {"library", {"Trash found", "Lost and found", "Hint-free bonus"}},
+      {"ins_cellar", {"Completion bonus", "Hint-free bonus"}},
+      {"jtd_stars", {"Completion bonus", "Hint-free bonus"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);

@@ -890,4 +890,28 @@ TEST(PictureLabels, EachTextOfAPictureStaysOnTheShapeItIsDrawnOn) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts off their shapes:\n" << Report(faults);
 }
 
+// A row of the round score that bears an award's name reads as that award
+// won: no row's text is the name an award's label gives it (the part before
+// its colon).
+TEST(RoundScoreWords, NoRowOfTheRoundScoreBearsTheNameOfAnAward) {
+  const std::string strings = FileText(kData / "strings.txt");
+  const std::string awards = FileText(kData / "gui" / "achievements" / "achievementsmap.txt");
+  std::set<std::string> names;
+  for (const std::string& key : SettingKeys(awards)) {
+    if (key.rfind("achievement", 0) != 0 || key.find_first_not_of("0123456789", 11) != std::string::npos) continue;
+    const std::string label = SettingValue(strings, SettingValue(awards, key) + "RO");
+    ASSERT_NE(label.find(':'), std::string::npos) << key << ": " << label;
+    names.insert(Lower(label.substr(0, label.find(':'))));
+  }
+  EXPECT_GE(names.size(), 6u);
+  int rows = 0;
+  for (const std::string& key : SettingKeys(strings)) {
+    if (key.rfind("roundScore", 0) != 0 || key == "roundScoreTitle") continue;
+    ++rows;
+    EXPECT_EQ(names.count(Lower(SettingValue(strings, key))), 0u) << key << " = \"" << SettingValue(strings, key)
+                                                                  << "\" is the name of an award";
+  }
+  EXPECT_GE(rows, 4);
+}
+
 }  // namespace
