@@ -216,6 +216,7 @@
   X(appCanvasH, "appCanvasH")                                  \
   X(mapLevelPrefix, "map->")                                   \
   X(noMoreLevels, "noMoreLevels")                              \
+  X(endLevel, "end")                                           \
   X(revealAll, "revealAll")                                    \
   X(flipsawPrefix, "FLP-")                                     \
   X(jigsawPrefix, "JIG-")                                      \

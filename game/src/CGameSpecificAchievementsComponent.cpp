@@ -26,14 +26,13 @@ const krPoint kNoPosition{0, 0};
 
 const krCUniqueId* const kMessages[] = {&krNIds::LevelComplete, &krNIds::CollectableEntityCollected};
 
-// The game's achievement names and the end level's name.
+// The game's achievement names, the map's and a medal's.
 constexpr const char* kHawkEye = "hawkEye";
 constexpr const char* kEagleEye = "eagleEye";
 constexpr const char* kPuzzleAce = "puzzleAce";
 constexpr const char* kCruiseExpert = "cruiseExpert";
 constexpr const char* kCruiseSprinter = "cruiseSprinter";
 constexpr const char* kCruiseGenius = "cruiseGenius";
-constexpr const char* kEndLevel = "end";
 constexpr const char* kMapLevel = "map";
 constexpr const char* kGold = "gold";
 
@@ -143,7 +142,7 @@ void CGameSpecificAchievementsComponent::puzzleRuleApply() {
 void CGameSpecificAchievementsComponent::gameEndRuleApply() {
   krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
   const krIHogLevel* level = krIHogLevel::instanceGet();
-  if (!user || !level || level->nextLevelGet() != kEndLevel) return;
+  if (!user || !level || level->nextLevelGet() != krNText::endLevel) return;
   ruleUnlock(kCruiseExpert);
   if (user->floatGet(krNText::time) < kCruiseSprinterMs) ruleUnlock(kCruiseSprinter);
   if (allLevelsGoldGet()) ruleUnlock(kCruiseGenius);

@@ -25,7 +25,7 @@ struct Rect {
 };
 constexpr Rect kMapContinueRect{837, 700, 987, 740};
 constexpr Rect kPanelRect{16, 520, 336, 744};     // GUIMapSceneInfoBg at (-336, 248), 320 x 224
-constexpr Rect kPopUpRect{232, 124, 792, 644};    // the first-visit pop-up's panel, 560 x 520
+constexpr Rect kPopUpRect{232, 124, 792, 644};    // the first-visit and the scene pop-up's panel, 560 x 520
 
 struct AfterTheEnd : PlayedLevel {
   // The share of the rectangle's pixels that show the picture there as it is.
@@ -90,6 +90,64 @@ TEST_F(AfterTheEnd, TheEndScreensContinueLeadsToAMapWithNothingToContinueInto) {
   EXPECT_EQ(UserValue("levdat:nomorelevels"), "absent") << Work("user0.txt");
   EXPECT_EQ(log.find("noMoreLevels"), std::string::npos) << log;
   EXPECT_EQ(log.find("nomorelevels"), std::string::npos) << log;
+}
+
+// The map after the end, as a person meets it: the pointer over the End's
+// button shows its label above the button, clear of it and of its medal;
+// the End's pop-up names it and offers "Back" alone, in the middle: no count
+// of things the end never held, no praise for finding them, and no "Play
+// again" (where it stood, a tap does nothing). "Back" closes the pop-up.
+TEST_F(AfterTheEnd, TheMapsEndShowsItsLabelAndAPopUpWithNoEmptyCountAndNoPlayAgain) {
+  constexpr At kEnd{812, 264};             // NAV-end at (300, -120)
+  constexpr At kAway{512, 740};
+  constexpr At kPlayAgain{422, 564};       // ScenePopupGoButton at (-90, 180)
+  constexpr At kBackMiddle{512, 564};      // ScenePopupBackButton, moved to the middle
+  constexpr Rect kEndButton{748, 216, 876, 312};
+  constexpr Rect kEndMedal{844, 192, 892, 240};  // MASK-end-p at (356, -168)
+  // The pop-up's lines: the trash and lost-and-found counts, "Perfect!".
+  constexpr Rect kCountRows{272, 310, 752, 388};
+  constexpr Rect kPerfectRow{272, 418, 752, 450};
+  constexpr Rect kPlayAgainRect{342, 540, 428, 588};  // its part left of where "Back" stands now
+  constexpr Rect kTitleRow{272, 180, 752, 214};
+  SavedGameAt("end");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(1500).Tap(kEndContinue).Settle(1500);
+  s.Tap(kMenuContinue).Settle(2000).Line("pointer-move " + PlayScript::Xy(kAway)).Frames(3).Snapshot("map").Frames(3);
+  s.Line("pointer-move " + PlayScript::Xy(kEnd)).Frames(3).Snapshot("label").Frames(3);
+  s.Tap(kEnd).Settle(800).Line("pointer-move " + PlayScript::Xy(kAway)).Frames(3).Snapshot("popup").Frames(3);
+  s.Tap(kPlayAgain).Settle(1500).Line("pointer-move " + PlayScript::Xy(kAway)).Frames(3).Snapshot("tapped").Frames(3);
+  s.Tap(kBackMiddle).Settle(800).Line("pointer-move " + PlayScript::Xy(kAway)).Frames(3).Snapshot("closed");
+  Play(s.Close());
+
+  // Pixels of the rectangle that the test accepts.
+  auto count = [](const vkt::test::PngImage& shot, Rect r, auto&& test) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += test(shot.Pixel(x, y));
+    return n;
+  };
+  auto light = [](const uint8_t* p) { return p[0] > 180 && p[1] > 170 && p[2] > 120; };
+  auto gold = [](const uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[2] < 120; };
+
+  const vkt::test::PngImage map = Shot("map"), label = Shot("label"), popUp = Shot("popup");
+  // The label: its panel above the button, the button and its medal in view.
+  int panel = 0;
+  for (int x = kEnd.x - 40; x <= kEnd.x + 40; ++x) panel += NearRgb(Rgb(label, {x, 156}), 0x20283c);
+  EXPECT_GT(panel, 60) << std::hex << Rgb(label, {kEnd.x, 156});
+  EXPECT_GT(Bare(label, map, kEndButton), 0.98) << "the End's label covers its button";
+  EXPECT_GT(Bare(label, map, kEndMedal), 0.98) << "the End's label covers its medal";
+
+  // The pop-up: its title, then nothing but "Back".
+  EXPECT_GT(count(popUp, kTitleRow, light), 200) << "no pop-up names the End";
+  EXPECT_EQ(count(popUp, kCountRows, light), 0) << "the End's pop-up counts what it never held";
+  EXPECT_EQ(count(popUp, kPerfectRow, gold), 0) << "the End's pop-up praises finding nothing";
+  EXPECT_EQ(count(popUp, kPlayAgainRect, light), 0) << "the End's pop-up offers to play it again";
+  // A tap where "Play again" stood leaves the pop-up as it was.
+  EXPECT_GT(Bare(Shot("tapped"), popUp, kPopUpRect), 0.98) << "the tap changed the screen";
+  // "Back" in the middle closes it over the map.
+  EXPECT_GT(Bare(Shot("closed"), map, kPopUpRect), 0.98) << "Back did not close the pop-up";
+  EXPECT_EQ(UserValue("currlev"), "map") << Work("user0.txt");
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }
 
 // A saved game whose level has no folder: the name the finished-game marker

@@ -260,7 +260,10 @@ TEST_F(MapScreens, TheScenePopUpShowsTheCountsAroundNumOfNumPerfectForGoldAndRep
       {"a", CounterState("", 3, 5, 1, 1), "Trash: 3 of 5", "Lost: 1 of 1", "", "Room A"},
       {"a", CounterState("", 5, 5, 1, 1), "Trash: 5 of 5", "Lost: 1 of 1", "Perfect!", "Room A"},
       {"a", CounterState("", 5, 5, 0, 1), "Trash: 5 of 5", "Lost: 0 of 1", "", "Room A"},
-      {"c", "", "Trash: 0 of 0", "Lost: 0 of 0", nullptr, "Room C"},
+      // A kind the scene holds none of has no line; nothing at all to find, no praise.
+      {"a", CounterState("", 2, 2, 0, 0), "Trash: 2 of 2", "", "Perfect!", "Room A"},
+      {"a", CounterState("", 0, 0, 0, 0), "", "", "", "Room A"},
+      {"c", "", "", "", "", "Room C"},
   };
   krCHogMapLevel* map = Load("b");
   ASSERT_NE(map, nullptr);

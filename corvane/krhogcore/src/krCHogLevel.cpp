@@ -248,7 +248,7 @@ void krCHogLevel::levelExitPrepare() {
 
 void krCHogLevel::cheatKeyProcess(s32 character) {
   if (character == 's') {
-    if (levelNameGet() == "end") {
+    if (levelNameGet() == krNText::endLevel) {
       mainMenuReturn();
       krCEndMenuGui::noMoreLevelsSave();
     } else if (krCRoundScoreGui::currentLevelUnderscoreGet()) {

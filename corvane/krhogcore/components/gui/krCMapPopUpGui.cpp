@@ -19,6 +19,7 @@ constexpr char kTrashText[] = "ScenePopupTrashText";
 constexpr char kLostFoundText[] = "ScenePopupLostFoundText";
 constexpr char kPerfectText[] = "ScenePopupPerfectText";
 constexpr char kGoButton[] = "ScenePopupGoButton";
+constexpr char kBackButton[] = "ScenePopupBackButton";
 
 // The first place where the id stands as a whole saved field: at the start
 // or after a field or block opening, and ended by the field separator. The
@@ -55,7 +56,10 @@ void krCMapPopUpGui::levelDataGet(const krStr& level, s32& bonusFound, s32& bonu
 }
 
 // Missing elements are left out; an element without a text sprite is
-// reported by the text sprite itself.
+// reported by the text sprite itself. A scene with nothing of a kind to find
+// shows no count of it, and one with nothing at all to find (the game's end)
+// no praise for finding it all. The game's end has nothing to play again:
+// its pop-up offers only its way back, where the pair's middle is.
 void krCMapPopUpGui::sceneInfoSet(const krStr& scene) {
   mSceneName = scene;
   krCEntity* root = entityGet();
@@ -65,16 +69,28 @@ void krCMapPopUpGui::sceneInfoSet(const krStr& scene) {
   levelDataGet(scene, mBonusFound, mBonusTotal, mSilhouetteFound, mSilhouetteTotal);
   countsTextSet(kTrashText, "trashInfo", mBonusFound, mBonusTotal);
   countsTextSet(kLostFoundText, "lostFoundInfo", mSilhouetteFound, mSilhouetteTotal);
+  const bool anythingToFind = mBonusTotal > 0 || mSilhouetteTotal > 0;
   if (krCEntity* perfect = root->entityFind(krStr(kPerfectText)))
-    krCTextSpriteComponent::textSet(perfect, krCHogMapLevel::medalGet(scene) == "gold"
+    krCTextSpriteComponent::textSet(perfect, anythingToFind && krCHogMapLevel::medalGet(scene) == "gold"
                                                  ? krCLocalisedStrings::localisedStringGet(krStr("perfect"))
                                                  : krStr());
+  if (scene == krNText::endLevel) {
+    krCEntity* go = root->entityFind(krStr(kGoButton));
+    krCEntity* back = root->entityFind(krStr(kBackButton));
+    if (go && back) back->posSet(krPoint((go->posGet().x + back->posGet().x) / 2, back->posGet().y));
+    if (go) go->visibleSet(false);
+  }
 }
 
-// The spacing between the parts comes from the localised texts.
+// The spacing between the parts comes from the localised texts; a kind the
+// scene holds none of leaves the line empty.
 void krCMapPopUpGui::countsTextSet(const char* element, const char* key, s32 found, s32 total) {
   krCEntity* target = entityGet()->entityFind(krStr(element));
   if (!target) return;
+  if (total <= 0) {
+    krCTextSpriteComponent::textSet(target, krStr());
+    return;
+  }
   krStr text = krCLocalisedStrings::localisedStringGet(krStr(key));
   text += krStr::s32ToStr(found);
   text += krCLocalisedStrings::localisedStringGet(krStr("numOfNum"));
@@ -84,6 +100,7 @@ void krCMapPopUpGui::countsTextSet(const char* element, const char* key, s32 fou
 
 bool krCMapPopUpGui::onButtonClicked(krCButtonComponent* button) {
   if (!button || !button->entityGet() || button->entityGet()->nameGet() != kGoButton) return false;
+  if (mSceneName == krNText::endLevel) return false;
   if (krCScreenFade* fade = krCScreenFade::instanceGet()) fade->fadeOut(kFadeMs);
   krIHogLevel::sceneSet(mSceneName);
   return true;

@@ -1,7 +1,9 @@
 // The map's pop-up about a scene already played: its name, the bonus items
-// and silhouettes found there of those in it, a "perfect" line for a gold
-// medal, and a button that plays the scene again. Its reading of a scene's
-// four counts from the scene's saved state also gives the map its medals.
+// and silhouettes found there of those in it (a line for each kind the scene
+// holds), a "perfect" line for a gold medal won by finding something, and a
+// button that plays the scene again (none for the game's end, which has
+// nothing to play). Its reading of a scene's four counts from the scene's
+// saved state also gives the map its medals.
 #pragma once
 
 #include "krappcore/krIGuiComponent.h"
@@ -20,9 +22,10 @@ class krCMapPopUpGui : public krIGuiComponent {
                            s32& silhouetteTotal);
 
   void sceneInfoSet(const krStr& scene);
-  // "<key text><found><numOfNum text><total>" into the named element.
+  // "<key text><found><numOfNum text><total>" into the named element; an
+  // empty text when the total is 0.
   void countsTextSet(const char* element, const char* key, s32 found, s32 total);
-  // The go button replays the scene the pop-up describes.
+  // The go button replays the scene the pop-up describes, unless it is the game's end.
   bool onButtonClicked(krCButtonComponent* button) override;
 
   const krStr& sceneNameGet() const { return mSceneName; }
