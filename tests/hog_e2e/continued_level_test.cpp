@@ -31,10 +31,11 @@ struct Box {
 const std::vector<Box> kSilhouetteSlots = {
     {{302, 708}, {136, 90}}, {{442, 708}, {136, 90}}, {{582, 708}, {136, 90}}, {{722, 708}, {136, 90}}};
 constexpr Box kSilhouetteCount{{888, 708}, {140, 40}};
-// The names: four entries at x -270, -114, 42 and 198, each a tag with its
-// name to its right (at +78, 124 wide); the count at x 390.
+// The names: two columns of two entries, at x -260 and 50 and y 302 and
+// 346, each a tag with its name to its right (centred at +149, 250 wide); the
+// count at x 390.
 const std::vector<Box> kNameSlots = {
-    {{302, 708}, {156, 64}}, {{458, 708}, {156, 64}}, {{614, 708}, {156, 64}}, {{770, 708}, {156, 64}}};
+    {{381, 686}, {290, 44}}, {{381, 730}, {290, 44}}, {{691, 686}, {290, 44}}, {{691, 730}, {290, 44}}};
 constexpr Box kNameCount{{902, 708}, {104, 40}};
 // The lost-and-found animal's silhouette on the top bar (200, -336), 72 x 72.
 constexpr Box kLostAndFound{{712, 48}, {72, 72}};
