@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,7 +63,19 @@ void FillThread(u32 generation) {
   }
 }
 
+void FillThreadStop();
+
+// A process that ends while the output runs (an error that ends an unattended
+// run, a return from main past the runtime's end) stops the thread first: a
+// joinable std::thread at exit would abort the process, and a thread left
+// running would mix into what the exit is taking down.
+void FillThreadStopAtExit() {
+  if (g_output.thread.joinable()) FillThreadStop();
+}
+
 void FillThreadStart() {
+  static const bool stopAtExit = std::atexit(FillThreadStopAtExit) == 0;
+  (void)stopAtExit;
   u32 generation = g_output.generation.load(std::memory_order_acquire);
   g_output.thread = std::thread(FillThread, generation);
   g_output.threadId = g_output.thread.get_id();

@@ -10,6 +10,7 @@
 #include "vkt/vkt_name_hash.h"
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -137,7 +138,17 @@ void Close() {
   }
 }
 
+// A process that ends while a recording runs ends its thread first: a
+// joinable std::thread at exit would abort the process.
+void CloseAtExit() {
+  if (!g_record.thread.joinable()) return;
+  g_record.recording.store(false);
+  Close();
+}
+
 u64 StartWorker(u64 callbackWord, u64 userDataWord) {
+  static const bool closeAtExit = std::atexit(CloseAtExit) == 0;
+  (void)closeAtExit;
   RecordState& st = g_record;
   auto callback = reinterpret_cast<vktCallbackFn>(callbackWord);
   if (st.recording.load()) {
