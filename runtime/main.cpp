@@ -1,5 +1,6 @@
 // The runtime host program: starts the message thread, runs the loader once
 // and stops the message thread again.
+#include "core/crash/crash.h"
 #include "core/loader/loader.h"
 #include "core/thread/thread.h"
 #include "platform/system_memory.h"
@@ -12,8 +13,10 @@ int main(int, char**) {
   vktOSThreadStart();
   LoaderMain();
   vktOSThreadStop();
-  // A host that could not run its game says so to whoever started it; what
-  // went wrong has been shown in the error dialog (standard error headless).
+  // A host whose game crashed, or that could not run its game, says so to
+  // whoever started it; what went wrong has been shown in the error dialog
+  // (standard error headless) and the crash written to its log.
+  if (s32 crashed = CrashExitStatus()) return crashed;
   if (LoaderFailureSeen()) return LoaderFailureExitCode();
   return 0;
 }

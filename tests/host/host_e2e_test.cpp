@@ -232,7 +232,8 @@ TEST_F(HostCrash, NullWriteIsLoggedShownAndTheQueuedModuleSeesTheCodes) {
     Settings(stackSwitch, "");
     ProgramResult r = Run();
     ASSERT_FALSE(r.timedOut);
-    EXPECT_LT(r.status, 128) << r.err;  // the host itself ends normally
+    // The host itself ends normally, with the status a shell shows for the crash.
+    EXPECT_EQ(r.status, 128 + SIGSEGV) << r.err;
     EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=1\nprop23=11\n") << r.err;
     EXPECT_FALSE(fs::exists(work.path / "survived.txt"));
     // Debugger output and the (headless) dialog both carry the text.
@@ -273,7 +274,9 @@ TEST_F(HostCrash, TheLogIsWrittenWithoutTheHeapInsideTheFault) {
   struct Case {
     const char* settings;
     const char* fault;
-  } cases[] = {{"", "null"}, {"SysStackSwitch = 0\n", "null"}, {"", "divide"}, {"", "overflow"}};
+    int signal;
+  } cases[] = {{"", "null", SIGSEGV}, {"SysStackSwitch = 0\n", "null", SIGSEGV}, {"", "divide", SIGFPE},
+               {"", "overflow", SIGSEGV}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + c.fault);
     for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
@@ -281,7 +284,7 @@ TEST_F(HostCrash, TheLogIsWrittenWithoutTheHeapInsideTheFault) {
     ProgramResult r = Run({guard});
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.err.find("crash_alloc_guard"), std::string::npos) << r.err;
-    EXPECT_LT(r.status, 86) << r.err;
+    EXPECT_EQ(r.status, 128 + c.signal) << r.err;
     EXPECT_EQ(Work("after.txt").rfind("pushed=yes\n", 0), 0u) << r.err;
     std::vector<fs::path> logs = CrashLogs();
     ASSERT_EQ(logs.size(), 1u) << r.err;
@@ -299,9 +302,10 @@ TEST_F(HostCrash, ArithmeticAndIllegalInstructionFaultsNameTheModuleOffset) {
     const char* fault;
     const char* after;
     const char* text;
+    int signal;
   } cases[] = {
-      {"divide", "pushed=yes\nprop15=2\nprop23=8\n", "App caused a floating point exception \\(8\\)"},
-      {"illegal", "pushed=yes\nprop15=3\nprop23=4\n", "App caused an llegal instruction exception \\(4\\)"},
+      {"divide", "pushed=yes\nprop15=2\nprop23=8\n", "App caused a floating point exception \\(8\\)", SIGFPE},
+      {"illegal", "pushed=yes\nprop15=3\nprop23=4\n", "App caused an llegal instruction exception \\(4\\)", SIGILL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -309,7 +313,7 @@ TEST_F(HostCrash, ArithmeticAndIllegalInstructionFaultsNameTheModuleOffset) {
     Settings("", std::string("fault = ") + c.fault + "\n");
     ProgramResult r = Run();
     ASSERT_FALSE(r.timedOut);
-    EXPECT_LT(r.status, 128) << r.err;
+    EXPECT_EQ(r.status, 128 + c.signal) << r.err;
     EXPECT_EQ(Work("after.txt"), c.after) << r.err;
     EXPECT_TRUE(std::regex_search(r.err, std::regex(std::string(c.text) +
                                                     " at (0x[0-9a-f]+) which is 0x[0-9a-f]+ bytes from its load address "
@@ -324,7 +328,7 @@ TEST_F(HostCrash, ACrashInTheSecondApplicationOfARunIsCaughtToo) {
   Settings("", "next = crash\n");
   ProgramResult r = Run();
   ASSERT_FALSE(r.timedOut);
-  EXPECT_LT(r.status, 128) << r.err;
+  EXPECT_EQ(r.status, 128 + SIGSEGV) << r.err;
   EXPECT_EQ(Work("after.txt"), "pushed=twice\nprop15=1\nprop23=11\n") << r.err;
   EXPECT_GE(Count(r.err, "Memory exception (11) attempting to access: "), 4u) << r.err;
   EXPECT_FALSE(CrashLogs().empty());
@@ -338,7 +342,7 @@ TEST_F(HostCrash, AStackOverflowNamesTheGuardedStack) {
     Settings(stackSwitch, "fault = overflow\n");
     ProgramResult r = Run();
     ASSERT_FALSE(r.timedOut);
-    EXPECT_LT(r.status, 128) << r.err;
+    EXPECT_EQ(r.status, 128 + SIGSEGV) << r.err;
     EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=1\nprop23=11\n") << r.err;
     EXPECT_TRUE(std::regex_search(r.err, std::regex("Memory exception \\(11\\) attempting to access 0x[0-9a-f]+ which "
                                                     "in or around guarded region 'Stack' \\[ip=0x[0-9a-f]+\\]")))
@@ -350,6 +354,7 @@ TEST_F(HostCrash, WithAQuitAfterTimeTheLogIsWrittenButNoDialogShown) {
   Settings("SysQuitAfterTime = 60000\n", "");
   ProgramResult r = Run();
   ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + SIGSEGV) << r.err;
   EXPECT_EQ(Work("after.txt"), "pushed=yes\nprop15=1\nprop23=11\n") << r.err;
   EXPECT_EQ(CrashLogs().size(), 1u);
   EXPECT_EQ(Count(r.err, "Memory exception (11)"), 1u) << r.err;  // the debugger output only
@@ -403,6 +408,10 @@ TEST(Launcher, EndsWithTheStatusTheHostEndedWith) {
        "No executable to load."},
       {"its game faults, unhandled", kReal, "[vkt]\nSysHandleCpuExceptions = 0\n", "[probe]\naction = crash\n",
        128 + SIGSEGV, "VKT runtime is not handling this exception"},
+      {"its game faults, the crash logged", kReal, "[vkt]\n", "[probe]\naction = crash\n", 128 + SIGSEGV,
+       "Memory exception (11) attempting to access: "},
+      {"its game faults, the crash logged, unattended", kReal, "[vkt]\nSysQuitAfterTime = 60000\n",
+       "[probe]\naction = crash\n", 128 + SIGSEGV, "Memory exception (11) attempting to access: "},
       {"no host beside it", kNone, "", "", 127, "cannot start"},
       {"a host that is no program", kNotAProgram, "", "", 126, "cannot start"},
   };

@@ -27,3 +27,8 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
 
 // The crash code of a kind: 11, 8, 4, or 0 for a kind without one.
 s32 CrashCodeOfKind(s32 kind);
+
+// The host's exit status once an application of the run has crashed: 128 +
+// the signal of the last crash, as a shell shows a program that signal ended;
+// 0 while none has. The loader goes on after a crash, but the run failed.
+s32 CrashExitStatus();

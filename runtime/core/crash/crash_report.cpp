@@ -1,5 +1,6 @@
 // The crash report: the crash text, the crash log beside the data, the dialog,
 // and the end of the application that faulted.
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 
@@ -47,6 +48,7 @@ struct CrashLogPrepared {
 struct CrashState {
   const void* reference = nullptr;  // the module's _KvAppEntry, for offsets in the text
   s32 code = 0;                     // taken by the loader once the application has ended
+  s32 signal = 0;                   // of the last crash an application ended with, for the host's exit status
   bool armed = false;
   CrashLogPrepared log{};
   // The dialog waits until the application has been left: it is ordinary
@@ -184,6 +186,15 @@ void CrashDialogShowPending() {
   RuntimeErrorPrintf("%s", g_crash.dialogText);
 }
 
+// The signal a kind stands for, where the fault came without one.
+s32 SignalOfKind(s32 kind) {
+  switch (kind) {
+    case CRASH_KIND_DIVIDE: return SIGFPE;
+    case CRASH_KIND_ILLEGAL_INSTRUCTION: return SIGILL;
+    default: return SIGSEGV;
+  }
+}
+
 void OnCrashSignal(const plat::CrashSignalInfo& info) {
   ExceptionReport(info.kind, info.instruction, info.data, &info);
 }
@@ -223,6 +234,7 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
       std::memcpy(g_crash.dialogText, text, sizeof g_crash.dialogText);
       g_crash.dialogPending = true;
     }
+    g_crash.signal = machine && machine->signal > 0 ? machine->signal : SignalOfKind(kind);
   }
   // Only the loader's thread and the runtime's own threads have an
   // application to leave; a fault anywhere else ends the process, after the
@@ -255,6 +267,8 @@ void CrashHandlingDisarm() {
   if (g_crash.armed) plat::CrashSignalsRemove();
   g_crash.armed = false;
 }
+
+s32 CrashExitStatus() { return g_crash.signal > 0 ? 128 + g_crash.signal : 0; }
 
 s32 CrashCodeTake() {
   s32 code = g_crash.code;
