@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/png_writer.h"
 #include "puzzle_run.h"
 
 using namespace hog_game;
@@ -63,6 +66,44 @@ void AtticItemsFound(DamagedLevelNumbers& run) {
   const std::vector<std::string> key = Dumped(run.dump, "sprite PCK-key.png");
   ASSERT_EQ(key.size(), 1u) << run.dump;
   EXPECT_NE(key[0].find(" 128x80"), std::string::npos) << key[0];
+}
+
+// The attic plays on without the key whose picture lies off its page: it is
+// told once and left out, and its twin is found in its place.
+void AtticItemsFoundWithoutTheKey(DamagedLevelNumbers& run) {
+  run.Play(kAtticTaps);
+  const std::vector<std::string> tapped = Dumped(run.dump, "tapped");
+  EXPECT_EQ(tapped.size(), 4u) << run.dump;
+  EXPECT_EQ(Dumped(run.dump, "heard CollectableEntityCollected").size(), tapped.size()) << run.dump;
+  for (const std::string& item : tapped) EXPECT_NE(item.rfind("PCK-key.png ", 0), 0u) << run.dump;
+  EXPECT_EQ(Dumped(run.dump, "sprite PCK-key.png"), std::vector<std::string>{"none"}) << run.dump;
+  EXPECT_EQ(Occurrences(run.log, "ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) scenes/attic/: "
+                                 "PCK-key.png has no picture to tap; the item is left out."),
+            1)
+      << run.log;
+  EXPECT_EQ(Occurrences(run.log, "outside the bounds of the texture"), 0) << run.log;
+}
+
+// The scroll lies in the library's main picture, where the player taps it:
+// with its picture off its page it is left out, told once, never listed, a
+// tap at its place hits nothing, and the level ends with the items it lists
+// (the task open_box by the key dragged onto the box).
+constexpr int kScrollX = kWidth / 2 - 100, kScrollY = kHeight / 2 + 150;
+constexpr int kLibraryKeyX = 912, kLibraryKeyY = 364, kBoxX = 812, kBoxY = 584;
+void LibraryEndsWithoutTheScroll(DamagedLevelNumbers& run) {
+  const std::string round = "tap listed\nwait ms 2500\n";
+  run.Play("profile create 4mvhzdk4\nlisten CollectableEntityCollected\nlisten LevelComplete\ndestroy splashScreen\n"
+           "seed 5\nscene library\nwait ms 1200\n" +
+           TapAt(kScrollX, kScrollY) + "wait ms 300\ndump sprite PCK-scroll.png\n" + round +
+           Drag(kLibraryKeyX, kLibraryKeyY, kBoxX, kBoxY) + "wait ms 2500\n" + round + round + "wait ms 1500\nquit\n");
+  EXPECT_EQ(Dumped(run.dump, "sprite PCK-scroll.png"), std::vector<std::string>{"none"}) << run.dump;
+  for (const std::string& item : Dumped(run.dump, "tapped")) EXPECT_NE(item.rfind("PCK-scroll.png ", 0), 0u) << run.dump;
+  EXPECT_EQ(Dumped(run.dump, "heard LevelComplete").size(), 1u) << run.dump;
+  EXPECT_EQ(Occurrences(run.log, "ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) scenes/library/: "
+                                 "PCK-scroll.png has no picture to tap; the item is left out."),
+            1)
+      << run.log;
+  EXPECT_EQ(Occurrences(run.log, "outside the bounds of the texture"), 0) << run.log;
 }
 
 // A gear's step in whole degrees, from its angle in milliradians.
@@ -126,7 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
              "scenes/attic/pck-key.png,2147483647,0,128,80",
              "ERROR(krCBrushManager::texturePageLoad) scenes/attic/texturepage0.txt: scenes/attic/pck-key.png "
              "x=\"2147483647\" is outside -65536 to 65536; 65536 is used.",
-             AtticItemsFound},
+             AtticItemsFoundWithoutTheKey},
+        Case{"ScrollAreaFarOffItsPage", "scenes/library/texturepage0.txt", "scenes/library/pck-scroll.png,144,0",
+             "scenes/library/pck-scroll.png,2147483647,0",
+             "ERROR(krCBrushManager::texturePageLoad) scenes/library/texturepage0.txt: scenes/library/pck-scroll.png "
+             "x=\"2147483647\" is outside -65536 to 65536; 65536 is used.",
+             LibraryEndsWithoutTheScroll},
         Case{"GearStepsAtThe32BitEnd", "scenes/rot_gears/rot_gears.txt", "steps = \"4\"", "steps = \"2147483647\"",
              "ERROR(krIHogLevel::settingsLoad) scenes/rot_gears/rot_gears.txt: steps=\"2147483647\" is above 360; 360 "
              "is used.",
@@ -146,5 +192,47 @@ INSTANTIATE_TEST_SUITE_P(
              "512 is used.",
              HarbourPiecesOnTheCanvas}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A valid picture too large for the heap pictures load in, as the attic's
+// texture page: the heap's error box, then the attic plays without the items
+// cut from that page, each told once. An unattended run (a quit-after-time)
+// ends at that box with status 1, its sound output stopped first.
+struct TooLargePicture : PuzzleRun {
+  void SetUp() override {
+    PuzzleRun::SetUp();
+    const int side = 4096;
+    std::vector<uint8_t> clear(static_cast<size_t>(side) * side * 4, 0), png;
+    ASSERT_TRUE(vkt::platform::PngEncodeRgba(side, side, clear.data(), &png));
+    data.Write("scenes/attic/texturepage0.png", std::string(png.begin(), png.end()));
+  }
+};
+
+TEST_F(TooLargePicture, TheHeapIsToldAndTheAtticPlaysWithoutThatPagesItems) {
+  ProgramResult r = Run("listen LevelComplete\n" + kAtticTaps);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  EXPECT_NE(r.err.find("Heap 6 out of memory"), std::string::npos) << r.err;
+  for (const char* item : {"PCK-key.png", "PCK-clock.png", "HDN-coin.png", "PCK-book.png", "REQ-lamp.png"})
+    EXPECT_EQ(Occurrences(log, std::string("ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) "
+                                           "scenes/attic/: ") +
+                                   item + " has no picture to tap; the item is left out."),
+              1)
+        << item << "\n" << log;
+  // Too few items are left for its list: the list is complete at once, and
+  // so is the level.
+  EXPECT_EQ(Dumped(dump, "heard LevelComplete").size(), 1u) << dump << log;
+  for (const std::string& item : Dumped(dump, "tapped")) EXPECT_EQ(item.rfind("PCK-CMN-star.png ", 0), 0u) << dump;
+  EXPECT_EQ(Occurrences(log, "outside the bounds of the texture"), 0) << log;
+}
+
+TEST_F(TooLargePicture, AnUnattendedRunEndsAtTheHeapsBoxWithStatusOne) {
+  std::ofstream(data.path / "vkt.kcf", std::ios::app) << "SysQuitAfterTime = 60000\n";
+  // As from the main menu: music plays, its output's thread runs.
+  ProgramResult r = Run("profile create 4mvhzdk4\ndestroy splashScreen\nmusic audio/music/levelloop.mp3\nwait ms 500\n"
+                        "scene attic\nwait ms 2100\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Heap 6 out of memory"), std::string::npos) << r.err;
+}
 
 }  // namespace

@@ -40,6 +40,12 @@ bool krCBrush::hitTest(const krPoint& texel) const {
   return mTexture->hitTest(krPoint(texel.x + mX, texel.y + mY));
 }
 
+bool krCBrush::hitAnyGet() const {
+  // The texels hitTest asks for: this area's size at the chain end's place.
+  const krCBrush* end = chainEndGet();
+  return end->mTexture && end->mTexture->hitAnyIn(end->mX, end->mY, mWidth, mHeight);
+}
+
 std::shared_ptr<krCBrush> krCBrush::alpha8BrushFromHitMapCreate(const std::shared_ptr<krCBrush>& brush) {
   std::shared_ptr<krCTexture> texture =
       krITexture::alpha8TextureFromHitMapCreate(brush->mTexture, brush->mX, brush->mY, brush->mWidth, brush->mHeight);

@@ -31,6 +31,9 @@ class krCBrush {
   // A texel relative to the area's top-left corner; a parent answers for the
   // same point at its own position.
   bool hitTest(const krPoint& texel) const;
+  // Whether any texel of the area can be hit: false for an empty area, one
+  // off its texture, or one with nothing solid in it.
+  bool hitAnyGet() const;
   void parentBrushSet(const std::shared_ptr<krCBrush>& parent) { mParent = parent; }
   const std::shared_ptr<krCBrush>& parentBrushGet() const { return mParent; }
 

@@ -1,5 +1,7 @@
 #include "krappcore/render/krCBrushManager.h"
 
+#include <algorithm>
+
 #include "krappcore/impl/velmorand/krCTexture.h"
 #include "krappcore/render/krCBrush.h"
 #include "krcore/debug/krDebugReport.h"
@@ -65,12 +67,29 @@ void krCBrushManager::texturePageLoad(const krCResourceName& name, bool hitMap) 
     return krNDataNumbers::boundedGet("krCBrushManager::texturePageLoad", text.tokenGet(separator), -kPixelLimit,
                                       kPixelLimit, name.pathGet(), brushName + " " + field);
   };
+  const s32 pageW = texture->widthGet(), pageH = texture->heightGet();
   while (!text.empty()) {
     krStr brushName = text.tokenGet(",");
-    const s32 x = texelRead(",", brushName, "x");
-    const s32 y = texelRead(",", brushName, "y");
-    const s32 w = texelRead(",", brushName, "w");
-    const s32 h = texelRead("\n", brushName, "h");
+    s32 x = texelRead(",", brushName, "x");
+    s32 y = texelRead(",", brushName, "y");
+    s32 w = texelRead(",", brushName, "w");
+    s32 h = texelRead("\n", brushName, "h");
+    // An area is held to its page: nothing is drawn or hit-tested from
+    // outside the page's picture. A page image that could not be read (told
+    // by its load) has no texels, and every area of it is empty.
+    const s32 left = std::clamp(x, 0, pageW), top = std::clamp(y, 0, pageH);
+    const s32 right = std::clamp(x + std::max(w, 0), left, pageW), bottom = std::clamp(y + std::max(h, 0), top, pageH);
+    if (left != x || top != y || right - left != w || bottom - top != h) {
+      // Cut to an even size, as every area is.
+      const s32 cutW = (right - left) & ~1, cutH = (bottom - top) & ~1;
+      if (pageW > 0 && pageH > 0)
+        krError("krCBrushManager::texturePageLoad", "%s: %s area %d,%d %dx%d lies outside its page of %dx%d; %d,%d %dx%d is used.\n",
+                name.pathGet().c_str(), brushName.c_str(), x, y, w, h, pageW, pageH, left, top, cutW, cutH);
+      x = left;
+      y = top;
+      w = cutW;
+      h = cutH;
+    }
     auto brush = std::make_shared<krCBrush>();
     brush->init(brushName, texture, x, y, w, h);
     mCache.emplace(krCResourceName(brushName, 0).pathGet(), brush);

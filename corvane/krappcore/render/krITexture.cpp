@@ -1,5 +1,6 @@
 #include "krappcore/render/krITexture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,18 @@ bool krITexture::hitTest(const krPoint& texel) const {
   if (texel.x >= widthGet() || texel.y >= heightGet()) return false;
   const size_t bit = size_t(texel.y) * size_t(widthGet()) + size_t(texel.x);
   return (mHitMap[bit / 8] >> (bit % 8)) & 1u;
+}
+
+bool krITexture::hitAnyIn(s32 x, s32 y, s32 width, s32 height) const {
+  if (!mHitMap) return false;
+  const s64 left = std::max<s64>(x, 0), top = std::max<s64>(y, 0);
+  const s64 right = std::min<s64>(s64(x) + width, widthGet()), bottom = std::min<s64>(s64(y) + height, heightGet());
+  for (s64 row = top; row < bottom; ++row)
+    for (s64 column = left; column < right; ++column) {
+      const size_t bit = size_t(row) * size_t(widthGet()) + size_t(column);
+      if ((mHitMap[bit / 8] >> (bit % 8)) & 1u) return true;
+    }
+  return false;
 }
 
 namespace {

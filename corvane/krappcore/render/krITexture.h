@@ -45,6 +45,9 @@ class krITexture {
   const u8* hitMapGet() const { return mHitMap; }
   // Whether the texel is solid; false without a hit map or outside the content.
   bool hitTest(const krPoint& texel) const;
+  // Whether any texel of the area is solid: the part of it on the content is
+  // looked at, without a report for the rest. False without a hit map.
+  bool hitAnyIn(s32 x, s32 y, s32 width, s32 height) const;
 
   // An alpha buffer of (at least 16, powers of two) textureWidth x
   // textureHeight bytes, 0xFF where the source's hit map is set inside the

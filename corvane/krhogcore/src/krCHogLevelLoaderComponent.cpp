@@ -3,6 +3,7 @@
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
 #include "krappcore/components/krCParticleEmitterComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/render/krCBrush.h"
 #include "krappcore/render/krCBrushManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
@@ -13,9 +14,11 @@
 #include "krcore/krIFile.h"
 #include "krcore/krNDataNumbers.h"
 #include "krcore/src/krNCoreUtils.h"
+#include "krhogcore/components/krCLockComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/components/krCTutorialComponent.h"
 #include "krhogcore/src/krIHogLevel.h"
 
 namespace {
@@ -44,6 +47,7 @@ void krCHogLevelLoaderComponent::load(const krStr& /*levelName*/, const krStr& f
   texturePagesLoad(folderPath);
   std::vector<krCEntity*> entities = entitiesCreateFromCoordsFile(folderPath);
   imagesAttach(entities, folderPath);
+  itemsWithoutPictureLeaveOut(entities, folderPath);
   entitesAddToSubScenes(entities);
   for (krCEntity* entity : entities)
     if (krCTappableCollectableComponent* tappable = tappableGet(entity)) tappable->touchHitSpriteStore();
@@ -106,6 +110,27 @@ void krCHogLevelLoaderComponent::imagesAttach(const std::vector<krCEntity*>& ent
       animation->animationCreate(krCResourceName(folderPath + name, 0), false);
     }
   }
+}
+
+void krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut(std::vector<krCEntity*>& entities,
+                                                             const krStr& folderPath) {
+  std::vector<krCEntity*> kept;
+  for (krCEntity* entity : entities) {
+    krCTappableCollectableComponent* tappable = tappableGet(entity);
+    // Locks and the tutorial's items are taken their own ways.
+    const bool takenByATap = tappable && !dynamic_cast<krCLockComponent*>(tappable) &&
+                             !dynamic_cast<krCTutorialComponent*>(tappable);
+    auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent));
+    const std::shared_ptr<krCBrush> brush = sprite ? sprite->brushGet() : nullptr;
+    if (takenByATap && brush && !brush->hitAnyGet()) {
+      krError("krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut",
+              "%s: %s has no picture to tap; the item is left out.\n", folderPath.c_str(), entity->nameGet().c_str());
+      delete entity;
+      continue;
+    }
+    kept.push_back(entity);
+  }
+  entities.swap(kept);
 }
 
 void krCHogLevelLoaderComponent::entitesAddToSubScenes(std::vector<krCEntity*>& entities) {

@@ -23,6 +23,11 @@ class krCHogLevelLoaderComponent : public krIComponent {
   void texturePagesLoad(const krStr& folderPath);
   std::vector<krCEntity*> entitiesCreateFromCoordsFile(const krStr& folderPath);
   void imagesAttach(const std::vector<krCEntity*>& entities, const krStr& folderPath);
+  // An item taken by a tap whose picture has nothing to tap (an area off its
+  // page, an empty one, an image that could not be read, all of it clear)
+  // could never be found: it is told, freed and taken out of the list, as an
+  // item the level does not have.
+  void itemsWithoutPictureLeaveOut(std::vector<krCEntity*>& entities, const krStr& folderPath);
   // Entities listed before the first background are reported, freed and
   // taken out of the list.
   void entitesAddToSubScenes(std::vector<krCEntity*>& entities);

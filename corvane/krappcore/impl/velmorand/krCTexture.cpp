@@ -58,8 +58,10 @@ void krCTexture::imageLoad(const krCResourceName& name) {
   mImage->LoadFromFile(name.pathGet().c_str());
   if (!mImage->mTexels && FirstFailureOf(name.pathGet()))
     krReport("krCTexture::imageLoad", "Could not load the image %s.\n", name.pathGet().c_str());
-  mWidth = mImage->mWidth;
-  mHeight = mImage->mHeight;
+  // A picture that could not be read (or held: one too large for its heap)
+  // has no texels, whatever size its header gave.
+  mWidth = mImage->mTexels ? mImage->mWidth : 0;
+  mHeight = mImage->mTexels ? mImage->mHeight : 0;
 }
 
 void krCTexture::upload() {
