@@ -41,14 +41,7 @@ const char* const kSeeds[] = {
 </sequence>)x",
 };
 
-const textfuzz::Mutator kMutator("<>/=\"' -.0123456789&;()", {" x=\"", " y=\"", " w=\"", " h=\"", " regx=\"",
-                                                                " regy=\"", " xform=\"", " alpha=\"",
-                                                                " frametime=\"", " time=\"", " frame=\"",
-                                                                " jumpto=\"", "<f w=\"8\" h=\"8\"/>",
-                                                                "<k lua=\"GotoFrame(RandRange(",
-                                                                "<k lua=\"GotoFrame(", ")\"/>", "<framelist>",
-                                                                "</framelist>", "<timeline name=\"main\">",
-                                                                "</timeline>", "&pos;", "&apos;"});
+const textfuzz::Mutator& kMutator = textfuzz::AnimationXml();
 
 class AnimationFuzz : public SpriteFramework {
  protected:

@@ -31,17 +31,7 @@ const char* const kSeeds[] = {
     "alphaMode = none;\nlinkToEmitter = false;\n",
 };
 
-const textfuzz::Mutator kMutator("=;,# \t\r\n-.0123456789abcdef\"", {"maxParticles = ", "particleLifeMs = ",
-                                                                      "emitterLifeMs = ", "emitSpeed = ",
-                                                                      "prerun = ", "emitPosXY = ", "velocityXY = ",
-                                                                      "velocityDeltaXY = ", " rndRangeXY = ",
-                                                                      " rndRange = ", "scale = ", "scaleDelta = ",
-                                                                      "angle = ", "angleDelta = ",
-                                                                      "colourGraph = ffffffff, ", "colour = ",
-                                                                      "alphaMode = add", "linkToEmitter = true",
-                                                                      "imageFileName = particles/dot.png",
-                                                                      "animFileName = anims/p.xml", ", 600",
-                                                                      ", ffffffff", ";", "#"});
+const textfuzz::Mutator& kMutator = textfuzz::ParticleCommands();
 
 class ParticleFuzz : public SpriteFramework {
  protected:

@@ -110,4 +110,33 @@ class Mutator {
   std::vector<std::string> mWords;
 };
 
+// The damage of animation XML: its characters, attributes and elements.
+inline const Mutator& AnimationXml() {
+  static const Mutator mutator("<>/=\"' -.0123456789&;()", {" x=\"", " y=\"", " w=\"", " h=\"", " regx=\"",
+                                                                " regy=\"", " xform=\"", " alpha=\"",
+                                                                " frametime=\"", " time=\"", " frame=\"",
+                                                                " jumpto=\"", "<f w=\"8\" h=\"8\"/>",
+                                                                "<k lua=\"GotoFrame(RandRange(",
+                                                                "<k lua=\"GotoFrame(", ")\"/>", "<framelist>",
+                                                                "</framelist>", "<timeline name=\"main\">",
+                                                                "</timeline>", "&pos;", "&apos;"});
+  return mutator;
+}
+
+// The damage of particle command files: their characters, commands and values.
+inline const Mutator& ParticleCommands() {
+  static const Mutator mutator("=;,# \t\r\n-.0123456789abcdef\"", {"maxParticles = ", "particleLifeMs = ",
+                                                                      "emitterLifeMs = ", "emitSpeed = ",
+                                                                      "prerun = ", "emitPosXY = ", "velocityXY = ",
+                                                                      "velocityDeltaXY = ", " rndRangeXY = ",
+                                                                      " rndRange = ", "scale = ", "scaleDelta = ",
+                                                                      "angle = ", "angleDelta = ",
+                                                                      "colourGraph = ffffffff, ", "colour = ",
+                                                                      "alphaMode = add", "linkToEmitter = true",
+                                                                      "imageFileName = particles/dot.png",
+                                                                      "animFileName = anims/p.xml", ", 600",
+                                                                      ", ffffffff", ";", "#"});
+  return mutator;
+}
+
 }  // namespace textfuzz

@@ -1,15 +1,20 @@
 // Bounded random damage to the level folders of the demo game (each level's
-// coordinates, settings and texture pages), each damaged folder built as the
-// game builds a level, played a few frames, drawn, its puzzles skipped and
-// built again: no crash, no hang, no number past its type (the sanitizer
-// build checks that part), and whatever the level was built from stays inside
-// the bounds its items, pictures and puzzles rely on.
+// coordinates, settings, texture pages and animation XML, and the particle
+// files its items and effects read), each damaged folder built as the game
+// builds a level, played a few frames, drawn, every item its pick lists list
+// tapped, its puzzles skipped and built again: no crash, no hang, no number
+// past its type (the sanitizer build checks that part), whatever the level
+// was built from stays inside the bounds its items, pictures and puzzles rely
+// on, and every listed item is taken by a tap on its picture, so that the
+// level can end.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -17,7 +22,13 @@
 
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/krIDisplay.h"
+#include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrush.h"
+#include "krhogcore/components/gui/krCPickListGui.h"
+#include "krhogcore/components/gui/krIPickListEntryGui.h"
+#include "krhogcore/components/krCLockComponent.h"
+#include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
 #include "krhogcore/components/minigames/krCRotateMinigameComponent.h"
 #include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
@@ -29,14 +40,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A text file of a level folder, as the game folder holds it.
+// A text file of a level folder, as the game folder holds it, and the damage
+// its format takes.
 struct Seed {
   std::string level;
   std::string file;  // below rom://
   std::string text;
+  const textfuzz::Mutator* mutator;
 };
 
-const textfuzz::Mutator kMutator(",=\"\r\n -0123456789",
+const textfuzz::Mutator kLevelNumbers(",=\"\r\n -0123456789",
                                  {"Background.png,", "PCK-key.png,", "HDN-coin.png,", "SUB1.png,", "JIG-piece1.png,",
                                   "ROT-gear1.png,", "SLD-tile0.png,", "FLP-pane1.png,", ",2147483647", ",-2147483648",
                                   "steps = \"", "speed = \"", "stackOriginX = \"", "stackOriginY = \"", "xRange = \"",
@@ -54,16 +67,42 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
     LevelWorld::SetUp();
     GameFolderCopy(GAME_DATA_DIR);
     const fs::path rom(enginehost::RomFolder());
+    std::vector<std::string> levels;
     for (const fs::directory_entry& folder : fs::directory_iterator(rom / "scenes")) {
       const std::string level = folder.path().filename().string();
+      levels.push_back(level);
       for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = entry.path().filename().string(), file = "scenes/" + level + "/" + name;
         if (name == "coords.txt" || name == level + ".txt" ||
             (name.rfind("texturepage", 0) == 0 && entry.path().extension() == ".txt"))
-          seeds.push_back({level, "scenes/" + level + "/" + name, RomRead("scenes/" + level + "/" + name)});
+          seeds.push_back({level, file, RomRead(file), &kLevelNumbers});
+        else if (entry.path().extension() == ".xml")
+          seeds.push_back({level, file, RomRead(file), &textfuzz::AnimationXml()});
       }
     }
+    // A particle file is played with the levels that read it: an item's own
+    // ("particles/<item>.txt", "par-<item>[-post].txt") with the levels
+    // holding the item, the puzzles' effects with a puzzle, the effects of
+    // every room level with the attic.
+    for (const fs::directory_entry& entry : fs::directory_iterator(rom / "particles")) {
+      if (entry.path().extension() != ".txt") continue;
+      const std::string name = entry.path().stem().string(), file = "particles/" + entry.path().filename().string();
+      std::string item = name.rfind("par-", 0) == 0 ? name.substr(4) : name;
+      if (item.size() > 5 && item.compare(item.size() - 5, 5, "-post") == 0) item.resize(item.size() - 5);
+      std::vector<std::string> readers;
+      for (const std::string& level : levels)
+        if (Lower(RomRead("scenes/" + level + "/coords.txt")).find("-" + item + ".png") != std::string::npos)
+          readers.push_back(level);
+      if (readers.empty()) readers.push_back(name.rfind("pminigame", 0) == 0 ? "jig_harbour" : "attic");
+      for (const std::string& level : readers)
+        seeds.push_back({level, file, RomRead(file), &textfuzz::ParticleCommands()});
+    }
     OutputClear();
+  }
+
+  static std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
   }
 
   static std::string RomRead(const std::string& name) {
@@ -80,6 +119,7 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
     krINode::newNodesParent();
     ExpectInsideBounds(*level);
     for (int frame = 0; frame < 3; ++frame) Frame(level, 16);
+    ListedItemsTap(level);
     level->minigameSkip();
     Frame(level, 1000);
     level->levelStateStore();
@@ -94,6 +134,73 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
     krCBrushManager::instanceGet()->cacheClear();
     // The next round builds the level anew.
     krCHogUserSavedData::instanceGet()->strSet(krNText::LevDat + krStr(name.c_str()), krStr());
+  }
+  // Rounds of the pick lists' filling and a tap on each item they list, as
+  // long as they list one: each tap at a point of the item's picture takes it.
+  static void ListedItemsTap(krIHogLevel* level) {
+    for (int round = 0; round < 16; ++round) {
+      for (int step = 0; step < 8; ++step) Update(level, 100);  // the lists fill an entry each 100 ms
+      std::vector<krCEntity*> listed;
+      for (krINode* node : Nodes(*level)) {
+        auto* entity = dynamic_cast<krCEntity*>(node);
+        auto* list = entity ? dynamic_cast<krCPickListGui*>(entity->componentGet(krNIds::krCPickListGui)) : nullptr;
+        if (!list) continue;
+        for (krIPickListEntryGui* entry : list->entriesGet()) {
+          if (entry->stateGet() != krIPickListEntryGui::kTransitionOn && entry->stateGet() != krIPickListEntryGui::kShown)
+            continue;
+          for (krCEntity* item : entry->entitiesGet())
+            if (krICollectableComponent::get(item) &&
+                krICollectableComponent::get(item)->stateGet() == krICollectableComponent::kActivated)
+              listed.push_back(item);
+        }
+      }
+      if (listed.empty()) return;
+      for (krCEntity* item : listed) {
+        // Taken by a tap: the others (a task, a lock) their own ways.
+        auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(item));
+        if (!tappable || tappable->stateGet() != krICollectableComponent::kActivated ||
+            dynamic_cast<krCLockComponent*>(tappable))
+          continue;
+        // A close-up is open for the tap, as its button would open it.
+        krINode* subScene = item->parentGet();
+        const bool closed = subScene && !subScene->isVisible();
+        if (closed) subScene->visibleSet(true);
+        const std::optional<krPoint> at = PicturePointGet(item);
+        if (at) {
+          krPointerMessageData pointer;
+          pointer.pos = *at;
+          pointer.index = 0;
+          pointer.down = true;
+          tappable->messageProcess(krNIds::pointerDown, &pointer);
+          pointer.down = false;
+          tappable->messageProcess(krNIds::pointerUp, &pointer);
+        }
+        if (closed) subScene->visibleSet(false);
+        EXPECT_TRUE(at && tappable->isCollectionTriggered())
+            << item->nameGet().c_str() << " is listed and a tap on its picture does not take it";
+      }
+      for (int step = 0; step < 30; ++step) Update(level, 100);  // the collection effects run out
+    }
+  }
+  // A point of the item's picture that its hit test takes, from the first
+  // solid texel of its area; none when no texel is solid.
+  static std::optional<krPoint> PicturePointGet(krCEntity* item) {
+    auto* sprite = static_cast<krCSpriteComponent*>(item->componentGet(krNIds::krCSpriteComponent));
+    const std::shared_ptr<krCBrush> brush = sprite ? sprite->brushGet() : nullptr;
+    if (!brush) return std::nullopt;
+    const krPoint centre = item->worldPosGet();
+    for (s32 y = 0; y < sprite->heightGet(); ++y)
+      for (s32 x = 0; x < sprite->widthGet(); ++x) {
+        if (!brush->hitTest(krPoint(x, y))) continue;
+        const krPoint at(centre.x + x - sprite->widthGet() / 2, centre.y + y - sprite->heightGet() / 2);
+        if (sprite->pointHitTest(at, true)) return at;
+      }
+    return std::nullopt;
+  }
+  static void Update(krIHogLevel* level, s32 dtMs) {
+    level->update(dtMs);
+    krINode::flaggedNodesDestroy();
+    krINode::newNodesParent();
   }
   static void Frame(krIHogLevel* level, s32 dtMs) {
     level->update(dtMs);
@@ -124,10 +231,10 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
         EXPECT_TRUE(gear->stepsGet() >= 2 && gear->stepsGet() <= 360) << name << " " << gear->stepsGet();
         EXPECT_TRUE(gear->stepGet() >= 0 && gear->stepGet() < gear->stepsGet()) << name;
       } else if (auto* jig = dynamic_cast<krCJigsawMinigameComponent*>(piece)) {
-        // Scattered on the stack, whose centre lies on the canvas and which
-        // is at most as large.
-        EXPECT_LE(std::abs(node->posGet().x), w) << name;
-        EXPECT_LE(std::abs(node->posGet().y), h) << name;
+        // Scattered on the canvas, where a player can take it, however far
+        // the stack reaches past it.
+        EXPECT_LE(std::abs(node->posGet().x), w / 2) << name;
+        EXPECT_LE(std::abs(node->posGet().y), h / 2) << name;
         EXPECT_TRUE(jig->stepsGet() >= 0 && jig->stepsGet() <= 360) << name;
       } else if (auto* tile = dynamic_cast<krCSlidasquareMinigameComponent*>(piece)) {
         EXPECT_TRUE(tile->speedGet() >= 1 && tile->speedGet() <= (w > h ? w : h)) << name;
@@ -167,7 +274,7 @@ TEST_F(LevelFolderFuzz, DamagedFoldersAreBuiltInsideTheirBoundsAndPlay) {
   for (long round = 0; round < settings.rounds; ++round) {
     const Seed& seed = seeds[random() % seeds.size()];
     std::string text = seed.text;
-    for (u32 steps = 1 + random() % 4; steps > 0; --steps) kMutator(text, random);
+    for (u32 steps = 1 + random() % 4; steps > 0; --steps) (*seed.mutator)(text, random);
     textfuzz::KeepInput(settings, seed.file + "\n" + text);
     RomWrite(seed.file, text);
     Play(seed.level);
