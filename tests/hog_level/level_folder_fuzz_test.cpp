@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -266,6 +267,32 @@ TEST_F(LevelFolderFuzz, TheSeedsAreWholeLevelFolders) {
     EXPECT_EQ(OutputCount("is above"), 0) << Output();
     EXPECT_EQ(OutputCount("is below"), 0) << Output();
   }
+}
+
+// A jigsaw's stack whose centre lies at a corner of the canvas and which
+// reaches as far past it as its ranges allow: every piece starts on the
+// canvas all the same.
+TEST_F(LevelFolderFuzz, AStackReachingPastTheCanvasScattersOnIt) {
+  int stacks = 0;
+  for (const Seed& seed : seeds) {
+    if (seed.file != "scenes/" + seed.level + "/" + seed.level + ".txt" ||
+        seed.text.find("stackOriginX") == std::string::npos)
+      continue;
+    ++stacks;
+    for (const char* x : {"2147483647", "-2147483648"})
+      for (const char* y : {"2147483647", "-2147483648"}) {
+        SCOPED_TRACE(seed.level + " at " + x + "," + y);
+        std::string text = std::regex_replace(seed.text, std::regex("stackOriginX = \"[^\"]*\""),
+                                              std::string("stackOriginX = \"") + x + "\"");
+        text = std::regex_replace(text, std::regex("stackOriginY = \"[^\"]*\""), std::string("stackOriginY = \"") + y + "\"");
+        text = std::regex_replace(text, std::regex("([xy])Range = \"[^\"]*\""), "$1Range = \"2147483647\"");
+        RomWrite(seed.file, text);
+        Play(seed.level);
+        RomWrite(seed.file, seed.text);
+        OutputClear();
+      }
+  }
+  EXPECT_GE(stacks, 1);
 }
 
 TEST_F(LevelFolderFuzz, DamagedFoldersAreBuiltInsideTheirBoundsAndPlay) {
