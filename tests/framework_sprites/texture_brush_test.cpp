@@ -185,6 +185,52 @@ TEST_F(Brushes, EmptyPagesGiveNoBrushesAndOddSizesAreReportedPlainly) {
   EXPECT_EQ(brushes->brushGet(krCResourceName("odd", 0), false)->widthGet(), 5);  // kept as given
 }
 
+// An area is held to its page: what reaches past the page is cut (to an even
+// size) and told once; an area wholly off it is empty. A page image that
+// cannot be read (told by its load) leaves every area empty, untold. Only an
+// area with a solid texel on the page can be hit.
+TEST_F(Brushes, AreasAreHeldToTheirPage) {
+  PngOpaqueAt("atlas.png", 64, 32, {{40, 20}, {63, 31}});
+  krCBrushManager* brushes = krCBrushManager::instanceGet();
+  RomWrite("page.txt", "atlas.png\r\ninside,32,16,16,8\r\nright,60,28,10,10\r\nfar,65536,0,128,80\r\n"
+                       "before,-8,-8,16,16\r\nclear,0,0,16,16\r\n");
+  brushes->texturePageLoad(krCResourceName("page.txt", 0), true);
+  const struct {
+    const char* name;
+    s32 x, y, w, h;
+    bool hit;
+    const char* told;  // the report's tail, or none
+  } areas[] = {
+      {"inside", 32, 16, 16, 8, true, nullptr},
+      {"right", 60, 28, 4, 4, true, "right area 60,28 10x10 lies outside its page of 64x32; 60,28 4x4 is used."},
+      {"far", 64, 0, 0, 32, false, "far area 65536,0 128x80 lies outside its page of 64x32; 64,0 0x32 is used."},
+      {"before", 0, 0, 8, 8, false, "before area -8,-8 16x16 lies outside its page of 64x32; 0,0 8x8 is used."},
+      {"clear", 0, 0, 16, 16, false, nullptr},
+  };
+  for (const auto& a : areas) {
+    std::shared_ptr<krCBrush> brush = brushes->brushGet(krCResourceName(a.name, 0), false);
+    EXPECT_EQ(brush->xGet(), a.x) << a.name;
+    EXPECT_EQ(brush->yGet(), a.y) << a.name;
+    EXPECT_EQ(brush->widthGet(), a.w) << a.name;
+    EXPECT_EQ(brush->heightGet(), a.h) << a.name;
+    EXPECT_EQ(brush->hitAnyGet(), a.hit) << a.name;
+    if (a.told) EXPECT_EQ(OutputCount(std::string("ERROR(krCBrushManager::texturePageLoad) page.txt: ") + a.told), 1)
+        << Output();
+  }
+  EXPECT_EQ(OutputCount("ERROR("), 3) << Output();  // nothing else: no hit outside a texture
+  OutputClear();
+  RomWrite("lost.txt", "missing.png\r\none,0,0,16,16\r\ntwo,16,0,16,16\r\n");
+  brushes->texturePageLoad(krCResourceName("lost.txt", 0), true);
+  for (const char* name : {"one", "two"}) {
+    std::shared_ptr<krCBrush> brush = brushes->brushGet(krCResourceName(name, 0), false);
+    EXPECT_EQ(brush->widthGet(), 0) << name;
+    EXPECT_EQ(brush->heightGet(), 0) << name;
+    EXPECT_FALSE(brush->hitAnyGet()) << name;
+  }
+  EXPECT_EQ(OutputCount("Could not load the image missing.png."), 1) << Output();
+  EXPECT_EQ(OutputCount("lies outside its page"), 0) << Output();
+}
+
 TEST_F(Brushes, ParentsAnswerHitQueriesAndAreasShareTheTexture) {
   PngOpaqueAt("hit.png", 8, 4, {{6, 3}});
   Png("pic.png", MakeSolid(4, 2, {0, 0, 255, 255}), false);

@@ -266,6 +266,8 @@ TEST_F(LevelFolderFuzz, TheSeedsAreWholeLevelFolders) {
     EXPECT_EQ(OutputCount("is outside"), 0) << Output();
     EXPECT_EQ(OutputCount("is above"), 0) << Output();
     EXPECT_EQ(OutputCount("is below"), 0) << Output();
+    EXPECT_EQ(OutputCount("lies outside its page"), 0) << Output();
+    EXPECT_EQ(OutputCount("the item is left out"), 0) << Output();
   }
 }
 

@@ -83,7 +83,8 @@ void krCBrushManager::texturePageLoad(const krCResourceName& name, bool hitMap) 
       // Cut to an even size, as every area is.
       const s32 cutW = (right - left) & ~1, cutH = (bottom - top) & ~1;
       if (pageW > 0 && pageH > 0)
-        krError("krCBrushManager::texturePageLoad", "%s: %s area %d,%d %dx%d lies outside its page of %dx%d; %d,%d %dx%d is used.\n",
+        krError("krCBrushManager::texturePageLoad",
+                "%s: %s area %d,%d %dx%d lies outside its page of %dx%d; %d,%d %dx%d is used.\n",
                 name.pathGet().c_str(), brushName.c_str(), x, y, w, h, pageW, pageH, left, top, cutW, cutH);
       x = left;
       y = top;
