@@ -259,6 +259,14 @@ TEST_F(LevelFolderFuzz, TheSeedsAreWholeLevelFolders) {
   // Every level of the game, most with a page and all but one with settings.
   ASSERT_GE(levels.size(), 13u);
   EXPECT_GE(seeds.size(), 2 * levels.size());
+  // The attic's animations and every particle file the game folder holds.
+  size_t animations = 0, particles = 0;
+  for (const Seed& seed : seeds) {
+    animations += seed.mutator == &textfuzz::AnimationXml() ? 1 : 0;
+    particles += seed.mutator == &textfuzz::ParticleCommands() ? 1 : 0;
+  }
+  EXPECT_GE(animations, 4u);
+  EXPECT_GE(particles, 10u);
   for (const std::string& level : levels) {
     SCOPED_TRACE(level);
     OutputClear();
