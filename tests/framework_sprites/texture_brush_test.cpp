@@ -214,8 +214,9 @@ TEST_F(Brushes, AreasAreHeldToTheirPage) {
     EXPECT_EQ(brush->widthGet(), a.w) << a.name;
     EXPECT_EQ(brush->heightGet(), a.h) << a.name;
     EXPECT_EQ(brush->hitAnyGet(), a.hit) << a.name;
-    if (a.told) EXPECT_EQ(OutputCount(std::string("ERROR(krCBrushManager::texturePageLoad) page.txt: ") + a.told), 1)
-        << Output();
+    if (a.told) {
+      EXPECT_EQ(OutputCount(std::string("ERROR(krCBrushManager::texturePageLoad) page.txt: ") + a.told), 1) << Output();
+    }
   }
   EXPECT_EQ(OutputCount("ERROR("), 3) << Output();  // nothing else: no hit outside a texture
   OutputClear();
