@@ -140,7 +140,7 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
   // long as they list one: each tap at a point of the item's picture takes it.
   static void ListedItemsTap(krIHogLevel* level) {
     for (int round = 0; round < 16; ++round) {
-      for (int step = 0; step < 8; ++step) Update(level, 100);  // the lists fill an entry each 100 ms
+      for (int step = 0; step < 8; ++step) Update(level, 100);  // the lists fill an entry an update, 100 ms apart
       std::vector<krCEntity*> listed;
       for (krINode* node : Nodes(*level)) {
         auto* entity = dynamic_cast<krCEntity*>(node);
@@ -180,7 +180,7 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
         EXPECT_TRUE(at && tappable->isCollectionTriggered())
             << item->nameGet().c_str() << " is listed and a tap on its picture does not take it";
       }
-      for (int step = 0; step < 30; ++step) Update(level, 100);  // the collection effects run out
+      for (int step = 0; step < 3; ++step) Update(level, 1000);  // the collection effects run out
     }
   }
   // A point of the item's picture that its hit test takes, from the first
