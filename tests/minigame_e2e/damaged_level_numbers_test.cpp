@@ -233,6 +233,8 @@ TEST_F(TooLargePicture, AnUnattendedRunEndsAtTheHeapsBoxWithStatusOne) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Heap 6 out of memory"), std::string::npos) << r.err;
+  // What the exit takes down is done with: nothing is used after it went.
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -22,10 +22,19 @@ namespace plat = vkt::platform;
 namespace {
 
 // Devices that exist, and the ones whose graph is built (mixed by the fill thread).
-std::mutex g_liveLock;
-std::vector<vktMediaDevice*> g_live;
-std::mutex g_mixLock;
-std::vector<vktMediaDevice*> g_mixing;
+struct DeviceLists {
+  std::mutex liveLock;
+  std::vector<vktMediaDevice*> live;
+  std::mutex mixLock;
+  std::vector<vktMediaDevice*> mixing;
+};
+// Never destroyed: a process that ends in the middle of a run (an error that
+// ends an unattended run) deletes the devices left from a static's destructor,
+// which may run after this file's statics would be gone.
+DeviceLists& Lists() {
+  static DeviceLists* lists = new DeviceLists();
+  return *lists;
+}
 constexpr size_t kMaxRouters = 4;
 std::atomic<vktMediaDevice::EventRouter> g_routers[kMaxRouters];
 
@@ -33,16 +42,18 @@ std::atomic<vktMediaDevice::EventRouter> g_routers[kMaxRouters];
 // mixer's lock while it takes the list lock, so the other order would deadlock.
 void MixingAdd(vktMediaDevice* device) {
   {
-    std::lock_guard<std::mutex> hold(g_mixLock);
-    if (std::find(g_mixing.begin(), g_mixing.end(), device) == g_mixing.end()) g_mixing.push_back(device);
+    DeviceLists& lists = Lists();
+    std::lock_guard<std::mutex> hold(lists.mixLock);
+    if (std::find(lists.mixing.begin(), lists.mixing.end(), device) == lists.mixing.end()) lists.mixing.push_back(device);
   }
   vktSoundExtraSourceSet(&vktMediaDevice::MixAll, nullptr);
 }
 
 // Waits for a fill that is inside the list, so the device is out of every fill afterwards.
 void MixingRemove(vktMediaDevice* device) {
-  std::lock_guard<std::mutex> hold(g_mixLock);
-  g_mixing.erase(std::remove(g_mixing.begin(), g_mixing.end(), device), g_mixing.end());
+  DeviceLists& lists = Lists();
+  std::lock_guard<std::mutex> hold(lists.mixLock);
+  lists.mixing.erase(std::remove(lists.mixing.begin(), lists.mixing.end(), device), lists.mixing.end());
 }
 
 s16 Saturate(s32 v) { return static_cast<s16>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
@@ -50,15 +61,17 @@ s16 Saturate(s32 v) { return static_cast<s16>(v > 32767 ? 32767 : (v < -32768 ? 
 }  // namespace
 
 vktMediaDevice::vktMediaDevice(s32 index) : index_(index) {
-  std::lock_guard<std::mutex> hold(g_liveLock);
-  g_live.push_back(this);
+  DeviceLists& lists = Lists();
+  std::lock_guard<std::mutex> hold(lists.liveLock);
+  lists.live.push_back(this);
 }
 
 vktMediaDevice::~vktMediaDevice() {
   vktMediaDevice::GraphRelease();
   {
-    std::lock_guard<std::mutex> hold(g_liveLock);
-    g_live.erase(std::remove(g_live.begin(), g_live.end(), this), g_live.end());
+    DeviceLists& lists = Lists();
+    std::lock_guard<std::mutex> hold(lists.liveLock);
+    lists.live.erase(std::remove(lists.live.begin(), lists.live.end(), this), lists.live.end());
   }
   vktFreeOS(memory_);
   vktFreeOS(scratch_);
@@ -236,8 +249,9 @@ void vktMediaDevice::MixInto(s16* target, s32 frames, s32 channels) {
 }
 
 void vktMediaDevice::MixAll(void*, s16* target, s32 frames, s32 channels) {
-  std::lock_guard<std::mutex> hold(g_mixLock);
-  for (vktMediaDevice* device : g_mixing) device->MixInto(target, frames, channels);
+  DeviceLists& lists = Lists();
+  std::lock_guard<std::mutex> hold(lists.mixLock);
+  for (vktMediaDevice* device : lists.mixing) device->MixInto(target, frames, channels);
 }
 
 void vktMediaDevice::EventRouterAdd(EventRouter router) {
@@ -263,9 +277,10 @@ void vktMediaDevice::DeliverGraphEvent(u64 device) {
     }
   }
   if (routed) return;
-  std::lock_guard<std::mutex> hold(g_liveLock);
+  DeviceLists& lists = Lists();
+  std::lock_guard<std::mutex> hold(lists.liveLock);
   auto* d = reinterpret_cast<vktMediaDevice*>(device);
-  if (std::find(g_live.begin(), g_live.end(), d) != g_live.end()) d->GraphEvents();
+  if (std::find(lists.live.begin(), lists.live.end(), d) != lists.live.end()) d->GraphEvents();
 }
 
 s32 vktMediaVolumeToAttenuation(s32 volume) {
