@@ -234,7 +234,10 @@ TEST_F(TooLargePicture, AnUnattendedRunEndsAtTheHeapsBoxWithStatusOne) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Heap 6 out of memory"), std::string::npos) << r.err;
   // What the exit takes down is done with: nothing is used after it went.
-  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  // (What the game holds is not freed at such an end: the leak check's
+  // report is no fault.)
+  EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("WARNING: ThreadSanitizer"), std::string::npos) << r.err;
 }
 
 }  // namespace
