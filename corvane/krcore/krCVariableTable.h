@@ -57,9 +57,10 @@ class krCVariableTable {
   const std::map<krStr, krStr>& entriesGet() const { return mEntries; }
 
   s32 loadStatusGet() const { return mLoadStatus; }
+  // A name as the table stores and writes it: ASCII letters in lower case.
+  static krStr nameFold(const krStr& name);
 
  private:
-  static krStr nameFold(const krStr& name);
   const krStr* find(const krStr& name) const;
 
   std::map<krStr, krStr> mEntries;  // byte order of the folded names

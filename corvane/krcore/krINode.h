@@ -80,6 +80,9 @@ class krINode {
   void treeLoad(krStr& text);
   krStr myLoadStringGet(krStr& text);
   krStr saveHeaderGet() const;
+  // The text is exactly this node's block as treeSave writes it: its own
+  // header first, then values and child blocks, nested and closed to the end.
+  bool treeStateParses(const krStr& text) const;
   static void s32Save(krStr& text, s32 value);
   static void boolSave(krStr& text, bool value);
   static void strSave(krStr& text, const krStr& value);

@@ -46,6 +46,40 @@ void krINode::treeLoad(krStr& text) {
   stateLoadCompleteDo();
 }
 
+namespace {
+
+// A child block's header: eight lower-case hexadecimal digits and "{".
+bool HeaderAt(const krStr& text, size_t at) {
+  if (at + 9 > text.size() || text[at + 8] != '{') return false;
+  for (size_t i = at; i < at + 8; ++i)
+    if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace
+
+// A walk without recursion, so that any depth of nesting is only counted.
+bool krINode::treeStateParses(const krStr& text) const {
+  const krStr header = saveHeaderGet();
+  if (text.compare(0, header.size(), header) != 0) return false;
+  size_t depth = 1;
+  for (size_t at = header.size(); at < text.size();) {
+    if (text[at] == '}') {
+      ++at;
+      if (--depth == 0) return at == text.size();
+    } else if (HeaderAt(text, at)) {
+      at += 9;
+      ++depth;
+    } else {
+      // A value: anything but the block marks, up to its comma.
+      while (at < text.size() && text[at] != ',' && text[at] != '{' && text[at] != '}') ++at;
+      if (at == text.size() || text[at] != ',') return false;
+      ++at;
+    }
+  }
+  return false;
+}
+
 krStr krINode::myLoadStringGet(krStr& text) {
   const krStr header = saveHeaderGet();
   const size_t start = text.find(header);

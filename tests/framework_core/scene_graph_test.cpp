@@ -321,6 +321,26 @@ TEST_F(SceneGraph, SavedStateRoundTripsByNameHeaders) {
   EXPECT_EQ(unnamed.saveHeaderGet(), "00000000{");
 }
 
+// Whether a stored text is the node's own block, before any of it is read.
+TEST_F(SceneGraph, ASavedStateParsesOnlyAsTheNodesOwnWholeBlock) {
+  krCEntity abc(krStr("abc"));
+  abc.childAdd(new krCEntity(krStr("a")));
+  krStr saved;
+  abc.treeSave(saved);
+  EXPECT_TRUE(abc.treeStateParses(saved));
+  EXPECT_TRUE(abc.treeStateParses(krStr("0001a9a6{1,,word,-5,00000061{0,}00000062{}}")));
+  for (const char* text : {"", "x", "1,", "00000061{0,}", "0001a9a6{1,00000061{0,}", "0001a9a6{1,00000061{0,}}}",
+                           "0001a9a6{1,00000061{0,}}x", "0001a9a6{1,00000061{0}}", "0001a9a6{1,0000006{0,}}",
+                           "0001a9a6{1,0000006G{0,}}", "0001A9A6{1,}", "0001a9a6{1,{0,}}", "0001a9a6{1"})
+    EXPECT_FALSE(abc.treeStateParses(krStr(text))) << text;
+  // Any depth is only counted.
+  krStr deep("0001a9a6{");
+  for (int i = 0; i < 100000; ++i) deep += "00000061{";
+  for (int i = 0; i <= 100000; ++i) deep += "}";
+  EXPECT_TRUE(abc.treeStateParses(deep));
+  EXPECT_TRUE(DebugOutput().empty());
+}
+
 TEST_F(SceneGraph, SameNamedSiblingsLoadInSavedOrderAndUnknownChildrenReport) {
   krCEntity root(krStr("r"));
   auto* first = new krCEntity(krStr("x"));

@@ -195,7 +195,17 @@ void krIHogLevel::miniGameHelpSet() {
 
 bool krIHogLevel::levelStateLoad() {
   krCUserSavedData* user = krCUserSavedData::instanceGet();
-  krStr state = user ? user->strGet(krNText::LevDat + mLevelName) : krStr();
+  const krStr key = krNText::LevDat + mLevelName;
+  krStr state = user ? user->strGet(key) : krStr();
+  // A state that is not the level's own block would be read from its front
+  // as whatever values came first: a stray text there hides the whole level,
+  // and the next store keeps it hidden. It is dropped; the level is new.
+  if (!state.empty() && !treeStateParses(state)) {
+    krError("krIHogLevel::levelStateLoad", "saved game: %s does not parse; the level is built afresh.\n",
+            krCVariableTable::nameFold(key).c_str());
+    user->entryErase(key);
+    state.clear();
+  }
   if (state.empty()) {
     stateLoadFinish();
     return false;
