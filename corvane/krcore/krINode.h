@@ -91,6 +91,13 @@ class krINode {
   static bool boolLoad(krStr& text);
   static krStr strLoad(krStr& text);
   static krPoint pointFromStr(krStr& text);
+  // The same readers for a stored number with bounds: a value outside low to
+  // high (read wide, so one past 32 bits is seen) is told once, as
+  //   <where>: <key>="<value>" is outside <low> to <high>; <bound> is used.
+  // with " x" and " y" after the key of a point, and the nearer bound is used.
+  static s32 s32LoadWithin(krStr& text, s32 low, s32 high, const krStr& where, const krStr& key);
+  static krPoint pointFromStrWithin(krStr& text, const krPoint& low, const krPoint& high, const krStr& where,
+                                    const krStr& key);
 
  protected:
   virtual void initialiseFromVariableTableDo(const krCVariableTable&) {}

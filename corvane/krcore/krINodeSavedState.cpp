@@ -5,6 +5,7 @@
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCUniqueId.h"
 #include "krcore/krINode.h"
+#include "krcore/krNDataNumbers.h"
 
 namespace {
 
@@ -130,5 +131,18 @@ krStr krINode::strLoad(krStr& text) { return valueTake(text, true); }
 krPoint krINode::pointFromStr(krStr& text) {
   const s32 x = valueTake(text, false).s32Get();
   const s32 y = valueTake(text, false).s32Get();
+  return krPoint(x, y);
+}
+
+s32 krINode::s32LoadWithin(krStr& text, s32 low, s32 high, const krStr& where, const krStr& key) {
+  return krNDataNumbers::boundedGet("krINode::s32Load", valueTake(text, true), low, high, where, key);
+}
+
+krPoint krINode::pointFromStrWithin(krStr& text, const krPoint& low, const krPoint& high, const krStr& where,
+                                    const krStr& key) {
+  const s32 x = krNDataNumbers::boundedGet("krINode::pointFromStr", valueTake(text, false), low.x, high.x, where,
+                                           key + " x");
+  const s32 y = krNDataNumbers::boundedGet("krINode::pointFromStr", valueTake(text, false), low.y, high.y, where,
+                                           key + " y");
   return krPoint(x, y);
 }

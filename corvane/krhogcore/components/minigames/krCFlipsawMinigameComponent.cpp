@@ -98,7 +98,7 @@ void krCFlipsawMinigameComponent::onLevelReset() {
 void krCFlipsawMinigameComponent::stateSave(krStr& text) { krINode::pointSave(text, mEntity->posGet()); }
 
 void krCFlipsawMinigameComponent::stateLoad(krStr& text) {
-  mEntity->posSet(krINode::pointFromStr(text));
+  mEntity->posSet(storedPlaceLoad(text, nullptr, mHome));
   placeCheck(false);
 }
 

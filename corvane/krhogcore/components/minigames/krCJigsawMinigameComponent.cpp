@@ -188,9 +188,10 @@ void krCJigsawMinigameComponent::stateSave(krStr& text) {
   krINode::s32Save(text, mStep);
 }
 
+// A piece comes back where a player can take it, turned by a step it has.
 void krCJigsawMinigameComponent::stateLoad(krStr& text) {
-  mEntity->posSet(krINode::pointFromStr(text));
-  mStep = krINode::s32Load(text);
+  mEntity->posSet(storedPlaceLoad(text, nullptr, mHome));
+  mStep = storedNumberLoad(text, "step", 0, mSteps > 0 ? mSteps - 1 : 0);
   angleApply();
   if (completeCheck()) completeSet(true, false);
 }

@@ -65,8 +65,9 @@ void krCRotateMinigameComponent::minigameSolve() {
 
 void krCRotateMinigameComponent::stateSave(krStr& text) { krINode::s32Save(text, mStep); }
 
+// A step the piece has, so that taps bring it home.
 void krCRotateMinigameComponent::stateLoad(krStr& text) {
-  mStep = krINode::s32Load(text);
+  mStep = storedNumberLoad(text, "step", 0, mSteps - 1);
   pieceRotationApply(true);
   completeSet(mStep == 0, false);
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/krIDisplay.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krcore/krNDataNumbers.h"
 
 krCEntity* krCSlidasquareMinigameComponent::sGap = nullptr;
 krCSlidasquareMinigameComponent* krCSlidasquareMinigameComponent::sSliding = nullptr;
@@ -142,10 +144,17 @@ void krCSlidasquareMinigameComponent::stateSave(krStr& text) {
   krINode::s32Save(text, mSpeed);
 }
 
+// Places on the canvas (or at the homes the level lays out), and a speed
+// that arrives and crosses the canvas at most in one update, as the level's
+// own setting is held.
 void krCSlidasquareMinigameComponent::stateLoad(krStr& text) {
-  mEntity->posSet(krINode::pointFromStr(text));
-  mHome = krINode::pointFromStr(text);
-  mTarget = krINode::pointFromStr(text);
-  speedSet(krINode::s32Load(text));
+  const krPoint laidOut = mHome.x == kUnrecorded && mHome.y == kUnrecorded ? krPoint(0, 0) : mHome;
+  mEntity->posSet(storedPlaceLoad(text, nullptr, laidOut));
+  mHome = storedPlaceLoad(text, "home", laidOut);
+  mTarget = storedPlaceLoad(text, "target", laidOut);
+  const krIDisplay* display = krIDisplay::instanceGet();
+  const s32 most = display ? std::max(display->appCanvasWidthGet(), display->appCanvasHeightGet())
+                           : krNDataNumbers::kPixelLimit;
+  speedSet(storedNumberLoad(text, "speed", 1, most));
   gapFind();
 }

@@ -1,11 +1,16 @@
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
 
+#include <algorithm>
+
 #include "krappcore/krIAudioManager.h"
+#include "krappcore/krIDisplay.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krCResourceName.h"
+#include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krcore/krNDataNumbers.h"
 #include "krhogcore/components/krCCollectionEffectFactory.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
@@ -15,6 +20,8 @@ namespace {
 const krCUniqueId* const kBaseMessages[] = {&krNIds::CollectionEffectComplete, &krNIds::resetLevel,
                                             &krNIds::LevelCompleteWaiting, &krNIds::LevelCompleteWaitingCongrats};
 const char kDefaultSound[] = "audio/sfx/find.wav";
+// Where a stored value lies, for the line that tells it.
+const char kStoredWhere[] = "saved game";
 }  // namespace
 
 krIMinigameComponent::krIMinigameComponent(krCEntity* owner) : krIGestureHandlingComponent(owner, true, false, false) {
@@ -57,6 +64,33 @@ void krIMinigameComponent::puzzleMessagesRegister(std::initializer_list<const kr
 bool krIMinigameComponent::puzzleMessageSend(const krCUniqueId& type, void* payload) {
   krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet();
   return dispatcher && dispatcher->messageDispatch(type, payload ? payload : krIMessageDispatcher::emptyPayloadGet());
+}
+
+namespace {
+
+// "levdat:<level> <piece>[ <what>]": the entry of the player's file that
+// holds the piece, as the file writes it, and the piece in it.
+krStr StoredKeyGet(const krCEntity* level, const krCEntity* piece, const char* what) {
+  const auto* hogLevel = dynamic_cast<const krIHogLevel*>(level);
+  krStr key = krCVariableTable::nameFold(krNText::LevDat + (hogLevel ? hogLevel->levelNameGet() : krStr())) + " " +
+              piece->nameGet();
+  if (what) key += krStr(" ") + what;
+  return key;
+}
+
+}  // namespace
+
+krPoint krIMinigameComponent::storedPlaceLoad(krStr& text, const char* what, const krPoint& home) const {
+  const krIDisplay* display = krIDisplay::instanceGet();
+  const s32 halfW = display ? display->appCanvasWidthGet() / 2 : krNDataNumbers::kPixelLimit;
+  const s32 halfH = display ? display->appCanvasHeightGet() / 2 : krNDataNumbers::kPixelLimit;
+  const krPoint low(std::min(-halfW, home.x), std::min(-halfH, home.y));
+  const krPoint high(std::max(halfW, home.x), std::max(halfH, home.y));
+  return krINode::pointFromStrWithin(text, low, high, krStr(kStoredWhere), StoredKeyGet(levelEntityGet(), mEntity, what));
+}
+
+s32 krIMinigameComponent::storedNumberLoad(krStr& text, const char* what, s32 low, s32 high) const {
+  return krINode::s32LoadWithin(text, low, high, krStr(kStoredWhere), StoredKeyGet(levelEntityGet(), mEntity, what));
 }
 
 krCEntity* krIMinigameComponent::levelEntityGet() const {

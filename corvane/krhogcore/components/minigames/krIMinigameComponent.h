@@ -68,6 +68,13 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   // The level the piece lies in (its nearest level ancestor; else its
   // topmost entity ancestor, for a piece outside any level).
   krCEntity* levelEntityGet() const;
+  // A piece's stored state read within what the puzzle can play: a place on
+  // the canvas (widened to take the piece's home where the level lays that
+  // beyond it), a number within low to high. A value outside is told once,
+  // with the level's entry in the player's file and the piece, and the
+  // nearer bound is used.
+  krPoint storedPlaceLoad(krStr& text, const char* what, const krPoint& home) const;
+  s32 storedNumberLoad(krStr& text, const char* what, s32 low, s32 high) const;
   // The pieces of one puzzle class in the level: children before parents,
   // depth first.
   template <typename Piece>
