@@ -122,12 +122,13 @@ void krCHogCoreMain::shutdownPrepare() {
   if (krIHogLevel* level = krIHogLevel::instanceGet()) level->appShutdownHandle();
 }
 
-// A level name with no folder behind it (a stale saved game, a next level
-// the data does not hold) would become an empty level that ends at once and
-// pays its round score. The main menu comes instead; a saved game that would
-// lead back there gets no Continue, so the menu offers a new game.
-void krCHogCoreMain::missingLevelRefuse() {
-  krReport("krCHogCoreMain::sceneReload", "No level %s exists; going to the main menu.\n", mPendingScene.c_str());
+// A scene that cannot be shown (a level name with no folder behind it, a
+// stale saved game, a next level the data does not hold, a name refused as a
+// path, a file that builds no screen) would become an empty level that ends
+// at once and pays its round score, or a black screen. The main menu comes
+// instead; a saved game that would lead back there gets no Continue, so the
+// menu offers a new game.
+void krCHogCoreMain::sceneRefuse() {
   krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
   if (user && user->strGet(krNText::CurrLev) == mPendingScene) user->strSet(krNText::CurrLev, krStr());
   mPendingScene = krIHogLevel::kMainMenuScene;
@@ -143,13 +144,21 @@ void krCHogCoreMain::sceneReload() {
   // Scene names come from the player's file and become paths.
   if (!krIHogLevel::sceneNameSafe(mPendingScene)) {
     krReport("krCHogCoreMain::sceneReload", "Scene name %s refused; going to the main menu.\n", mPendingScene.c_str());
-    mPendingScene = krIHogLevel::kMainMenuScene;
+    sceneRefuse();
   } else if (mPendingScene.find(kGuiSceneMark) == krStr::npos && !krIHogLevel::levelFolderExists(mPendingScene)) {
-    missingLevelRefuse();
+    krReport("krCHogCoreMain::sceneReload", "No level %s exists; going to the main menu.\n", mPendingScene.c_str());
+    sceneRefuse();
   }
   if (mPendingScene.find(kGuiSceneMark) != krStr::npos) {
-    if (krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true))
-      appDisplayChildAdd(gui);
+    krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true);
+    // Tried once: a main menu that builds nothing is not asked for again.
+    if (!gui && mPendingScene != krIHogLevel::kMainMenuScene) {
+      krReport("krCHogCoreMain::sceneReload", "Scene %s builds no screen; going to the main menu.\n",
+               mPendingScene.c_str());
+      sceneRefuse();
+      gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true);
+    }
+    if (gui) appDisplayChildAdd(gui);
   } else {
     krIHogLevel::create(mPendingScene.c_str());
   }

@@ -52,8 +52,10 @@ class krCHogCoreMain : public krCAppCoreMain {
 
  private:
   void mapLevelRuleApply();
-  // The pending level has no folder: reported, and the main menu comes.
-  void missingLevelRefuse();
+  // The pending scene cannot be shown (reported by the caller): the main menu
+  // comes instead, and a saved game that would lead back to it loses its
+  // Continue.
+  void sceneRefuse();
 
   krStr mPendingScene;
 };
