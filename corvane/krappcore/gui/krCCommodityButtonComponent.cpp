@@ -14,12 +14,14 @@
 #include "krcore/krCSavedData.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krcore/krNDataNumbers.h"
 
 void krCCommodityButtonComponent::initialiseFromVariableTableDo(const krCVariableTable& table) {
   krCButtonComponent::initialiseFromVariableTableDo(table);
   mCommodity = table.strGet(krStr("commodity"));
   if (mCommodity.empty())
     krReport("krCCommodityButtonComponent::initialiseFromVariableTableDo", "Commodity button needs a commodity!");
+  storedCountBound();
   spriteInitialise(table);
 }
 
@@ -37,9 +39,24 @@ void krCCommodityButtonComponent::spriteInitialise(const krCVariableTable& table
   if (commodityCountGet() == 0) imageUpdate();
 }
 
+// A count below 0 (a damaged file) is none: each use would give and find
+// nothing to take.
 s32 krCCommodityButtonComponent::commodityCountGet() const {
   krCUserSavedData* data = krCUserSavedData::instanceGet();
-  return data ? data->s32Get(mCommodity) : 0;
+  const s32 count = data ? data->s32Get(mCommodity) : 0;
+  return count < 0 ? 0 : count;
+}
+
+// A stored count outside 0 and the 32-bit end is told once and stored as the
+// count it is used as.
+void krCCommodityButtonComponent::storedCountBound() {
+  krCUserSavedData* data = krCUserSavedData::instanceGet();
+  if (!data || mCommodity.empty() || !data->exists(mCommodity)) return;
+  const krStr text = data->strGet(mCommodity);
+  const s32 count = krNDataNumbers::boundedGet("krCCommodityButtonComponent::initialiseFromVariableTableDo", text, 0,
+                                               krNDataNumbers::kNoHigh, krStr("saved game"),
+                                               krCVariableTable::nameFold(mCommodity));
+  if (count != krNDataNumbers::wideGet(text)) data->s32Set(mCommodity, count);
 }
 
 void krCCommodityButtonComponent::countShow() {

@@ -18,6 +18,7 @@ class krCCommodityButtonComponent : public krCButtonComponent {
   explicit krCCommodityButtonComponent(krCEntity* owner) : krCButtonComponent(owner) {}
   ~krCCommodityButtonComponent() override = default;
 
+  // The stored count; one below 0 counts as none.
   s32 commodityCountGet() const;
   // One item fewer, shown; never below none.
   void commodityConsume();
@@ -41,6 +42,7 @@ class krCCommodityButtonComponent : public krCButtonComponent {
 
  private:
   void spriteInitialise(const krCVariableTable& table);
+  void storedCountBound();
   void countShow();
   // True when the entity's tree holds a delay button.
   bool delayButtonExists();
