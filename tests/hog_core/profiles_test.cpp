@@ -158,7 +158,9 @@ TEST_F(Profiles, TheCheatNameComesFromTheSettings) {
       {"cheatProfileName = \"tester\",\r\n", "4mvhzdk4", false},
   };
   for (const Case& c : cases) {
+    // Each case a first start: no list, and no player's file it would keep.
     fs::remove(Ram("global.txt"));
+    fs::remove(Ram("user0.txt"));
     SettingsUse(c.settings);
     Start();
     Manager()->profileCreate(c.name);
@@ -300,7 +302,11 @@ TEST_F(Profiles, AnyGlobalFileLeavesAWholeListAndOtherFilesAlone) {
     EXPECT_EQ(RamText("keep.txt"), "precious") << text;
     for (const auto& entry : fs::directory_iterator(enginehost::RamFolder())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(IsUserFile(name) || name == "global.txt" || name == "keep.txt") << name << " after " << text;
+      // A global file without its count is kept aside, under a name of its own.
+      const bool unreadableKept = name.rfind("global-unreadable", 0) == 0 && name.size() > 4 &&
+                                  name.compare(name.size() - 4, 4, ".txt") == 0;
+      EXPECT_TRUE(IsUserFile(name) || name == "global.txt" || name == "keep.txt" || unreadableKept)
+          << name << " after " << text;
     }
   }
 }

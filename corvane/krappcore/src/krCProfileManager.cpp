@@ -11,6 +11,7 @@
 #include "krcore/krCSavedData.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krIFile.h"
+#include "kvcrt/kv_stdio.h"
 
 namespace {
 
@@ -41,6 +42,26 @@ bool IsStorableName(const krStr& name) {
   for (unsigned char byte : name)
     if (byte == '"' || byte < 0x20 || byte == 0x7f) return false;
   return true;
+}
+
+// The name beside a file that the tables' interrupted saves leave behind,
+// and that the next save of the file completes over it.
+krCResourceName Sibling(const krCResourceName& name, const char* suffix) {
+  return krCResourceName(name.pathGet() + suffix, 0);
+}
+
+// A file of that name, or an interrupted save that would become one.
+bool OnDisk(const krCResourceName& name) {
+  return krIFile::exists(name) || krIFile::exists(Sibling(name, ".tmp"));
+}
+
+// Where an unreadable global.txt is kept: the first of global-unreadable.txt,
+// global-unreadable2.txt ... that is free.
+krStr UnreadableGlobalNameGet() {
+  for (s32 n = 1;; ++n) {
+    const krStr name = krStr("global-unreadable") + (n > 1 ? krStr::s32ToStr(n) : krStr()) + ".txt";
+    if (!OnDisk(krCResourceName(name, kWritableKind))) return name;
+  }
 }
 
 krCGlobalSavedData* Global() { return krCGlobalSavedData::instanceGet(); }
@@ -90,7 +111,7 @@ void krCProfileManager::destroy() {
 krCProfileManager::krCProfileManager() : mGlobalFile("global.txt", kWritableKind) {
   krCGlobalSavedData* global = Global();
   if (!global || !User()) return;
-  global->fileLoad(mGlobalFile);
+  globalLoad();
   profileListRepair();
   const s32 current = global->currentProfileGet();
   if (current == -1) {
@@ -103,6 +124,31 @@ krCProfileManager::krCProfileManager() : mGlobalFile("global.txt", kWritableKind
 }
 
 krCProfileManager::~krCProfileManager() = default;
+
+// global.txt as the game writes it always holds the number of profiles. One
+// without it (empty, or text of another kind) holds no list to go by: the
+// players' files beside it are kept, and so is the file itself, under a name
+// of its own, rather than saved over with a new list.
+void krCProfileManager::globalLoad() {
+  krCVariableTable read;
+  const s32 status = read.fileLoad(mGlobalFile);
+  if (status == krCVariableTable::kStatusLoaded && read.exists(krNText::NumProfiles)) {
+    Global()->entriesCopyFrom(read);
+    return;
+  }
+  if (!krIFile::exists(mGlobalFile)) return;  // a first start
+  const char* why = status == krCVariableTable::kStatusLoaded ? "no numprofiles"
+                    : status == krCVariableTable::kStatusReadFailed ? "unreadable"
+                                                                    : "empty";
+  const krStr aside = UnreadableGlobalNameGet();
+  if (kvcrt::rename(mGlobalFile.pathGet().c_str(), krCResourceName(aside, kWritableKind).pathGet().c_str()) == 0)
+    krError("krCProfileManager::create",
+            "global.txt holds no list of players (%s); it is kept as %s and a new list begins.\n", why,
+            aside.c_str());
+  else
+    krError("krCProfileManager::create",
+            "global.txt holds no list of players (%s) and cannot be set aside; a new list begins.\n", why);
+}
 
 void krCProfileManager::profileListRepair() {
   krCGlobalSavedData* global = Global();
@@ -280,12 +326,14 @@ void krCProfileManager::optionsApply() {
   if (display && display->isFullScreen() != fullScreen) display->screenModeSet(fullScreen);
 }
 
+// Free in the list and on disk: a file no profile names (its list lost or
+// damaged) is still a player's.
 krStr krCProfileManager::userFileNameFreeGet() const {
   krCGlobalSavedData* global = Global();
   const s32 count = global->numProfilesGet();
   for (s32 n = 0;; ++n) {
     const krStr candidate = "user" + krStr::s32ToStr(n) + ".txt";
-    bool used = false;
+    bool used = OnDisk(krCResourceName(candidate, kWritableKind));
     for (s32 i = 0; i < count && !used; ++i) used = global->strGet(ProfileFileKey(i)) == candidate;
     if (!used) return candidate;
   }

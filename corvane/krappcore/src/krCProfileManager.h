@@ -30,6 +30,8 @@ class krCProfileManager {
 
  private:
   krCProfileManager();
+  // Loads global.txt; one without a list of players is told and set aside.
+  void globalLoad();
   // Makes a damaged profile list safe to use: a count that cannot be true,
   // user file names that are not user<digits>.txt, a current profile outside
   // the list.
