@@ -1,0 +1,317 @@
+// Saved games damaged as a broken disk, a stray edit or a level pack's next
+// level leave them, in the real host with the generated game folder: each
+// damage is told once in log.txt, and the player finds the game playable and
+// keeps what was theirs: a level state that does not parse gives the level
+// afresh, drawn with its HUD; a puzzle's stored numbers past what it can use
+// put its pieces on the canvas, still to be played; a current scene that
+// cannot be shown gives the main menu with a new game and no Continue; a list
+// of players that cannot be read keeps the player's file beside it and gives
+// the next new player a file of their own; a count below 0 gives nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "puzzle_run.h"
+
+using namespace hog_game;
+
+namespace {
+
+struct DamagedSaves;
+
+struct Case {
+  const char* name;
+  // Lays out the damaged saved game in the work folder.
+  std::function<void(DamagedSaves&)> damage;
+  // Plays on it and checks what the player finds.
+  std::function<void(DamagedSaves&)> play;
+  const char* report;  // the one line of log.txt
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+const std::string kGlobal =
+    "currprofile = \"0\",\r\nnumprofiles = \"1\",\r\nprofilefilename0 = \"user0.txt\",\r\nprofilename0 = \"Ann\",\r\n";
+
+struct DamagedSaves : PuzzleRun, ::testing::WithParamInterface<Case> {
+  // Each run writes its own log.txt; the runs of a case are told together.
+  std::string logs;
+  void Play(const std::string& script) {
+    PuzzleRun::Play(script);
+    logs += log;
+  }
+  std::string Work(const std::string& file) const { return ReadWholeFile(work.path / file); }
+  void WorkWrite(const std::string& file, const std::string& text) const {
+    std::ofstream(work.path / file, std::ios::binary) << text;
+  }
+  // Ann's saved game: not casual, with the user file's further lines.
+  void SavedGame(const std::string& lines) const {
+    WorkWrite("global.txt", kGlobal);
+    WorkWrite("user0.txt", "casual = \"0\",\r\ncheat = \"0\",\r\n" + lines);
+  }
+  // The value of an entry of the user file, or "absent".
+  std::string UserValue(const std::string& key) const {
+    const std::string user = Work("user0.txt"), start = key + " = \"";
+    const size_t at = user.find(start);
+    if (at == std::string::npos) return "absent";
+    const size_t from = at + start.size();
+    return user.substr(from, user.find('"', from) - from);
+  }
+  // The puzzle level played once and left: its state stored as the game
+  // stores it. Then one value of the piece's block (0 is its visible flag)
+  // is replaced.
+  void StoredPieceDamaged(const std::string& level, const std::string& piece, size_t value, const std::string& to) {
+    Play(Start(level) + "dump node " + piece + "\nquit\n");
+    const std::vector<std::string> states = Dumped(dump, "state");
+    ASSERT_EQ(states.size(), 1u) << dump;
+    const std::string& block = states[0];
+    ASSERT_GT(block.size(), 10u) << block;
+    std::vector<std::string> values;
+    for (size_t at = 9; at < block.size() - 1;) {
+      const size_t comma = block.find(',', at);
+      ASSERT_NE(comma, std::string::npos) << block;
+      values.push_back(block.substr(at, comma - at));
+      at = comma + 1;
+    }
+    ASSERT_LT(value, values.size()) << block;
+    values[value] = to;
+    std::string damaged = block.substr(0, 9);
+    for (const std::string& v : values) damaged += v + ",";
+    damaged += "}";
+    std::string user = Work("user0.txt");
+    const size_t at = user.find(block);
+    ASSERT_NE(at, std::string::npos) << block << "\n" << user;
+    WorkWrite("user0.txt", user.replace(at, block.size(), damaged));
+  }
+  // A stored level shown again, as the first run showed it.
+  static std::string Again(const std::string& level) {
+    return "destroy splashScreen\nseed 5\nscene " + level + "\nwait ms 900\n";
+  }
+  // The main menu's Continue, once the splash screen has given way to it.
+  static std::string Continue(const std::string& scene) {
+    return "await MainMenuContinueButton shown\npress MainMenuContinueButton\nawaitbuilt " + scene + "\n";
+  }
+  bool Shown(const std::string& node) const { return Dumped(dump, "shown " + node) == std::vector<std::string>{"1"}; }
+};
+
+bool OnTheCanvas(const PieceDump& piece) {
+  return piece.x >= 0 && piece.x <= kWidth && piece.y >= 0 && piece.y <= kHeight;
+}
+
+void EveryPieceOnTheCanvas(const std::map<std::string, PieceDump>& pieces, const std::string& dump) {
+  for (const auto& [name, piece] : pieces)
+    EXPECT_TRUE(OnTheCanvas(piece)) << name << " at " << piece.x << "," << piece.y << "\n" << dump;
+}
+
+// The attic is built afresh and drawn with its HUD and items; it is stored
+// shown when it is left.
+void AtticBuiltAfresh(DamagedSaves& run) {
+  run.Play(DamagedSaves::Continue("attic") +
+           "wait ms 1500\ndump shown HogLevel\ndump shown hogGui\ndump shown PCK-key.png\nquit\n");
+  EXPECT_TRUE(run.Shown("HogLevel")) << run.dump;
+  EXPECT_TRUE(run.Shown("hogGui")) << run.dump;
+  EXPECT_TRUE(run.Shown("PCK-key.png")) << run.dump;
+  const std::string state = run.UserValue("levdat:attic");
+  ASSERT_GT(state.size(), 11u) << run.Work("user0.txt");
+  EXPECT_EQ(state.substr(8, 3), "{1,") << state;
+}
+
+// The harbour's pieces lie on the canvas, and the damaged piece follows a
+// drag from a point of it.
+void HarbourPieceTakenFromTheEdge(DamagedSaves& run) {
+  run.Play(DamagedSaves::Again("jig_harbour") + "dump pieces\nquit\n");
+  const std::map<std::string, PieceDump> pieces = Pieces(run.dump);
+  ASSERT_EQ(pieces.size(), 6u) << run.dump;
+  EveryPieceOnTheCanvas(pieces, run.dump);
+  const PieceDump one = pieces.at("JIG-part1.png");
+  ASSERT_EQ(one.x, 0) << run.dump;
+  const int x = 10, y = one.y;
+  run.Play(DamagedSaves::Again("jig_harbour") + Pointer("down", x, y) + Pointer("move", x, y + 20) +
+           Pointer("move", 300, 300) + Pointer("up", 300, 300) + "wait frames 2\ndump pieces\nquit\n");
+  const std::map<std::string, PieceDump> after = Pieces(run.dump);
+  ASSERT_EQ(after.count("JIG-part1.png"), 1u) << run.dump;
+  EXPECT_EQ(after.at("JIG-part1.png").x, 300 + one.x - x) << run.dump;
+  EXPECT_EQ(after.at("JIG-part1.png").y, 300 + one.y - y) << run.dump;
+}
+
+// Gear 1 turns in quarters from a step it has, and taps bring it home.
+void GearComesHome(DamagedSaves& run) {
+  run.Play(DamagedSaves::Again("rot_gears") + "dump pieces\nquit\n");
+  const std::map<std::string, PieceDump> before = Pieces(run.dump);
+  ASSERT_EQ(before.count("ROT-gear1.png"), 1u) << run.dump;
+  const int angle = before.at("ROT-gear1.png").angle;
+  ASSERT_TRUE(angle >= 0 && angle < 6284) << angle;
+  const int quarter = Quarter(angle);
+  EXPECT_NEAR(angle, quarter * 1571, 2) << run.dump;
+  EXPECT_EQ(before.at("ROT-gear1.png").state, quarter == 0 ? 2 : 0) << run.dump;
+  std::string taps;
+  for (int tap = 0; tap < (4 - quarter) % 4; ++tap) taps += TapAt(262, 344) + "wait ms 400\n";
+  run.Play(DamagedSaves::Again("rot_gears") + taps + "dump pieces\nquit\n");
+  EXPECT_EQ(Pieces(run.dump).at("ROT-gear1.png").state, 2) << run.dump;
+}
+
+// The tiles lie on the canvas, and a tile beside the gap slides into it.
+void TileSlidesIntoTheGap(DamagedSaves& run) {
+  run.Play(DamagedSaves::Again("sld_tiles") + "dump pieces\nquit\n");
+  const std::map<std::string, PieceDump> before = Pieces(run.dump);
+  ASSERT_EQ(before.size(), 9u) << run.dump;
+  EveryPieceOnTheCanvas(before, run.dump);
+  const PieceDump gap = before.at("SLD-tile0.png");
+  std::string beside;
+  for (const auto& [name, tile] : before)
+    if (name != "SLD-tile0.png" && ((std::abs(tile.x - gap.x) == 120 && tile.y == gap.y) ||
+                                    (std::abs(tile.y - gap.y) == 120 && tile.x == gap.x)))
+      beside = name;
+  ASSERT_FALSE(beside.empty()) << run.dump;
+  const PieceDump tile = before.at(beside);
+  // At a speed of 1 a tile takes 120 updates to cross.
+  run.Play(DamagedSaves::Again("sld_tiles") + TapAt(tile.x, tile.y) + "wait frames 150\ndump pieces\nquit\n");
+  const std::map<std::string, PieceDump> after = Pieces(run.dump);
+  EXPECT_EQ(after.at(beside).x, gap.x) << beside << "\n" << run.dump;
+  EXPECT_EQ(after.at(beside).y, gap.y) << beside << "\n" << run.dump;
+}
+
+// The panes lie on the canvas, and the damaged pane swaps with another.
+void PanesSwap(DamagedSaves& run) {
+  run.Play(DamagedSaves::Again("flp_window") + "dump pieces\nquit\n");
+  const std::map<std::string, PieceDump> before = Pieces(run.dump);
+  ASSERT_EQ(before.size(), 6u) << run.dump;
+  EveryPieceOnTheCanvas(before, run.dump);
+  const PieceDump one = before.at("FLP-pane1.png");
+  ASSERT_EQ(one.x, 0) << run.dump;
+  // Pane 2 unless it is home (at 512, 280), where it takes no taps.
+  const std::string other = before.at("FLP-pane2.png").x == 512 && before.at("FLP-pane2.png").y == 280
+                                ? "FLP-pane3.png"
+                                : "FLP-pane2.png";
+  const PieceDump second = before.at(other);
+  run.Play(DamagedSaves::Again("flp_window") + TapAt(4, one.y) + "wait frames 2\n" + TapAt(second.x, second.y) +
+           "wait frames 2\ndump pieces\nquit\n");
+  const std::map<std::string, PieceDump> after = Pieces(run.dump);
+  EXPECT_EQ(after.at("FLP-pane1.png").x, second.x) << run.dump;
+  EXPECT_EQ(after.at("FLP-pane1.png").y, second.y) << run.dump;
+  EXPECT_EQ(after.at(other).x, one.x) << run.dump;
+  EXPECT_EQ(after.at(other).y, one.y) << run.dump;
+}
+
+// Continue leads back to the main menu, which now offers a new game and no
+// Continue, and the saved game keeps no current scene.
+void MainMenuOffersANewGame(DamagedSaves& run, const std::string& scene) {
+  run.Play(DamagedSaves::Continue(scene) +
+           "wait ms 1500\ndump shown MainMenuContinueButton\ndump shown MainMenuNewGameButton\nquit\n");
+  EXPECT_TRUE(run.Shown("MainMenuNewGameButton")) << run.dump;
+  EXPECT_FALSE(run.Shown("MainMenuContinueButton")) << run.dump;
+  EXPECT_EQ(run.UserValue("currlev"), "") << run.Work("user0.txt");
+}
+
+// Ann's file stays as it was; the new player gets a file of their own, and
+// the list that could not be read is kept beside them.
+const std::string kAnnsFile = "casual = \"0\",\r\ncurrency = \"30\",\r\ncurrlev = \"attic\",\r\n";
+void ListUnreadable(DamagedSaves& run, const std::string& global) {
+  run.WorkWrite("global.txt", global);
+  run.WorkWrite("user0.txt", kAnnsFile);
+}
+void NewPlayerGetsAFileOfTheirOwn(DamagedSaves& run, const std::string& global) {
+  run.Play("destroy splashScreen\nprofile create Bob\nquit\n");
+  EXPECT_EQ(run.Work("user0.txt"), kAnnsFile);
+  const std::string list = run.Work("global.txt");
+  EXPECT_NE(list.find("profilename0 = \"Bob\""), std::string::npos) << list;
+  EXPECT_NE(list.find("profilefilename0 = \"user1.txt\""), std::string::npos) << list;
+  EXPECT_NE(run.Work("user1.txt").find("currency = \"0\""), std::string::npos) << run.Work("user1.txt");
+  EXPECT_TRUE(fs::exists(run.work.path / "global-unreadable.txt"));
+  EXPECT_EQ(run.Work("global-unreadable.txt"), global);
+}
+
+// The bought-hint button shows none and gives no hint.
+void NoHintFromANegativeCount(DamagedSaves& run) {
+  run.Play("destroy splashScreen\nseed 7\nscene library\nawaitbuilt library\nwait ms 1500\n"
+           "dump text commodityCount\n" +
+           TapAt(812, 48) + "wait ms 800\ndump transform HintEffect\nquit\n");
+  EXPECT_EQ(Dumped(run.dump, "text commodityCount"), std::vector<std::string>{"0"}) << run.dump;
+  EXPECT_EQ(Count(run.dump, "transform HintEffect"), 0) << run.dump;
+  EXPECT_EQ(run.UserValue("hintcount"), "0") << run.Work("user0.txt");
+}
+
+TEST_P(DamagedSaves, IsToldOnceAndThePlayerPlaysOn) {
+  const Case& c = GetParam();
+  c.damage(*this);
+  if (HasFatalFailure()) return;
+  logs.clear();
+  c.play(*this);
+  EXPECT_EQ(Occurrences(logs, c.report), 1) << logs;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, DamagedSaves,
+    ::testing::Values(
+        Case{"LevelStateThatDoesNotParse",
+             [](DamagedSaves& run) { run.SavedGame("currlev = \"attic\",\r\nlevdat:attic = \"x\",\r\n"); },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic does not parse; the level is built afresh."},
+        Case{"JigsawPieceFarLeft",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("jig_harbour", "JIG-part1.png", 1, "-2147483648"); },
+             HarbourPieceTakenFromTheEdge,
+             "ERROR(krINode::pointFromStr) saved game: levdat:jig_harbour JIG-part1.png x=\"-2147483648\" is outside "
+             "-512 to 512; -512 is used."},
+        Case{"GearStepAtThe32BitTop",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("rot_gears", "ROT-gear1.png", 1, "2147483647"); },
+             GearComesHome,
+             "ERROR(krINode::s32Load) saved game: levdat:rot_gears ROT-gear1.png step=\"2147483647\" is outside 0 to "
+             "3; 3 is used."},
+        Case{"GearStepAtThe32BitBottom",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("rot_gears", "ROT-gear1.png", 1, "-2147483648"); },
+             GearComesHome,
+             "ERROR(krINode::s32Load) saved game: levdat:rot_gears ROT-gear1.png step=\"-2147483648\" is outside 0 to "
+             "3; 0 is used."},
+        Case{"SlideTileFarRight",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("sld_tiles", "SLD-tile1.png", 1, "2147483647"); },
+             TileSlidesIntoTheGap,
+             "ERROR(krINode::pointFromStr) saved game: levdat:sld_tiles SLD-tile1.png x=\"2147483647\" is outside "
+             "-512 to 512; 512 is used."},
+        Case{"SlideSpeedBackwards",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("sld_tiles", "SLD-tile2.png", 7, "-2147483648"); },
+             TileSlidesIntoTheGap,
+             "ERROR(krINode::s32Load) saved game: levdat:sld_tiles SLD-tile2.png speed=\"-2147483648\" is outside 1 "
+             "to 1024; 1 is used."},
+        Case{"FlipPaneFarLeft",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("flp_window", "FLP-pane1.png", 1, "-2147483648"); },
+             PanesSwap,
+             "ERROR(krINode::pointFromStr) saved game: levdat:flp_window FLP-pane1.png x=\"-2147483648\" is outside "
+             "-512 to 512; -512 is used."},
+        Case{"CurrentSceneOutsideTheGame",
+             [](DamagedSaves& run) { run.SavedGame("currlev = \"../../etc\",\r\n"); },
+             [](DamagedSaves& run) { MainMenuOffersANewGame(run, "../../etc"); },
+             "Scene name ../../etc refused; going to the main menu."},
+        Case{"CurrentSceneATextThatIsNoScreen",
+             [](DamagedSaves& run) { run.SavedGame("currlev = \"strings.txt\",\r\n"); },
+             [](DamagedSaves& run) { MainMenuOffersANewGame(run, "strings.txt"); },
+             "Scene strings.txt builds no screen; going to the main menu."},
+        Case{"PlayerListEmpty", [](DamagedSaves& run) { ListUnreadable(run, ""); },
+             [](DamagedSaves& run) { NewPlayerGetsAFileOfTheirOwn(run, ""); },
+             "ERROR(krCProfileManager::create) global.txt holds no list of players (empty); it is kept as "
+             "global-unreadable.txt and a new list begins."},
+        Case{"PlayerListJunk", [](DamagedSaves& run) { ListUnreadable(run, "\x7f\x45LF\x02\x01\x01{}}\n"); },
+             [](DamagedSaves& run) { NewPlayerGetsAFileOfTheirOwn(run, "\x7f\x45LF\x02\x01\x01{}}\n"); },
+             "ERROR(krCProfileManager::create) global.txt holds no list of players (no numprofiles); it is kept as "
+             "global-unreadable.txt and a new list begins."},
+        Case{"PlayerListWithoutItsCount",
+             [](DamagedSaves& run) {
+               ListUnreadable(run, "currprofile = \"0\",\r\nprofilefilename0 = \"user0.txt\",\r\n");
+             },
+             [](DamagedSaves& run) {
+               NewPlayerGetsAFileOfTheirOwn(run, "currprofile = \"0\",\r\nprofilefilename0 = \"user0.txt\",\r\n");
+             },
+             "ERROR(krCProfileManager::create) global.txt holds no list of players (no numprofiles); it is kept as "
+             "global-unreadable.txt and a new list begins."},
+        Case{"HintCountBelowZero",
+             [](DamagedSaves& run) { run.SavedGame("currlev = \"library\",\r\nhintcount = \"-1\",\r\n"); },
+             NoHintFromANegativeCount,
+             "ERROR(krCCommodityButtonComponent::initialiseFromVariableTableDo) saved game: hintcount=\"-1\" is below "
+             "0; 0 is used."}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
