@@ -76,8 +76,17 @@ bool PathResolve(const char* path, char* out, size_t size);
 int64_t VolumeFreeBytes(const char* path);
 int64_t VolumeTotalBytes(const char* path);
 
-// A new private folder (mode 0700) below the system's temporary folder.
-bool TempFolderCreate(const char* namePrefix, char* out, size_t size);
+// A new private folder (mode 0700) below the system's temporary folder
+// ($TMPDIR, else /tmp), named namePrefix and six random letters and digits.
+// With `hold`, the folder is held for this process: *hold is a descriptor
+// that locks it (-1 when that failed), kept open while the process uses the
+// folder; the lock ends with the process however it ends.
+bool TempFolderCreate(const char* namePrefix, char* out, size_t size, int* hold = nullptr);
+// Removes the held folders TempFolderCreate made with this prefix whose
+// process has ended, and nothing else: not a folder of another user, a link,
+// a folder without the hold's mark (made without one, or by another
+// program) or one whose owner still runs. The number removed.
+int TempFoldersStaleRemove(const char* namePrefix);
 bool CurrentFolder(char* out, size_t size);
 // The folder that holds the running program.
 bool ProgramFolder(char* out, size_t size);

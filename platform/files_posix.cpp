@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -434,10 +435,32 @@ int64_t VolumeTotalBytes(const char* path) {
   return static_cast<int64_t>(vs.f_blocks) * static_cast<int64_t>(vs.f_frsize);
 }
 
-bool TempFolderCreate(const char* namePrefix, char* out, size_t size) {
+namespace {
+
+// The mark inside a temporary folder whose owner holds a lock on the folder
+// while it runs. The lock is taken before the mark is made, so a folder that
+// shows the mark and whose lock is free has lost its owner.
+constexpr char kTempHeldMark[] = ".vkt-held";
+
+const char* TempBase() {
   const char* base = ::getenv("TMPDIR");
-  if (!base || !*base) base = "/tmp";
-  std::string pattern = std::string(base) + "/" + namePrefix + "XXXXXX";
+  return base && *base ? base : "/tmp";
+}
+
+// The prefix and exactly the six letters and digits mkdtemp puts after it.
+bool TempNameOwn(const char* name, const char* prefix) {
+  const size_t length = std::strlen(prefix);
+  if (std::strncmp(name, prefix, length) != 0 || std::strlen(name) != length + 6) return false;
+  for (const char* at = name + length; *at; ++at)
+    if (!((*at >= '0' && *at <= '9') || (*at >= 'a' && *at <= 'z') || (*at >= 'A' && *at <= 'Z'))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TempFolderCreate(const char* namePrefix, char* out, size_t size, int* hold) {
+  if (hold) *hold = -1;
+  std::string pattern = std::string(TempBase()) + "/" + namePrefix + "XXXXXX";
   if (pattern.size() + 1 > size) return false;
   std::memcpy(out, pattern.c_str(), pattern.size() + 1);
   if (!::mkdtemp(out)) {  // mkdtemp makes the folder with mode 0700
@@ -446,7 +469,48 @@ bool TempFolderCreate(const char* namePrefix, char* out, size_t size) {
     return false;
   }
   Succeed();
+  if (!hold) return true;
+  // Without the lock or the mark the folder is still this process's; it is
+  // only never taken for a stale one.
+  const int fd = ::open(out, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return true;
+  }
+  const int mark = ::openat(fd, kTempHeldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (mark >= 0) ::close(mark);
+  *hold = fd;
   return true;
+}
+
+int TempFoldersStaleRemove(const char* namePrefix) {
+  const char* base = TempBase();
+  DIR* dir = ::opendir(base);
+  if (!dir) return 0;
+  const uid_t self = ::geteuid();
+  int removed = 0;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (!TempNameOwn(entry->d_name, namePrefix)) continue;
+    // A link in the folder's place is never followed, and only a private
+    // folder of this user that carries the mark is looked into.
+    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat folder, mark, again;
+    const bool ours = ::fstat(fd, &folder) == 0 && folder.st_uid == self && (folder.st_mode & 07777) == 0700 &&
+                      ::fstatat(fd, kTempHeldMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
+                      mark.st_uid == self;
+    // Its owner holds the lock until it ends, however it ends; taken here,
+    // the folder is still the one under that name, and another run looking
+    // at the same time finds the lock held.
+    if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(::dirfd(dir), entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == folder.st_dev &&
+        again.st_ino == folder.st_ino && DirRemoveTree((std::string(base) + "/" + entry->d_name).c_str()))
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 bool CurrentFolder(char* out, size_t size) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -195,6 +198,85 @@ TEST_F(HostRun, EightThreadsYieldCallEachOtherMakeThunksAndAreWoundDown) {
   EXPECT_EQ(Work("stress.txt"), "created=8\ncounted=9\nworking=8\ncancelled=4\njoined=4\nleft=5\n") << r.err;
   EXPECT_EQ(r.err.find("did not end after being cancelled"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("ThreadSanitizer"), std::string::npos) << r.err;
+}
+
+// A host killed outright cannot remove its private temporary folder. The
+// next host to start removes it, and nothing else: not the folder of a host
+// still running, not a folder without the runtime's mark of a held folder
+// (made by another program, or by a runtime before the mark), not a link
+// in a folder's place and not a folder of another name.
+TEST_F(HostRun, AKilledHostsTemporaryFolderIsRemovedAtTheNextStartAndNoOtherOne) {
+  Module("host_probe", "hold.q86");
+  data.Write("app.kcf", "[probe]\naction = hold\n");
+  // A second data folder whose host starts, checks and ends.
+  TempFolder quick{"host-quick"};
+  fs::copy_file(kBin / "yulmarraGlenmorrow5", quick.path / "yulmarraGlenmorrow5");
+  fs::copy_file(data.path / "hold.q86", quick.path / "quick.q86");
+  fs::copy_file(data.path / "vkt.kcf", quick.path / "vkt.kcf");
+  quick.Write("app.kcf", "[probe]\naction = result\n");
+  TempFolder tmp{"host-tmp"};
+  const std::vector<std::string> environment = {"TMPDIR=" + tmp.path.string()};
+
+  const fs::path unmarked = tmp.path / "vkt-Plain0";
+  fs::create_directory(unmarked);
+  fs::permissions(unmarked, fs::perms::owner_all);
+  TempFolder outside{"host-outside"};
+  outside.Write(".vkt-held", "");
+  fs::permissions(outside.path, fs::perms::owner_all);
+  fs::create_directory_symlink(outside.path, tmp.path / "vkt-Link01");
+  const fs::path otherName = tmp.path / "vkt-longer-name";
+  fs::create_directory(otherName);
+  fs::permissions(otherName, fs::perms::owner_all);
+  std::ofstream(otherName / ".vkt-held").put('\n');
+
+  // A holding host's folder once it has written it, after which it is killed.
+  const auto heldThenKilled = [&](const TempFolder& workFolder, fs::path& folder,
+                                  const std::function<void()>& whileHeld) {
+    RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, workFolder.path, environment, 60, "",
+               [&](pid_t host) {
+                 if (!folder.empty()) return;
+                 const std::string written = ReadWholeFile(workFolder.path / "tmp.txt");
+                 if (written.empty()) return;
+                 folder = written;
+                 if (whileHeld) whileHeld();
+                 kill(host, SIGKILL);
+               });
+  };
+  const auto startAndEnd = [&] {
+    TempFolder quickWork{"host-quick-work"};
+    ProgramResult r = RunProgram({(quick.path / "yulmarraGlenmorrow5").string()}, quickWork.path, environment, 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(quickWork.path / "result.txt")) << r.err;
+  };
+
+  TempFolder workA{"host-work-a"};
+  fs::path killed;
+  heldThenKilled(workA, killed, {});
+  ASSERT_FALSE(killed.empty());
+  EXPECT_EQ(killed.parent_path(), tmp.path);
+  ASSERT_TRUE(fs::is_directory(killed)) << "the killed host's folder is not left behind";
+
+  TempFolder workB{"host-work-b"};
+  fs::path running;
+  heldThenKilled(workB, running, [&] {
+    startAndEnd();
+    EXPECT_FALSE(fs::exists(killed)) << killed;
+    EXPECT_TRUE(fs::is_directory(running)) << running;
+  });
+  ASSERT_FALSE(running.empty());
+  EXPECT_TRUE(fs::is_directory(unmarked));
+  EXPECT_TRUE(fs::is_symlink(tmp.path / "vkt-Link01"));
+  EXPECT_TRUE(fs::exists(outside.path / ".vkt-held"));
+  EXPECT_TRUE(fs::exists(otherName / ".vkt-held"));
+
+  // Its host gone too, the second folder goes at the next start; nothing
+  // else of the hosts is left.
+  startAndEnd();
+  EXPECT_FALSE(fs::exists(running)) << running;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp.path)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"vkt-Link01", "vkt-Plain0", "vkt-longer-name"}));
 }
 
 // A processor fault in a module: the crash log in the work folder, the text on

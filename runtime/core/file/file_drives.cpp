@@ -361,8 +361,12 @@ s32 vktFileDataFolderDefault(char* out, s32 size) {
 }
 
 // The temporary folder is removed at terminate, and at exit when the process
-// ends without terminating the module.
+// ends without terminating the module. A process that is killed cannot: the
+// folder is held while the process runs, and the next start removes the
+// folders whose holder has gone.
+static constexpr char kTempFolderPrefix[] = "vkt-";
 static char s_tempFolderAtExit[kFileHostPathSize];
+static int s_tempFolderHold = -1;
 
 static void RemoveTempFolderAtExit() {
   if (s_tempFolderAtExit[0]) pf::DirRemoveTree(s_tempFolderAtExit);
@@ -372,13 +376,20 @@ static void RemoveTempFolder() {
   if (g_file.tempFolder[0]) pf::DirRemoveTree(g_file.tempFolder);
   g_file.tempFolder[0] = '\0';
   s_tempFolderAtExit[0] = '\0';
+  if (s_tempFolderHold >= 0) pf::FileClose(s_tempFolderHold);
+  s_tempFolderHold = -1;
 }
 
 s32 vktFileTempDriveCreate() {
   FILE_LOCK;
   if (g_file.tempFolder[0]) return vktFileDriveSetFolder("tmp://", g_file.tempFolder);
+  static bool staleRemoved = false;
+  if (!staleRemoved) {
+    staleRemoved = true;
+    pf::TempFoldersStaleRemove(kTempFolderPrefix);
+  }
   char folder[kFileHostPathSize];
-  if (!pf::TempFolderCreate("vkt-", folder, sizeof folder)) return 1;
+  if (!pf::TempFolderCreate(kTempFolderPrefix, folder, sizeof folder, &s_tempFolderHold)) return 1;
   static bool registered = false;
   if (!registered) {
     registered = true;

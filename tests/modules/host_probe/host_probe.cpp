@@ -18,6 +18,8 @@
 //   errorbox shows the error dialog with all three buttons and writes the
 //           button pressed to ram://errorbox.txt
 //   stress  eight threads at once (probe_stress.h)
+//   hold    writes the host folder of "tmp://" to ram://tmp.txt, then runs
+//           until it is ended from outside
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -168,6 +170,13 @@ void ErrorBox() {
   ProbeWriteFile("ram://errorbox.txt", text);
 }
 
+void Hold() {
+  char folder[512] = "";
+  vktFileGetFileString("tmp://", 9, folder, sizeof folder);
+  ProbeWriteFile("ram://tmp.txt", folder);
+  for (;;) vktDeviceYield(50);
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -186,5 +195,6 @@ int main(int, char**) {
   if (!std::strcmp(action, "audio")) Audio();
   if (!std::strcmp(action, "errorbox")) ErrorBox();
   if (!std::strcmp(action, "stress")) ProbeStress();
+  if (!std::strcmp(action, "hold")) Hold();
   return 3;
 }
