@@ -138,8 +138,8 @@ void krCProfileManager::globalLoad() {
   }
   if (!krIFile::exists(mGlobalFile)) return;  // a first start
   const char* why = status == krCVariableTable::kStatusLoaded ? "no numprofiles"
-                    : status == krCVariableTable::kStatusReadFailed ? "unreadable"
-                                                                    : "empty";
+                    : krIFile::sizeGet(mGlobalFile) == 0          ? "empty"
+                                                                  : "unreadable";
   const krStr aside = UnreadableGlobalNameGet();
   if (kvcrt::rename(mGlobalFile.pathGet().c_str(), krCResourceName(aside, kWritableKind).pathGet().c_str()) == 0)
     krError("krCProfileManager::create",
