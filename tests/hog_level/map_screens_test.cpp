@@ -193,7 +193,9 @@ TEST_F(MapScreens, TheStoredNextSceneDecidesContinueAndThePanelOverTheMapsStored
     krCHogMapLevel* map = Load(c.mapLev);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(Find("GUIMapContinueButton")->isVisible(), c.shown);
-    if (c.panelAsked) EXPECT_EQ(Find("GUIMapSceneInfoBg")->isVisible(), c.shown);
+    if (c.panelAsked) {
+      EXPECT_EQ(Find("GUIMapSceneInfoBg")->isVisible(), c.shown);
+    }
     map->firstVisitPopupShow();
     krINode::newNodesParent();
     EXPECT_EQ(Find("GUIMapSceneInfo") != nullptr, c.shown);
