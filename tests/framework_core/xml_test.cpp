@@ -1,6 +1,9 @@
 // The XML parser: trees, result codes, pool sizing and a mutation run.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <random>
 
 #include "framework_fixture.h"
@@ -146,6 +149,52 @@ TEST_F(Xml, OversizedDocumentsAreRefusedByName) {
   for (int i = 0; i < kXmlMaxSegments; ++i) segments += "<a>";
   EXPECT_EQ(Parse(segments + "x<b>", "many.xml"), 11);
   EXPECT_TRUE(Reported("rom://many.xml has more than"));
+}
+
+// Runs the call on a thread with the game module's stack (the game folder's
+// SysStackSize), where a walk that took a call per level ran out of stack.
+void OnModuleStack(const std::function<void()>& call) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto entry = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int made = pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&call));
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(made, 0);
+  pthread_join(thread, nullptr);
+}
+
+// Elements nested as deep as the segment bound lets a document go are parsed
+// and searched through to the bottom; one level more is refused by name.
+TEST_F(Xml, NestingAsDeepAsTheSegmentsAllow) {
+  ASSERT_EQ(Parse("<a/>", "pools.xml"), 0);
+  const int depths[] = {1, 4000, 9000, kXmlMaxSegments - 1, kXmlMaxSegments};
+  for (const int depth : depths) {
+    // `depth` open elements, never closed, and a self-closed one at the bottom.
+    std::string text = "<sequence>";
+    for (int level = 1; level < depth; ++level) text += "<a>";
+    text += "<deep x=\"1\"/>";
+    const std::string name = "nested" + std::to_string(depth) + ".xml";
+    OnModuleStack([&] {
+      DebugOutput().clear();
+      const s32 code = Parse(text, name.c_str());
+      if (depth + 1 > kXmlMaxSegments) {
+        EXPECT_EQ(code, 11) << depth;
+        EXPECT_TRUE(Reported("rom://" + name + " has more than")) << depth;
+        return;
+      }
+      ASSERT_EQ(code, 0) << depth;
+      const NodePtr deep = parser->nodeFind(NodePtr(), "deep");
+      ASSERT_TRUE(deep->holdsElement()) << depth;
+      EXPECT_EQ(Attributes(deep), (std::vector<std::pair<std::string, std::string>>{{"x", "1"}})) << depth;
+      EXPECT_FALSE(parser->nodeFind(parser->nodeFind(NodePtr(), "sequence"), "img")->holdsElement()) << depth;
+      EXPECT_TRUE(parser->nodeFind(NodePtr(), "sequence")->holdsElement()) << depth;
+    });
+  }
 }
 
 TEST_F(Xml, ALaterParseInvalidatesEarlierTrees) {

@@ -1,6 +1,7 @@
 #include "krcore/xml/krCXmlParser.h"
 
 #include <cstring>
+#include <vector>
 
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krIFile.h"
@@ -91,10 +92,19 @@ boost::shared_ptr<krIXmlNode> krCXmlParser::rootGet() {
 
 namespace {
 
-krXmlNodeRecord* DepthFirstFind(krXmlNodeRecord* node, const char* name) {
-  if (std::strcmp(node->name.c_str(), name) == 0 && node->name.size() == std::strlen(name)) return node;
-  for (krXmlNodeRecord* child : node->children)
-    if (krXmlNodeRecord* found = DepthFirstFind(child, name)) return found;
+// Each node before its children, the children in document order. The walk
+// keeps its own list of nodes still to visit rather than recursing: a
+// document may nest as deep as its segments allow, far deeper than the
+// module's stack would take one call per level.
+krXmlNodeRecord* DepthFirstFind(krXmlNodeRecord* start, const char* name) {
+  const size_t length = std::strlen(name);
+  std::vector<krXmlNodeRecord*> pending{start};
+  while (!pending.empty()) {
+    krXmlNodeRecord* node = pending.back();
+    pending.pop_back();
+    if (node->name.size() == length && std::memcmp(node->name.data(), name, length) == 0) return node;
+    pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
+  }
   return nullptr;
 }
 
