@@ -10,6 +10,7 @@
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/particles/krCParticleDataLoader.h"
 #include "krappcore/particles/krCParticleDataManager.h"
+#include "krcore/debug/krDebugReport.h"
 #include "krcore/krCComponentFactory.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krFrameworkConstants.h"
@@ -181,6 +182,42 @@ TEST_F(ParticleData, EachCommandAndFaultyValueReadsToTheEndWithItsReport) {
       EXPECT_EQ(Output(), "");
     c.check(*data);
   }
+}
+
+// A file of many faults tells the first few and then their count in one
+// line, rather than a report for each (a colour graph that runs on with
+// 372,000 commas made three reports of each pair of them, 150 MB of log at
+// each load); it is still read to its end.
+TEST_F(ParticleData, AFileOfManyFaultsTellsAFewAndTheirCount) {
+  std::string unknown;
+  for (int line = 0; line < 10000; ++line) unknown += "bogus = 1;\n";
+  const struct {
+    std::string text;
+    const char* told;  // a report of the first few
+    s64 faults;
+  } cases[] = {
+      {"colourGraph = ffffffff, fff080ff, 250" + std::string(372000, ',') + ";\nmaxParticles = 3;",
+       "in a colourGraph, in particle file particles/t.txt\n", 372000 / 2 * 3},
+      {unknown + "maxParticles = 3;", "Unknown particle command:bogus in particle file particles/t.txt\n", 10000},
+  };
+  for (const auto& c : cases) {
+    OutputClear();
+    std::unique_ptr<krCParticleData> data = Read(c.text);
+    EXPECT_EQ(data->maxParticlesGet(), 3);
+    EXPECT_GE(OutputCount(c.told), 1) << Output();
+    EXPECT_LE(OutputCount("in particle file particles/t.txt"), krCFileReports::kTold) << Output().substr(0, 4000);
+    EXPECT_EQ(OutputCount("ERROR(krCParticleDataLoader::particleDataCreateFromFile) particles/t.txt: " +
+                          std::to_string(c.faults - krCFileReports::kTold) +
+                          " more reports about this file were not written.\n"),
+              1)
+        << Output().substr(0, 4000);
+    EXPECT_LT(Output().size(), 6000u);
+  }
+  // A file of a few faults tells each of them, and no count.
+  OutputClear();
+  Read("bogus = 1; maxParticles = 3;");
+  EXPECT_EQ(OutputCount("Unknown particle command:bogus"), 1) << Output();
+  EXPECT_EQ(OutputCount("more reports about this file"), 0) << Output();
 }
 
 // A modder's numbers past what a description can hold: each is reported with

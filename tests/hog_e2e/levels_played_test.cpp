@@ -199,6 +199,58 @@ TEST_F(LevelsPlayed, TheChestStaysOpenWhileItsPearlIsStillToFind) {
       << std::hex << Rgb(Shot("pearl-found"), kInCloseUp) << " for " << attic;
 }
 
+// The bird's animation nested 9,000 elements deep, far within the parser's
+// bounds and far deeper than a walk of a call per level could go on the
+// module's stack: Continue into the attic refuses the file in one line (it
+// has no picture), and the level plays on.
+TEST_F(LevelsPlayed, TheAtticPlaysWithItsBirdNested9000Deep) {
+  std::string bird = "<sequence>";
+  for (int level = 0; level < 9000; ++level) bird += "<a>";
+  data.Write("scenes/attic/anm-bird.xml", bird);
+  SavedGameAt("attic");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+  for (int line = 0; line < 3; ++line) s.Tap(kAtticConversation).Wait(600);
+  s.Wait(1000).Snapshot("attic");
+  s.Tap(kOwl).Wait(2600).Snapshot("found");
+  Play(s.Close());
+
+  EXPECT_FALSE(NearRgb(Rgb(Shot("attic"), kOwl), Rgb(Shot("found"), kOwl))) << std::hex << Rgb(Shot("found"), kOwl);
+  EXPECT_EQ(UserValue("lostandfoundcount"), "1") << Work("user0.txt");
+  EXPECT_EQ(Occurrences(log, "No 'img' element in animation file scenes/attic/anm-bird.xml"), 1) << log;
+  for (const fs::directory_entry& entry : fs::directory_iterator(work.path))
+    EXPECT_NE(entry.path().filename().string().rfind("crashlog", 0), 0u) << ReadWholeFile(entry.path());
+}
+
+// The sparkles of a solved puzzle from a file whose colour graph runs on
+// with 372,000 commas, 558,000 reports (150 MB of log at every load): the
+// stars are tapped in order, the sparkles load, and the file's faults are
+// told in a few lines and their count.
+TEST_F(LevelsPlayed, ASparkleFileOfEndlessCommasIsToldInAFewLinesWhenTheStarsAreJoined) {
+  const std::string file = "particles/pminigamecompleteeffect.txt";
+  std::string sparkle = ReadWholeFile(kGameFolder / file);
+  const std::string graph = "colourGraph = ffffffff, fff080ff, 250, ffa02000, 350;";
+  ASSERT_NE(sparkle.find(graph), std::string::npos) << sparkle;
+  sparkle.replace(sparkle.find(graph), graph.size(),
+                  "colourGraph = ffffffff, fff080ff, 250" + std::string(372000, ',') + ";");
+  data.Write(file, sparkle);
+  SavedGameAt("jtd_stars");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+  for (int star = 1; star <= 7; ++star) s.Tap(ItemAt("jtd_stars", "JTD-" + std::to_string(star) + ".png")).Wait(300);
+  s.Settle(3000);
+  Play(s.Close());
+
+  // Three reports for each pair of commas.
+  EXPECT_EQ(Occurrences(log, file + ": 557992 more reports about this file were not written."), 1)
+      << log.substr(0, 20000);
+  EXPECT_LE(Occurrences(log, "in particle file " + file), 8) << log.substr(0, 20000);
+  EXPECT_LT(log.size(), 100000u);
+  // The puzzle was solved and paid.
+  EXPECT_EQ(UserValue("minigamecount"), "1") << Work("user0.txt");
+  EXPECT_EQ(UserValue("currency"), "500");
+}
+
 // The cards: each card's back lies over its face. Which of the two a
 // snapshot shows at a card's centre is told by the level's own pictures.
 struct CardsPlayed : PlayedLevel {

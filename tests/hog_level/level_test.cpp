@@ -2,11 +2,13 @@
 // checker, the ghost hint, and the level's hand-over to the next scene.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "krappcore/components/krCParticleEmitterComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/krIInputManager.h"
+#include "krcore/debug/krDebugReport.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCEndMenuGui.h"
@@ -175,6 +177,50 @@ TEST_F(Levels, AnEntityBeforeTheFirstBackgroundIsReportedAndDropped) {
   EXPECT_EQ(appDisplay->descendantFind(krStr("PCK-early.png")), nullptr);
   EXPECT_NE(level->entityFind(krStr("SubScene0")), nullptr);
 }
+
+// A level file of many faulty lines tells the first few and then their
+// count in one line, rather than a report for each at every build; the
+// level is built all the same.
+struct FaultyLines {
+  const char* name;
+  const char* file;
+  std::string first;  // the file's first line
+  std::string line;   // repeated
+  const char* method;
+};
+void PrintTo(const FaultyLines& c, std::ostream* out) { *out << c.name; }
+
+struct LevelFilesOfManyFaultyLines : Levels, ::testing::WithParamInterface<FaultyLines> {};
+
+TEST_P(LevelFilesOfManyFaultyLines, TellAFewAndTheirCount) {
+  const FaultyLines& c = GetParam();
+  constexpr int kLines = 1000;
+  LevelWrite();
+  std::string text = c.first;
+  for (int line = 0; line < kLines; ++line) text += c.line;
+  RomWrite(c.file, text);
+  krCHogLevel* level = Load();
+  ASSERT_NE(level, nullptr);
+  krCEntity* main = level->entityFind(krStr("SubScene0"));
+  ASSERT_NE(main, nullptr);
+  EXPECT_NE(main->entityFind(krStr("PCK-apple.png")), nullptr);
+  const std::string file = c.file;
+  EXPECT_EQ(OutputCount("ERROR(" + std::string(c.method) + ") " + file + ": " +
+                        std::to_string(kLines - krCFileReports::kTold) +
+                        " more reports about this file were not written.\n"),
+            1)
+      << Output().substr(0, 4000);
+  EXPECT_EQ(OutputCount(file + ": "), krCFileReports::kTold + 1) << Output().substr(0, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LevelFilesOfManyFaultyLines,
+    ::testing::Values(
+        FaultyLines{"CoordinatesFarOffTheCanvas", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
+                    "PCK-apple.png,99999999,0\r\n", "krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile"},
+        FaultyLines{"PageAreasFarOffThePage", "scenes/tlev/texturepage0.txt", "scenes/tlev/page0.png\r\n",
+                    "scenes/tlev/PCK-apple.png,0,0,99999999,16\r\n", "krCBrushManager::texturePageLoad"}),
+    [](const ::testing::TestParamInfo<FaultyLines>& info) { return std::string(info.param.name); });
 
 TEST_F(Levels, LevelNamesThatLeaveTheScenesFolderAreRefused) {
   LevelWrite();

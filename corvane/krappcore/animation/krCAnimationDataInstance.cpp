@@ -57,6 +57,7 @@ krCAnimationTimeline* krCAnimationDataInstance::timelineFind(const krStr& name) 
 void krCAnimationDataInstance::loadFromFile(const krCResourceName& file, bool hitMap) {
   mFile = file.pathGet();
   mHitMap = hitMap;
+  krCFileReports reports("krCAnimationDataInstance::loadFromFile", mFile);
   krStr folder = file.pathGet();
   const size_t slash = folder.rfind('/');
   folder.erase(slash == krStr::npos ? 0 : slash + 1);

@@ -1,8 +1,10 @@
 #include "krappcore/particles/krCParticleDataLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/src/krNCoreUtils.h"
@@ -34,6 +36,7 @@ bool startsWith(const krStr& text, const char* prefix) { return text.compare(0, 
 }  // namespace
 
 krCParticleData* krCParticleDataLoader::particleDataCreateFromFile(const krCResourceName& file) {
+  krCFileReports reports("krCParticleDataLoader::particleDataCreateFromFile", file.pathGet());
   auto* data = new krCParticleData();
   krStr text = krNCoreUtils::strGetFromFile(file);
   mFileName = file.pathGet();
@@ -257,19 +260,34 @@ void krCParticleDataLoader::colourGraphInitialise(krCParticleData& data, krStr& 
   colourCheck(first, "krCParticleDataLoader::colourGraphInitialise", "colourGraph");
   data.mColourGraph = std::make_unique<krCGraph<krCColour>>(krCColour(first));
   text.trimLeft();
-  krStr rest = text.tokenGet(";");
-  rest += ",";
+  krStr pairs = text.tokenGet(";");
+  pairs += ",";
+  // The pairs are walked with a view rather than cut off the front of the
+  // text one by one, which took time in the square of a long graph's length.
+  std::string_view rest(pairs);
+  const auto trimLeft = [&rest] {
+    while (!rest.empty() && krStr::isWhitespace(rest.front())) rest.remove_prefix(1);
+  };
   s32 time = 0;  // the last key's time: keys stay within kDurationLimitMs
   while (!rest.empty()) {
-    if (rest.find(',') == krStr::npos)
+    size_t comma = rest.find(',');
+    if (comma == std::string_view::npos)
       krReport("krCParticleDataLoader::colourGraphInitialise",
                "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",
                mFileName.c_str());
-    krStr colour = rest.tokenGet(",");
+    // The colour runs to the comma (a zero byte before it ends it), or is the whole rest.
+    krStr colour(rest.data(), comma == std::string_view::npos
+                                  ? rest.size()
+                                  : std::min(comma, std::string_view(rest.data(), comma).find('\0')));
+    rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
     colour.trimRight();
     colourCheck(colour, "krCParticleDataLoader::colourGraphInitialise", "colourGraph");
-    rest.trimLeft();
-    s32 duration = s32Get(rest);
+    trimLeft();
+    size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    krStr number(rest.data(), digits);
+    rest.remove_prefix(digits);
+    s32 duration = s32Get(number);
     if (duration > kDurationLimitMs - time) {
       krError("krCParticleDataLoader::colourGraphInitialise",
               "Duration %d after time %d ms in a colourGraph in particle file %s ends past %d ms; %d is used.\n",
@@ -277,12 +295,13 @@ void krCParticleDataLoader::colourGraphInitialise(krCParticleData& data, krStr& 
       duration = kDurationLimitMs - time;
     }
     time += duration;
-    if (rest.find(',') == krStr::npos)
+    comma = rest.find(',');
+    if (comma == std::string_view::npos)
       krReport("krCParticleDataLoader::colourGraphInitialise",
                "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",
                mFileName.c_str());
-    rest.tokenGet(",");
-    rest.trimLeft();
+    rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+    trimLeft();
     data.mColourGraph->dataAdd(duration, krCColour(colour));
   }
 }

@@ -54,6 +54,7 @@ std::shared_ptr<krCBrush> krCBrushManager::brushLoad(const krCResourceName& name
 }
 
 void krCBrushManager::texturePageLoad(const krCResourceName& name, bool hitMap) {
+  krCFileReports reports("krCBrushManager::texturePageLoad", name.pathGet());
   krStr text = krNCoreUtils::strGetFromFile(name);
   krStr imageName = text.tokenGet("\n");
   // Lines end in CR LF; a page saved with bare line feeds keeps its last letter.

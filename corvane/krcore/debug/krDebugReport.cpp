@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "krcore/debug/krIDebug.h"
 #include "kvcrt/api/kv_api.h"
@@ -12,6 +13,8 @@ namespace {
 // (the file's own) must not come back into the service.
 bool g_writingLog = false;
 char g_noServiceBuffer[krIDebug::kFormatBytes];
+// The file whose reports are being counted, innermost first.
+krCFileReports* g_fileReports = nullptr;
 
 krStr Format(const char* format, va_list arguments) {
   if (krIDebug* debug = krIDebug::instanceFind()) return debug->stringFormatV(format, arguments);
@@ -36,6 +39,7 @@ void Emit(const krStr& text) {
 namespace krNDebugReport {
 
 void assertWrite(const char* method, const char* path, int line, const char* format, ...) {
+  if (!krCFileReports::tell()) return;
   va_list arguments;
   va_start(arguments, format);
   krStr message = Format(format, arguments);
@@ -49,6 +53,7 @@ void assertWrite(const char* method, const char* path, int line, const char* for
 }
 
 void logWrite(const char* method, const char* format, ...) {
+  if (!krCFileReports::tell()) return;
   va_list arguments;
   va_start(arguments, format);
   krStr message = Format(format, arguments);
@@ -58,6 +63,7 @@ void logWrite(const char* method, const char* format, ...) {
 }
 
 void errorWrite(const char* method, const char* format, ...) {
+  if (!krCFileReports::tell()) return;
   va_list arguments;
   va_start(arguments, format);
   krStr message = Format(format, arguments);
@@ -67,3 +73,24 @@ void errorWrite(const char* method, const char* format, ...) {
 }
 
 }  // namespace krNDebugReport
+
+krCFileReports::krCFileReports(const char* method, const krStr& file)
+    : mMethod(method), mFile(file), mOuter(g_fileReports) {
+  g_fileReports = this;
+}
+
+krCFileReports::~krCFileReports() {
+  g_fileReports = mOuter;
+  // The count line is itself a report about the outer file, if any.
+  if (mMade <= kTold || !tell()) return;
+  krStr line = krStr("ERROR(") + mMethod + ") " + mFile + ": ";
+  line += std::to_string(mMade - kTold);
+  line += " more reports about this file were not written.\n";
+  Emit(line);
+  Emit("\r\n");
+}
+
+bool krCFileReports::tell() {
+  if (!g_fileReports) return true;
+  return ++g_fileReports->mMade <= kTold;
+}

@@ -71,6 +71,7 @@ std::vector<krCEntity*> krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile
   const krCResourceName coords(folderPath + "coords.txt", 0);
   // A level without items is no fault.
   if (!krIFile::exists(coords)) return entities;
+  krCFileReports reports("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile", coords.pathGet());
   krStr text = krNCoreUtils::strGetFromFile(coords);
   krCEntityFactory* factory = krCEntityFactory::instanceGet();
   krStr name = text.tokenGet(",");
