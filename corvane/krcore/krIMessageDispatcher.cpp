@@ -58,9 +58,14 @@ void krIMessageDispatcher::listenerRegister(const krCUniqueId& type, krIMessageL
   std::vector<krIMessageListener*>& listeners = entry->second;
   if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
     krReport("krIMessageDispatcher::listenerRegister", "Listener already registered.\n");
-  listeners.push_back(listener);
-  std::stable_sort(listeners.begin(), listeners.end(),
-                   [](const krIMessageListener* a, const krIMessageListener* b) { return a->mDispatchRank < b->mDispatchRank; });
+  // The list is kept ascending by rank (a rank never changes): the new
+  // listener goes after every one of its rank, where sorting the list again
+  // would put it, found by a search rather than a sort of the whole list at
+  // each registration, which made a level of many items build in time
+  // growing with the square of their number.
+  auto after = std::upper_bound(listeners.begin(), listeners.end(), listener->mDispatchRank,
+                                [](s32 rank, const krIMessageListener* other) { return rank < other->mDispatchRank; });
+  listeners.insert(after, listener);
 }
 
 void krIMessageDispatcher::listenerDeregister(const krCUniqueId& type, krIMessageListener* listener) {

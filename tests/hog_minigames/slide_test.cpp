@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <queue>
 
@@ -75,6 +76,65 @@ TEST_F(Slide, TheSceneScramblesTheSameWayEveryTimeAndHidesTheGap) {
   krINode::flaggedNodesDestroy();
   ASSERT_NE(Load(), nullptr);
   EXPECT_EQ(Now(), first);
+}
+
+// A board of many tiles of three sizes, on repeated and crowded places and
+// in no order, scrambles as one pass of every tile's set-up over all the
+// tiles in list order makes it: each tile beside the gap (within its own
+// size, on the gap's row or column) swaps places with it. Worked out here
+// from the coordinates alone.
+TEST_F(Slide, ABoardOfManyTilesScramblesAsEachTilesPassOverAllOfThemMakesIt) {
+  struct Kind {
+    const char* name;
+    int w, h;
+  };
+  const Kind kinds[] = {{"SLD-tile1.png", 20, 20}, {"SLD-tile2.png", 40, 20}, {"SLD-tile3.png", 20, 60}};
+  std::vector<puzzletest::Piece> tiles;
+  std::vector<krPoint> sizes;
+  u32 random = 12345;
+  auto next = [&random](u32 n) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 16) % n;
+  };
+  for (int i = 0; i < 400; ++i) {
+    if (i == 150) {
+      tiles.push_back({"SLD-tile0.png", 0, 0, 20, 20});
+      sizes.emplace_back(20, 20);
+    }
+    const Kind& kind = kinds[next(3)];
+    // A 7 x 7 grid of 20 units; every tenth tile where the one before is.
+    int x = (static_cast<int>(next(7)) - 3) * 20, y = (static_cast<int>(next(7)) - 3) * 20;
+    if (i % 10 == 9) x = tiles.back().x, y = tiles.back().y;
+    tiles.push_back({kind.name, x, y, kind.w, kind.h});
+    sizes.emplace_back(kind.w, kind.h);
+  }
+  std::vector<krPoint> expected;
+  for (const puzzletest::Piece& tile : tiles) expected.emplace_back(tile.x, tile.y);
+  const size_t gap = 150;
+  for (size_t pass = 0; pass < tiles.size(); ++pass)
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      const krPoint d = expected[i] - expected[gap];
+      if ((std::abs(d.x) <= sizes[i].x && d.y == 0) || (std::abs(d.y) <= sizes[i].y && d.x == 0))
+        std::swap(expected[i], expected[gap]);
+    }
+
+  ASSERT_NE(LevelLoad("tsldmany", tiles), nullptr);
+  krCEntity* board = Find("SubScene0");
+  ASSERT_NE(board, nullptr);
+  std::vector<krCEntity*> built;
+  for (krINode* child : board->childrenGet())
+    if (auto* entity = dynamic_cast<krCEntity*>(child); entity && krIMinigameComponent::get(entity))
+      built.push_back(entity);
+  ASSERT_EQ(built.size(), tiles.size());
+  EXPECT_EQ(Tile::gapGet(), built[gap]);
+  int moved = 0;
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    EXPECT_EQ(built[i]->nameGet(), tiles[i].name) << i;
+    EXPECT_EQ(built[i]->posGet().x, expected[i].x) << i;
+    EXPECT_EQ(built[i]->posGet().y, expected[i].y) << i;
+    moved += expected[i].x != tiles[i].x || expected[i].y != tiles[i].y;
+  }
+  EXPECT_GT(moved, 100);
 }
 
 TEST_F(Slide, TapsWorkedOutFromTheLayoutSolveItWithExactLandings) {

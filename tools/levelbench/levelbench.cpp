@@ -20,11 +20,18 @@
 // recording the engine draws of one of them; the bare loop redraws those
 // draws (quads, colours, blending, textures of the same sizes) as its frame.
 //
-//   levelbench [--loads N] [--frames F]
+// Builds by lines: the host's build of a level against the length of its
+// coordinates file, the slide puzzle with one tile's line repeated and the
+// attic with its items' lines repeated, 1,000, 3,000 and 10,000 extra lines
+// each (copies of the generated folders under names of their own); the best
+// build of each, and each against the 1,000 lines' build of the same run
+// (a build linear in its lines gives 3 and 10).
+//
+//   levelbench [--loads N] [--frames F] [--lines-only]
 //
 // Five rounds, alternating the sides; each side keeps its best load and its
 // best mean frames. Prints them and their ratios (host / bare), and the median
-// loads beside them.
+// loads beside them; then the builds by lines (--lines-only: only those).
 #include <png.h>
 
 #include <algorithm>
@@ -189,6 +196,117 @@ bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, T
   }
   if (hudDraws->empty()) *hudDraws = std::move(draws);
   return true;
+}
+
+// ---- Builds by lines ----
+
+constexpr int kLineCounts[] = {1000, 3000, 10000};
+
+// A level of the generated folder whose coordinates file grows by repeated
+// lines: the lines cycle through those of `from` that begin with one of the
+// prefixes.
+struct LinesLevel {
+  const char* what;
+  const char* from;
+  std::vector<std::string> prefixes;
+  std::string Name(int lines) const { return std::string(from) + "x" + std::to_string(lines); }
+};
+
+const LinesLevel kLinesLevels[] = {
+    {"slide puzzle, one tile again", "sld_tiles", {"SLD-tile1.png,"}},
+    {"attic, its items again", "attic", {"PCK-", "HDN-"}},
+};
+
+// Copies `from` as its variant of so many extra lines: the folder, its
+// settings file and its texture pages' own paths renamed.
+bool LinesLevelWrite(const fs::path& scenes, const LinesLevel& level, int lines) {
+  const std::string name = level.Name(lines);
+  const fs::path folder = scenes / name;
+  fs::copy(scenes / level.from, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::rename(folder / (std::string(level.from) + ".txt"), folder / (name + ".txt"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("texturepage", 0) != 0 || entry.path().extension() != ".txt") continue;
+    std::string page = vkt_test::ReadWholeFile(entry.path());
+    const std::string own = std::string("scenes/") + level.from + "/";
+    for (size_t at = page.find(own); at != std::string::npos; at = page.find(own, at + 1))
+      page.replace(at, own.size(), "scenes/" + name + "/");
+    std::ofstream(entry.path(), std::ios::binary) << page;
+  }
+  std::vector<std::string> repeated;
+  std::string coords = vkt_test::ReadWholeFile(folder / "coords.txt");
+  for (const std::string& line : LinesOf(coords))
+    for (const std::string& prefix : level.prefixes)
+      if (line.rfind(prefix, 0) == 0) repeated.push_back(line);
+  if (repeated.empty()) {
+    std::fprintf(stderr, "levelbench: scenes/%s/coords.txt has no line to repeat\n", level.from);
+    return false;
+  }
+  if (!coords.empty() && coords.back() != '\n') coords += "\n";
+  for (int i = 0; i < lines; ++i) coords += repeated[size_t(i) % repeated.size()] + "\n";
+  std::ofstream(folder / "coords.txt", std::ios::binary) << coords;
+  return true;
+}
+
+// One run of the host building each variant `loads` times; the best build of
+// each in builds[level][count]. False with the reason printed.
+bool LinesRun(const fs::path& bin, const fs::path& game, int loads, std::vector<std::vector<double>>* builds) {
+  vkt_test::TempFolder data{"levelbench-lines"};
+  vkt_test::TempFolder work{"levelbench-lines-work"};
+  fs::copy(game, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy_file(bin / "hog_probe.q86", data.path / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
+  std::ofstream(data.path / "app.kcf", std::ios::app) << "\n[hogprobe]\nscript = script.txt\n";
+  std::ofstream(data.path / "vkt.kcf", std::ios::app) << "\n[vkt]\nWinHeadless = 1\n";
+  std::string script = "profile create bench\ndestroy splashScreen\nwait frames 2\n";
+  for (const LinesLevel& level : kLinesLevels) {
+    // A first build of the level as it is, outside the timing: its pictures
+    // and sounds are then loaded as for every variant.
+    script += std::string("scene ") + level.from + "\nwait ms 700\n";
+    for (int lines : kLineCounts) {
+      if (!LinesLevelWrite(data.path / "scenes", level, lines)) return false;
+      for (int i = 0; i < loads; ++i)
+        script += "destroy HogLevel\nwait frames 2\nbench load " + level.Name(lines) + "\nwait ms 300\n";
+    }
+    script += "destroy HogLevel\nwait frames 2\n";
+  }
+  data.Write("script.txt", script + "quit\n");
+  vkt_test::ProgramResult r = vkt_test::RunProgram(
+      {(data.path / "yulmarraGlenmorrow5").string()}, work.path,
+      {"SDL_AUDIODRIVER=dummy", "DISPLAY", "SDL_VIDEODRIVER=dummy", "EGL_PLATFORM=surfaceless"}, 1800);
+  const std::string dump = vkt_test::ReadWholeFile(work.path / "probe.txt");
+  int seen = 0;
+  for (const std::string& line : LinesOf(dump)) {
+    std::istringstream words(line);
+    std::string bench, kind, what, buildWord;
+    unsigned long long ns = 0, buildNs = 0;
+    if (!(words >> bench >> kind >> what >> ns >> buildWord >> buildNs) || bench != "bench" || kind != "load") continue;
+    for (size_t l = 0; l < std::size(kLinesLevels); ++l)
+      for (size_t c = 0; c < std::size(kLineCounts); ++c)
+        if (what == kLinesLevels[l].Name(kLineCounts[c])) {
+          (*builds)[l][c] = std::min((*builds)[l][c], double(buildNs) * 1e-9);
+          ++seen;
+        }
+  }
+  const int expected = loads * int(std::size(kLinesLevels) * std::size(kLineCounts));
+  if (r.timedOut || r.status != 0 || seen != expected) {
+    std::fprintf(stderr, "levelbench: the builds by lines gave %d of %d builds (status %d%s)\n%s%s", seen, expected,
+                 r.status, r.timedOut ? ", timed out" : "", dump.c_str(), r.err.c_str());
+    return false;
+  }
+  return true;
+}
+
+void LinesPrint(const std::vector<std::vector<double>>& builds, int rounds, int loads) {
+  std::printf("level builds by coordinates lines, host + game libraries, best of %d rounds of %d builds "
+              "(a build linear in its lines gives 3.0 and 10.0):\n",
+              rounds, loads);
+  std::printf("  %-30s %12s %12s %12s %12s %13s\n", "extra lines:", "1,000", "3,000", "10,000", "3,000/1,000",
+              "10,000/1,000");
+  for (size_t l = 0; l < builds.size(); ++l) {
+    const std::vector<double>& b = builds[l];
+    std::printf("  %-30s %9.1f ms %9.1f ms %9.1f ms %12.2f %13.2f\n", kLinesLevels[l].what, b[0] * 1e3, b[1] * 1e3,
+                b[2] * 1e3, b[1] / b[0], b[2] / b[0]);
+  }
 }
 
 // ---- The bare side ----
@@ -472,15 +590,27 @@ bool BareHudRun(const std::vector<RecordedDraw>& draws, int frames, Times* times
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool_args::HelpCheck(argc, argv, "usage: levelbench [--loads 1-100] [--frames 1-100000]   (default 5 600)");
+  tool_args::HelpCheck(argc, argv,
+                       "usage: levelbench [--loads 1-100] [--frames 1-100000] [--lines-only]   (default 5 600)");
   int loads = 5, frames = 600;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--loads")) loads = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--frames")) frames = std::atoi(argv[i + 1]);
-    else loads = 0;
+  bool linesOnly = false;
+  int i = 1;
+  for (; i < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--lines-only")) {
+      linesOnly = true;
+      --i;
+    } else if (i + 1 >= argc) {
+      loads = 0;
+    } else if (!std::strcmp(argv[i], "--loads")) {
+      loads = std::atoi(argv[i + 1]);
+    } else if (!std::strcmp(argv[i], "--frames")) {
+      frames = std::atoi(argv[i + 1]);
+    } else {
+      loads = 0;
+    }
   }
-  if (loads < 1 || loads > 100 || frames < 1 || frames > 100000 || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: levelbench [--loads 1-100] [--frames 1-100000]\n");
+  if (loads < 1 || loads > 100 || frames < 1 || frames > 100000) {
+    std::fprintf(stderr, "usage: levelbench [--loads 1-100] [--frames 1-100000] [--lines-only]\n");
     return 2;
   }
   // The bare loop must run on the host's platform.
@@ -490,6 +620,15 @@ int main(int argc, char** argv) {
   if (!fs::exists(game / "scenes" / kLevel / "coords.txt")) {
     std::fprintf(stderr, "levelbench: no generated game folder at %s\n", game.c_str());
     return 1;
+  }
+  // The builds by lines: one host run a round, every variant `loads` times.
+  std::vector<std::vector<double>> lineBuilds(std::size(kLinesLevels), std::vector<double>(std::size(kLineCounts), 1e30));
+  const int lineRounds = linesOnly ? kRounds : 1;
+  if (linesOnly) {
+    for (int round = 0; round < lineRounds; ++round)
+      if (!LinesRun(bin, game, loads, &lineBuilds)) return 1;
+    LinesPrint(lineBuilds, lineRounds, loads);
+    return 0;
   }
   Times bare, host;
   std::vector<RecordedDraw> hudDraws;  // from the host's first run
@@ -516,5 +655,7 @@ int main(int argc, char** argv) {
   std::printf("ratio load host/bare:      %.3f (target <= 3.0)\n", host.load / bare.load);
   std::printf("ratio frame host/bare:     %.3f (target <= 1.5)\n", host.frame / bare.frame);
   std::printf("ratio HUD frame host/bare: %.3f (target <= 1.5)\n", host.hudFrame / bare.hudFrame);
+  if (!LinesRun(bin, game, loads, &lineBuilds)) return 1;
+  LinesPrint(lineBuilds, lineRounds, loads);
   return 0;
 }

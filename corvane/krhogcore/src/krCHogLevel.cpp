@@ -195,6 +195,7 @@ std::vector<krCEntity*> krCHogLevel::minigameEntitiesGet() {
 }
 
 void krCHogLevel::minigameEntitiesInitialise() {
+  const krIMinigameComponent::SetUpRun run;
   for (krCEntity* entity : minigameEntitiesGet()) {
     if (krIMinigameComponent* piece = krIMinigameComponent::get(entity)) {
       piece->minigameRestart(settingsGet());

@@ -17,6 +17,7 @@
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/minigames/krIMinigameComponent.h"
 #include "krhogcore/src/krCHogLevel.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/src/krCHogMapLevel.h"
@@ -103,8 +104,14 @@ void krIHogLevel::load(const krStr& name) {
   subScenesStore();
   levelLoadFinish();
   hudCreate();
-  // The opening conversation plays only on a first visit.
-  if (!levelStateLoad() && krCConversationGui::conversationExistsGet(name + "-pre"))
+  // Each puzzle piece's stored state is loaded as one set-up run of the
+  // level's pieces. The opening conversation plays only on a first visit.
+  bool stored = false;
+  {
+    const krIMinigameComponent::SetUpRun run;
+    stored = levelStateLoad();
+  }
+  if (!stored && krCConversationGui::conversationExistsGet(name + "-pre"))
     krCConversationGui::conversationShow(name + "-pre", parentGet());
   guiInit();
   miniGameHelpSet();

@@ -1,6 +1,9 @@
 #include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/krIDisplay.h"
@@ -12,6 +15,7 @@
 krCEntity* krCSlidasquareMinigameComponent::sGap = nullptr;
 krCSlidasquareMinigameComponent* krCSlidasquareMinigameComponent::sSliding = nullptr;
 std::vector<krCSlidasquareMinigameComponent*> krCSlidasquareMinigameComponent::sTapsWaiting;
+krCSlidasquareMinigameComponent::Board krCSlidasquareMinigameComponent::sBoard;
 
 namespace {
 s32 magnitude(s32 value) { return value < 0 ? -value : value; }
@@ -22,6 +26,7 @@ krCSlidasquareMinigameComponent::~krCSlidasquareMinigameComponent() {
   if (sSliding == this) sSliding = nullptr;
   if (sGap == mEntity) sGap = nullptr;
   sTapsWaiting.erase(std::remove(sTapsWaiting.begin(), sTapsWaiting.end(), this), sTapsWaiting.end());
+  if (!sBoard.tiles.empty()) sBoard = Board();
 }
 
 void krCSlidasquareMinigameComponent::speedSet(s32 speed) {
@@ -34,23 +39,48 @@ void krCSlidasquareMinigameComponent::speedSet(s32 speed) {
   mSpeed = speed;
 }
 
-bool krCSlidasquareMinigameComponent::adjacentToGap() const {
-  if (!sGap) return false;
-  auto* sprite = static_cast<krCSpriteComponent*>(mEntity->componentGet(krNIds::krCSpriteComponent));
-  const s32 w = sprite ? sprite->widthGet() : 0;
-  const s32 h = sprite ? sprite->heightGet() : 0;
-  const krPoint d = mEntity->posGet() - sGap->posGet();
-  return (magnitude(d.x) <= w && d.y == 0) || (magnitude(d.y) <= h && d.x == 0);
+namespace {
+krPoint spriteSizeGet(const krCEntity* entity) {
+  auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent));
+  return sprite ? krPoint(sprite->widthGet(), sprite->heightGet()) : krPoint(0, 0);
+}
+}  // namespace
+
+bool krCSlidasquareMinigameComponent::adjacent(const krPoint& d, s32 width, s32 height) {
+  return (magnitude(d.x) <= width && d.y == 0) || (magnitude(d.y) <= height && d.x == 0);
 }
 
-void krCSlidasquareMinigameComponent::gapFind() {
-  sGap = nullptr;
+bool krCSlidasquareMinigameComponent::adjacentToGap() const {
+  if (!sGap) return false;
+  const krPoint size = spriteSizeGet(mEntity);
+  return adjacent(mEntity->posGet() - sGap->posGet(), size.x, size.y);
+}
+
+const krCSlidasquareMinigameComponent::Board& krCSlidasquareMinigameComponent::boardGet() const {
+  const u32 run = setUpRunGet();
+  const krCEntity* level = levelEntityGet();
+  if (run != 0 && sBoard.run == run && sBoard.level == level) return sBoard;
+  sBoard = Board();
+  sBoard.run = run;
+  sBoard.level = level;
+  sBoard.tiles = levelPiecesGet<krCSlidasquareMinigameComponent>();
+  sBoard.entities.reserve(sBoard.tiles.size());
+  sBoard.sizes.reserve(sBoard.tiles.size());
+  for (krCSlidasquareMinigameComponent* tile : sBoard.tiles) {
+    sBoard.entities.push_back(tile->mEntity);
+    sBoard.sizes.push_back(spriteSizeGet(tile->mEntity));
+    const krStr& name = tile->mEntity->nameGet();
+    if (name.size() >= 9 && name.find("SLD-tile0") != krStr::npos) sBoard.gap = tile->mEntity;
+  }
+  return sBoard;
+}
+
+void krCSlidasquareMinigameComponent::gapFind() { gapFind(boardGet()); }
+
+void krCSlidasquareMinigameComponent::gapFind(const Board& board) {
+  sGap = board.gap;
   sSliding = nullptr;
   sTapsWaiting.clear();
-  for (krCSlidasquareMinigameComponent* tile : levelPiecesGet<krCSlidasquareMinigameComponent>()) {
-    const krStr& name = tile->mEntity->nameGet();
-    if (name.size() >= 9 && name.find("SLD-tile0") != krStr::npos) sGap = tile->mEntity;
-  }
   if (!sGap) {
     krReport("krCSlidasquareMinigameComponent::gapFind", "No tile named SLD-tile0 is the gap.\n");
     return;
@@ -58,23 +88,89 @@ void krCSlidasquareMinigameComponent::gapFind() {
   sGap->visibleSet(false);
 }
 
-void krCSlidasquareMinigameComponent::scramblePass() {
+// The tiles of a board by their place and size, and those by row and by
+// column: a pass looks only at the tiles on the gap's row and column, each
+// group of one place and size at once, for the first in list order after the
+// last swap. A pass over every tile in turn made a board of n tiles (n passes
+// of n tiles) scramble in time growing with the square of n.
+struct krCSlidasquareMinigameComponent::Places {
+  static constexpr size_t kNone = ~size_t{0};
+  struct Key {
+    s32 x, y, w, h;
+    bool operator<(const Key& o) const { return std::tie(x, y, w, h) < std::tie(o.x, o.y, o.w, o.h); }
+  };
+  std::map<Key, std::set<size_t>> groups;  // list indices of the tiles there
+  std::map<s32, std::set<Key>> rows, columns;
+
+  void add(size_t i, const krPoint& at, const krPoint& size) {
+    const Key key{at.x, at.y, size.x, size.y};
+    std::set<size_t>& group = groups[key];
+    if (group.empty()) {
+      rows[at.y].insert(key);
+      columns[at.x].insert(key);
+    }
+    group.insert(i);
+  }
+  void remove(size_t i, const krPoint& at, const krPoint& size) {
+    const Key key{at.x, at.y, size.x, size.y};
+    auto group = groups.find(key);
+    if (group == groups.end()) return;
+    group->second.erase(i);
+    if (!group->second.empty()) return;
+    groups.erase(group);
+    for (auto* lines : {&rows, &columns}) {
+      auto line = lines->find(lines == &rows ? at.y : at.x);
+      if (line == lines->end()) continue;
+      line->second.erase(key);
+      if (line->second.empty()) lines->erase(line);
+    }
+  }
+  // The first tile at `from` or after it in list order that stands beside
+  // the gap (not on its place, where a swap changes nothing); npos if none.
+  size_t nextBeside(const krPoint& gap, size_t from) const {
+    size_t first = kNone;
+    for (const auto* lines : {&rows, &columns}) {
+      auto line = lines->find(lines == &rows ? gap.y : gap.x);
+      if (line == lines->end()) continue;
+      for (const Key& key : line->second) {
+        const krPoint place(key.x, key.y);
+        if (krNPuzzlePoints::same(place, gap) || !adjacent(place - gap, key.w, key.h)) continue;
+        const std::set<size_t>& group = groups.at(key);
+        auto at = group.lower_bound(from);
+        if (at != group.end() && *at < first) first = *at;
+      }
+    }
+    return first;
+  }
+};
+
+void krCSlidasquareMinigameComponent::scramblePass(const Board& board) {
   if (!sGap) return;
-  for (krCSlidasquareMinigameComponent* tile : levelPiecesGet<krCSlidasquareMinigameComponent>()) {
-    if (!tile->adjacentToGap()) continue;
-    const krPoint at = tile->mEntity->posGet();
-    tile->mEntity->posSet(sGap->posGet());
+  if (!board.places) {
+    board.places = std::make_shared<Places>();
+    for (size_t i = 0; i < board.entities.size(); ++i)
+      if (board.entities[i] != sGap) board.places->add(i, board.entities[i]->posGet(), board.sizes[i]);
+  }
+  // Each tile in list order that stands beside the gap swaps places with it.
+  krPoint gap = sGap->posGet();
+  for (size_t i = board.places->nextBeside(gap, 0); i != Places::kNone; i = board.places->nextBeside(gap, i + 1)) {
+    krCEntity* tile = board.entities[i];
+    const krPoint at = tile->posGet();
+    board.places->remove(i, at, board.sizes[i]);
+    board.places->add(i, gap, board.sizes[i]);
+    tile->posSet(gap);
     sGap->posSet(at);
+    gap = at;
   }
 }
 
 void krCSlidasquareMinigameComponent::minigameInitialise(const krCVariableTable& levelSettings) {
   speedSet(levelSettings.s32GetOrDefault(krStr("speed"), kDefaultSpeed));
+  const Board& board = boardGet();
   if (mHome.x == kUnrecorded && mHome.y == kUnrecorded)
-    for (krCSlidasquareMinigameComponent* tile : levelPiecesGet<krCSlidasquareMinigameComponent>())
-      tile->mHome = tile->mEntity->posGet();
-  gapFind();
-  scramblePass();
+    for (krCSlidasquareMinigameComponent* tile : board.tiles) tile->mHome = tile->mEntity->posGet();
+  gapFind(board);
+  scramblePass(board);
 }
 
 // A tap while another tile slides is not lost: it waits for the landing.

@@ -8,6 +8,7 @@
 // in order, once the sliding tile has landed.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
@@ -38,8 +39,28 @@ class krCSlidasquareMinigameComponent : public krIMinigameComponent {
   void stateLoad(krStr& text) override;
 
  private:
+  // The level's tiles in list order with their sprites' sizes, and the gap
+  // among them. Every tile's set-up passes over all the tiles: within a
+  // set-up run of the level's pieces they are gathered once for the run,
+  // else at each call.
+  struct Places;
+  struct Board {
+    u32 run = 0;
+    const krCEntity* level = nullptr;
+    std::vector<krCSlidasquareMinigameComponent*> tiles;
+    std::vector<krCEntity*> entities;  // the tiles' own
+    std::vector<krPoint> sizes;        // width, height
+    krCEntity* gap = nullptr;
+    // Where the tiles other than the gap stand, made by the first pass of
+    // the board and kept up by every later one.
+    mutable std::shared_ptr<Places> places;
+  };
+  const Board& boardGet() const;
+  // Next to the gap at an offset d from it, for a tile of that size.
+  static bool adjacent(const krPoint& d, s32 width, s32 height);
   void gapFind();
-  void scramblePass();
+  void gapFind(const Board& board);
+  void scramblePass(const Board& board);
   // True when every tile is home (the puzzle is then solved).
   bool completionCheck();
   // Starts the tile's slide into the gap; false when it lies away from it.
@@ -51,6 +72,7 @@ class krCSlidasquareMinigameComponent : public krIMinigameComponent {
   static krCEntity* sGap;
   static krCSlidasquareMinigameComponent* sSliding;
   static std::vector<krCSlidasquareMinigameComponent*> sTapsWaiting;
+  static Board sBoard;
 
   s32 mSpeed = 0;
   krPoint mHome{kUnrecorded, kUnrecorded};

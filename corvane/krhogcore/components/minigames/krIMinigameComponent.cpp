@@ -128,6 +128,50 @@ void krIMinigameComponent::completeSet(bool solved, bool withEffect) {
   mState = kSolved;
 }
 
+namespace {
+
+// The set-up runs going on (nested or not) and what they gathered.
+s32 g_setUpRuns = 0;
+u32 g_setUpRun = 0;     // the outermost run's number
+u32 g_setUpRunLast = 0;
+struct Gathered {
+  const krCEntity* level;
+  const std::type_info* type;
+  std::vector<krIMinigameComponent*> pieces;
+};
+std::vector<Gathered> g_gathered;
+
+}  // namespace
+
+krIMinigameComponent::SetUpRun::SetUpRun() {
+  if (g_setUpRuns++ == 0) g_setUpRun = ++g_setUpRunLast;
+}
+
+krIMinigameComponent::SetUpRun::~SetUpRun() {
+  if (--g_setUpRuns > 0) return;
+  g_gathered.clear();
+  g_setUpRun = 0;
+}
+
+u32 krIMinigameComponent::setUpRunGet() { return g_setUpRun; }
+
+// A run's lists hold no piece that has gone.
+krIMinigameComponent::~krIMinigameComponent() {
+  if (!g_gathered.empty()) g_gathered.clear();
+}
+
+const std::vector<krIMinigameComponent*>* krIMinigameComponent::setUpRunPiecesFind(const krCEntity* level,
+                                                                                  const std::type_info& type) {
+  for (const Gathered& gathered : g_gathered)
+    if (gathered.level == level && *gathered.type == type) return &gathered.pieces;
+  return nullptr;
+}
+
+void krIMinigameComponent::setUpRunPiecesKeep(const krCEntity* level, const std::type_info& type,
+                                              std::vector<krIMinigameComponent*> pieces) {
+  if (g_setUpRuns > 0) g_gathered.push_back({level, &type, std::move(pieces)});
+}
+
 void krIMinigameComponent::minigameRestart(const krCVariableTable& levelSettings) {
   mState = kUnsolved;
   minigameInitialise(levelSettings);

@@ -39,6 +39,21 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   void completeSet(bool solved, bool withEffect);
   // Back to unsolved, then set up for play from the level's settings.
   void minigameRestart(const krCVariableTable& levelSettings);
+  // Held while a level sets up all its pieces in turn, or loads their stored
+  // states: no piece comes or goes meanwhile, so the pieces of a class are
+  // gathered once for the run rather than by a walk of the whole level at
+  // each piece (a slide puzzle's every tile looks at all the others, which
+  // made a level of many tiles build in time growing with the square of
+  // their number).
+  class SetUpRun {
+   public:
+    SetUpRun();
+    ~SetUpRun();
+    SetUpRun(const SetUpRun&) = delete;
+    SetUpRun& operator=(const SetUpRun&) = delete;
+  };
+  // The set-up run going on (a number never used before), 0 between runs.
+  static u32 setUpRunGet();
   // The digits of the item name read as a number (card12b gives 12): which
   // pieces belong together. 0, reported, when the name has none.
   s32 indexCalculate() const;
@@ -58,7 +73,7 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
 
  protected:
   explicit krIMinigameComponent(krCEntity* owner);
-  ~krIMinigameComponent() override = default;
+  ~krIMinigameComponent() override;
 
   // The name the checker knows the piece by: its entity's.
   const krStr& requirementNameGet() const;
@@ -80,11 +95,29 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   template <typename Piece>
   std::vector<Piece*> levelPiecesGet() const {
     std::vector<Piece*> pieces;
-    if (krCEntity* level = levelEntityGet())
-      for (krCEntity* entity : level->entitiesWithComponentTypeGet(typeid(Piece)))
-        if (auto* piece = dynamic_cast<Piece*>(get(entity))) pieces.push_back(piece);
+    krCEntity* level = levelEntityGet();
+    if (!level) return pieces;
+    if (const std::vector<krIMinigameComponent*>* gathered = setUpRunPiecesFind(level, typeid(Piece))) {
+      // Each was found a Piece when it was gathered.
+      pieces.reserve(gathered->size());
+      for (krIMinigameComponent* piece : *gathered) pieces.push_back(static_cast<Piece*>(piece));
+      return pieces;
+    }
+    std::vector<krIMinigameComponent*> found;
+    for (krCEntity* entity : level->entitiesWithComponentTypeGet(typeid(Piece)))
+      if (auto* piece = dynamic_cast<Piece*>(get(entity))) {
+        pieces.push_back(piece);
+        found.push_back(piece);
+      }
+    setUpRunPiecesKeep(level, typeid(Piece), std::move(found));
     return pieces;
   }
+  // The pieces of a class gathered in the set-up run going on, or null.
+  static const std::vector<krIMinigameComponent*>* setUpRunPiecesFind(const krCEntity* level,
+                                                                      const std::type_info& type);
+  // Keeps them for the rest of the run; nothing outside a run.
+  static void setUpRunPiecesKeep(const krCEntity* level, const std::type_info& type,
+                                 std::vector<krIMinigameComponent*> pieces);
 
  private:
   void levelResetProcess();
