@@ -178,15 +178,17 @@ TEST_F(Levels, AnEntityBeforeTheFirstBackgroundIsReportedAndDropped) {
   EXPECT_NE(level->entityFind(krStr("SubScene0")), nullptr);
 }
 
-// A level file of many faulty lines tells the first few and then their
-// count in one line, rather than a report for each at every build; the
-// level is built all the same.
+// A level file of many faulty lines tells the first few faults and then
+// their count in one line, rather than a report for each at every build;
+// the level is built all the same. The faults of what the coordinates
+// file's lines make (their pictures, their puzzle pieces) are that file's.
 struct FaultyLines {
   const char* name;
   const char* file;
   std::string first;  // the file's first line
-  std::string line;   // repeated
-  const char* method;
+  std::string line;   // repeated, each "#" the line's number
+  const char* told;   // what each fault told says
+  const char* method;  // of the count's line
 };
 void PrintTo(const FaultyLines& c, std::ostream* out) { *out << c.name; }
 
@@ -197,29 +199,41 @@ TEST_P(LevelFilesOfManyFaultyLines, TellAFewAndTheirCount) {
   constexpr int kLines = 1000;
   LevelWrite();
   std::string text = c.first;
-  for (int line = 0; line < kLines; ++line) text += c.line;
+  for (int line = 0; line < kLines; ++line) {
+    std::string numbered = c.line;
+    for (size_t at = numbered.find('#'); at != std::string::npos; at = numbered.find('#'))
+      numbered.replace(at, 1, std::to_string(line));
+    text += numbered;
+  }
   RomWrite(c.file, text);
   krCHogLevel* level = Load();
   ASSERT_NE(level, nullptr);
   krCEntity* main = level->entityFind(krStr("SubScene0"));
   ASSERT_NE(main, nullptr);
-  EXPECT_NE(main->entityFind(krStr("PCK-apple.png")), nullptr);
-  const std::string file = c.file;
-  EXPECT_EQ(OutputCount("ERROR(" + std::string(c.method) + ") " + file + ": " +
+  EXPECT_GT(main->childrenGet().size(), 0u);
+  EXPECT_EQ(OutputCount("ERROR(" + std::string(c.method) + ") " + c.file + ": " +
                         std::to_string(kLines - krCFileReports::kTold) +
                         " more reports about this file were not written.\n"),
             1)
       << Output().substr(0, 4000);
-  EXPECT_EQ(OutputCount(file + ": "), krCFileReports::kTold + 1) << Output().substr(0, 4000);
+  EXPECT_GE(OutputCount(c.told), 1) << Output().substr(0, 4000);
+  EXPECT_LE(OutputCount(c.told), krCFileReports::kTold) << Output().substr(0, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LevelFilesOfManyFaultyLines,
     ::testing::Values(
         FaultyLines{"CoordinatesFarOffTheCanvas", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
-                    "PCK-apple.png,99999999,0\r\n", "krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile"},
+                    "PCK-apple.png,99999999,0\r\n", "scenes/tlev/coords.txt: PCK-apple.png x=\"99999999\" is outside",
+                    "krCHogLevelLoaderComponent::load"},
+        FaultyLines{"PicturesMissing", "scenes/tlev/coords.txt", "Background.png,0,0\r\n", "PCK-gone#.png,#,0\r\n",
+                    "Could not load the image scenes/tlev/pck-gone", "krCHogLevelLoaderComponent::load"},
+        FaultyLines{"SlideTilesWithoutTheirGap", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
+                    "SLD-tile1.png,#,0\r\n", "No tile named SLD-tile0 is the gap.",
+                    "krCHogLevel::minigameEntitiesInitialise"},
         FaultyLines{"PageAreasFarOffThePage", "scenes/tlev/texturepage0.txt", "scenes/tlev/page0.png\r\n",
-                    "scenes/tlev/PCK-apple.png,0,0,99999999,16\r\n", "krCBrushManager::texturePageLoad"}),
+                    "scenes/tlev/PCK-apple.png,0,0,99999999,16\r\n", "scenes/tlev/texturepage0.txt: scenes/tlev/PCK-apple.png w=",
+                    "krCBrushManager::texturePageLoad"}),
     [](const ::testing::TestParamInfo<FaultyLines>& info) { return std::string(info.param.name); });
 
 TEST_F(Levels, LevelNamesThatLeaveTheScenesFolderAreRefused) {

@@ -196,6 +196,9 @@ std::vector<krCEntity*> krCHogLevel::minigameEntitiesGet() {
 
 void krCHogLevel::minigameEntitiesInitialise() {
   const krIMinigameComponent::SetUpRun run;
+  // The pieces are lines of the coordinates file: their faults are its.
+  krCFileReports reports("krCHogLevel::minigameEntitiesInitialise",
+                         krCResourceName(folderPathGet() + "coords.txt", 0).pathGet());
   for (krCEntity* entity : minigameEntitiesGet()) {
     if (krIMinigameComponent* piece = krIMinigameComponent::get(entity)) {
       piece->minigameRestart(settingsGet());

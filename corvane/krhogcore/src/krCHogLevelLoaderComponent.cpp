@@ -45,6 +45,9 @@ s32 positionRead(const krStr& text, const krCResourceName& coords, const krStr& 
 
 void krCHogLevelLoaderComponent::load(const krStr& /*levelName*/, const krStr& folderPath) {
   texturePagesLoad(folderPath);
+  // What the coordinates file's lines make (entities, their pictures and
+  // sub-scenes) is told as that file's faults.
+  krCFileReports reports("krCHogLevelLoaderComponent::load", krCResourceName(folderPath + "coords.txt", 0).pathGet());
   std::vector<krCEntity*> entities = entitiesCreateFromCoordsFile(folderPath);
   imagesAttach(entities, folderPath);
   itemsWithoutPictureLeaveOut(entities, folderPath);
@@ -71,7 +74,6 @@ std::vector<krCEntity*> krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile
   const krCResourceName coords(folderPath + "coords.txt", 0);
   // A level without items is no fault.
   if (!krIFile::exists(coords)) return entities;
-  krCFileReports reports("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile", coords.pathGet());
   krStr text = krNCoreUtils::strGetFromFile(coords);
   krCEntityFactory* factory = krCEntityFactory::instanceGet();
   krStr name = text.tokenGet(",");
