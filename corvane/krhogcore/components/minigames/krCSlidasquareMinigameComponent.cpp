@@ -56,7 +56,7 @@ bool krCSlidasquareMinigameComponent::adjacentToGap() const {
   return adjacent(mEntity->posGet() - sGap->posGet(), size.x, size.y);
 }
 
-const krCSlidasquareMinigameComponent::Board& krCSlidasquareMinigameComponent::boardGet() const {
+krCSlidasquareMinigameComponent::Board& krCSlidasquareMinigameComponent::boardGet() const {
   const u32 run = setUpRunGet();
   const krCEntity* level = levelEntityGet();
   if (run != 0 && sBoard.run == run && sBoard.level == level) return sBoard;
@@ -126,7 +126,7 @@ struct krCSlidasquareMinigameComponent::Places {
     }
   }
   // The first tile at `from` or after it in list order that stands beside
-  // the gap (not on its place, where a swap changes nothing); npos if none.
+  // the gap (not on its place, where a swap changes nothing); kNone if none.
   size_t nextBeside(const krPoint& gap, size_t from) const {
     size_t first = kNone;
     for (const auto* lines : {&rows, &columns}) {
@@ -144,7 +144,7 @@ struct krCSlidasquareMinigameComponent::Places {
   }
 };
 
-void krCSlidasquareMinigameComponent::scramblePass(const Board& board) {
+void krCSlidasquareMinigameComponent::scramblePass(Board& board) {
   if (!sGap) return;
   if (!board.places) {
     board.places = std::make_shared<Places>();
@@ -166,7 +166,7 @@ void krCSlidasquareMinigameComponent::scramblePass(const Board& board) {
 
 void krCSlidasquareMinigameComponent::minigameInitialise(const krCVariableTable& levelSettings) {
   speedSet(levelSettings.s32GetOrDefault(krStr("speed"), kDefaultSpeed));
-  const Board& board = boardGet();
+  Board& board = boardGet();
   if (mHome.x == kUnrecorded && mHome.y == kUnrecorded)
     for (krCSlidasquareMinigameComponent* tile : board.tiles) tile->mHome = tile->mEntity->posGet();
   gapFind(board);

@@ -53,14 +53,14 @@ class krCSlidasquareMinigameComponent : public krIMinigameComponent {
     krCEntity* gap = nullptr;
     // Where the tiles other than the gap stand, made by the first pass of
     // the board and kept up by every later one.
-    mutable std::shared_ptr<Places> places;
+    std::shared_ptr<Places> places;
   };
-  const Board& boardGet() const;
+  Board& boardGet() const;
   // Next to the gap at an offset d from it, for a tile of that size.
   static bool adjacent(const krPoint& d, s32 width, s32 height);
   void gapFind();
   void gapFind(const Board& board);
-  void scramblePass(const Board& board);
+  void scramblePass(Board& board);
   // True when every tile is home (the puzzle is then solved).
   bool completionCheck();
   // Starts the tile's slide into the gap; false when it lies away from it.
