@@ -210,9 +210,9 @@ TEST_F(LevelsPlayed, TheAtticPlaysWithItsBirdNested9000Deep) {
   SavedGameAt("attic");
   PlayScript s;
   s.Wait(1500).Tap(kMenuContinue).Settle(2500);
-  for (int line = 0; line < 3; ++line) s.Tap(kAtticConversation).Wait(600);
-  s.Wait(1000).Snapshot("attic");
-  s.Tap(kOwl).Wait(2600).Snapshot("found");
+  for (int line = 0; line < 3; ++line) s.Tap(kAtticConversation).Settle(600);
+  s.Settle(1000).Snapshot("attic");
+  s.Tap(kOwl).Settle(2600).Snapshot("found");
   Play(s.Close());
 
   EXPECT_FALSE(NearRgb(Rgb(Shot("attic"), kOwl), Rgb(Shot("found"), kOwl))) << std::hex << Rgb(Shot("found"), kOwl);
