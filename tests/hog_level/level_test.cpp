@@ -189,6 +189,8 @@ struct FaultyLines {
   std::string line;   // repeated, each "#" the line's number
   const char* told;   // what each fault told says
   const char* method;  // of the count's line
+  int reportsPerLine;  // faults each line gives
+  bool linesBuilt;     // whether the faulty lines still build entities
 };
 void PrintTo(const FaultyLines& c, std::ostream* out) { *out << c.name; }
 
@@ -210,9 +212,9 @@ TEST_P(LevelFilesOfManyFaultyLines, TellAFewAndTheirCount) {
   ASSERT_NE(level, nullptr);
   krCEntity* main = level->entityFind(krStr("SubScene0"));
   ASSERT_NE(main, nullptr);
-  EXPECT_GT(main->childrenGet().size(), 0u);
+  EXPECT_EQ(main->childrenGet().size() > 0u, c.linesBuilt);
   EXPECT_EQ(OutputCount("ERROR(" + std::string(c.method) + ") " + c.file + ": " +
-                        std::to_string(kLines - krCFileReports::kTold) +
+                        std::to_string(kLines * c.reportsPerLine - krCFileReports::kTold) +
                         " more reports about this file were not written.\n"),
             1)
       << Output().substr(0, 4000);
@@ -225,15 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultyLines{"CoordinatesFarOffTheCanvas", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
                     "PCK-apple.png,99999999,0\r\n", "scenes/tlev/coords.txt: PCK-apple.png x=\"99999999\" is outside",
-                    "krCHogLevelLoaderComponent::load"},
+                    "krCHogLevelLoaderComponent::load", 1, true},
+        // A picture that cannot be read is told, and its item left out.
         FaultyLines{"PicturesMissing", "scenes/tlev/coords.txt", "Background.png,0,0\r\n", "PCK-gone#.png,#,0\r\n",
-                    "Could not load the image scenes/tlev/pck-gone", "krCHogLevelLoaderComponent::load"},
+                    "Could not load the image scenes/tlev/pck-gone", "krCHogLevelLoaderComponent::load", 2, false},
         FaultyLines{"SlideTilesWithoutTheirGap", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
                     "SLD-tile1.png,#,0\r\n", "No tile named SLD-tile0 is the gap.",
-                    "krCHogLevel::minigameEntitiesInitialise"},
+                    "krCHogLevel::minigameEntitiesInitialise", 1, true},
         FaultyLines{"PageAreasFarOffThePage", "scenes/tlev/texturepage0.txt", "scenes/tlev/page0.png\r\n",
                     "scenes/tlev/PCK-apple.png,0,0,99999999,16\r\n", "scenes/tlev/texturepage0.txt: scenes/tlev/PCK-apple.png w=",
-                    "krCBrushManager::texturePageLoad"}),
+                    // Each area is told past the number bound and again past its page.
+                    "krCBrushManager::texturePageLoad", 2, true}),
     [](const ::testing::TestParamInfo<FaultyLines>& info) { return std::string(info.param.name); });
 
 TEST_F(Levels, LevelNamesThatLeaveTheScenesFolderAreRefused) {
