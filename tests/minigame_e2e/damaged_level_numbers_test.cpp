@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -212,12 +213,22 @@ TEST_F(TooLargePicture, TheHeapIsToldAndTheAtticPlaysWithoutThatPagesItems) {
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   EXPECT_NE(r.err.find("Heap 6 out of memory"), std::string::npos) << r.err;
-  for (const char* item : {"PCK-key.png", "PCK-clock.png", "HDN-coin.png", "PCK-book.png", "REQ-lamp.png"})
-    EXPECT_EQ(Occurrences(log, std::string("ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) "
-                                           "scenes/attic/: ") +
-                                   item + " has no picture to tap; the item is left out."),
-              1)
-        << item << "\n" << log;
+  // Each item left out is told at most once; past the first few reports
+  // about the level's files, the rest are only counted.
+  const std::string leftOut = " has no picture to tap; the item is left out.";
+  int untold = 0;
+  for (const char* item : {"PCK-key.png", "PCK-clock.png", "HDN-coin.png", "PCK-book.png", "REQ-lamp.png"}) {
+    const int told = Occurrences(
+        log, std::string("ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) scenes/attic/: ") + item + leftOut);
+    EXPECT_LE(told, 1) << item << "\n" << log;
+    untold += told == 0;
+  }
+  EXPECT_LE(Occurrences(log, leftOut), 8) << log;
+  if (untold > 0) {
+    std::smatch more;
+    ASSERT_TRUE(std::regex_search(log, more, std::regex("scenes/attic/coords\\.txt: ([0-9]+) more reports"))) << log;
+    EXPECT_GE(std::stoi(more[1].str()), untold) << log;
+  }
   // Too few items are left for its list: the list is complete at once, and
   // so is the level.
   EXPECT_EQ(Dumped(dump, "heard LevelComplete").size(), 1u) << dump << log;
