@@ -15,10 +15,13 @@
 
 #include "demogen_test_support.h"
 #include "generator.h"
+#include "level_coords.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
 using namespace demogen_test;
+using vkt_test::CoordsLine;
+using vkt_test::CoordsParse;
 using vkt_test::ReadWholeFile;
 using vkt_test::TempFolder;
 
@@ -41,24 +44,6 @@ std::map<std::string, std::string> Settings(const std::string& text) {
     settings[Lower(line.substr(0, eq))] = line.substr(eq + 4, end - eq - 4);
   }
   return settings;
-}
-
-struct CoordsEntry {
-  std::string name;
-  int x, y;
-};
-
-// coords.txt as the loader reads it: name, x and y up to the first empty name.
-std::vector<CoordsEntry> Coords(const std::string& text) {
-  std::vector<CoordsEntry> entries;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    size_t a = line.find(','), b = line.find(',', a + 1);
-    if (line.empty() || a == std::string::npos || b == std::string::npos) break;
-    entries.push_back({line.substr(0, a), std::atoi(line.substr(a + 1).c_str()), std::atoi(line.substr(b + 1).c_str())});
-  }
-  return entries;
 }
 
 // The game folder made once for every test of this file.
@@ -193,12 +178,12 @@ TEST_F(LevelPlan, EveryLineDrawsAndTappedItemsMeetTheSweep) {
       }
     }
 
-    std::vector<CoordsEntry> entries = Coords(GameFile(folder + "coords.txt"));
+    std::vector<CoordsLine> entries = CoordsParse(GameFile(folder + "coords.txt"));
     ASSERT_FALSE(entries.empty()) << level;
     EXPECT_EQ(entries[0].name.rfind("Background", 0), 0u) << level << ": the first entity is the main picture";
     EXPECT_EQ(entries[0].x, 0) << level;
     EXPECT_EQ(entries[0].y, 0) << level;
-    for (const CoordsEntry& e : entries) {
+    for (const CoordsLine& e : entries) {
       if (e.name.find("tutorial-") != std::string::npos) continue;  // the tutorial's, not built by the loader
       if (e.name.rfind("TSK-", 0) == 0) continue;                    // a task has no picture of its own
       std::string base = e.name.substr(0, e.name.rfind('.'));
@@ -256,7 +241,7 @@ TEST_F(LevelPlan, EveryLineDrawsAndTappedItemsMeetTheSweep) {
 // places the generator chose, none overlapping another.
 TEST_F(LevelPlan, BenchmarkLevelHoldsAHundredHiddenItemsApart) {
   EXPECT_FALSE(fs::exists(kData / "scenes/benchhog/coords.txt")) << "the generator writes it";
-  std::vector<CoordsEntry> entries = Coords(ReadWholeFile(game_ / "scenes/benchhog/coords.txt"));
+  std::vector<CoordsLine> entries = CoordsParse(ReadWholeFile(game_ / "scenes/benchhog/coords.txt"));
   ASSERT_EQ(entries.size(), 101u);
   EXPECT_EQ(entries[0].name, "Background.png");
   std::set<std::string> names;
@@ -298,7 +283,7 @@ TEST(DemogenChecks, ItemsNeedAPageACoordsFileAndRoom) {
     }
     if (!*c.error) {
       ASSERT_EQ(error, "") << c.name;
-      std::vector<CoordsEntry> entries = Coords(generator.outputs().at("lvl/coords.txt"));
+      std::vector<CoordsLine> entries = CoordsParse(generator.outputs().at("lvl/coords.txt"));
       ASSERT_EQ(entries.size(), 9u);
       EXPECT_EQ(entries[8].name, "HDN-a007.png");
       EXPECT_TRUE(generator.outputs().count("lvl/texturepage0.png"));

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game_folder_run.h"
 #include "tests/platform/png_reader.h"
+#include "tests/support/level_coords.h"
 
 namespace hog_game {
 
@@ -125,13 +127,9 @@ struct PlayedLevel : GameFolderRun {
   // below a close-up is placed relative to its background, which keeps the
   // item where the file puts it).
   static At ItemAt(const std::string& level, const std::string& entity) {
-    for (const std::string& line : LinesOf(ReadWholeFile(kGameFolder / "scenes" / level / "coords.txt"))) {
-      const size_t comma = line.find(',');
-      if (comma == std::string::npos || line.substr(0, comma) != entity) continue;
-      const size_t second = line.find(',', comma + 1);
-      return {kWidth / 2 + std::stoi(line.substr(comma + 1, second - comma - 1)),
-              kHeight / 2 + std::stoi(line.substr(second + 1))};
-    }
+    const std::optional<vkt_test::CoordsLine> line =
+        vkt_test::CoordsFind(kGameFolder / "scenes" / level / "coords.txt", entity);
+    if (line) return {kWidth / 2 + line->x, kHeight / 2 + line->y};
     ADD_FAILURE() << entity << " is not in " << level << "/coords.txt";
     return {-1000, -1000};
   }

@@ -31,6 +31,7 @@
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/krPickableMarkers.h"
 #include "level_fixture.h"
+#include "tests/support/level_coords.h"
 
 namespace {
 
@@ -70,11 +71,9 @@ std::set<std::string> LevelsReached(const fs::path& game) {
     if (level.empty() || !reached.insert(level).second) continue;
     const fs::path folder = game / "scenes" / level;
     pending.push_back(SettingOf(folder / (level + ".txt"), "ACT1NextLev"));
-    std::ifstream coords(folder / "coords.txt");
-    for (std::string line; std::getline(coords, line);) {
-      const size_t nav = line.find("NAV-");
-      if (nav != 0) continue;
-      std::string target = line.substr(4, line.find_first_of(".,") - 4);
+    for (const vkt_test::CoordsLine& line : vkt_test::CoordsRead(folder / "coords.txt")) {
+      if (line.name.rfind("NAV-", 0) != 0) continue;
+      std::string target = line.name.substr(4, line.name.find('.') - 4);
       const size_t copy = target.find("-m");
       if (copy != std::string::npos) target = target.substr(0, copy);
       pending.push_back(target);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gui_layout.h"
+#include "tests/support/level_coords.h"
 
 namespace layout_check {
 
@@ -173,22 +174,11 @@ inline bool IsHoverLabel(const Placed& p) {
 
 // --- levels -------------------------------------------------------------------
 
-struct CoordsLine {
-  std::string name;
-  int x, y;
-};
+using vkt_test::CoordsLine;
 
-// A level's coords.txt as the loader reads it: up to the first empty name.
+// A level's coords.txt.
 inline std::vector<CoordsLine> Coords(const std::string& scene) {
-  std::vector<CoordsLine> lines;
-  std::istringstream in(FileText(kData / "scenes" / scene / "coords.txt"));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t a = line.find(','), b = a == std::string::npos ? a : line.find(',', a + 1);
-    if (a == 0 || b == std::string::npos) break;
-    lines.push_back({line.substr(0, a), std::stoi(line.substr(a + 1, b - a - 1)), std::stoi(line.substr(b + 1))});
-  }
-  return lines;
+  return vkt_test::CoordsRead(kData / "scenes" / scene / "coords.txt");
 }
 
 inline std::string SceneSettings(const std::string& scene) {

@@ -12,13 +12,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "screen_vision.h"
+#include "tests/support/level_coords.h"
 #include "tests/support/tiles_solution.h"
 #include "whole_game_path.h"
 
@@ -55,15 +55,12 @@ class PlayersPath {
   }
   // A window pixel of an entity of the level's coordinates file.
   At Where(const std::string& level, const std::string& entity) const {
-    const std::string coords = ReadText(folder_ / "scenes" / level / "coords.txt");
-    size_t at = coords.find(entity + ",");
-    while (at != std::string::npos && at != 0 && coords[at - 1] != '\n') at = coords.find(entity + ",", at + 1);
-    if (at == std::string::npos) {
+    const std::optional<vkt_test::CoordsLine> line = vkt_test::CoordsFind(folder_ / "scenes" / level / "coords.txt", entity);
+    if (!line) {
       ADD_FAILURE() << entity << " is not in " << level << "/coords.txt";
       return {-100, -100};
     }
-    const size_t x = at + entity.size() + 1, y = coords.find(',', x) + 1;
-    return {512 + std::stoi(coords.substr(x)), 384 + std::stoi(coords.substr(y))};
+    return {512 + line->x, 384 + line->y};
   }
 
   // Looks until the level's picture shows (true), for at most `looks` looks.
@@ -506,11 +503,6 @@ class PlayersPath {
   static constexpr double kShown = 0.3;  // a level's picture shows
   static constexpr uint32_t kScoreFrame = 0xc8b070;
   static constexpr double kWhole = 30;   // a piece matches the screen where it is seen whole
-
-  static std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
   // The level has given way to its end (the congratulations, the round score
   // over it): little of its picture shows any more.
