@@ -87,15 +87,15 @@ class PlayersPath {
   // The round score's Continue pressed once the window shows, again until
   // the next level shows.
   bool OnTo(const std::string& next, At button) {
+    // A round score with Replay left of Continue, or Continue alone in the
+    // middle (the map's pop-up has its own button).
+    const bool roundScore = button.x == kRoundScoreContinue.x || button.x == kPuzzleContinue.x;
     for (int press = 0; press < 12; ++press) {
       if (Shows(next, 2)) return true;
-      for (int look = 0; look < 10 && !RoundScoreShown(); ++look) {
+      for (int look = 0; roundScore && look < 10 && !RoundScoreShown(); ++look) {
         hand_.Pause(1000);
         hand_.Look(&screen_);
       }
-      // A round score with Replay left of Continue, or Continue alone in the
-      // middle (the map's pop-up has its own button).
-      const bool roundScore = button.x == kRoundScoreContinue.x || button.x == kPuzzleContinue.x;
       if (roundScore && RoundScoreShown()) {
         const uint32_t left = Rgb(screen_, 340, 534);
         button = (left & 0xff) > (left >> 16) ? kPuzzleContinue : kRoundScoreContinue;
@@ -152,15 +152,24 @@ class PlayersPath {
   // level ends.
   int freeHintSparkles = 0;
   bool Attic() {
+    AtticLines();
+    freeHintSparkles = HintSparkles(kFreeHint);
+    return AtticFound({Where("attic", "BSL-owl.png"), Where("attic", "BNS-feather.png"),
+                       Where("attic", "BNSL-shell.png"), Where("attic", "HDN-coin.png")});
+  }
+  // The attic's opening lines of conversation clicked through.
+  void AtticLines() {
     hand_.Pause(1500);
     for (int i = 0; i < 3; ++i) {
       hand_.Tap(kConversation);
       hand_.Pause(600);
     }
     hand_.Pause(1000);
-    freeHintSparkles = HintSparkles(kFreeHint);
-    const std::vector<At> more = {Where("attic", "BSL-owl.png"), Where("attic", "BNS-feather.png"),
-                                  Where("attic", "BNSL-shell.png"), Where("attic", "HDN-coin.png")};
+  }
+  // The attic's listed items on the picture and in the chest's close-up,
+  // and the `more` places, tapped round after round until the round score
+  // shows.
+  bool AtticFound(const std::vector<At>& more) {
     for (int round = 0; round < 6; ++round) {
       for (At item : kAtticItems) hand_.Tap(item);
       for (At item : more) hand_.Tap(item);

@@ -8,109 +8,41 @@
 // press next, as a person looking at the screen would.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "players_path.h"
+#include "script_hand.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 using namespace whole_game;
-using namespace std::chrono_literals;
 
 namespace {
 
 const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
 const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "players_path";
 
-// The input script, appended event by event. All events stand at frame 1
-// (due at once); clock waits followed by frame waits pace them, so a scene
-// still loading (which presents no frames) holds what comes next.
-class ScriptHand : public Hand {
- public:
-  ScriptHand(fs::path script, fs::path work) : script_(std::move(script)), work_(std::move(work)) {}
-
-  void Tap(At at) override {
-    Line("pointer-move " + Xy(at)).Frames(2).Line("pointer-down 1 " + Xy(at)).Line("wait 60").Frames(3);
-    Line("pointer-up 1 " + Xy(at)).Frames(2);
-  }
-  void Drag(At from, At to) override {
-    Line("pointer-move " + Xy(from)).Frames(2).Line("pointer-down 1 " + Xy(from)).Line("wait 60").Frames(3);
-    constexpr int kSteps = 8;
-    for (int step = 1; step <= kSteps; ++step)
-      Line("pointer-move " + Xy({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}))
-          .Frames(1);
-    Frames(2).Line("pointer-up 1 " + Xy(to)).Frames(3);
-  }
-  void Type(const std::string& text) override { Line("char " + text).Frames(2); }
-  // The clock's wait, then a frame for each 16 ms: a frame that took too
-  // long counts as 16 ms of the game's time.
-  void Pause(int ms) override { Line("wait " + std::to_string(ms)).Frames(std::max(1, ms / 16)); }
-  bool Look(Picture* screen) override {
-    const std::string name = "look" + std::to_string(++looks_) + ".png";
-    Line("snapshot ram://" + name);
-    const auto deadline = std::chrono::steady_clock::now() + 180s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (fs::exists(work_ / name) && vkt::test::PngReadFile((work_ / name).string(), screen).empty()) {
-        // Looks are kept for a failure's report, the last few only.
-        if (looks_ > 8) fs::remove(work_ / ("look" + std::to_string(looks_ - 8) + ".png"));
-        return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  void Close() { Line("close"); }
-
- private:
-  static std::string Xy(At at) { return std::to_string(at.x) + " " + std::to_string(at.y); }
-  ScriptHand& Line(const std::string& event) {
-    std::ofstream(script_, std::ios::app) << "1 " << event << "\n";
-    return *this;
-  }
-  ScriptHand& Frames(int n) { return Line("wait-frames " + std::to_string(n)); }
-
-  fs::path script_, work_;
-  int looks_ = 0;
-};
-
 struct PlayersPathRun : ::testing::Test {
   vkt_test::TempFolder data{"players-path"};
   vkt_test::TempFolder work{"players-path-work"};
-  vkt_test::ProgramResult result;
-  std::thread game;
+  std::unique_ptr<HeadlessGame> game;
 
   void SetUp() override {
     fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::ofstream(data.path / "vkt.kcf", std::ios::app)
-        << "\n[vkt]\nWinHeadless = 1\nInputScript = \"rom://input.txt\"\nInputScriptFollow = 1\n";
-    data.Write("input.txt", "");
-    game = std::thread([this] {
-      result = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
-                                    {"DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                     "EGL_PLATFORM=surfaceless"},
-                                    1500);
-    });
+    game = std::make_unique<HeadlessGame>(data.path, work.path);
+    game->Start(1500);
   }
   void TearDown() override {
-    if (game.joinable()) game.join();
-    // The last looks of a run that failed, and its log, kept for a person to see.
-    if (!HasFailure()) return;
-    std::error_code ignored;
-    fs::remove_all(kOutput, ignored);
-    fs::create_directories(kOutput, ignored);
-    for (const auto& entry : fs::directory_iterator(work.path, ignored))
-      if (entry.path().extension() == ".png" || entry.path().filename() == "log.txt")
-        fs::copy_file(entry.path(), kOutput / entry.path().filename(), fs::copy_options::overwrite_existing, ignored);
+    game->End();
+    if (HasFailure()) KeepLooks(work.path, kOutput);
   }
   std::string Work(const char* file) const { return vkt_test::ReadWholeFile(work.path / file); }
 };
 
 TEST_F(PlayersPathRun, ANewPlayerPlaysEveryLevelToTheEndScreen) {
-  ScriptHand hand(data.path / "input.txt", work.path);
+  ScriptHand hand(*game);
   PlayersPath path(hand, data.path);
   const bool played = path.NewPlayer() && path.Play();
   std::string reached;
@@ -121,7 +53,7 @@ TEST_F(PlayersPathRun, ANewPlayerPlaysEveryLevelToTheEndScreen) {
   hand.Pause(3000);
   EXPECT_TRUE(played && path.AfterTheEnd());
   hand.Close();
-  game.join();
+  const vkt_test::ProgramResult& result = game->Join();
   ASSERT_FALSE(result.timedOut) << Work("log.txt");
   EXPECT_EQ(result.status, 0) << result.err;
 

@@ -53,8 +53,10 @@ constexpr At kBoughtHint{794, 48};       // the ring of the bought-hint button a
 constexpr uint32_t kBoughtHintShown = 0x7a3aa0;
 constexpr At kHawkEyeIcon{324, 314};     // achievement1 at (-160, -70)
 constexpr uint32_t kHawkEye = 0x2a9d8f;
-// The main menu's buttons are green, their panel almost black.
+// The main menu's buttons are green, their panel almost black; a pixel of
+// its Quit button left of its text.
 constexpr uint32_t kMenuButton = 0x214929;
+constexpr At kMenuButtonSample{380, 544};
 
 // The value of an entry of a user file (keys stand in lower case), or "absent".
 inline std::string UserValue(const std::string& user, const std::string& key) {

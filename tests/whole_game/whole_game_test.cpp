@@ -8,30 +8,34 @@
 // menu's Quit. The user file keeps it all; a second start greets Ann and
 // continues where she stopped.
 //
-// Taps are frame waits and clock waits around each press, so that a machine
-// busy loading a scene (which presents no frames) holds the script with it;
-// snapshots show what the taps before them did.
+// The script is followed as it grows: the test looks at the screen before
+// each step as a person would, and presses on once what it needs shows, so a
+// busy machine only makes the run longer.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "players_path.h"
+#include "script_hand.h"
 #include "tests/platform/png_reader.h"
 #include "tests/support/run_program.h"
 #include "whole_game_path.h"
 
 namespace fs = std::filesystem;
-
+using namespace std::chrono_literals;
 using namespace whole_game;
 
 namespace {
 
 const fs::path kBin = VKT_BIN_DIR;
 const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
+const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "whole_game_headless";
 
 // An input script built step by step: every line a frame later than the one
 // before, clock waits followed by a few frames so that a scene still loading
@@ -46,42 +50,8 @@ struct Script {
   }
   Script& Frames(int n) { return Line("wait-frames " + std::to_string(n)); }
   Script& Wait(int ms) { return Line("wait " + std::to_string(ms)).Frames(3); }
-  Script& Tap(At at) {
-    const std::string xy = std::to_string(at.x) + " " + std::to_string(at.y);
-    return Line("pointer-move " + xy).Frames(2).Line("pointer-down 1 " + xy).Line("wait 60").Frames(3)
-        .Line("pointer-up 1 " + xy).Frames(2);
-  }
   Script& Snapshot(const std::string& name) { return Line("snapshot ram://" + name + ".png"); }
 };
-
-std::string FirstRun() {
-  Script s;
-  // The splash screen, then the main menu with the new-player window over it.
-  s.Wait(6000).Line("char Ann").Wait(100).Tap(kChallenge).Tap(kNewPlayerOk);
-  // The attic fades in and opens with three lines of conversation.
-  s.Wait(4000);
-  for (int i = 0; i < 3; ++i) s.Tap(kConversation).Wait(600);
-  for (int round = 0; round < 5; ++round) {
-    for (At item : kAtticItems) s.Tap(item);
-    s.Wait(300).Tap(kChest).Wait(1500);
-    for (At item : kCloseUpItems) s.Tap(item);
-    s.Wait(2500).Tap(kOutsideCloseUp).Wait(1000);
-  }
-  // Congratulations, hawkEye's pop-up (3.5 s), the round score.
-  s.Wait(4000).Snapshot("score").Tap(kRoundScoreContinue);
-  // The pop-up's Continue is pressed twice: on a busy machine the first may
-  // come before the pop-up; the second then falls on the stars' empty sky.
-  s.Wait(3000).Snapshot("map").Tap(kMapContinue).Wait(3000).Snapshot("firstvisit").Tap(kFirstVisitContinue);
-  s.Wait(2000).Tap(kFirstVisitContinue);
-  s.Wait(3000).Snapshot("stars").Tap(kHudMenu).Wait(800).Tap(kPauseShop).Wait(1200).Snapshot("shop");
-  s.Tap(kShopFirstItem).Wait(800).Tap(kShopBuy).Wait(800).Tap(kShopBack).Wait(600).Tap(kPauseBack).Wait(800);
-  s.Snapshot("hud");
-  s.Tap(kHudMenu).Wait(800).Tap(kPauseAwards).Wait(1200).Snapshot("awards").Tap(kAwardsOk).Wait(600);
-  s.Tap(kPauseQuit).Wait(3000).Snapshot("menu").Wait(1500).Tap(kMenuQuit);
-  // Only if Quit was missed, a minute later: the window's close button.
-  s.Wait(60000).Line("close");
-  return s.text;
-}
 
 struct WholeGame : ::testing::Test {
   vkt_test::TempFolder data{"whole-game"};
@@ -89,9 +59,11 @@ struct WholeGame : ::testing::Test {
 
   void SetUp() override {
     fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::ofstream(data.path / "vkt.kcf", std::ios::app) << "\n[vkt]\nWinHeadless = 1\nInputScript = \"rom://input.txt\"\n";
   }
-  // The launcher, as a person starts it, from its own folder.
+  void TearDown() override {
+    if (HasFailure()) KeepLooks(work.path, kOutput);
+  }
+  // The launcher, as a person starts it, from its own folder, playing a whole script.
   vkt_test::ProgramResult Launch(const std::string& script) {
     data.Write("input.txt", script);
     return vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
@@ -101,23 +73,72 @@ struct WholeGame : ::testing::Test {
   }
   std::string Work(const char* file) const { return vkt_test::ReadWholeFile(work.path / file); }
   std::string UserValue(const std::string& key) const { return whole_game::UserValue(Work("user0.txt"), key); }
-  // The snapshot's pixel as 0xRRGGBB, or 0xffffffff when it cannot be read.
-  uint32_t Pixel(const std::string& name, At at) const {
-    vkt::test::PngImage image;
-    if (!vkt::test::PngReadFile((work.path / (name + ".png")).string(), &image).empty()) return 0xffffffffu;
-    const uint8_t* p = image.Pixel(at.x, at.y);
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
 };
 
+// The last look's pixel as 0xRRGGBB, or 0xffffffff when there was none.
+uint32_t Seen(const Picture& screen, At at) {
+  return screen.width == 1024 && screen.height == 768 ? Rgb(screen, at.x, at.y) : 0xffffffffu;
+}
+
+// Looks until the screen shows `colour` at `at`, for at most `looks` looks
+// half a second apart; the last look stays in `screen`.
+bool ShowsColour(Hand& hand, Picture* screen, At at, uint32_t colour, int looks = 60) {
+  for (int look = 0; look < looks; ++look) {
+    if (look > 0) hand.Pause(500);
+    if (!hand.Look(screen)) *screen = {};
+    if (Near(Seen(*screen, at), colour)) return true;
+  }
+  return false;
+}
+
 TEST_F(WholeGame, AnnPlaysTheAtticBuysHintsSeesHawkEyeQuitsAndIsGreetedNextTime) {
-  vkt_test::ProgramResult first = Launch(FirstRun());
-  const auto ended = fs::file_time_type::clock::now();
+  HeadlessGame game(data.path, work.path);
+  game.Start(600);
+  {
+    ScriptHand hand(game);
+    PlayersPath path(hand, data.path);
+    // The new player, a player of the Challenge (no tutorial), into the attic.
+    ASSERT_TRUE(path.NewPlayer());
+    // The attic to its end without a hint; the round score after
+    // congratulations and hawkEye's pop-up; the map; its pop-up into the stars.
+    path.AtticLines();
+    ASSERT_TRUE(path.AtticFound({})) << "the attic did not end";
+    ASSERT_TRUE(path.OnTo("map", kRoundScoreContinue));
+    ASSERT_TRUE(path.Map());
+    // The shop from the pause menu: the hint pack bought, and its button on the HUD.
+    Picture screen;
+    hand.Pause(2000);
+    hand.Tap(kHudMenu);
+    hand.Pause(800);
+    hand.Tap(kPauseShop);
+    EXPECT_TRUE(ShowsColour(hand, &screen, kShopIcon, kHintPackIcon)) << std::hex << Seen(screen, kShopIcon);
+    hand.Tap(kShopFirstItem);
+    hand.Pause(800);
+    hand.Tap(kShopBuy);
+    hand.Pause(800);
+    hand.Tap(kShopBack);
+    hand.Pause(600);
+    hand.Tap(kPauseBack);
+    EXPECT_TRUE(ShowsColour(hand, &screen, kBoughtHint, kBoughtHintShown))
+        << std::hex << Seen(screen, kBoughtHint);
+    // The achievements from the pause menu, hawkEye in colour.
+    hand.Tap(kHudMenu);
+    hand.Pause(800);
+    hand.Tap(kPauseAwards);
+    EXPECT_TRUE(ShowsColour(hand, &screen, kHawkEyeIcon, kHawkEye)) << std::hex << Seen(screen, kHawkEyeIcon);
+    hand.Tap(kAwardsOk);
+    hand.Pause(600);
+    // The pause menu's Quit to the main menu, whose Quit ends the game.
+    hand.Tap(kPauseQuit);
+    ASSERT_TRUE(ShowsColour(hand, &screen, kMenuButtonSample, kMenuButton))
+        << std::hex << Seen(screen, kMenuButtonSample);
+    hand.Pause(1500);
+    hand.Tap(kMenuQuit);
+    EXPECT_TRUE(game.EndsWithin(60s)) << "the main menu's Quit did not end the game";
+  }
+  const vkt_test::ProgramResult& first = game.End();
   ASSERT_FALSE(first.timedOut) << Work("log.txt");
   EXPECT_EQ(first.status, 0);
-  // The main menu's Quit ended the run, not the close a minute later.
-  ASSERT_TRUE(fs::exists(work.path / "menu.png"));
-  EXPECT_LT(ended - fs::last_write_time(work.path / "menu.png"), std::chrono::seconds(40));
 
   const std::string global = Work("global.txt");
   EXPECT_NE(global.find("profilename0 = \"Ann\""), std::string::npos) << global;
@@ -129,10 +150,6 @@ TEST_F(WholeGame, AnnPlaysTheAtticBuysHintsSeesHawkEyeQuitsAndIsGreetedNextTime)
   EXPECT_NE(UserValue("levdat:attic"), "absent");
   const std::string level = UserValue("currlev");
   EXPECT_EQ(level, "jtd_stars");
-
-  EXPECT_TRUE(Near(Pixel("shop", kShopIcon), kHintPackIcon)) << std::hex << Pixel("shop", kShopIcon);
-  EXPECT_TRUE(Near(Pixel("hud", kBoughtHint), kBoughtHintShown)) << std::hex << Pixel("hud", kBoughtHint);
-  EXPECT_TRUE(Near(Pixel("awards", kHawkEyeIcon), kHawkEye)) << std::hex << Pixel("awards", kHawkEyeIcon);
   const std::string log = Work("log.txt");
   for (const char* screen : {"ERROR(krCInGameShop", "ERROR(krCAchievement", "ERROR(krCMainMenu", "ERROR(krCNewPlayer"})
     EXPECT_EQ(log.find(screen), std::string::npos) << log;
@@ -146,7 +163,18 @@ TEST_F(WholeGame, AnnPlaysTheAtticBuysHintsSeesHawkEyeQuitsAndIsGreetedNextTime)
   data.Write("probe.txt", "await MainMenuGui shown\nwait frames 2\ndump gui MainMenuWelcomeMessage\n"
                           "dump gui MainMenuContinueButton\ndump gui MainMenuNewGameButton\nawaitbuilt " +
                               level + "\nwait frames 5\ndump scene\nquit\n");
-  vkt_test::ProgramResult second = Launch(Script().Wait(6000).Tap(kMenuContinue).Wait(60000).Line("close").text);
+  game.Start(600);
+  {
+    ScriptHand hand(game);
+    Picture screen;
+    ASSERT_TRUE(ShowsColour(hand, &screen, kMenuButtonSample, kMenuButton))
+        << std::hex << Seen(screen, kMenuButtonSample);
+    hand.Pause(1000);
+    hand.Tap(kMenuContinue);
+    // The probe ends the run once the level is built.
+    EXPECT_TRUE(game.EndsWithin(120s)) << "Continue did not lead into " << level;
+  }
+  const vkt_test::ProgramResult& second = game.End();
   ASSERT_FALSE(second.timedOut) << Work("log.txt");
   const std::string dump = Work("probe.txt");
   EXPECT_NE(dump.find("gui MainMenuWelcomeMessage 1 0,-190 Welcome, Ann!\n"), std::string::npos) << dump;
@@ -164,6 +192,7 @@ TEST_F(WholeGame, AnnPlaysTheAtticBuysHintsSeesHawkEyeQuitsAndIsGreetedNextTime)
 TEST_F(WholeGame, AMissingOrDamagedMainFontIsToldOnceAndTheGameRunsOnUntilClosed) {
   const std::string font = vkt_test::ReadWholeFile(kGameFolder / "fonts" / "dejavusans.ttf");
   ASSERT_GT(font.size(), 100000u);
+  std::ofstream(data.path / "vkt.kcf", std::ios::app) << "\n[vkt]\nWinHeadless = 1\nInputScript = \"rom://input.txt\"\n";
   const struct {
     const char* what;
     const char* told;

@@ -34,8 +34,6 @@ const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "whole_game"
 // The attic's round window, clear of every item, once the attic shows.
 constexpr At kAtticGlass{540, 120};
 constexpr uint32_t kGlass = 0x8ab0d0;
-// The main menu's Quit button, left of its text.
-constexpr At kMenuButtonSample{380, 544};
 // The pause menu's panel left of its title.
 constexpr At kPauseTitleSample{300, 184};
 constexpr uint32_t kPausePanel = 0x28344f;
@@ -85,6 +83,11 @@ struct WholeGameXvfb : ::testing::Test {
     for (const char* file : {"global.txt", "user0.txt"}) fs::copy_file(data.path / file, work.path / file);
     return Launch(timeoutSeconds);
   }
+  // Ann's saved game at `level` continued as a person continues it: the
+  // launcher started, its main menu awaited, and Continue clicked until the
+  // level's picture shows (a click that came while the menu was still busy
+  // is made again). The game's window, or 0 with the failure told.
+  unsigned long ContinueAt(const std::string& level, int timeoutSeconds);
   // Escape, the back key, ends the game; a window that stays is closed.
   void EndWithTheBackKey(unsigned long window) {
     Xdotool({"key", "Escape"});
@@ -209,11 +212,8 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
 // the library's HUD is kept as a picture, and its menu button opens the
 // pause menu; Escape, the back key, ends the game.
 TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
-  const unsigned long window = LaunchSavedAt("library", 300);
+  const unsigned long window = ContinueAt("library", 300);
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
-  std::this_thread::sleep_for(1s);
-  Click(kMenuContinue, 4s);
   EXPECT_TRUE(Shows(kBoughtHint, kBoughtHintShown, 60s)) << std::hex << Pixel(kBoughtHint);
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(KeepScreen("library"));
@@ -267,6 +267,27 @@ class XdotoolHand : public Hand {
   WholeGameXvfb& run_;
 };
 
+unsigned long WholeGameXvfb::ContinueAt(const std::string& level, int timeoutSeconds) {
+  const unsigned long window = LaunchSavedAt(level, timeoutSeconds);
+  if (window == 0) {
+    ADD_FAILURE() << "the game's window did not show";
+    return 0;
+  }
+  if (!Shows(kMenuButtonSample, kMenuButton, 90s)) {
+    ADD_FAILURE() << "the main menu did not show: " << std::hex << Pixel(kMenuButtonSample);
+    return 0;
+  }
+  std::this_thread::sleep_for(1s);
+  XdotoolHand hand(*this);
+  PlayersPath path(hand, data.path);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Click(kMenuContinue, 2s);
+    if (path.Shows(level, 30)) return window;
+  }
+  ADD_FAILURE() << "the main menu's Continue did not lead to " << level;
+  return 0;
+}
+
 TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
   const unsigned long window = Launch(1500);
   ASSERT_NE(window, 0u);
@@ -299,19 +320,10 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
 // then the cards and the cellar's locks; past the end screen, the main
 // menu's Continue and the map after the end.
 TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
-  const unsigned long window = LaunchSavedAt("jig_harbour", 1200);
+  const unsigned long window = ContinueAt("jig_harbour", 1200);
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
-  std::this_thread::sleep_for(1s);
   XdotoolHand hand(*this);
   PlayersPath path(hand, data.path);
-  // A press that came while the menu was still busy is made again.
-  bool harbour = false;
-  for (int attempt = 0; attempt < 3 && !harbour; ++attempt) {
-    Click(kMenuContinue, 2s);
-    harbour = path.Shows("jig_harbour", 30);
-  }
-  ASSERT_TRUE(harbour);
   const bool played = path.Play(8, 11);
   std::string reached;
   for (const std::string& level : path.reached) reached += level + " ";
@@ -337,18 +349,10 @@ TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
 // together after the second click (read in one request, so that no frame
 // falls between the two cards), and then both cards turn face down.
 TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
-  const unsigned long window = LaunchSavedAt("prs_cards", 300);
+  const unsigned long window = ContinueAt("prs_cards", 300);
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
-  std::this_thread::sleep_for(1s);
   XdotoolHand hand(*this);
   PlayersPath path(hand, data.path);
-  bool cards = false;
-  for (int attempt = 0; attempt < 3 && !cards; ++attempt) {
-    Click(kMenuContinue, 2s);
-    cards = path.Shows("prs_cards", 30);
-  }
-  ASSERT_TRUE(cards);
   std::this_thread::sleep_for(2s);
   // Cards 1 and 2 side by side in the top row; their centres tell the face
   // from the back.
