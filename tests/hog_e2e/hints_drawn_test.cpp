@@ -205,17 +205,20 @@ TEST_P(PuzzleHint, IsSpentOnlyForAHintGivenAndOtherwiseTellsThePlayer) {
 }
 
 // The comet comes to rest on its item and sparkles there long enough to be
-// seen, then goes: the probe plays the level in the game's own time, and
-// every quarter second notes where the comet is and, every half second,
-// reads the frame back. The free hint in the attic and on the portraits'
-// differences, the bought one in the library.
+// seen, then goes: the probe plays the level, and every quarter second of
+// the game's time notes the game's clock and where the comet is and, every
+// half second, reads the frame back. The game steps by the clock, a frame at
+// a time, so on a busy machine a quarter second may take a longer step: the
+// checks go by the game's clock at each step, not by the count of steps.
+// The free hint in the attic and on the portraits' differences, the bought
+// one in the library.
 struct HintRestCase {
   const char* level;
   At button;
 };
 
 struct HintRest : GameFolderRun, ::testing::WithParamInterface<HintRestCase> {
-  static constexpr int kSteps = 40;  // ten seconds
+  static constexpr int kSteps = 40;  // ten seconds at least
   static std::string Script(const HintRestCase& c) {
     const std::string at = std::to_string(c.button.x) + " " + std::to_string(c.button.y);
     std::string script = "profile create ann\ndestroy splashScreen\nset user hintCount 1\nseed 7\nscene " +
@@ -225,27 +228,30 @@ struct HintRest : GameFolderRun, ::testing::WithParamInterface<HintRestCase> {
       for (int line = 0; line < 3; ++line) script += "pointer down 812 684\npointer up 812 684\nwait frames 3\n";
     script += "wait ms 500\nread before.rgba\npointer down " + at + "\nwait frames 1\npointer up " + at + "\n";
     for (int step = 0; step < kSteps; ++step) {
-      script += "wait ms 250\ndump key user mark" + std::to_string(step) + "\ndump transform HintEffect\n";
+      script += "wait ms 250\ndump clock\ndump transform HintEffect\n";
       if (step % 2 == 1) script += "read step" + std::to_string(step) + ".rgba\n";
     }
     return script + "quit\n";
   }
-  // The comet's place at each step (its entity's position in the picture),
-  // or none once it has gone.
-  std::vector<std::string> Places() const {
-    std::vector<std::string> places(kSteps);
-    int step = -1;
+  // At each step the game's clock and the comet's place (its entity's
+  // position in the picture), none once it has gone.
+  struct Step {
+    long ms = -1;
+    std::string place;
+  };
+  std::vector<Step> Steps() const {
+    std::vector<Step> steps;
     for (const std::string& line : LinesOf(dump)) {
-      if (line.rfind("mark", 0) == 0) step = std::stoi(line.substr(4));
+      if (line.rfind("clock ", 0) == 0) steps.push_back({std::stol(line.substr(6)), ""});
       const std::string word = "transform HintEffect ";
-      if (step >= 0 && step < kSteps && line.rfind(word, 0) == 0) {
+      if (!steps.empty() && line.rfind(word, 0) == 0) {
         std::istringstream in(line.substr(word.size()));
         int scaleX, scaleY, x, y;
         in >> scaleX >> scaleY >> x >> y;
-        places[step] = std::to_string(x) + "," + std::to_string(y);
+        steps.back().place = std::to_string(x) + "," + std::to_string(y);
       }
     }
-    return places;
+    return steps;
   }
   // A frame read back, turned upright.
   vkt::test::PngImage Upright(const std::string& name) const {
@@ -270,20 +276,24 @@ TEST_P(HintRest, TheCometSparklesOnItsItemSecondsAfterItArrives) {
   ASSERT_EQ(targets.size(), 1u) << log;
   const At item = PlayedLevel::ItemAt(c.level, targets[0]);
   const std::string rest = std::to_string(item.x - kWidth / 2) + "," + std::to_string(item.y - kHeight / 2);
-  const std::vector<std::string> places = Places();
-  int arrived = 0;
-  while (arrived < kSteps && places[arrived] != rest) ++arrived;
-  ASSERT_LT(arrived, kSteps) << "the comet never came to rest on " << targets[0] << " at " << rest << "\n" << dump;
+  const std::vector<Step> steps = Steps();
+  ASSERT_EQ(steps.size(), size_t(kSteps)) << dump;
+  size_t arrived = 0;
+  while (arrived < steps.size() && steps[arrived].place != rest) ++arrived;
+  ASSERT_LT(arrived, steps.size()) << "the comet never came to rest on " << targets[0] << " at " << rest << "\n" << dump;
+  const long arrivedMs = steps[arrived].ms;
 
   const vkt::test::PngImage before = Upright("before.rgba");
   // From its arrival the comet sparkles on the item for two and a half
-  // seconds at least (ten steps)...
-  for (int step = arrived | 1; step <= arrived + 10 && step < kSteps; step += 2)
+  // seconds of the game's time at least...
+  int shots = 0;
+  for (size_t step = arrived | 1; step < steps.size() && steps[step].ms - arrivedMs <= 2500; step += 2, ++shots)
     EXPECT_GE(SparklesNear(before, Upright("step" + std::to_string(step) + ".rgba"), item), kShownSparkles)
-        << targets[0] << ", " << (step - arrived) * 250 << " ms after the comet arrived";
+        << targets[0] << ", " << steps[step].ms - arrivedMs << " ms after the comet arrived";
+  EXPECT_GE(shots, 2) << dump;
   // ... and is gone five seconds after.
-  ASSERT_LT(arrived + 20, kSteps);
-  EXPECT_EQ(places[kSteps - 1], "") << "the hint stays for good";
+  ASSERT_GE(steps.back().ms - arrivedMs, 5000) << dump;
+  EXPECT_EQ(steps.back().place, "") << "the hint stays for good";
   EXPECT_LT(SparklesNear(before, Upright("step" + std::to_string(kSteps - 1) + ".rgba"), item), kShownSparkles / 10);
 }
 

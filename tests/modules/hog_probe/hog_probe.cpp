@@ -56,6 +56,8 @@
 //                                    listen, the screen fade as "fade <alpha
 //                                    %> <ms of a whole fade, negative in>" or
 //                                    "still <alpha %>"
+//   dump clock                       "clock <ms>", ms as in listen: the
+//                                    game's own time, whatever the machine
 //   dump priority                    "priority <entity>" of the component
 //                                    holding the input's priority listener,
 //                                    "priority other" or "priority none"
@@ -816,6 +818,8 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     const krCHogGlobalSavedData* global = krCHogGlobalSavedData::instanceGet();
     for (s32 i = 0; i < global->highScoreCountGet(); ++i)
       mDump += "high " + std::string(global->highScoreNameGet(i)) + " " + std::to_string(global->highScoreGet(i)) + "\n";
+  } else if (verb == "dump" && what == "clock") {
+    mDump += "clock " + std::to_string(mClockMs) + "\n";
   } else if (verb == "dump" && what == "scene") {
     mDump += "scene " + std::string(pendingSceneGet()) + " " + std::to_string(mClockMs) + " " + FadeState() + "\n";
   } else if (verb == "fadeout" && words.size() == 2) {
