@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "core/switchboard/switchboard.h"
 #include "display/sound/sound.h"
@@ -52,6 +53,13 @@ void Stop() {
 }
 
 bool Running() { return g_running; }
+
+void BetweenPasses(const std::function<void()>& what) {
+  vktSoundMixer* mixer = SoundModuleGet().mixer;
+  if (!mixer) return what();
+  std::lock_guard<std::mutex> noPass(mixer->mixLock);
+  what();
+}
 
 std::vector<s16> PlayedFirstChannel(const std::string& outFile) {
   std::vector<s16> all = ReadValues(outFile);

@@ -3,6 +3,7 @@
 // from the tests because host headers and the module's call layer do not mix.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ bool Start(const std::string& outFile, std::string* why = nullptr);
 // Ends the sound module (the device writes out what it holds) if it runs.
 void Stop();
 bool Running();
+
+// Runs `what` between two passes of the mixer, none running meanwhile: the
+// sounds it starts start in one pass, however long it takes.
+void BetweenPasses(const std::function<void()>& what);
 
 // The first channel of the frames in `outFile` from the first frame that is
 // not silent on.

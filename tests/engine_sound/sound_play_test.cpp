@@ -114,27 +114,25 @@ TEST_F(SoundManagerTest, SimultaneousSoundsMixWithSaturation) {
   CKvSoundSpec sa, sb;
   sa.data = da.get();
   sb.data = db.get();
-  ASSERT_NE(sa.Play(nullptr), nullptr);
-  ASSERT_NE(sb.Play(nullptr), nullptr);
+  // Both start in one pass of the mixer, so at the same sample: on a busy
+  // machine a pass could otherwise fall between the two plays.
+  CKvSoundInstance *ia = nullptr, *ib = nullptr;
+  soundhost::BetweenPasses([&] {
+    ia = sa.Play(nullptr);
+    ib = sb.Play(nullptr);
+  });
+  ASSERT_NE(ia, nullptr);
+  ASSERT_NE(ib, nullptr);
   ASSERT_TRUE(UpdateUntilIdle());
   std::vector<s16> played = Played();
-  // The second sound normally starts in the same mixer pass as the first, but
-  // a pass may fall between the two plays: find where it starts.
-  auto expected = [&](size_t i, size_t lag) {
-    s32 sum = (i < a.size() ? a[i] : 0) + (i >= lag && i - lag < b.size() ? b[i - lag] : 0);
-    return static_cast<s16>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum));
-  };
-  const size_t length = a.size() + 1000;
+  const size_t length = a.size() + 200;
   ASSERT_GE(played.size(), length);
-  size_t lag = 0;
-  for (; lag < 1000; ++lag) {
-    size_t i = 0;
-    while (i < length && played[i] == expected(i, lag)) ++i;
-    if (i == length) break;
-  }
-  ASSERT_LT(lag, 1000u) << "the output is not the saturated sum of the two sounds";
   bool saturated = false;
-  for (size_t i = 0; i < a.size(); ++i) saturated |= i >= lag && a[i] + b[i - lag] > 32767;
+  for (size_t i = 0; i < length; ++i) {
+    const s32 sum = (i < a.size() ? a[i] : 0) + (i < b.size() ? b[i] : 0);
+    saturated |= sum > 32767;
+    ASSERT_EQ(played[i], static_cast<s16>(sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum))) << "value " << i;
+  }
   EXPECT_TRUE(saturated);
 }
 
