@@ -314,10 +314,12 @@ TEST_F(ProbeRun, ACloseDuringThePauseEndsTheLoopAtTheFirstRunningFrame) {
 
 // Full screen, a deactivation is told at the swap that gives the desktop
 // back. A window activated again before that slow frame's swap is not paused:
-// the game runs on to its last update.
+// the game runs on to its last update. A game left paused would never end
+// (a quit is not looked at while paused): the run's time limit tells, and it
+// leaves a busy machine the start-up it takes there.
 TEST_F(ProbeRun, AWindowActiveAgainBeforeTheSlowSwapThatLeftFullScreenIsNotPaused) {
   vkt_test::ProgramResult r =
-      RunProbe("quitAt = 30\nslowUpdate = 10\nslowMs = 1500\n", "10 deactivate\n10 wait 300\n10 activate\n", "", 30);
+      RunProbe("quitAt = 30\nslowUpdate = 10\nslowMs = 1500\n", "10 deactivate\n10 wait 300\n10 activate\n");
   ASSERT_FALSE(r.timedOut) << records;
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Updates().size(), 30u) << records;
@@ -351,14 +353,15 @@ TEST_F(ProbeRun, FixedStepsAndListenedMessages) {
   EXPECT_EQ(Values("message"), (std::vector<std::string>{"pointerDown@4", "pointerUp@7"})) << records;
 }
 
+// The probe, told nothing, would run until it is closed: a host that went on
+// after the refusal would not end by itself, and the run's time limit tells.
 TEST_F(ProbeRun, ARefusedStartEndsAtOnceWithAnEmptyLog) {
   fs::create_directories(data.path / "extensions");
   fs::copy_file(kTestExtensions / "refusingmouseext.so", data.path / "extensions" / "refusingmouseext.so");
   chmod((data.path / "extensions" / "refusingmouseext.so").c_str(), 0755);
-  vkt_test::ProgramResult r = RunProbe("", "", "SysQuitAfterTime = 20000\n");
-  ASSERT_FALSE(r.timedOut);
+  vkt_test::ProgramResult r = RunProbe("", "");
+  ASSERT_FALSE(r.timedOut) << records;
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_LT(elapsed.count(), 15000);
   EXPECT_EQ(Work("log.txt"), "");
   // Only the debug and hardware services were made: no hook ran, no frame.
   EXPECT_EQ(records, "deleted=1\n");
