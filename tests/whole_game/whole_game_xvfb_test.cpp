@@ -6,6 +6,7 @@
 // Skipped when Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/png_writer.h"
+#include "tests/support/frame_trace.h"
 #include "tests/support/run_program.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
@@ -44,7 +46,10 @@ struct WholeGameXvfb : ::testing::Test {
   std::unique_ptr<vkt_test::XvfbServer> server;
   std::unique_ptr<vkt_test::X11Screen> x11;
   std::thread runner;
+  std::atomic<bool> hostEnded{false};
   vkt_test::ProgramResult host;
+  // The game's frames, which its time goes by.
+  vkt_test::FrameTrace frames{work.path / "frames.trace"};
 
   void SetUp() override {
     if (!vkt_test::OnPath("Xvfb") || !vkt_test::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -60,8 +65,9 @@ struct WholeGameXvfb : ::testing::Test {
     runner = std::thread([this, timeoutSeconds] {
       host = vkt_test::RunProgram({(data.path / "yulmarraGlenmorrow5Launcher").string()}, work.path,
                                   {"DISPLAY=" + server->Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                   "EGL_PLATFORM"},
+                                   "EGL_PLATFORM", frames.Environment()},
                                   timeoutSeconds);
+      hostEnded = true;
     });
     unsigned long window = 0;
     vkt_test::X11Geometry seen;
@@ -101,12 +107,18 @@ struct WholeGameXvfb : ::testing::Test {
     server.reset();
   }
   void Xdotool(const std::vector<std::string>& arguments) { server->Xdotool(arguments, work.path); }
+  // Lets the game run for `time` of its own, which on a busy machine falls
+  // behind the clock. A game that has ended, or drawn nothing for half a
+  // minute, is not waited for.
+  void Settle(std::chrono::milliseconds time) {
+    frames.WaitGameMs(uint64_t(time.count()), 30s, [this] { return !hostEnded; });
+  }
   // A click as a person makes it, the pointer moved there first.
   void Click(At at, std::chrono::milliseconds after = 400ms) {
     Xdotool({"mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)});
-    std::this_thread::sleep_for(100ms);
+    Settle(100ms);
     Xdotool({"click", "1"});
-    std::this_thread::sleep_for(after);
+    Settle(after);
   }
   uint32_t Pixel(At at) {
     uint8_t rgb[3] = {0, 0, 0};
@@ -134,24 +146,24 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
   // The splash screen gives way to the main menu and its new-player window,
   // whose name field has a gold edge; on a busy machine that takes a while.
   ASSERT_TRUE(Shows(kNameFieldEdge, kFieldGold, 90s)) << std::hex << Pixel(kNameFieldEdge);
-  std::this_thread::sleep_for(1s);
+  Settle(1s);
   Xdotool({"type", "--delay", "150", "Ann"});
-  std::this_thread::sleep_for(500ms);
+  Settle(500ms);
   Click(kChallenge);
   EXPECT_TRUE(KeepScreen("newplayer"));
   Click(kNewPlayerOk);
   ASSERT_TRUE(Shows(kAtticGlass, kGlass, 90s)) << std::hex << Pixel(kAtticGlass);
-  std::this_thread::sleep_for(1500ms);
+  Settle(1500ms);
   for (int i = 0; i < 3; ++i) Click(kConversation, 800ms);
   for (int round = 0; round < 5; ++round) {
     for (At item : kAtticItems) Click(item, 150ms);
     Click(kChest, 1800ms);
     for (At item : kCloseUpItems) Click(item, 150ms);
-    std::this_thread::sleep_for(2500ms);
+    Settle(2500ms);
     Click(kOutsideCloseUp, 1000ms);
   }
   // Congratulations, hawkEye's pop-up, the round score; the map; its pop-up.
-  std::this_thread::sleep_for(6s);
+  Settle(6s);
   EXPECT_TRUE(KeepScreen("roundscore"));
   Click(kRoundScoreContinue, 6s);
   Click(kMapContinue, 3s);
@@ -188,7 +200,7 @@ TEST_F(WholeGameXvfb, XdotoolPlaysThePathOnARealWindowAndQuitsThroughTheMenu) {
   }
   EXPECT_TRUE(menu) << std::hex << Pixel(kMenuButtonSample);
   EXPECT_TRUE(KeepScreen("mainmenu"));
-  std::this_thread::sleep_for(1s);
+  Settle(1s);
   bool gone = false;
   for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
     Click(kMenuQuit, 0ms);
@@ -215,7 +227,7 @@ TEST_F(WholeGameXvfb, APlayerContinuesInTheLibraryWhoseHudOpensThePauseMenu) {
   const unsigned long window = ContinueAt("library", 300);
   ASSERT_NE(window, 0u);
   EXPECT_TRUE(Shows(kBoughtHint, kBoughtHintShown, 60s)) << std::hex << Pixel(kBoughtHint);
-  std::this_thread::sleep_for(1s);
+  Settle(1s);
   EXPECT_TRUE(KeepScreen("library"));
   bool paused = false;
   for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
@@ -242,21 +254,21 @@ class XdotoolHand : public Hand {
   void Tap(At at) override { run_.Click(at, 150ms); }
   void Drag(At from, At to) override {
     run_.Xdotool({"mousemove", "--sync", std::to_string(from.x), std::to_string(from.y)});
-    std::this_thread::sleep_for(100ms);
+    run_.Settle(100ms);
     run_.Xdotool({"mousedown", "1"});
-    std::this_thread::sleep_for(150ms);
+    run_.Settle(150ms);
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step) {
       run_.Xdotool({"mousemove", "--sync", std::to_string(from.x + (to.x - from.x) * step / kSteps),
                     std::to_string(from.y + (to.y - from.y) * step / kSteps)});
-      std::this_thread::sleep_for(50ms);
+      run_.Settle(50ms);
     }
-    std::this_thread::sleep_for(100ms);
+    run_.Settle(100ms);
     run_.Xdotool({"mouseup", "1"});
-    std::this_thread::sleep_for(200ms);
+    run_.Settle(200ms);
   }
   void Type(const std::string& text) override { run_.Xdotool({"type", "--delay", "150", text}); }
-  void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void Pause(int ms) override { run_.Settle(std::chrono::milliseconds(ms)); }
   bool Look(Picture* screen) override {
     screen->width = 1024;
     screen->height = 768;
@@ -277,7 +289,7 @@ unsigned long WholeGameXvfb::ContinueAt(const std::string& level, int timeoutSec
     ADD_FAILURE() << "the main menu did not show: " << std::hex << Pixel(kMenuButtonSample);
     return 0;
   }
-  std::this_thread::sleep_for(1s);
+  Settle(1s);
   XdotoolHand hand(*this);
   PlayersPath path(hand, data.path);
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -353,7 +365,7 @@ TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
   ASSERT_NE(window, 0u);
   XdotoolHand hand(*this);
   PlayersPath path(hand, data.path);
-  std::this_thread::sleep_for(2s);
+  Settle(2s);
   // Cards 1 and 2 side by side in the top row; their centres tell the face
   // from the back.
   const At one = path.Where("prs_cards", "PRS-card1a.png"), two = path.Where("prs_cards", "PRS-card2a.png");
@@ -383,7 +395,7 @@ TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
   EXPECT_TRUE(KeepScreen("wrong-pair"));
   // The pair shows for two seconds of the game's time, blinking; then both
   // are face down for good.
-  std::this_thread::sleep_for(4s);
+  Settle(4s);
   EXPECT_TRUE(vkt_test::X11Screen::Eventually([&] { return both(backs); }, 30s)) << seen;
   EndWithTheBackKey(window);
   ASSERT_FALSE(host.timedOut);
