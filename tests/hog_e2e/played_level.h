@@ -16,6 +16,7 @@
 #include "game_folder_run.h"
 #include "tests/platform/png_reader.h"
 #include "tests/support/level_coords.h"
+#include "tests/support/settings_entry.h"
 
 namespace hog_game {
 
@@ -105,11 +106,7 @@ struct PlayedLevel : GameFolderRun {
   std::string Work(const std::string& file) const { return ReadWholeFile(work.path / file); }
   // The value of an entry of the user file (keys stand in lower case), or "absent".
   std::string UserValue(const std::string& key) const {
-    const std::string user = Work("user0.txt"), start = key + " = \"";
-    const size_t at = user.find(start);
-    if (at == std::string::npos) return "absent";
-    const size_t from = at + start.size();
-    return user.substr(from, user.find('"', from) - from);
+    return vkt_test::SettingsEntry(Work("user0.txt"), key).value_or("absent");
   }
   vkt::test::PngImage Shot(const std::string& name) const {
     vkt::test::PngImage image;

@@ -134,19 +134,12 @@ void HarbourPiecesOnTheCanvas(DamagedLevelNumbers& run) {
   run.Play(PuzzleRun::Start("jig_harbour") + "dump pieces\nquit\n");
   const std::map<std::string, PieceDump> pieces = Pieces(run.dump);
   ASSERT_EQ(pieces.size(), 6u) << run.dump;
-  for (const auto& [name, piece] : pieces) {
-    EXPECT_TRUE(piece.x >= 0 && piece.x <= kWidth) << name << " at " << piece.x;
-    EXPECT_TRUE(piece.y >= 0 && piece.y <= kHeight) << name << " at " << piece.y;
-  }
+  EveryPieceOnTheCanvas(pieces, run.dump);
   ASSERT_EQ(pieces.count("JIG-part6.png"), 1u) << run.dump;
   const PieceDump six = pieces.at("JIG-part6.png");
   const int x = std::min(six.x, kWidth - 20), y = std::min(six.y, kHeight - 20);
-  run.Play(PuzzleRun::Start("jig_harbour") + Pointer("down", x, y) + Pointer("move", x, y + 20) +
-           Pointer("move", 672, 294) + Pointer("up", 672, 294) + "wait frames 2\ndump pieces\nquit\n");
-  const std::map<std::string, PieceDump> after = Pieces(run.dump);
-  ASSERT_EQ(after.count("JIG-part6.png"), 1u) << run.dump;
-  EXPECT_EQ(after.at("JIG-part6.png").x, 672 + six.x - x) << run.dump;
-  EXPECT_EQ(after.at("JIG-part6.png").y, 294 + six.y - y) << run.dump;
+  run.Play(PuzzleRun::Start("jig_harbour") + CarryPiece(x, y, 672, 294) + "quit\n");
+  ExpectCarriedTo(run.dump, "JIG-part6.png", six, x, y, 672, 294);
 }
 
 TEST_P(DamagedLevelNumbers, IsToldWithItsFileAndTheLevelPlaysOn) {

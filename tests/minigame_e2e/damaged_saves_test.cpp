@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "puzzle_run.h"
+#include "tests/support/settings_entry.h"
 
 using namespace hog_game;
 
@@ -56,11 +57,7 @@ struct DamagedSaves : PuzzleRun, ::testing::WithParamInterface<Case> {
   }
   // The value of an entry of the user file, or "absent".
   std::string UserValue(const std::string& key) const {
-    const std::string user = Work("user0.txt"), start = key + " = \"";
-    const size_t at = user.find(start);
-    if (at == std::string::npos) return "absent";
-    const size_t from = at + start.size();
-    return user.substr(from, user.find('"', from) - from);
+    return vkt_test::SettingsEntry(Work("user0.txt"), key).value_or("absent");
   }
   // The puzzle level played once and left: its state stored as the game
   // stores it. Then one value of the piece's block (0 is its visible flag)
@@ -99,15 +96,6 @@ struct DamagedSaves : PuzzleRun, ::testing::WithParamInterface<Case> {
   bool Shown(const std::string& node) const { return Dumped(dump, "shown " + node) == std::vector<std::string>{"1"}; }
 };
 
-bool OnTheCanvas(const PieceDump& piece) {
-  return piece.x >= 0 && piece.x <= kWidth && piece.y >= 0 && piece.y <= kHeight;
-}
-
-void EveryPieceOnTheCanvas(const std::map<std::string, PieceDump>& pieces, const std::string& dump) {
-  for (const auto& [name, piece] : pieces)
-    EXPECT_TRUE(OnTheCanvas(piece)) << name << " at " << piece.x << "," << piece.y << "\n" << dump;
-}
-
 // The attic is built afresh and drawn with its HUD and items; it is stored
 // shown when it is left.
 void AtticBuiltAfresh(DamagedSaves& run) {
@@ -131,12 +119,8 @@ void HarbourPieceTakenFromTheEdge(DamagedSaves& run) {
   const PieceDump one = pieces.at("JIG-part1.png");
   ASSERT_EQ(one.x, 0) << run.dump;
   const int x = 10, y = one.y;
-  run.Play(DamagedSaves::Again("jig_harbour") + Pointer("down", x, y) + Pointer("move", x, y + 20) +
-           Pointer("move", 300, 300) + Pointer("up", 300, 300) + "wait frames 2\ndump pieces\nquit\n");
-  const std::map<std::string, PieceDump> after = Pieces(run.dump);
-  ASSERT_EQ(after.count("JIG-part1.png"), 1u) << run.dump;
-  EXPECT_EQ(after.at("JIG-part1.png").x, 300 + one.x - x) << run.dump;
-  EXPECT_EQ(after.at("JIG-part1.png").y, 300 + one.y - y) << run.dump;
+  run.Play(DamagedSaves::Again("jig_harbour") + CarryPiece(x, y, 300, 300) + "quit\n");
+  ExpectCarriedTo(run.dump, "JIG-part1.png", one, x, y, 300, 300);
 }
 
 // Gear 1 turns in quarters from a step it has, and taps bring it home.

@@ -51,6 +51,29 @@ inline int Count(const std::string& dump, const std::string& line) {
 // The step of a piece turned in quarters, from its angle in milliradians.
 inline int Quarter(int angle) { return ((angle + 785) / 1571) % 4; }
 
+inline void EveryPieceOnTheCanvas(const std::map<std::string, PieceDump>& pieces, const std::string& dump) {
+  for (const auto& [name, piece] : pieces)
+    EXPECT_TRUE(piece.x >= 0 && piece.x <= kWidth && piece.y >= 0 && piece.y <= kHeight)
+        << name << " at " << piece.x << "," << piece.y << "\n" << dump;
+}
+
+// A drag as a hand makes it: pressed at a point of a piece, moved a little
+// to lift it, carried to the drop point and let go; then the pieces dumped.
+inline std::string CarryPiece(int x, int y, int toX, int toY) {
+  return Pointer("down", x, y) + Pointer("move", x, y + 20) + Pointer("move", toX, toY) + Pointer("up", toX, toY) +
+         "wait frames 2\ndump pieces\n";
+}
+
+// The piece taken at a point and dropped keeps where it was held: it lies
+// as far from the drop point as it lay from the point it was taken at.
+inline void ExpectCarriedTo(const std::string& dump, const std::string& name, const PieceDump& before, int x, int y,
+                            int toX, int toY) {
+  const std::map<std::string, PieceDump> after = Pieces(dump);
+  ASSERT_EQ(after.count(name), 1u) << dump;
+  EXPECT_EQ(after.at(name).x, toX + before.x - x) << dump;
+  EXPECT_EQ(after.at(name).y, toY + before.y - y) << dump;
+}
+
 struct PuzzleRun : GameFolderRun {
   // A cheat profile (the "s" key), a seed, the level shown after its fade-in.
   // The splash screen goes first: once its pictures end it opens the main

@@ -17,6 +17,7 @@
 
 #include "gui_layout.h"
 #include "tests/support/level_coords.h"
+#include "tests/support/settings_entry.h"
 
 namespace layout_check {
 
@@ -56,10 +57,7 @@ inline std::vector<std::string> SettingKeys(const std::string& text) {
 
 // A setting's value ("key = "value","), or "" when the file has none.
 inline std::string SettingValue(const std::string& text, const std::string& key) {
-  const size_t at = text.find(key + " = \"");
-  if (at == std::string::npos) return "";
-  const size_t from = at + key.size() + 4;
-  return text.substr(from, text.find('"', from) - from);
+  return vkt_test::SettingsEntry(text, key).value_or("");
 }
 
 struct Rect {

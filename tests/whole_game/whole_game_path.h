@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/settings_entry.h"
+
 namespace whole_game {
 
 // Canvas pixels of the layouts' buttons (the canvas centre is 512, 384).
@@ -60,11 +62,7 @@ constexpr At kMenuButtonSample{380, 544};
 
 // The value of an entry of a user file (keys stand in lower case), or "absent".
 inline std::string UserValue(const std::string& user, const std::string& key) {
-  const std::string start = key + " = \"";
-  const size_t at = user.find(start);
-  if (at == std::string::npos) return "absent";
-  const size_t from = at + start.size();
-  return user.substr(from, user.find('"', from) - from);
+  return vkt_test::SettingsEntry(user, key).value_or("absent");
 }
 
 // Two 0xRRGGBB colours within a few steps of each other in every channel.
