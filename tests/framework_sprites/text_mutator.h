@@ -30,8 +30,15 @@ constexpr long kSuiteRounds = 400;
 constexpr long kSuiteRounds = 2500;
 #endif
 // A round that builds a whole level (its pictures read, its texture pages cut)
-// and plays it takes some hundred times a file's read.
+// and plays it takes some hundred times a file's read. The address checker
+// slows a level's build more than a file's read (some ten times a plain
+// round), so its suite plays fewer levels, to stay well inside the suite's
+// limit on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSuiteLevelRounds = kSuiteRounds / 25;
+#else
 constexpr long kSuiteLevelRounds = kSuiteRounds / 10;
+#endif
 
 inline Settings SettingsGet(long defaultRounds, unsigned defaultSeed) {
   Settings settings{defaultRounds, defaultSeed, std::getenv("READER_FUZZ_LAST")};

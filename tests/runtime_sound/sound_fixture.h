@@ -68,6 +68,15 @@ inline s32 LogStop(void*, void* user) {
 
 constexpr int kTestFillAhead = 13230;
 
+// The samples without their exact zeros. When the fill thread is not
+// scheduled for longer than the device's queue lasts (a loaded machine), the
+// device plays silence in between; a test whose sound never passes through
+// zero reads the mix without those gaps.
+inline std::vector<s16> WithoutSilence(std::vector<s16> samples) {
+  std::erase(samples, s16{0});
+  return samples;
+}
+
 struct SoundTest : ::testing::Test {
   fs::path dir;
   fs::path outFile, inFile;
@@ -139,9 +148,17 @@ struct SoundTest : ::testing::Test {
   }
 
   // Lets the device play out what was queued, closes it, and returns the left
-  // and right channels of everything it played from the first sound on.
+  // and right channels of everything it played from the first sound on. The
+  // device writes in real time, and later than that on a loaded machine: it
+  // is closed once it has written what was queued ahead and 200 ms more.
   void Played(std::vector<s16>* left, std::vector<s16>* right) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kTestFillAhead * 1000 / 44100 + 200));
+    const auto written = [&] {
+      std::error_code error;
+      const uintmax_t size = fs::file_size(outFile, error);
+      return error ? uintmax_t{0} : size;
+    };
+    const uintmax_t enough = written() + uintmax_t{kTestFillAhead + 8820} * 4;
+    WaitFor([&] { return written() >= enough; }, 30000);
     Stop();
     std::vector<s16> all = ReadSamples(outFile);
     size_t first = 0;

@@ -87,13 +87,14 @@ TEST_F(SoundTest, StopFadesOutOverTheFadeStepsAndCallsBackOnce) {
   EXPECT_EQ(log.lastPlaysLeft, -1);  // looping forever
   std::vector<s16> left, right;
   Played(&left, &right);
+  left = WithoutSilence(left);
   size_t k = 0;
   while (k < left.size() && left[k] == 8000) ++k;
   ASSERT_GT(k, 1000u);
   // 300 frames without the key: 15 steps of 20 frames, 14/15 down to 1/15, then silence.
+  ASSERT_EQ(left.size(), k + 14 * 20);
   for (s32 step = 14; step >= 1; --step)
     for (s32 f = 0; f < 20; ++f, ++k) ASSERT_EQ(left[k], 8000 * step / 15) << "step " << step << " frame " << f;
-  for (; k < left.size(); ++k) ASSERT_EQ(left[k], 0) << k;
 }
 
 TEST_F(SoundTest, FadingChannelIsFadedAloneNotTheOthers) {
@@ -109,6 +110,7 @@ TEST_F(SoundTest, FadingChannelIsFadedAloneNotTheOthers) {
   ASSERT_TRUE(WaitIdle(1));
   std::vector<s16> left, right;
   Played(&left, &right);
+  left = WithoutSilence(left);
   size_t k = 0;
   while (k < left.size() && left[k] != 12000) ++k;
   while (k < left.size() && left[k] == 12000) ++k;
