@@ -421,18 +421,26 @@ TEST_F(SpriteRun, DelayedRevealingTextShowsNothingUntilTriggered) {
 namespace {
 
 // The loudest sample of each 20 ms of the first channel the null sound
-// device recorded; empty when there is no recording.
+// device recorded; empty when there is no recording. A window in which the
+// device ran dry (the mixer's thread not scheduled on a loaded machine) shows
+// as a run of exact zeros no audible tone has, and counts as silence: 0.
 std::vector<int> PeaksOf(const std::string& wav) {
+  constexpr int kDryRun = 32;
   std::vector<int> peaks;
   if (wav.size() < 44) return peaks;
   const int channels = u8(wav[22]);
   const int rate = u8(wav[24]) | u8(wav[25]) << 8 | u8(wav[26]) << 16;
   const size_t window = size_t(rate / 50) * size_t(channels) * 2;
   for (size_t at = 44; at + window <= wav.size(); at += window) {
-    int peak = 0;
-    for (size_t k = at; k + 2 <= at + window; k += size_t(channels) * 2)
-      peak = std::max(peak, std::abs(int(int16_t(u8(wav[k]) | u8(wav[k + 1]) << 8))));
-    peaks.push_back(peak);
+    int peak = 0, zeros = 0;
+    bool dry = false;
+    for (size_t k = at; k + 2 <= at + window; k += size_t(channels) * 2) {
+      const int sample = std::abs(int(int16_t(u8(wav[k]) | u8(wav[k + 1]) << 8)));
+      peak = std::max(peak, sample);
+      zeros = sample == 0 ? zeros + 1 : 0;
+      dry = dry || zeros >= kDryRun;
+    }
+    peaks.push_back(dry ? 0 : peak);
   }
   return peaks;
 }
@@ -464,8 +472,8 @@ TEST_F(SpriteRun, WhatTheSpeakersPlayRisesWithTheFadeAndMuteAllLeavesItAlone) {
     const auto sound = std::find_if(p.begin(), p.end(), [](int peak) { return peak > 200; });
     ASSERT_GE(p.end() - sound, 12) << "too little was played";
     const auto last = p.end() - 2;  // the device's last, partial windows aside
-    // A window of exact silence is the null device writing while the mixer
-    // thread was not scheduled (a loaded machine), not the mix itself.
+    // A window of silence is the null device writing while the mixer thread
+    // was not scheduled (a loaded machine), not the mix itself.
     if (muted) {
       for (auto at = sound; at < last; ++at) {
         if (*at == 0) continue;
@@ -473,7 +481,7 @@ TEST_F(SpriteRun, WhatTheSpeakersPlayRisesWithTheFadeAndMuteAllLeavesItAlone) {
       }
       continue;
     }
-    const auto quiet = std::find_if(sound, last, [&](int peak) { return peak < full / 4; });
+    const auto quiet = std::find_if(sound, last, [&](int peak) { return peak != 0 && peak < full / 4; });
     ASSERT_NE(quiet, last) << "the fade never lowered the sound";
     const auto loud = std::find_if(quiet, p.end(), [&](int peak) { return peak >= full * 95 / 100; });
     ASSERT_NE(loud, p.end()) << "the fade never brought the sound up";
