@@ -84,6 +84,15 @@ class PlayersPath {
     return true;
   }
 
+  // A level's well-done picture (a star, a ribbon or a cup on a dark blue
+  // oval), shown over the level between its last find and its round score.
+  bool WellDoneShown() const {
+    if (screen_.width != 1024 || screen_.height != 768) return false;
+    for (At at : {At{360, 384}, At{664, 384}, At{400, 330}, At{624, 330}})
+      if (!Near(Rgb(screen_, at.x, at.y), kWellDoneOval)) return false;
+    return true;
+  }
+
   // The round score's Continue pressed once the window shows, again until
   // the next level shows.
   bool OnTo(const std::string& next, At button) {
@@ -178,10 +187,10 @@ class PlayersPath {
       hand_.Pause(1500);
       for (At item : kCloseUpItems) hand_.Tap(item);
       hand_.Pause(2500);
-      if (ScoreShown()) return true;
+      if (DoneShown()) return true;
       hand_.Tap(kOutsideCloseUp);
       hand_.Pause(1000);
-      if (ScoreShown()) return true;
+      if (DoneShown()) return true;
     }
     return false;
   }
@@ -241,7 +250,7 @@ class PlayersPath {
     hand_.Pause(1500);
     hand_.Tap(Where("library", "HOT-atlas.png"));
     for (int look = 0; look < 4; ++look)
-      if (ScoreShown()) return true;
+      if (DoneShown()) return true;
     return false;
   }
 
@@ -511,6 +520,7 @@ class PlayersPath {
 
   static constexpr double kShown = 0.3;  // a level's picture shows
   static constexpr uint32_t kScoreFrame = 0xc8b070;
+  static constexpr uint32_t kWellDoneOval = 0x293052;
   static constexpr double kWhole = 30;   // a piece matches the screen where it is seen whole
 
   // The level has given way to its end (the congratulations, the round score
@@ -519,15 +529,19 @@ class PlayersPath {
     for (int look = 0; look < 2; ++look) {
       if (look > 0) hand_.Pause(1500);
       if (!hand_.Look(&screen_)) continue;
-      if (RoundScoreShown() || Showing(screen_, LevelPicture(level, "background.png")) < kShown / 2) return true;
+      if (RoundScoreShown() || WellDoneShown() ||
+          Showing(screen_, LevelPicture(level, "background.png")) < kShown / 2)
+        return true;
     }
     return false;
   }
-  // The round score, looked for twice: a close-up may cover the level.
-  bool ScoreShown() {
+  // The level's end: its well-done or its round score, looked for twice (a
+  // close-up may cover the level). Nothing more is tapped once it shows: a
+  // tap meant for an item could press the round score's Replay.
+  bool DoneShown() {
     for (int look = 0; look < 2; ++look) {
       if (look > 0) hand_.Pause(1500);
-      if (hand_.Look(&screen_) && RoundScoreShown()) return true;
+      if (hand_.Look(&screen_) && (RoundScoreShown() || WellDoneShown())) return true;
     }
     return false;
   }
