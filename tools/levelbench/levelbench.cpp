@@ -126,16 +126,22 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // ---- The host side ----
 
+// The game folder copied into `data`, with the probe module in the game's
+// place, reading its script from script.txt, and the host headless.
+void ProbeGameFolder(const fs::path& bin, const fs::path& game, const fs::path& data) {
+  fs::copy(game, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy_file(bin / "hog_probe.q86", data / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
+  std::ofstream(data / "app.kcf", std::ios::app) << "\n[hogprobe]\nscript = script.txt\n";
+  std::ofstream(data / "vkt.kcf", std::ios::app) << "\n[vkt]\nWinHeadless = 1\n";
+}
+
 // One run of the host: `loads` timed loads, then `frames` timed frames.
 // False with the reason printed.
 bool HostRun(const fs::path& bin, const fs::path& game, int loads, int frames, Times* times,
              std::vector<RecordedDraw>* hudDraws) {
   vkt_test::TempFolder data{"levelbench-data"};
   vkt_test::TempFolder work{"levelbench-work"};
-  fs::copy(game, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::copy_file(bin / "hog_probe.q86", data.path / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
-  std::ofstream(data.path / "app.kcf", std::ios::app) << "\n[hogprobe]\nscript = script.txt\n";
-  std::ofstream(data.path / "vkt.kcf", std::ios::app) << "\n[vkt]\nWinHeadless = 1\n";
+  ProbeGameFolder(bin, game, data.path);
   // A first load outside the timing, then each timed one from an empty
   // screen; the frames once the level's fade-in is over.
   // The start-up splash screen goes first: its later pictures would load in
@@ -253,10 +259,7 @@ bool LinesLevelWrite(const fs::path& scenes, const LinesLevel& level, int lines)
 bool LinesRun(const fs::path& bin, const fs::path& game, int loads, std::vector<std::vector<double>>* builds) {
   vkt_test::TempFolder data{"levelbench-lines"};
   vkt_test::TempFolder work{"levelbench-lines-work"};
-  fs::copy(game, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::copy_file(bin / "hog_probe.q86", data.path / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
-  std::ofstream(data.path / "app.kcf", std::ios::app) << "\n[hogprobe]\nscript = script.txt\n";
-  std::ofstream(data.path / "vkt.kcf", std::ios::app) << "\n[vkt]\nWinHeadless = 1\n";
+  ProbeGameFolder(bin, game, data.path);
   std::string script = "profile create bench\ndestroy splashScreen\nwait frames 2\n";
   for (const LinesLevel& level : kLinesLevels) {
     // A first build of the level as it is, outside the timing: its pictures
