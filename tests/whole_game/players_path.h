@@ -529,9 +529,8 @@ class PlayersPath {
     for (int look = 0; look < 2; ++look) {
       if (look > 0) hand_.Pause(1500);
       if (!hand_.Look(&screen_)) continue;
-      if (RoundScoreShown() || WellDoneShown() ||
-          Showing(screen_, LevelPicture(level, "background.png")) < kShown / 2)
-        return true;
+      if (WellDoneShown()) return RoundScoreAfterWellDone();
+      if (RoundScoreShown() || Showing(screen_, LevelPicture(level, "background.png")) < kShown / 2) return true;
     }
     return false;
   }
@@ -541,9 +540,20 @@ class PlayersPath {
   bool DoneShown() {
     for (int look = 0; look < 2; ++look) {
       if (look > 0) hand_.Pause(1500);
-      if (hand_.Look(&screen_) && (RoundScoreShown() || WellDoneShown())) return true;
+      if (!hand_.Look(&screen_)) continue;
+      if (WellDoneShown()) return RoundScoreAfterWellDone();
+      if (RoundScoreShown()) return true;
     }
     return false;
+  }
+  // The well-done gives way to the round score, which stores the level as
+  // played: looked for a while, and true either way, since the level ended.
+  bool RoundScoreAfterWellDone() {
+    for (int look = 0; look < 15 && !RoundScoreShown(); ++look) {
+      hand_.Pause(1000);
+      hand_.Look(&screen_);
+    }
+    return true;
   }
   // A puzzle ends with its last move: looked for a while.
   bool Finished(const std::string& level) {
