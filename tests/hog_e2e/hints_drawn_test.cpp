@@ -27,15 +27,21 @@ constexpr At kChest{412, 494};  // SUB1 at (-100, 110)
 // The sparkles are added in gold over whatever lies below: bright red and
 // green, whatever the blue.
 bool Sparkle(const uint8_t* p) { return p[0] >= 235 && p[1] >= 185; }
+// Over a picture as gold as the sparkles (the attic's lamp) a sparkle shows
+// as the same pixel made bluer.
+bool SparkleOverGold(const uint8_t* shot, const uint8_t* before) { return Sparkle(shot) && shot[2] >= before[2] + 16; }
 
-// Pixels near the item that sparkle in the shot and did not before the hint.
-int SparklesNear(const vkt::test::PngImage& before, const vkt::test::PngImage& shot, At item) {
+// Pixels near the item that sparkle in the shot and did not before the hint;
+// with `overGold`, also those of a gold picture that a sparkle made bluer.
+int SparklesNear(const vkt::test::PngImage& before, const vkt::test::PngImage& shot, At item, bool overGold = false) {
   constexpr int kRadius = 110;
   int count = 0;
   for (int y = std::max(0, item.y - kRadius); y < std::min(kHeight, item.y + kRadius); ++y)
     for (int x = std::max(0, item.x - kRadius); x < std::min(kWidth, item.x + kRadius); ++x) {
       const int dx = x - item.x, dy = y - item.y;
-      if (dx * dx + dy * dy <= kRadius * kRadius && Sparkle(shot.Pixel(x, y)) && !Sparkle(before.Pixel(x, y))) ++count;
+      if (dx * dx + dy * dy > kRadius * kRadius) continue;
+      const uint8_t *now = shot.Pixel(x, y), *was = before.Pixel(x, y);
+      if (Sparkle(was) ? overGold && SparkleOverGold(now, was) : Sparkle(now)) ++count;
     }
   return count;
 }
@@ -285,10 +291,11 @@ TEST_P(HintRest, TheCometSparklesOnItsItemSecondsAfterItArrives) {
 
   const vkt::test::PngImage before = Upright("before.rgba");
   // From its arrival the comet sparkles on the item for two and a half
-  // seconds of the game's time at least...
+  // seconds of the game's time at least (over the item itself as well, as
+  // the item may be gold)...
   int shots = 0;
   for (size_t step = arrived | 1; step < steps.size() && steps[step].ms - arrivedMs <= 2500; step += 2, ++shots)
-    EXPECT_GE(SparklesNear(before, Upright("step" + std::to_string(step) + ".rgba"), item), kShownSparkles)
+    EXPECT_GE(SparklesNear(before, Upright("step" + std::to_string(step) + ".rgba"), item, true), kShownSparkles)
         << targets[0] << ", " << steps[step].ms - arrivedMs << " ms after the comet arrived";
   EXPECT_GE(shots, 2) << dump;
   // ... and is gone five seconds after.
