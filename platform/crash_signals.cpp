@@ -124,6 +124,9 @@ const void* InstructionOf(const void* context) {
 
 void LeaveToSystem(int signal, const siginfo_t* info) {
   AllocationWatchSet(0);
+  // The system's default action ends the process (or a debugger takes the
+  // fault): nothing is left for the watch to bound.
+  CrashWatchStop();
   struct sigaction fallback{};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -148,6 +151,7 @@ void OnCrashSignal(int signal, siginfo_t* info, void* context) {
   AltStackForgetFrames();
   CrashSignalHandler handler = g_handler.load();
   if (handler) {
+    CrashWatchStart(128 + signal);
     CrashSignalInfo crash{};
     crash.signal = signal;
     crash.kind = KindOf(signal, info);
@@ -188,6 +192,14 @@ bool CrashSignalsInstall(CrashSignalHandler handler) {
   backtrace(warm, 2);
   g_allocationWatch.store(reinterpret_cast<AllocationWatch>(dlsym(RTLD_DEFAULT, "vktCrashAllocationWatch")));
   if (!AltStackMake()) return false;
+  // Without its watch a fault's report could hang the process for ever.
+  if (!CrashWatchPrepare()) {
+    sigaltstack(&g_previousStack, nullptr);
+    AltStackForgetFrames();
+    munmap(g_altStack, g_altStackMapped);
+    g_altStack = nullptr;
+    return false;
+  }
   g_handler.store(handler);
   struct sigaction action{};
   action.sa_sigaction = OnCrashSignal;

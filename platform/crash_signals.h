@@ -24,9 +24,10 @@ struct CrashSignalInfo {
   int frameCount;
 };
 
-// Called on the faulting thread. Returning leaves the fault to the system (its
-// default action ends the process); a handler that ends the program's current
-// work by switching to another stack calls CrashSignalLeaving first.
+// Called on the faulting thread, with the watch (below) started. Returning
+// leaves the fault to the system (its default action ends the process); a
+// handler that ends the program's current work by switching to another stack
+// calls CrashSignalLeaving first.
 using CrashSignalHandler = void (*)(const CrashSignalInfo& info);
 
 // Installs the handlers for the whole process and the calling thread's
@@ -43,6 +44,28 @@ void CrashSignalHeapAllowed();
 // The crash signals are blocked while a handler runs; a handler that never
 // returns calls this so that a later fault is caught again.
 void CrashSignalLeaving();
+
+// The watch: once a fault has come, the process ends in bounded time, with the
+// fault's status, whatever its report meets (a lock or a thread that the fault
+// stopped, a driver left in the middle of a call). It runs on a thread of its
+// own made at install; starting, holding and resuming it are plain stores and
+// a semaphore post, which are safe inside a fault. When the report has not
+// finished within CrashWatchLimitMs of the fault, or of the last resume, the
+// watch writes one line to standard error and ends the process with `status`.
+//
+// The handler starts it with 128 + the signal before the report runs and
+// stops it when the report leaves the fault to the system.
+void CrashWatchStart(int status);
+// The report is over and the program goes on: no limit any more.
+void CrashWatchStop();
+// The report waits for the person at the machine (a message box is up): no
+// limit while held; CrashWatchResume counts the limit again from then on.
+// Neither does anything while the watch is stopped.
+void CrashWatchHold();
+void CrashWatchResume();
+int CrashWatchLimitMs();
+// Makes the watch's thread once for the process (CrashSignalsInstall does).
+bool CrashWatchPrepare();
 
 // A crash log made inside the handler with plain system calls: created
 // private (mode 0600), never through a link planted under its name, an

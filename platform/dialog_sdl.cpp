@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/crash_signals.h"
 #include "platform/dialog.h"
 #include "platform/sdl_init.h"
 
@@ -49,7 +50,11 @@ int DialogErrorShowSdl(const ErrorDialogRequest& request) {
   // subsystem up to find the display (the subsystem is counted, so this nests).
   if (!SdlSubsystemInit(SDL_INIT_VIDEO)) return -1;
   int pressed = -1;
+  // The box waits for the person as long as they take: the report of a crash
+  // that shows it is not cut short meanwhile.
+  CrashWatchHold();
   const int shown = SDL_ShowMessageBox(&box, &pressed);
+  CrashWatchResume();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (shown != 0) return -1;
   // Closing the box without a button is a Continue.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ void LibrariesRelease(std::vector<void*>* held);
 
 // Path of the loaded file (program or library) that contains the address; false if none.
 bool LibraryPathOfAddress(const void* address, char* out, int size);
+
+// The addresses [*begin, *end) that the loaded segments of the object holding
+// `address` span; false when no loaded object holds it.
+bool LibraryAddressRange(const void* address, uintptr_t* begin, uintptr_t* end);
 
 // Whether the file is a regular file that neither group nor others may write.
 bool LibraryFileIsTrusted(const char* path);

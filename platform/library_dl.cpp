@@ -66,6 +66,32 @@ void LibrariesRelease(std::vector<void*>* held) {
   held->clear();
 }
 
+bool LibraryAddressRange(const void* address, uintptr_t* begin, uintptr_t* end) {
+  struct Search {
+    uintptr_t address, begin, end;
+    bool found;
+  } search{reinterpret_cast<uintptr_t>(address), 0, 0, false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        uintptr_t low = UINTPTR_MAX, high = 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD) continue;
+          low = std::min<uintptr_t>(low, info->dlpi_addr + segment.p_vaddr);
+          high = std::max<uintptr_t>(high, info->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+        }
+        if (s->address < low || s->address >= high) return 0;
+        *s = {s->address, low, high, true};
+        return 1;
+      },
+      &search);
+  if (!search.found) return false;
+  *begin = search.begin;
+  *end = search.end;
+  return true;
+}
+
 bool LibraryPathOfAddress(const void* address, char* out, int size) {
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname || size <= 0) return false;

@@ -2,9 +2,12 @@
 // binds and runs game modules, runs the exec stack, and loads extension libraries.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,8 +42,9 @@ struct HostRun : ::testing::Test {
     if (!fs::exists(file)) file = fs::path(VKT_BINARY_DIR) / "testmodules" / (built + ".q86");
     fs::copy_file(file, data.path / as);
   }
-  ProgramResult Run(const std::vector<std::string>& env = {}) {
-    return RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, env, 60);
+  ProgramResult Run(const std::vector<std::string>& env = {}, int limitSeconds = 60,
+                    const std::function<void(pid_t)>& whileRunning = {}) {
+    return RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, env, limitSeconds, "", whileRunning);
   }
   std::string Work(const std::string& name) const { return ReadWholeFile(work.path / name); }
 };
@@ -441,6 +445,72 @@ TEST_F(HostCrash, WithAQuitAfterTimeTheLogIsWrittenButNoDialogShown) {
   EXPECT_EQ(CrashLogs().size(), 1u);
   EXPECT_EQ(Count(r.err, "Memory exception (11)"), 1u) << r.err;  // the debugger output only
   EXPECT_EQ(r.err.find("An Error Has Occurred"), std::string::npos) << r.err;
+}
+
+// The thread of a process whose name starts with `name`; 0 when there is none.
+pid_t ThreadNamed(pid_t process, const std::string& name) {
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(process) + "/task", error))
+    if (ReadWholeFile(task.path() / "comm").rfind(name, 0) == 0) return std::stoi(task.path().filename().string());
+  return 0;
+}
+
+// Whether a thread is asleep, waiting for something.
+bool ThreadSleeps(pid_t process, pid_t thread) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(process) + "/task/" + std::to_string(thread) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
+}
+
+// A fault on any thread of the host ends it with the status a shell shows for
+// that signal, its crash log written: on the game's thread while it waits
+// inside the GL driver for the driver's own threads (a driver left in the
+// middle of a call can never be called again, not even to be closed), on the
+// message thread while the game's thread waits for it with the runtime held,
+// and on a thread the runtime does not know (the sound device's). The test
+// signals the thread as a fault would, once the probe is in place; a host
+// that never ends is ended by the suite's limit.
+TEST_F(HostCrash, AFaultOnAnyThreadEndsTheHostWithItsStatus) {
+  const struct {
+    const char* name;
+    const char* fault;      // the probe's, which writes `ready` once in place
+    const char* ready;
+    const char* signalled;  // the thread the test signals: "" none (the probe faults), "main" the game's
+    int signal;
+  } cases[] = {
+      {"the game's thread inside GL", "gl", "drawing.txt", "main", SIGSEGV},
+      {"the game's thread inside GL", "gl", "drawing.txt", "main", SIGBUS},
+      {"the message thread", "message", "", "", SIGSEGV},
+      {"the sound device's thread", "wait", "waiting.txt", "SDLAudio", SIGFPE},
+      {"the sound device's thread", "wait", "waiting.txt", "SDLAudio", SIGILL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + strsignal(c.signal));
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    Settings("WinWidth = 1024\nWinHeight = 768\n", std::string("fault = ") + c.fault + "\n");
+    bool sent = false;
+    std::string missing;
+    ProgramResult r = Run({"SDL_AUDIODRIVER=dummy"}, 600, [&](pid_t host) {
+      if (sent || !*c.signalled || !fs::exists(work.path / c.ready)) return;
+      const bool main = std::string(c.signalled) == "main";
+      const pid_t thread = main ? host : ThreadNamed(host, c.signalled);
+      if (thread == 0) {
+        missing = std::string("no thread named ") + c.signalled;
+        return;
+      }
+      if (main && !ThreadSleeps(host, thread)) return;
+      sent = syscall(SYS_tgkill, host, thread, c.signal) == 0;
+    });
+    ASSERT_FALSE(r.timedOut) << r.err;
+    EXPECT_TRUE(sent || !*c.signalled) << missing << r.err;
+    EXPECT_EQ(r.status, 128 + c.signal) << r.err;
+    std::vector<fs::path> logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u) << r.err;
+    const std::string log = ReadWholeFile(logs[0]);
+    EXPECT_EQ(log.rfind("VKT runtime Crashlog\n", 0), 0u) << log;
+    EXPECT_NE(log.find("\nCrash Information:\n\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nCall stack:\n\n   #0 "), std::string::npos) << log;
+  }
 }
 
 TEST_F(HostCrash, WithoutCpuExceptionHandlingTheSystemEndsTheProcess) {

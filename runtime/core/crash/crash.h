@@ -18,11 +18,13 @@ namespace vkt::platform {
 struct CrashSignalInfo;
 }
 
-// Builds and shows the crash text, writes the crash log and ends the
-// application (or the process when no application runs). Returns only when the
-// fault is left to the system: a debugger is attached, SysHandleCpuExceptions
-// is off, or there was no application to leave. `machine` (may be null) adds
-// the registers and the call stack to the log.
+// Writes the crash log, builds and shows the crash text and ends the
+// application, or the process with 128 + the signal when there is no
+// application to leave: no application runs, the fault came on a thread that
+// is not the application's, or inside a call into the runtime (its driver
+// calls among them), which cannot go on. Returns only when the fault is left
+// to the system: a debugger is attached or SysHandleCpuExceptions is off.
+// `machine` (may be null) adds the registers and the call stack to the log.
 void ExceptionReport(s32 kind, const void* instruction, const void* data, const vkt::platform::CrashSignalInfo* machine);
 
 // The crash code of a kind: 11, 8, 4, or 0 for a kind without one.

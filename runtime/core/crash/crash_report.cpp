@@ -1,5 +1,6 @@
 // The crash report: the crash text, the crash log beside the data, the dialog,
 // and the end of the application that faulted.
+#include <atomic>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "platform/crash_signals.h"
 #include "platform/debugger.h"
 #include "platform/files.h"
+#include "platform/library.h"
 #include "vkt/vkt_api.h"
 
 namespace plat = vkt::platform;
@@ -47,8 +49,10 @@ struct CrashLogPrepared {
 
 struct CrashState {
   const void* reference = nullptr;  // the module's _KvAppEntry, for offsets in the text
-  s32 code = 0;                     // taken by the loader once the application has ended
-  s32 signal = 0;                   // of the last crash an application ended with, for the host's exit status
+  uintptr_t moduleBegin = 0, moduleEnd = 0;  // what the module's segments span; 0, 0 when unknown
+  // Written by the faulting thread, whichever it is.
+  std::atomic<s32> code{0};    // taken by the loader once the application has ended
+  std::atomic<s32> signal{0};  // of the last crash an application ended with, for the host's exit status
   bool armed = false;
   CrashLogPrepared log{};
   // The dialog waits until the application has been left: it is ordinary
@@ -79,7 +83,7 @@ s32 CrashTextBuild(char* text, s32 kind, s32 code, const void* instruction, cons
   s32 used = 0;
   if (kind == CRASH_KIND_MEMORY) {
     GuardedBlockInfo block{};
-    if (GuardedFind(data, &block))
+    if (GuardedFindNoWait(data, &block))
       used = Append(text, used, "Memory exception (%d) attempting to access %p which in or around guarded region '%s'",
                     code, data, block.name);
     else
@@ -180,10 +184,24 @@ void CrashLogWrite(const char* text, s32 length, const plat::CrashSignalInfo* ma
   plat::CrashFileClose(fd);
 }
 
+// Whether the instruction is the application module's; an unknown one counts
+// as the application's.
+bool InApplicationCode(const void* instruction) {
+  auto at = reinterpret_cast<uintptr_t>(instruction);
+  if (!instruction || g_crash.moduleEnd == 0) return true;
+  return at >= g_crash.moduleBegin && at < g_crash.moduleEnd;
+}
+
+// The status a shell shows for a program that the signal ended.
+s32 StatusOfSignal(s32 signal) { return 128 + signal; }
+
+// After the application that faulted has been left. The watch bounds the box's
+// way up as it bounds the report inside the fault.
 void CrashDialogShowPending() {
   if (!g_crash.dialogPending) return;
   g_crash.dialogPending = false;
-  RuntimeErrorPrintf("%s", g_crash.dialogText);
+  plat::CrashWatchStart(StatusOfSignal(g_crash.signal.load()));
+  DebugCrashShow(g_crash.dialogText);
 }
 
 // The signal a kind stands for, where the fault came without one.
@@ -211,67 +229,83 @@ s32 CrashCodeOfKind(s32 kind) {
 }
 
 void ExceptionReport(s32 kind, const void* instruction, const void* data, const plat::CrashSignalInfo* machine) {
-  // The report runs under the global runtime lock, as an API call would; a
-  // fault inside an API call already holds it.
+  // A fault outside the application's own code came inside a call it made
+  // (into the runtime, the GL driver, the C library) and left that in the
+  // middle of a change: its locks taken, its worker threads waiting.
+  const bool insideACall = !InApplicationCode(instruction);
+  if (s32 code = CrashCodeOfKind(kind)) g_crash.code.store(code);
+  char text[kCrashTextSize];
+  s32 length = CrashTextBuild(text, kind, g_crash.code.load(), instruction, data);
+  if (plat::DebuggerAttached() || !DeviceHandleCpuExceptions()) {
+    vktDebugOutputString(text);
+    vktDebugOutputString("VKT runtime is not handling this exception");
+    return;
+  }
+  // The log first, with plain system calls and no lock: whatever the rest of
+  // the report meets, the crash is on record.
+  CrashLogWrite(text, length, machine);
+  vktDebugOutputString(text);
+  const s32 signal = machine && machine->signal > 0 ? machine->signal : SignalOfKind(kind);
+  g_crash.signal.store(signal);
+  const bool boxWanted = DebugSettingsCurrent().quitTimeMs < 0;
+
+  // Application code on the loader's thread or on a runtime thread is left for
+  // the loader, which goes on. Anything else ends the process with the
+  // fault's status once the box has been shown, from here, where a window and
+  // the heap are the only things left that the report needs: the runtime
+  // stopped in the middle of a call cannot be taken down (a driver's next call
+  // waits for what the fault stopped), and another thread's fault leaves no
+  // application to end. No lock is taken on that way: the thread that holds
+  // one may be waiting for the one that faulted.
+  const bool leavesApplication =
+      AppIsRunning() && !insideACall && (ThreadIsLoaderThread() || vktThreadCurrentRecord());
+  if (!leavesApplication) {
+    plat::CrashSignalHeapAllowed();
+    if (boxWanted) DebugCrashShow(text);
+    DeviceExitProcess(StatusOfSignal(signal));
+  }
+
+  // The report runs under the global runtime lock, as an API call would.
   bool locked = !RuntimeLockHeldByCaller();
   if (locked) RuntimeLockAcquire();
-  {
-    if (s32 code = CrashCodeOfKind(kind)) g_crash.code = code;
-    char text[kCrashTextSize];
-    s32 length = CrashTextBuild(text, kind, g_crash.code, instruction, data);
-    vktDebugOutputString(text);
-    if (plat::DebuggerAttached() || !DeviceHandleCpuExceptions()) {
-      vktDebugOutputString("VKT runtime is not handling this exception");
-      if (locked) RuntimeLockRelease();
-      return;
-    }
-    {
-      // What the log asks of other modules is not the application's error.
-      ErrorSuppressScope quiet;
-      CrashLogWrite(text, length, machine);
-    }
-    if (DebugSettingsCurrent().quitTimeMs < 0) {
-      std::memcpy(g_crash.dialogText, text, sizeof g_crash.dialogText);
-      g_crash.dialogPending = true;
-    }
-    g_crash.signal = machine && machine->signal > 0 ? machine->signal : SignalOfKind(kind);
-  }
-  // Only the loader's thread and the runtime's own threads have an
-  // application to leave; a fault anywhere else ends the process, after the
-  // dialog, which then has to be shown from here: a window and the heap inside
-  // the fault, the one place left where the report needs them.
-  if (!AppIsRunning() || (!ThreadIsLoaderThread() && !vktThreadCurrentRecord())) {
-    plat::CrashSignalHeapAllowed();
-    CrashDialogShowPending();
-    DeviceExitProcess(kind);
+  if (boxWanted) {
+    std::memcpy(g_crash.dialogText, text, sizeof g_crash.dialogText);
+    g_crash.dialogPending = true;
   }
   plat::CrashSignalLeaving();
   // On the loader's thread the way out is an unlock and a stack switch, and
   // the heap-free part ends on the loader's side of it (the execution
-  // contexts). An application thread first runs its cleanup, which is
-  // application code.
-  if (!ThreadIsLoaderThread()) plat::CrashSignalHeapAllowed();
+  // contexts); the watch goes on until the box has been shown. An application
+  // thread ends alone and the application goes on: its report is over. It
+  // first runs its cleanup, which is application code.
+  if (!ThreadIsLoaderThread()) {
+    plat::CrashSignalHeapAllowed();
+    plat::CrashWatchStop();
+  }
   vktDeviceExit(kind);  // leaves for the loader and does not come back
   if (locked) RuntimeLockRelease();
 }
 
 void CrashHandlingArm(const void* entryAddress) {
   g_crash.reference = entryAddress;
+  if (!plat::LibraryAddressRange(entryAddress, &g_crash.moduleBegin, &g_crash.moduleEnd))
+    g_crash.moduleBegin = g_crash.moduleEnd = 0;
   CrashLogPrepare();
   g_crash.armed = plat::CrashSignalsInstall(OnCrashSignal);
 }
 
 void CrashHandlingDisarm() {
-  // The application that faulted has ended: the person at the machine is told now.
+  // The application that faulted has ended: the person at the machine is told
+  // now, and the report is over.
   CrashDialogShowPending();
+  plat::CrashWatchStop();
   if (g_crash.armed) plat::CrashSignalsRemove();
   g_crash.armed = false;
 }
 
-s32 CrashExitStatus() { return g_crash.signal > 0 ? 128 + g_crash.signal : 0; }
-
-s32 CrashCodeTake() {
-  s32 code = g_crash.code;
-  g_crash.code = 0;
-  return code;
+s32 CrashExitStatus() {
+  s32 signal = g_crash.signal.load();
+  return signal > 0 ? StatusOfSignal(signal) : 0;
 }
+
+s32 CrashCodeTake() { return g_crash.code.exchange(0); }

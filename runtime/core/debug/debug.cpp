@@ -35,8 +35,11 @@ std::atomic<bool> g_errorShowing{false};
 char g_errorText[2048];
 std::atomic<s32> g_lastPressed{vkt::platform::kDialogBreak};
 
-s32 ShowErrorDialog(s32 buttonSet, const char* text) {
-  if (g_hooks && g_hooks->leaveFullscreen) g_hooks->leaveFullscreen();
+s32 ShowErrorDialog(s32 buttonSet, const char* text, bool quietly) {
+  if (g_hooks) {
+    void (*leave)() = quietly ? g_hooks->leaveFullscreenQuietly : g_hooks->leaveFullscreen;
+    if (leave) leave();
+  }
   vktStrLCpy(g_errorText, text, sizeof g_errorText);
   char caption[256];
   caption[0] = 0;
@@ -145,7 +148,16 @@ VKT_API s32 vktDebugErrorShow(s32 buttonSet, const char* text) {
     vktDebugOutputString(text ? text : "<null text pointer>");
     std::exit(1);
   }
-  return ShowErrorDialog(buttonSet, text ? text : "<null text pointer>");
+  return ShowErrorDialog(buttonSet, text ? text : "<null text pointer>", false);
+}
+
+s32 DebugCrashShow(const char* text) {
+  if (g_errorShowing.exchange(true)) return 0;
+  struct Release {
+    ~Release() { g_errorShowing.store(false); }
+  } release;
+  if (g_settings.errorMode == 1) return 0;
+  return ShowErrorDialog(2, text ? text : "<null text pointer>", true);
 }
 
 VKT_API vktBool vktDebugIsDebuggerPresent() { return vkt::platform::DebuggerAttached() ? 1 : 0; }

@@ -27,6 +27,12 @@ enum vktDebugProperty : s32 {
   VKT_DEBUG_LINE_HEIGHT = 6,
 };
 
+// The box of a crash (buttons as vktDebugErrorShow's set 2). The application
+// that faulted runs none of its code for it: no Debug callback, and full screen
+// is left without its GL layer hearing of it, since its state, or that of a
+// driver it was inside, may have been broken in the middle of a change.
+s32 DebugCrashShow(const char* text);
+
 // Switchboard entries: state block 15; the init installs the error dialog as the
 // destination of RuntimeErrorPrintf.
 s32 DebugInit();
@@ -65,6 +71,8 @@ struct DebugRuntimeHooks {
   bool (*runErrorCallbacks)(const char* text, s32* lastResult);
   // Leaves full-screen mode before a dialog is shown.
   void (*leaveFullscreen)();
+  // The same through the window alone: the application hears nothing of it.
+  void (*leaveFullscreenQuietly)();
   // Runs the dialog on the thread that owns the windows and waits for its result
   // (when the application does not run on the loader's stack); unset, the dialog
   // runs on the calling thread.

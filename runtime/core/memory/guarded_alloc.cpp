@@ -98,10 +98,12 @@ void GuardedFree(void* pointer) {
   vktFreeOS(found);
 }
 
-bool GuardedFind(const void* address, GuardedBlockInfo* out) {
+namespace {
+
+// With the list's lock held.
+bool GuardedFindLocked(const void* address, GuardedBlockInfo* out) {
   const size_t page = pf::PageSize();
   auto a = reinterpret_cast<uintptr_t>(address);
-  std::lock_guard<std::mutex> hold(g_guardedLock);
   // Blocks often sit side by side, so an address in one block's guard page is
   // also one page from its neighbour: the block that really holds it wins.
   for (size_t widen : {size_t(0), page}) {
@@ -119,6 +121,18 @@ bool GuardedFind(const void* address, GuardedBlockInfo* out) {
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool GuardedFind(const void* address, GuardedBlockInfo* out) {
+  std::lock_guard<std::mutex> hold(g_guardedLock);
+  return GuardedFindLocked(address, out);
+}
+
+bool GuardedFindNoWait(const void* address, GuardedBlockInfo* out) {
+  std::unique_lock<std::mutex> hold(g_guardedLock, std::try_to_lock);
+  return hold.owns_lock() && GuardedFindLocked(address, out);
 }
 
 s32 MemoryProtect(void* address, size_t size, s32 protection) {

@@ -21,6 +21,9 @@ struct GuardedBlockInfo {
 // The named block whose reserved area, widened by one page on each side,
 // contains the address; false when there is none.
 bool GuardedFind(const void* address, GuardedBlockInfo* out);
+// The same inside a fault: never waits for the list's lock, which the faulting
+// thread or one waiting for it may hold; false then too.
+bool GuardedFindNoWait(const void* address, GuardedBlockInfo* out);
 
 // Page protection: 1 read-only, 3 read-write, 5 execute-read, anything else no
 // access. 7 (execute-read-write) is refused: no page is ever writable and

@@ -26,6 +26,7 @@ s32 DebugRunOnWindowThread(s32 (*dialog)(void* argument), void* argument) {
 
 // A dialog can't be seen over a fullscreen window.
 void DebugLeaveFullscreen() { vktWindowSetFullscreen(nullptr); }
+void DebugLeaveFullscreenQuietly() { vktWindowFullscreenLeaveQuietly(); }
 
 }  // namespace
 
@@ -40,5 +41,6 @@ void RuntimeModulesWire() {
   hooks.packColour = &DebugPackColour;
   hooks.runOnWindowThread = &DebugRunOnWindowThread;
   hooks.leaveFullscreen = &DebugLeaveFullscreen;
+  hooks.leaveFullscreenQuietly = &DebugLeaveFullscreenQuietly;
   DebugInstallRuntimeHooks(&hooks);
 }

@@ -228,6 +228,12 @@ void vktWindowFullscreenToggle() {
   if (HasThreadRecord() && vktGLIsActive()) vktWindowFullscreenApply();
 }
 
+void vktWindowFullscreenLeaveQuietly() {
+  g_fullscreen.pending = PENDING_NONE;
+  g_fullscreen.deactivateAfter = false;
+  if (vktWindowIsFullscreenNow() && WindowOSSetFullscreen(nullptr) == 0) g_fullscreen.fullscreen = false;
+}
+
 s32 vktWindowFullscreenApply() {
   s32 pending = g_fullscreen.pending.load();
   s32 result = 1;

@@ -26,6 +26,10 @@ s32 vktWindowFullscreenApply();
 bool vktWindowFullscreenPending();
 bool vktWindowIsFullscreenNow();
 s32 vktWindowSetFullscreen(const vktDisplayMode* mode);
+// Leaves full screen at once through the window alone, from any thread: no GL
+// or window callback of the application runs, and a request still pending is
+// dropped. For a box after which the application never draws again.
+void vktWindowFullscreenLeaveQuietly();
 
 // The GL window's half of a switch (window_gl.cpp): enters with the mode or leaves with null.
 s32 vktGLWindowSetFullscreen(const vktDisplayMode* mode);

@@ -9,7 +9,11 @@
 //           run as that second application it queues "c.q86" with "after"),
 //           then faults as [probe] fault says: null (a write through a null
 //           pointer), divide (an integer division by zero), illegal, or
-//           overflow (recursion until the stack's guard page)
+//           overflow (recursion until the stack's guard page); message (a
+//           write through a null pointer on the host's message thread,
+//           while the module waits for it); or waits for the test's signal:
+//           gl (inside GL calls, probe_gl.h) or wait (yielding, after
+//           writing ram://waiting.txt)
 //   audio   plays rom://audio/music/t.mp3 three times, counts the audio
 //           callbacks and writes ram://audio.txt
 //   raw     asks vktFileCheckExists about the raw:// paths of [probe] file,
@@ -20,6 +24,9 @@
 //   stress  eight threads at once (probe_stress.h)
 //   hold    writes the host folder of "tmp://" to ram://tmp.txt, then runs
 //           until it is ended from outside
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -27,6 +34,7 @@
 #include "kvcrt/api/kv_api.h"
 #include "probe_gl.h"
 #include "probe_stress.h"
+#include "vkt/vkt_test_ext.h"
 
 void ProbeWriteFile(const char* path, const char* text) {
   vktFile* file = vktFileOpen(path, "wb");
@@ -100,8 +108,46 @@ int Recurse(volatile char* previous) {
 
 // The faults are meant: the undefined-behaviour checks of a sanitizer build
 // would stop the module before the processor raises them.
+[[gnu::no_sanitize_undefined]] void WriteThroughNull() { *g_null = 1; }
+
+std::atomic<bool> g_moduleWaits{false};
+
+// On the message thread: faults once the module has gone on to wait for it
+// (with a moment's grace for its call to reach the wait).
+intptr_t FaultOnMessageThread(intptr_t, intptr_t) {
+  while (!g_moduleWaits.load()) {
+  }
+  usleep(50000);
+  WriteThroughNull();
+  return 0;
+}
+
+// The fault comes on the message thread while the module waits for it inside
+// a call into the runtime, holding the runtime as every such call does.
+void FaultOnMessageThreadWhileWaiting() {
+  vktTestExt test;
+  std::memset(&test, 0, sizeof test);
+  if (vktExtGet("vktTest", &test, sizeof test) != 0 || !test.osThreadCall || !test.osThreadReturn0) return;
+  test.osThreadCall(&FaultOnMessageThread, 1, 0, 0);
+  g_moduleWaits.store(true);
+  test.osThreadReturn0();
+}
+
+// Yields until the test's signal ends the host (or the wait runs out).
+void WaitForSignal() {
+  ProbeWriteFile("ram://waiting.txt", "waiting\n");
+  const u64 until = vktTimerGetMs() + 30000;
+  while (vktTimerGetMs() < until) vktDeviceYield(10);
+}
+
 [[gnu::no_sanitize_undefined]] void Fault(const char* fault) {
-  if (!std::strcmp(fault, "divide")) {
+  if (!std::strcmp(fault, "gl")) {
+    ProbeGlWaits();
+  } else if (!std::strcmp(fault, "message")) {
+    FaultOnMessageThreadWhileWaiting();
+  } else if (!std::strcmp(fault, "wait")) {
+    WaitForSignal();
+  } else if (!std::strcmp(fault, "divide")) {
     volatile int result = 100 / g_zero;
     (void)result;
   } else if (!std::strcmp(fault, "overflow")) {
@@ -109,7 +155,7 @@ int Recurse(volatile char* previous) {
   } else if (!std::strcmp(fault, "illegal")) {
     __builtin_trap();
   } else {
-    *g_null = 1;
+    WriteThroughNull();
   }
 }
 

@@ -2,6 +2,7 @@
 // table, exactly as a game's renderer would reach it.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "kvcrt/api/kv_api.h"
 #include "probe_gl.h"
@@ -269,6 +270,75 @@ void ProbeFrames() {
   report.Add("frames=%d\nnanoseconds=%llu\nyieldnanoseconds=%llu\n", frames, static_cast<unsigned long long>(elapsed),
              static_cast<unsigned long long>(yields));
   ProbeWriteFile("ram://frames.txt", report.text);
+}
+
+namespace {
+
+constexpr GLenum kGlFragmentShader = 0x8B30, kGlFloat = 0x1406, kGlTriangleStrip = 0x0005, kGlBlend = 0x0BE2,
+                 kGlSrcAlpha = 0x0302, kGlOneMinusSrcAlpha = 0x0303;
+
+// One quad over the whole window, half transparent, drawn as a game draws
+// its pictures: a program, a vertex array, blending.
+struct QuadDrawer {
+  GLuint program = 0;
+  float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+
+  void Build() {
+    const char* vertex = "attribute vec2 p;\nvoid main() { gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* fragment = "precision mediump float;\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 0.5); }\n";
+    program = glCreateProgram();
+    for (auto [kind, text] : {std::pair{kGlVertexShader, vertex}, std::pair{kGlFragmentShader, fragment}}) {
+      GLuint shader = glCreateShader(kind);
+      glShaderSource(shader, 1, &text, nullptr);
+      glCompileShader(shader);
+      glAttachShader(program, shader);
+    }
+    glBindAttribLocation(program, 0, "p");
+    glLinkProgram(program);
+  }
+  void Draw(s32 times) const {
+    glUseProgram(program);
+    glVertexAttribPointer(0, 2, kGlFloat, 0, 0, corners);
+    glEnableVertexAttribArray(0);
+    glEnable(kGlBlend);
+    glBlendFunc(kGlSrcAlpha, kGlOneMinusSrcAlpha);
+    for (s32 i = 0; i < times; ++i) glDrawArrays(kGlTriangleStrip, 0, 4);
+    glFlush();
+  }
+};
+QuadDrawer g_quad;
+
+// A game's GL layer, told that its context may be lost (GL callbacks 0 and 1,
+// around a switch of full screen), blanks the screen with a quad.
+s32 OnContextMayBeLost(void*, void*) {
+  g_quad.Draw(1);
+  return 0;
+}
+
+}  // namespace
+
+void ProbeGlWaits() {
+  // Full screen, as a game is played, once the first frame is swapped.
+  WindowExt ext{};
+  DisplayModeRecord mode{};
+  s32 count = 1;
+  if (vktExtGet("vktWindow", &ext, s32(sizeof ext)) == 0) {
+    ext.getDisplayModes(&mode, &count);
+    if (count > 0 && mode.width > 0) ext.setFullscreen(&mode);
+  }
+  Report ignored;
+  GlSession gl;
+  GlStart(2, &gl, &ignored);
+  g_quad.Build();
+  vktGLRegister(0, &OnContextMayBeLost, nullptr);
+  vktGLRegister(1, &OnContextMayBeLost, nullptr);
+  GreenFrame(gl);
+  ProbeWriteFile("ram://drawing.txt", "drawing\n");
+  // Nothing but GL calls, more than the driver's threads keep up with: the
+  // thread spends its time inside the driver, most of it waiting for them.
+  const u64 until = vktTimerGetMs() + kWaitForTestMs;
+  while (vktTimerGetMs() < until) g_quad.Draw(20);
+  GlStop(&gl);
 }
 
 s32 OnScriptKey(void* data, void* user) {

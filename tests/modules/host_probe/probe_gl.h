@@ -11,6 +11,11 @@
 //               ram://done.txt in turn
 //   frames      clears and swaps [probe] frames frames (default 1000), then
 //               yields as often, and writes both times to ram://frames.txt
+//   (crash, fault = gl) full screen, with GL callbacks that draw as a game's
+//               GL layer does when its context may be lost, clears and reads
+//               back frames without a pause once ram://drawing.txt is
+//               written, so that the test can signal the thread while it is
+//               inside the driver
 //   glscript    swaps frames (at most [probe] frames, default 600) until a quit
 //               request and writes each key callback and the request, with the
 //               count of frames swapped, to ram://glscript.txt
@@ -22,3 +27,4 @@ void ProbeGl();
 void ProbeFullscreen();
 void ProbeFrames();
 void ProbeGlScript();
+void ProbeGlWaits();

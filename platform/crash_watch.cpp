@@ -1,0 +1,160 @@
+// The crash watch: a thread of its own that ends the process when the report
+// of a fault has not finished in time. Everything the faulting side does is a
+// store to a lock-free atomic or a sem_post, both safe inside a signal handler.
+#include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/crash_signals.h"
+
+namespace vkt::platform {
+
+namespace {
+
+constexpr int kLimitMs = 10000;
+// The deadline while there is none: stopped, or held for a person.
+constexpr int64_t kNoDeadline = INT64_MAX;
+
+struct CrashWatch {
+  sem_t wake;
+  std::atomic<bool> made{false};
+  std::atomic<int> status{0};  // 0 while stopped
+  std::atomic<int64_t> deadlineMs{kNoDeadline};
+};
+CrashWatch g_watch;
+
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void Wake() {
+  if (g_watch.made.load(std::memory_order_acquire)) sem_post(&g_watch.wake);
+}
+
+// Until a post comes, or at most `ms`.
+void WaitForPost(int64_t ms) {
+  if (ms == kNoDeadline) {
+    while (sem_wait(&g_watch.wake) != 0 && errno == EINTR) {
+    }
+    return;
+  }
+  timespec until{};
+  clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += static_cast<time_t>(ms / 1000);
+  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000;
+  if (until.tv_nsec >= 1000000000) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000;
+  }
+  while (sem_timedwait(&g_watch.wake, &until) != 0 && errno == EINTR) {
+  }
+}
+
+// "<text><number>" into out; the length.
+size_t WithNumber(char* out, size_t used, const char* text, int number) {
+  while (*text) out[used++] = *text++;
+  char digits[12];
+  int n = 0;
+  unsigned value = number < 0 ? 0u : static_cast<unsigned>(number);
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value);
+  while (n > 0) out[used++] = digits[--n];
+  return used;
+}
+
+[[noreturn]] void EndProcess(int status) {
+  char line[128];
+  size_t used = WithNumber(line, 0, "The crash report did not finish within ", kLimitMs / 1000);
+  used = WithNumber(line, used, " s: the host ends with status ", status);
+  line[used++] = '\n';
+  ssize_t ignored = ::write(STDERR_FILENO, line, used);
+  (void)ignored;
+  _exit(status);
+}
+
+void* WatchLoop(void*) {
+  for (;;) {
+    const int status = g_watch.status.load(std::memory_order_acquire);
+    const int64_t deadline = g_watch.deadlineMs.load(std::memory_order_acquire);
+    if (status == 0 || deadline == kNoDeadline) {
+      WaitForPost(kNoDeadline);
+      continue;
+    }
+    const int64_t left = deadline - NowMs();
+    if (left > 0) {
+      WaitForPost(left);
+      continue;
+    }
+    // Held, resumed or stopped in the meantime: look again.
+    if (g_watch.status.load(std::memory_order_acquire) == status &&
+        g_watch.deadlineMs.load(std::memory_order_acquire) == deadline)
+      EndProcess(status);
+  }
+}
+
+}  // namespace
+
+bool CrashWatchPrepare() {
+  if (g_watch.made.load(std::memory_order_acquire)) return true;
+  if (sem_init(&g_watch.wake, 0, 0) != 0) return false;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  // The watch takes no signal: one sent to the process goes to a thread that
+  // does the program's work.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pthread_t thread;
+  const bool made = pthread_create(&thread, &attributes, WatchLoop, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pthread_attr_destroy(&attributes);
+  if (!made) {
+    sem_destroy(&g_watch.wake);
+    return false;
+  }
+  pthread_setname_np(thread, "crash-watch");
+  g_watch.made.store(true, std::memory_order_release);
+  return true;
+}
+
+void CrashWatchStart(int status) {
+  if (status <= 0) return;
+  // The first fault's report is the one watched; a fault that comes while it
+  // runs neither moves its deadline nor its status.
+  int expected = 0;
+  if (!g_watch.status.compare_exchange_strong(expected, status, std::memory_order_acq_rel)) return;
+  g_watch.deadlineMs.store(NowMs() + kLimitMs, std::memory_order_release);
+  Wake();
+}
+
+void CrashWatchStop() {
+  g_watch.status.store(0, std::memory_order_release);
+  g_watch.deadlineMs.store(kNoDeadline, std::memory_order_release);
+  Wake();
+}
+
+void CrashWatchHold() {
+  if (g_watch.status.load(std::memory_order_acquire) != 0)
+    g_watch.deadlineMs.store(kNoDeadline, std::memory_order_release);
+}
+
+void CrashWatchResume() {
+  if (g_watch.status.load(std::memory_order_acquire) == 0) return;
+  g_watch.deadlineMs.store(NowMs() + kLimitMs, std::memory_order_release);
+  Wake();
+}
+
+int CrashWatchLimitMs() { return kLimitMs; }
+
+}  // namespace vkt::platform
