@@ -1,10 +1,13 @@
 #include "sound_host.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "core/switchboard/switchboard.h"
 #include "display/sound/sound.h"
@@ -59,6 +62,16 @@ void BetweenPasses(const std::function<void()>& what) {
   if (!mixer) return what();
   std::lock_guard<std::mutex> noPass(mixer->mixLock);
   what();
+}
+
+void WaitWritten(const std::string& outFile, int frames) {
+  const auto written = [&] {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(outFile, error);
+    return error ? uintmax_t{0} : size;
+  };
+  const uintmax_t enough = written() + uintmax_t(frames) * (g_stereo ? 4u : 2u);
+  while (written() < enough) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 std::vector<s16> PlayedFirstChannel(const std::string& outFile) {

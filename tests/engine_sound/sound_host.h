@@ -22,6 +22,10 @@ bool Running();
 // sounds it starts start in one pass, however long it takes.
 void BetweenPasses(const std::function<void()>& what);
 
+// Waits until the device has written `frames` more frames to `outFile` than
+// it had when called: it writes in real time, later on a loaded machine.
+void WaitWritten(const std::string& outFile, int frames);
+
 // The first channel of the frames in `outFile` from the first frame that is
 // not silent on.
 std::vector<s16> PlayedFirstChannel(const std::string& outFile);

@@ -54,10 +54,11 @@ struct SoundManagerTest : EngineSoundTest {
     }
     return false;
   }
-  // Lets the device play out what was queued, ends the library and the
-  // sound module, and gives the first channel from the first sound on.
+  // Lets the device play out what was queued and 200 ms more, ends the
+  // library and the sound module, and gives the first channel from the first
+  // sound on.
   std::vector<s16> Played() {
-    SleepMs(kFillAheadFrames * 1000 / 44100 + 200);
+    soundhost::WaitWritten(outFile, kFillAheadFrames + 8820);
     KvSoundTerminate();
     soundhost::Stop();
     return soundhost::PlayedFirstChannel(outFile);

@@ -69,7 +69,7 @@ TEST_F(SoundStopTest, StopsReturnOnlyWhenTheMixerIsDone) {
   }
   EXPECT_TRUE(soundhost::Running());
   KvSoundTerminate();
-  SleepMs(kFillAheadFrames * 1000 / 44100 + 200);
+  soundhost::WaitWritten(outFile, kFillAheadFrames + 8820);
   soundhost::Stop();
   EXPECT_TRUE(soundhost::AllSilent(outFile)) << "the mixer read samples after their stop returned";
 }
@@ -167,7 +167,7 @@ TEST_F(SoundStormTest, PlayStopFreeStorm) {
     ASSERT_EQ(Manager()->ActiveCount(), 0u);
   }
   KvSoundTerminate();
-  SleepMs(kFillAheadFrames * 1000 / 44100 + 200);
+  soundhost::WaitWritten(outFile, kFillAheadFrames + 8820);
   soundhost::Stop();
   EXPECT_TRUE(soundhost::AllSilent(outFile)) << "the mixer read samples after their stop returned";
 }
