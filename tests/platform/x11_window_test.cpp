@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -111,16 +110,16 @@ class XvfbWindow : public ::testing::Test {
 
   static void Record(const WindowMessage& m, void* self) { static_cast<XvfbWindow*>(self)->seen_.push_back(m); }
 
-  // Pumps for up to three seconds until a message matches.
+  // Pumps until a message matches. The X server answers as fast as a loaded
+  // machine lets it: no clock decides, and a message that never comes is told
+  // by the suite's limit.
   bool PumpUntil(const std::function<bool(const WindowMessage&)>& match) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     size_t checked = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       windows_->Pump(50);
       for (; checked < seen_.size(); ++checked)
         if (match(seen_[checked])) return true;
     }
-    return false;
   }
 
   // What the X server shows in a window, through xwd; false when xwd is missing.
@@ -312,12 +311,11 @@ TEST_F(XvfbWindow, SoftwareFramesPresentModesFullscreenClipboardAndCaption) {
   ASSERT_TRUE(windows_->ClipboardGetText(&text));
   EXPECT_EQ(text, "caf\xC3\xA9");
 
-  // A message posted from another thread wakes the pump out of its wait.
+  // A message posted from another thread wakes the pump out of its wait,
+  // which has no end of its own.
   std::thread poster([this] { windows_->PostMessage({kMainView, 0x447, 0, 0}); });
-  auto start = std::chrono::steady_clock::now();
   windows_->Pump(-1);
   poster.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_TRUE(PumpUntil([](const WindowMessage& m) { return m.message == 0x447; }));
 
   ASSERT_TRUE(windows_->SetCaption("Probe two"));

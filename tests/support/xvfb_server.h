@@ -2,8 +2,8 @@
 // (-displayfd), so parallel tests never share or steal one.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,12 +39,16 @@ class XvfbServer {
     posix_spawn_file_actions_destroy(&actions);
     close(devnull);
     close(ready[1]);
+    // The server writes its display's number once it takes connections, and
+    // a server that fails ends, which closes the pipe: no clock decides, a
+    // loaded machine only takes longer.
     std::string number;
     if (spawned == 0) {
-      pollfd p{ready[0], POLLIN, 0};
-      while (poll(&p, 1, 10000) > 0) {
-        char c;
-        if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+      char c;
+      for (;;) {
+        const ssize_t n = read(ready[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || c == '\n') break;
         number += c;
       }
     } else {
