@@ -2,7 +2,6 @@
 // and xdotool typing into it, as a person would.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -18,10 +17,9 @@
 
 namespace {
 
-// A private X server and xdotool driving it; every xdotool call is bounded in
-// time, so a dialog that never shows fails the test instead of hanging it.
-// The bound is generous: a loaded machine takes its time to bring up the
-// dialog's window with the software renderer.
+// A private X server and xdotool driving it. A dialog that never shows is told
+// by the suite's limit, not by a clock: a loaded machine takes its time to
+// bring up the dialog's window with the software renderer.
 struct VirtualDisplay {
   VirtualDisplay() {
     if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/xdotool")) return;
@@ -30,7 +28,7 @@ struct VirtualDisplay {
     if (ready) display = server->Display();
   }
   bool Drive(const std::string& xdotoolArgs) const {
-    return std::system(("DISPLAY=" + display + " timeout 60 xdotool " + xdotoolArgs + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("DISPLAY=" + display + " xdotool " + xdotoolArgs + " >/dev/null 2>&1").c_str()) == 0;
   }
   std::unique_ptr<vkt_test::XvfbServer> server;
   std::string display;
@@ -60,11 +58,14 @@ TEST(ReadStringWindow, TypedTextComesBackAndMaskedEntryStartsEmpty) {
       const char* text = OSReadStringWithDefault("Enter your name", "Player", c.flags);
       return text ? std::string(text) : std::string("(null)");
     });
-    // Keys typed before the window is mapped go to whatever is under the pointer,
-    // so wait for a viewable window, not one that merely exists.
-    bool driven = x.Drive("search --sync --onlyvisible --name 'Enter your name'") &&
+    // Keys go to the window that has the keyboard, and without a window
+    // manager that is the one under the pointer: wait for a viewable window,
+    // not one that merely exists, and click into it, as a person would,
+    // before typing.
+    bool driven = x.Drive("search --sync --onlyvisible --name 'Enter your name' mousemove --window %1 --sync 5 5 "
+                          "click 1") &&
                   x.Drive(std::string("type --delay 5 '") + c.typed + "'") && x.Drive(std::string("key ") + c.key);
-    if (!driven || answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    if (!driven) {
       // Take the server away so the dialog's connection ends and the test fails instead of hanging.
       x.server.reset();
       FAIL() << "the dialog did not take the typed text: " << c.typed;
