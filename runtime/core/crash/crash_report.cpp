@@ -54,6 +54,9 @@ struct CrashState {
   std::atomic<s32> code{0};    // taken by the loader once the application has ended
   std::atomic<s32> signal{0};  // of the last crash an application ended with, for the host's exit status
   bool armed = false;
+  // Set once what a report reads of the armed state (above and the log's) is
+  // in place, before the handlers are: a fault on any thread reads it whole.
+  std::atomic<bool> published{false};
   CrashLogPrepared log{};
   // The dialog waits until the application has been left: it is ordinary
   // code (windows, the heap) that has no place inside the fault.
@@ -229,10 +232,11 @@ s32 CrashCodeOfKind(s32 kind) {
 }
 
 void ExceptionReport(s32 kind, const void* instruction, const void* data, const plat::CrashSignalInfo* machine) {
+  const bool published = g_crash.published.load(std::memory_order_acquire);
   // A fault outside the application's own code came inside a call it made
   // (into the runtime, the GL driver, the C library) and left that in the
   // middle of a change: its locks taken, its worker threads waiting.
-  const bool insideACall = !InApplicationCode(instruction);
+  const bool insideACall = published && !InApplicationCode(instruction);
   if (s32 code = CrashCodeOfKind(kind)) g_crash.code.store(code);
   char text[kCrashTextSize];
   s32 length = CrashTextBuild(text, kind, g_crash.code.load(), instruction, data);
@@ -243,7 +247,7 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
   }
   // The log first, with plain system calls and no lock: whatever the rest of
   // the report meets, the crash is on record.
-  CrashLogWrite(text, length, machine);
+  if (published) CrashLogWrite(text, length, machine);
   vktDebugOutputString(text);
   const s32 signal = machine && machine->signal > 0 ? machine->signal : SignalOfKind(kind);
   g_crash.signal.store(signal);
@@ -291,6 +295,7 @@ void CrashHandlingArm(const void* entryAddress) {
   if (!plat::LibraryAddressRange(entryAddress, &g_crash.moduleBegin, &g_crash.moduleEnd))
     g_crash.moduleBegin = g_crash.moduleEnd = 0;
   CrashLogPrepare();
+  g_crash.published.store(true, std::memory_order_release);
   g_crash.armed = plat::CrashSignalsInstall(OnCrashSignal);
 }
 
@@ -301,6 +306,7 @@ void CrashHandlingDisarm() {
   plat::CrashWatchStop();
   if (g_crash.armed) plat::CrashSignalsRemove();
   g_crash.armed = false;
+  g_crash.published.store(false, std::memory_order_release);
 }
 
 s32 CrashExitStatus() {
