@@ -1,6 +1,7 @@
 // Running the application on its own stack, the two ways: an execution context
 // whose API calls switch back to the loader's stack, or a fibre whose API calls
 // run where they are. Also the calls from the runtime back into application code.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -36,7 +37,8 @@ struct AppFibre {
   plat::SanitizerFibre fibreSanitizer;
 };
 AppFibre g_fibre;
-bool g_appRunning = false;
+// Read by the report of a fault on any thread.
+std::atomic<bool> g_appRunning{false};
 
 thread_local void* t_noBracketMarker = nullptr;
 
@@ -134,12 +136,12 @@ void AppRunOnFibre(AppEntryFunction entry, s32 stackSize) {
 
 void AppRun(AppEntryFunction entry, s32 stackSize) {
   if (stackSize <= 0) stackSize = StackSwitchAppStackSize();
-  g_appRunning = true;
+  g_appRunning.store(true, std::memory_order_relaxed);
   if (g_settings.stackSwitch)
     RunOnNewStack(AppContextEntry, reinterpret_cast<void*>(entry), stackSize, nullptr);
   else
     AppRunOnFibre(entry, stackSize);
-  g_appRunning = false;
+  g_appRunning.store(false, std::memory_order_relaxed);
 }
 
 void AppYieldToLoader() {
@@ -150,7 +152,7 @@ void AppYieldToLoader() {
   }
 }
 
-bool AppIsRunning() { return g_appRunning; }
+bool AppIsRunning() { return g_appRunning.load(std::memory_order_relaxed); }
 
 bool AppStackGuardRange(uintptr_t* begin, uintptr_t* end) {
   uintptr_t low = 0;
