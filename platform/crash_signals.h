@@ -64,8 +64,15 @@ void CrashWatchStop();
 void CrashWatchHold();
 void CrashWatchResume();
 int CrashWatchLimitMs();
-// Makes the watch's thread once for the process (CrashSignalsInstall does).
+// Makes the watch's threads once for the process (CrashSignalsInstall does).
 bool CrashWatchPrepare();
+
+// The part of a report that has no place inside a fault (a window, the heap),
+// for a fault after which nothing goes on: `work(argument)` runs on a thread of
+// its own, made at install, and then the process ends with `status` unless the
+// work ended it. The faulting thread waits for that, inside the fault, and
+// never returns; the watch bounds both.
+[[noreturn]] void CrashRunOutsideFault(void (*work)(void* argument), void* argument, int status);
 
 // A crash log made inside the handler with plain system calls: created
 // private (mode 0600), never through a link planted under its name, an

@@ -1,6 +1,7 @@
 // The crash watch: a thread of its own that ends the process when the report
-// of a fault has not finished in time. Everything the faulting side does is a
-// store to a lock-free atomic or a sem_post, both safe inside a signal handler.
+// of a fault has not finished in time, and a second one that runs what a
+// report needs outside the fault. Everything the faulting side does is a store
+// to a lock-free atomic, a sem_post or a pause, all safe inside a signal handler.
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -28,6 +29,15 @@ struct CrashWatch {
   std::atomic<int64_t> deadlineMs{kNoDeadline};
 };
 CrashWatch g_watch;
+
+// The thread that runs a report's work outside the fault.
+struct OutsideFault {
+  sem_t start;
+  std::atomic<void (*)(void*)> work{nullptr};
+  std::atomic<void*> argument{nullptr};
+  std::atomic<int> status{0};
+};
+OutsideFault g_outside;
 
 int64_t NowMs() {
   timespec now{};
@@ -102,30 +112,53 @@ void* WatchLoop(void*) {
   }
 }
 
-}  // namespace
+void* OutsideLoop(void*) {
+  for (;;) {
+    while (sem_wait(&g_outside.start) != 0 && errno == EINTR) {
+    }
+    void (*work)(void*) = g_outside.work.load(std::memory_order_acquire);
+    if (!work) continue;
+    work(g_outside.argument.load(std::memory_order_acquire));
+    _exit(g_outside.status.load(std::memory_order_acquire));
+  }
+}
 
-bool CrashWatchPrepare() {
-  if (g_watch.made.load(std::memory_order_acquire)) return true;
-  if (sem_init(&g_watch.wake, 0, 0) != 0) return false;
+// A thread that takes no signal: one sent to the process goes to a thread
+// that does the program's work, and a fault of its own ends the process.
+bool MakeThread(void* (*entry)(void*), const char* name) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  // The watch takes no signal: one sent to the process goes to a thread that
-  // does the program's work.
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   pthread_t thread;
-  const bool made = pthread_create(&thread, &attributes, WatchLoop, nullptr) == 0;
+  const bool made = pthread_create(&thread, &attributes, entry, nullptr) == 0;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
-  if (!made) {
-    sem_destroy(&g_watch.wake);
-    return false;
-  }
-  pthread_setname_np(thread, "crash-watch");
-  g_watch.made.store(true, std::memory_order_release);
-  return true;
+  if (made) pthread_setname_np(thread, name);
+  return made;
+}
+
+}  // namespace
+
+bool CrashWatchPrepare() {
+  // Tried once for the process: a thread made waits on its semaphore for ever.
+  static const bool made = [] {
+    if (sem_init(&g_watch.wake, 0, 0) != 0 || sem_init(&g_outside.start, 0, 0) != 0) return false;
+    if (!MakeThread(WatchLoop, "crash-watch") || !MakeThread(OutsideLoop, "crash-report")) return false;
+    g_watch.made.store(true, std::memory_order_release);
+    return true;
+  }();
+  return made;
+}
+
+void CrashRunOutsideFault(void (*work)(void* argument), void* argument, int status) {
+  g_outside.status.store(status, std::memory_order_release);
+  g_outside.argument.store(argument, std::memory_order_release);
+  g_outside.work.store(work, std::memory_order_release);
+  sem_post(&g_outside.start);
+  for (;;) pause();
 }
 
 void CrashWatchStart(int status) {

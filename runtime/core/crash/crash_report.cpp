@@ -207,6 +207,12 @@ void CrashDialogShowPending() {
   DebugCrashShow(g_crash.dialogText);
 }
 
+// The box of a fault after which nothing goes on, then the end of the process.
+void ShowBoxAndEnd(void*) {
+  DebugCrashShow(g_crash.dialogText);
+  DeviceExitProcess(StatusOfSignal(g_crash.signal.load()));
+}
+
 // The signal a kind stands for, where the fault came without one.
 s32 SignalOfKind(s32 kind) {
   switch (kind) {
@@ -255,18 +261,19 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
 
   // Application code on the loader's thread or on a runtime thread is left for
   // the loader, which goes on. Anything else ends the process with the
-  // fault's status once the box has been shown, from here, where a window and
-  // the heap are the only things left that the report needs: the runtime
-  // stopped in the middle of a call cannot be taken down (a driver's next call
-  // waits for what the fault stopped), and another thread's fault leaves no
-  // application to end. No lock is taken on that way: the thread that holds
-  // one may be waiting for the one that faulted.
+  // fault's status once the box has been shown: the runtime stopped in the
+  // middle of a call cannot be taken down (a driver's next call waits for what
+  // the fault stopped), and another thread's fault leaves no application to
+  // end. No lock is taken on that way: the thread that holds one may be
+  // waiting for the one that faulted. The box, a window and the heap, is
+  // shown by a thread outside the fault while this one waits in it.
   const bool leavesApplication =
-      AppIsRunning() && !insideACall && (ThreadIsLoaderThread() || vktThreadCurrentRecord());
+      (ThreadIsLoaderThread() || vktThreadCurrentRecord()) && AppIsRunning() && !insideACall;
   if (!leavesApplication) {
+    if (!boxWanted) DeviceExitProcess(StatusOfSignal(signal));
+    std::memcpy(g_crash.dialogText, text, sizeof g_crash.dialogText);
     plat::CrashSignalHeapAllowed();
-    if (boxWanted) DebugCrashShow(text);
-    DeviceExitProcess(StatusOfSignal(signal));
+    plat::CrashRunOutsideFault(&ShowBoxAndEnd, nullptr, StatusOfSignal(signal));
   }
 
   // The report runs under the global runtime lock, as an API call would.
