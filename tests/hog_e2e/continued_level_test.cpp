@@ -261,6 +261,66 @@ TEST_P(ContinuedLevel, TheListShowsAfterContinueWhatItShowedAtTheQuitAndThePlayG
   EXPECT_EQ(log.find("ERROR(krCSilhouettePickListEntryGui"), std::string::npos) << log;
 }
 
+// A level continued whose shots show what a player sees: a failed run keeps
+// them, with the log and the players' files, for a person to look at.
+struct ContinuedScreens : PlayedLevel {
+  void TearDown() override {
+    if (HasFailure()) {
+      const fs::path kept = fs::path(VKT_BINARY_DIR) / "test-output" / "continued_level" /
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      std::error_code ignored;
+      fs::remove_all(kept, ignored);
+      fs::create_directories(kept, ignored);
+      for (const auto& entry : fs::directory_iterator(work.path, ignored))
+        if (entry.path().extension() == ".png" || entry.path().extension() == ".txt")
+          fs::copy_file(entry.path(), kept / entry.path().filename(), fs::copy_options::overwrite_existing, ignored);
+    }
+    PlayedLevel::TearDown();
+  }
+};
+
+// The portraits' count line, below the pictures (GameGuiDifferencesText at
+// (32, 344), 700 x 40), in light text on the dark panel.
+constexpr Box kDifferencesLine{{544, 728}, {700, 40}};
+
+// The portraits left with two of their four differences marked, through the
+// pause menu's Main menu and Quit, and continued: the count line says what is
+// left, as it did at the quit; the third difference takes one off it and the
+// fourth empties it.
+TEST_F(ContinuedScreens, ThePortraitsCountTheDifferencesLeftAfterContinue) {
+  SavedGameAt("dif_portraits");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500).Snapshot("none");
+  s.Tap(ItemAt("dif_portraits", "DIF-diff1a.png")).Settle(1000).Snapshot("one");
+  s.Tap(ItemAt("dif_portraits", "DIF-diff2b.png")).Settle(1000).Snapshot("before");
+  s.Tap(Of(whole_game::kHudMenu)).Wait(800).Tap(Of(whole_game::kPauseQuit)).Wait(3000).Tap(Of(whole_game::kMenuQuit));
+  Play(s.Close());
+  ASSERT_NE(UserValue("levdat:dif_portraits"), "absent") << Work("user0.txt");
+
+  s = PlayScript();
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500).Snapshot("after");
+  s.Tap(ItemAt("dif_portraits", "DIF-diff3a.png")).Settle(1000).Snapshot("third");
+  s.TapSnapshot(ItemAt("dif_portraits", "DIF-diff4b.png"), "fourth");
+  Play(s.Close());
+
+  const vkt::test::PngImage none = Shot("none"), one = Shot("one"), before = Shot("before"), after = Shot("after"),
+                            third = Shot("third"), fourth = Shot("fourth");
+  // The pixels of the line that differ between two shots: a text drawn
+  // again alike changes none, another number a few dozen.
+  auto changed = [](const vkt::test::PngImage& a, const vkt::test::PngImage& b) {
+    return Changed(a, b, kDifferencesLine) * kDifferencesLine.size.x * kDifferencesLine.size.y;
+  };
+  // Each find changed the line before the quit: "Find 4", "Find 3", "Find 2".
+  EXPECT_GT(changed(none, one), 10);
+  EXPECT_GT(changed(one, before), 10);
+  // Continued, it reads as it did at the quit; one more find makes it read
+  // otherwise again (one left), and the last leaves it empty.
+  EXPECT_LT(changed(before, after), 3);
+  EXPECT_GT(changed(after, third), 10);
+  EXPECT_GT(In(third, kDifferencesLine).bright, 100);
+  EXPECT_LT(In(fourth, kDifferencesLine).bright, 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ContinuedLevel, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ContinuedCase>& info) { return info.param.name; });
 

@@ -1,6 +1,8 @@
 #include "krhogcore/components/gui/krCGameGui.h"
 
+#include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/gui/krCButtonDelayComponent.h"
@@ -16,6 +18,7 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
+#include "krhogcore/components/minigames/krCSpotTheDiffMinigameComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krHogMessages.h"
 #include "krhogcore/src/krIHogLevel.h"
@@ -106,6 +109,37 @@ s32 krCGameGui::differenceEntitiesCount() {
     for (krINode* child : node->childrenGet()) open.push_back(child);
   }
   return count;
+}
+
+// The differences already marked, each counted once whatever the number of
+// its entities, as "STDDifferenceFound" counts them when they are found.
+s32 krCGameGui::differencesFoundCount() {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level) return 0;
+  std::vector<s32> found;
+  std::vector<krINode*> open{level};
+  while (!open.empty()) {
+    krINode* node = open.back();
+    open.pop_back();
+    auto* entity = dynamic_cast<krCEntity*>(node);
+    auto* difference = entity ? static_cast<krCSpotTheDiffMinigameComponent*>(
+                                    entity->componentGet(krNIds::krCSpotTheDiffMinigameComponent))
+                              : nullptr;
+    if (difference && difference->isFound() &&
+        std::find(found.begin(), found.end(), difference->indexGet()) == found.end())
+      found.push_back(difference->indexGet());
+    for (krINode* child : node->childrenGet()) open.push_back(child);
+  }
+  return static_cast<s32>(found.size());
+}
+
+// The pictures come before the HUD among the level's children, so their
+// stored state is loaded by now: the count goes on from what they hold.
+void krCGameGui::stateLoadComplete() {
+  continueButtonArm();
+  if (mDifferencesTotal <= 0) return;
+  mDifferencesFound = differencesFoundCount();
+  differencesTextUpdate();
 }
 
 void krCGameGui::differencesTextUpdate() {

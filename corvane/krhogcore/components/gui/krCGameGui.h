@@ -24,8 +24,9 @@ class krCGameGui : public krIMessageListenerGuiComponent {
   static krIComponent* create(krCEntity* owner) { return new krCGameGui(owner); }
 
   bool onButtonClicked(krCButtonComponent* button) override;
-  // The level's saved state may have shown the continue button again.
-  void stateLoadComplete() override { continueButtonArm(); }
+  // The level's saved state may have shown the continue button again, and
+  // holds the differences found before it was stored.
+  void stateLoadComplete() override;
 
   void messagesRegister() override;
   void messagesDeregister() override;
@@ -55,6 +56,7 @@ class krCGameGui : public krIMessageListenerGuiComponent {
   void hintButtonClick(krCButtonComponent* button);
   void ghostButtonClick(krCButtonComponent* button);
   static s32 differenceEntitiesCount();
+  static s32 differencesFoundCount();
 
   s32 mSubSceneExitCount = 0;
   s32 mDifferencesTotal = 0;
