@@ -321,6 +321,53 @@ TEST_F(ContinuedScreens, ThePortraitsCountTheDifferencesLeftAfterContinue) {
   EXPECT_LT(In(fourth, kDifferencesLine).bright, 20);
 }
 
+// The attic's opening conversation, its line (conversationText at (60, -30)
+// on the panel at (0, 240), 520 x 100), and the tutorial's step text
+// (tutorialDialogueTextBox at (40, -236), 480 x 90); both texts are drawn in
+// f0f0ff.
+constexpr Box kConversationLine{{572, 594}, {520, 100}};
+constexpr Box kStepText{{552, 148}, {480, 90}};
+
+int TextPixels(const vkt::test::PngImage& shot, const Box& box) {
+  int text = 0;
+  for (int y = box.centre.y - box.size.y / 2; y < box.centre.y + box.size.y / 2; ++y)
+    for (int x = box.centre.x - box.size.x / 2; x < box.centre.x + box.size.x / 2; ++x)
+      if (NearRgb(Rgb(shot, {x, y}), 0xf0f0ff)) ++text;
+  return text;
+}
+
+// A casual player's first visit of the attic, left with Escape at the
+// opening conversation's first line and continued: the conversation begins
+// again at that line, its three lines are read, and then the tutorial's
+// first step shows its text.
+TEST_F(ContinuedScreens, AnOpeningConversationLeftUnreadIsShownAgainAndTheStepsKeepTheirText) {
+  SavedGameAt("attic");
+  std::ofstream(work.path / "user0.txt", std::ios::binary)
+      << "casual = \"1\",\r\ncheat = \"0\",\r\ncurrlev = \"attic\",\r\n";
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500).Snapshot("line1").Wait(500).Line("key-down escape").Frames(3).Line("key-up escape");
+  Play(s.Close());
+  ASSERT_NE(UserValue("levdat:attic"), "absent") << Work("user0.txt");
+
+  s = PlayScript();
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500).Snapshot("again").Tap(kAtticConversation).Wait(600).Snapshot("line2");
+  s.Tap(kAtticConversation).Wait(600).Tap(kAtticConversation).Settle(1500).Snapshot("step");
+  Play(s.Close());
+
+  const vkt::test::PngImage line1 = Shot("line1"), again = Shot("again"), line2 = Shot("line2"), step = Shot("step");
+  auto changed = [](const vkt::test::PngImage& a, const vkt::test::PngImage& b, const Box& box) {
+    return Changed(a, b, box) * box.size.x * box.size.y;
+  };
+  EXPECT_GT(TextPixels(line1, kConversationLine), 100);
+  EXPECT_LT(changed(line1, again, kConversationLine), 3) << "the first line is not shown again";
+  EXPECT_GT(changed(again, line2, kConversationLine), 100) << "the second line does not follow";
+  // While the conversation is read the step waits out of sight; then its
+  // text shows.
+  EXPECT_LT(TextPixels(line1, kStepText), 20);
+  EXPECT_LT(TextPixels(again, kStepText), 20);
+  EXPECT_GT(TextPixels(step, kStepText), 150) << "the step shows no text";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ContinuedLevel, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ContinuedCase>& info) { return info.param.name; });
 

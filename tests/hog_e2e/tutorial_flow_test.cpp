@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,41 @@ TEST_F(Tutorial, TheHammersStepWaitsUnderTheShelfAndLeavesNoMarkWhereItPointed) 
     EXPECT_EQ(glowing, 0) << frame << ": a mark where the step pointed";
   }
   EXPECT_EQ(log.find("ERROR(krCTutorial"), std::string::npos) << log;
+}
+
+// A player's saved attic whose dialogue was stored out of sight, as a game
+// left while the opening conversation held the step did store it: the
+// attic built from it shows the door's step with its text, as its arrow.
+TEST_F(Tutorial, AStepStoredOutOfSightShowsItsTextWhenTheLevelIsBuiltAgain) {
+  ProgramResult r = Run(CasualVisit("attic") + "scene library\nfadeout 500\nawaitbuilt library\nwait ms 500\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  // The dialogue's root block in the stored attic: its header (the name's
+  // hash, h * 33 + byte, as eight hexadecimal digits and "{"), then its
+  // visible flag, turned to 0.
+  uint32_t hash = 0;
+  for (const char byte : std::string("dialogueRoot")) hash = hash * 33u + static_cast<uint8_t>(byte);
+  char header[16];
+  std::snprintf(header, sizeof header, "%08x{", hash);
+  std::string user = ReadWholeFile(work.path / "user0.txt");
+  const size_t attic = user.find("levdat:attic = \"");
+  ASSERT_NE(attic, std::string::npos) << user;
+  const size_t root = user.find(header, attic);
+  ASSERT_NE(root, std::string::npos) << user;
+  ASSERT_EQ(user.compare(root + 9, 2, "1,"), 0) << user.substr(root, 40);
+  user[root + 9] = '0';
+  std::ofstream(work.path / "user0.txt", std::ios::binary) << user;
+
+  r = Run("destroy splashScreen\nscene attic\nawaitbuilt attic\nwait ms 1500\ndump shown conversationGui\n"
+          "dump shown tutorialDialogueGui\ndump gui tutorialDialogueTextBox\ndump shown scenes/attic/TUT-door.xml\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  EXPECT_EQ(Dumped(dump, "shown conversationGui"), std::vector<std::string>{"0"}) << dump;
+  EXPECT_EQ(Dumped(dump, "shown tutorialDialogueGui"), std::vector<std::string>{"1"}) << dump;
+  const std::vector<std::string> shown = Dumped(dump, "gui tutorialDialogueTextBox");
+  ASSERT_EQ(shown.size(), 1u) << dump;
+  EXPECT_NE(shown[0].find(kDoorText), std::string::npos) << shown[0];
+  EXPECT_EQ(Dumped(dump, "shown scenes/attic/TUT-door.xml"), std::vector<std::string>{"1"}) << dump;
 }
 
 TEST_F(Tutorial, APlayerWhoIsNotCasualHasNoSequencerNoStepMarkersAndTapsReachTheScene) {

@@ -102,8 +102,11 @@ krIComponent* krCTutorialSequencerComponent::create(krCEntity* owner) {
 }
 
 // The steps collected before the level was stored are done: the chain goes on
-// at the first one that is not.
+// at the first one that is not. The dialogue shows by what holds it now, not
+// by how it was stored: a level stored while a conversation held it out of
+// sight would otherwise keep it hidden with nothing left to show it again.
 void krCTutorialSequencerComponent::stateLoadComplete() {
+  if (krINode* root = mEntity->descendantFind(krStr(kDialogueRoot))) root->visibleSet(!mHeld);
   stepsCollect();
   if (!mSteps.empty()) stepShow();
 }

@@ -8,6 +8,7 @@
 #include "krappcore/src/krCAppCoreMain.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/debug/krDebugReport.h"
+#include "krcore/krCEntity.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "krcore/krCResourceName.h"
 #include "krcore/krCSavedData.h"
@@ -27,6 +28,12 @@ namespace {
 krIHogLevel::SceneCalls g_sceneCalls;
 const char kLevelNodeName[] = "HogLevel";
 const char kDefaultHud[] = "gui/hogGui/hogGui.txt";
+
+// A level stored while its opening conversation is still read keeps an empty
+// block of this name below its own: the next visit opens with the whole
+// conversation again. No node of the level has the name, so building the
+// level from its state leaves the block alone.
+const char kOpeningUnreadMark[] = "openingConversationUnread";
 
 // Where a level's files lie in the game folder.
 krStr levelFolderGet(const krStr& name) { return krStr("scenes/") + name + "/"; }
@@ -105,13 +112,14 @@ void krIHogLevel::load(const krStr& name) {
   levelLoadFinish();
   hudCreate();
   // Each puzzle piece's stored state is loaded as one set-up run of the
-  // level's pieces. The opening conversation plays only on a first visit.
+  // level's pieces. The opening conversation plays on a first visit, and
+  // again after a visit left while it was read.
   bool stored = false;
   {
     const krIMinigameComponent::SetUpRun run;
     stored = levelStateLoad();
   }
-  if (!stored && krCConversationGui::conversationExistsGet(name + "-pre"))
+  if ((!stored || mOpeningConversationUnread) && krCConversationGui::conversationExistsGet(name + "-pre"))
     krCConversationGui::conversationShow(name + "-pre", parentGet());
   guiInit();
   miniGameHelpSet();
@@ -217,6 +225,7 @@ bool krIHogLevel::levelStateLoad() {
     stateLoadFinish();
     return false;
   }
+  mOpeningConversationUnread = state.find(krCEntity(krStr(kOpeningUnreadMark)).saveHeaderGet()) != krStr::npos;
   treeLoad(state);
   stateLoadFinish();
   return true;
@@ -229,6 +238,11 @@ void krIHogLevel::levelStateStore() {
   if (!user) return;
   krStr state;
   treeSave(state);
+  if (krCConversationGui::conversationShownGet(mLevelName + "-pre", parentGet())) {
+    krStr mark;
+    krCEntity(krStr(kOpeningUnreadMark)).treeSave(mark);
+    state.insert(state.size() - 1, mark);
+  }
   user->strSet(krNText::LevDat + mLevelName, state);
   user->s32Set(krNText::time, user->s32Get(krNText::time) + static_cast<s32>(mPlayTime - mPlayTimeStored));
   mPlayTimeStored = mPlayTime;

@@ -100,4 +100,6 @@ class krIHogLevel : public krIMessageListenerEntity {
   // Play time already added to the player's "time".
   u32 mPlayTimeStored = 0;
   bool mMinigameSkipped = false;
+  // The stored state was stored while the opening conversation was read.
+  bool mOpeningConversationUnread = false;
 };

@@ -54,6 +54,16 @@ void krCConversationGui::conversationShow(const krStr& prefix, krINode* parent) 
     root->destroy();
 }
 
+bool krCConversationGui::conversationShownGet(const krStr& prefix, krINode* parent) {
+  if (!parent) return false;
+  for (krINode* child : parent->childrenGet()) {
+    auto* entity = dynamic_cast<krCEntity*>(child);
+    auto* gui = entity ? static_cast<krCConversationGui*>(entity->componentGet(krNIds::krCConversationGui)) : nullptr;
+    if (gui && !gui->endedGet() && gui->prefixGet() == prefix) return true;
+  }
+  return false;
+}
+
 // Only the part after the prefix counts: a prefix that itself ends in "m"
 // followed by digits would otherwise pass for a line of its own.
 krStr krCConversationGui::lineKeyGet(s32 line) const {

@@ -28,6 +28,9 @@ class krCConversationGui : public krIGuiComponent {
   static krCEntity* conversationCreate(const krStr& prefix);
   // Creates it and adds it under the parent (the level's, "AppDisplay").
   static void conversationShow(const krStr& prefix, krINode* parent);
+  // True while a conversation of the prefix under the parent still has a
+  // line to show.
+  static bool conversationShownGet(const krStr& prefix, krINode* parent);
 
   // The next line, or the end of the dialogue when there is none.
   void lineAdvance();
