@@ -107,6 +107,40 @@ void LibraryEndsWithoutTheScroll(DamagedLevelNumbers& run) {
   EXPECT_EQ(Occurrences(run.log, "outside the bounds of the texture"), 0) << run.log;
 }
 
+// A casual player's attic without the door, whose picture lies off its page:
+// the tutorial's first step, which points at the door, has nothing to point
+// at and is dropped, told once. After the opening lines the chest's step
+// shows; its tap opens the close-up, a tap beside it closes it, and the
+// listed items are found by taps.
+void AtticTutorialGoesOnWithoutTheDoor(DamagedLevelNumbers& run) {
+  const std::string line = TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait frames 2\n";
+  run.Play("profile create-casual cara\nlisten CollectableEntityCollected\ndestroy splashScreen\nseed 5\nscene attic\n"
+           "wait ms 2100\n" + line + line + line + "wait ms 1300\ndump gui tutorialDialogueTextBox\n" +
+           TapAt(412, 494) + "wait ms 1500\ndump shown SubScene1\n" + TapAt(30, 380) +
+           "wait ms 1000\ndump shown SubScene1\ndump sprite HOT-door.png\ntap listed\nwait ms 2500\nquit\n");
+  const std::vector<std::string> dialogue = Dumped(run.dump, "gui tutorialDialogueTextBox");
+  ASSERT_EQ(dialogue.size(), 1u) << run.dump;
+  EXPECT_EQ(dialogue[0].substr(0, 2), "1 ") << dialogue[0];
+  EXPECT_NE(dialogue[0].find("Something glints in the old chest."), std::string::npos) << dialogue[0];
+  EXPECT_EQ(Dumped(run.dump, "shown SubScene1"), (std::vector<std::string>{"1", "0"})) << run.dump;
+  EXPECT_EQ(Dumped(run.dump, "sprite HOT-door.png"), std::vector<std::string>{"none"}) << run.dump;
+  // "heard CollectableEntityCollected <ms> <name>": the names collected.
+  std::vector<std::string> collected;
+  for (const std::string& heard : Dumped(run.dump, "heard CollectableEntityCollected"))
+    collected.push_back(heard.substr(heard.find(' ') + 1));
+  const std::vector<std::string> tapped = Dumped(run.dump, "tapped");
+  EXPECT_EQ(tapped.size(), 4u) << run.dump;
+  for (const std::string& item : tapped) {
+    const std::string name = item.substr(0, item.find(' '));
+    EXPECT_EQ(std::count(collected.begin(), collected.end(), name), 1) << name << "\n" << run.dump;
+  }
+  EXPECT_EQ(Occurrences(run.log, "ERROR(krCTutorialSequencerComponent::stepShow) scenes/attic/: the tutorial step "
+                                 "TUT-HOT-door.png points at HOT-door.png, which the level left out; the step is "
+                                 "dropped."),
+            1)
+      << run.log;
+}
+
 // A gear's step in whole degrees, from its angle in milliradians.
 int Degrees(int angle) { return static_cast<int>(std::lround(angle * 0.18 / 3.14159265)) % 360; }
 
@@ -162,6 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
              "ERROR(krCBrushManager::texturePageLoad) scenes/attic/texturepage0.txt: scenes/attic/pck-key.png "
              "x=\"2147483647\" is outside -65536 to 65536; 65536 is used.",
              AtticItemsFoundWithoutTheKey},
+        Case{"DoorAreaFarOffItsPageForACasualPlayer", "scenes/attic/texturepage0.txt",
+             "scenes/attic/hot-door.png,0,200,120,200", "scenes/attic/hot-door.png,2147483647,200,120,200",
+             "ERROR(krCBrushManager::texturePageLoad) scenes/attic/texturepage0.txt: scenes/attic/hot-door.png "
+             "x=\"2147483647\" is outside -65536 to 65536; 65536 is used.",
+             AtticTutorialGoesOnWithoutTheDoor},
         Case{"ScrollAreaFarOffItsPage", "scenes/library/texturepage0.txt", "scenes/library/pck-scroll.png,144,0",
              "scenes/library/pck-scroll.png,2147483647,0",
              "ERROR(krCBrushManager::texturePageLoad) scenes/library/texturepage0.txt: scenes/library/pck-scroll.png "

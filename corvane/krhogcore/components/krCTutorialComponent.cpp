@@ -138,12 +138,30 @@ krCEntity* krCTutorialSequencerComponent::targetGet(krCEntity* step) {
   return mEntity->entityFind(stepNamesGet(step).r + ".png");
 }
 
+// A step without a target entity waits for its button; but one whose target
+// the level left out (its picture damaged, its line unbuilt) has none to
+// wait for and would swallow every press for good.
+bool krCTutorialSequencerComponent::targetLeftOut(krCEntity* step) {
+  auto* level = dynamic_cast<krIHogLevel*>(mEntity);
+  if (!level) level = krIHogLevel::instanceGet();
+  const krStr target = stepNamesGet(step).r + ".png";
+  if (!level || !level->leftOutGet(target)) return false;
+  if (std::find(mLeftOutTold.begin(), mLeftOutTold.end(), step) == mLeftOutTold.end()) {
+    mLeftOutTold.push_back(step);
+    krError("krCTutorialSequencerComponent::stepShow",
+            "%s: the tutorial step %s points at %s, which the level left out; the step is dropped.\n",
+            level->folderPathGet().c_str(), step->nameGet().c_str(), target.c_str());
+  }
+  return true;
+}
+
 void krCTutorialSequencerComponent::stepShow() {
   // A target that went out of sight meanwhile (a found item, a closed
-  // close-up) can no longer be pointed at.
+  // close-up), or that the level left out, can no longer be pointed at.
   while (!mSteps.empty()) {
-    krCEntity* target = targetGet(mSteps.back());
-    if (!target || target->isVisible()) break;
+    krCEntity* step = mSteps.back();
+    krCEntity* target = targetGet(step);
+    if (target ? target->isVisible() : !targetLeftOut(step)) break;
     mSteps.pop_back();
   }
   if (mSteps.empty()) {

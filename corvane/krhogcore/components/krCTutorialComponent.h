@@ -74,7 +74,10 @@ class krCTutorialSequencerComponent : public krIMessageListenerComponent {
   void stepCollect(krCEntity* step);
   krStr animationPathGet(krCEntity* step);
   krINode* dialogueFind();
+  bool targetLeftOut(krCEntity* step);
 
   std::vector<krCEntity*> mSteps;
   bool mHeld = false;
+  // Steps dropped for a target the level left out, told once each.
+  std::vector<krCEntity*> mLeftOutTold;
 };

@@ -92,6 +92,7 @@ std::vector<krCEntity*> krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile
       } else {
         krLog("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile", "Couldn't construct %s in %s \r\n",
               name.c_str(), folderPath.c_str());
+        leftOutNote(name);
       }
     }
     name = text.tokenGet(",");
@@ -128,6 +129,7 @@ void krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut(std::vector<krCEnti
     if (takenByATap && brush && !brush->hitAnyGet()) {
       krError("krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut",
               "%s: %s has no picture to tap; the item is left out.\n", folderPath.c_str(), entity->nameGet().c_str());
+      leftOutNote(entity->nameGet());
       delete entity;
       continue;
     }
@@ -152,12 +154,17 @@ void krCHogLevelLoaderComponent::entitesAddToSubScenes(std::vector<krCEntity*>& 
       // Nothing would own it: it would never be drawn, saved or freed.
       krReport("krCHogLevelLoaderComponent::entitesAddToSubScenes",
                "Expected first entity in the scene to be a background.\n");
+      leftOutNote(entity->nameGet());
       delete entity;
       continue;
     }
     placed.push_back(entity);
   }
   entities.swap(placed);
+}
+
+void krCHogLevelLoaderComponent::leftOutNote(const krStr& name) {
+  if (auto* level = dynamic_cast<krIHogLevel*>(mEntity)) level->leftOutAdd(name);
 }
 
 void krCHogLevelLoaderComponent::subSceneCompInit(krCEntity* entity, s32 index) {

@@ -34,4 +34,8 @@ class krCHogLevelLoaderComponent : public krIComponent {
   void subSceneCompInit(krCEntity* entity, s32 index);
   void postCollectionMarkersSet(const std::vector<krCEntity*>& entities);
   void particleEmittersInitialise(const std::vector<krCEntity*>& entities);
+
+ private:
+  // The level keeps the names of the lines left out.
+  void leftOutNote(const krStr& name);
 };

@@ -5,6 +5,7 @@
 // under the player's "LevDat:<name>" and goes.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "krcore/krCVariableTable.h"
@@ -62,6 +63,14 @@ class krIHogLevel : public krIMessageListenerEntity {
   bool levelStateLoad();
   void levelStateStore();
 
+  // Lines of the coordinates file the loader left out (not built, nothing
+  // to tap, or before any background), by name: what points at one of them
+  // has nothing to point at.
+  void leftOutAdd(const krStr& name) { mLeftOut.push_back(name); }
+  bool leftOutGet(const krStr& name) const {
+    return std::find(mLeftOut.begin(), mLeftOut.end(), name) != mLeftOut.end();
+  }
+
   virtual void levelExitPrepare() {}
   virtual void minigamesSolve() {}
   virtual void levelLoadFinish() {}
@@ -100,6 +109,7 @@ class krIHogLevel : public krIMessageListenerEntity {
   // Play time already added to the player's "time".
   u32 mPlayTimeStored = 0;
   bool mMinigameSkipped = false;
+  std::vector<krStr> mLeftOut;
   // The stored state was stored while the opening conversation was read.
   bool mOpeningConversationUnread = false;
 };
