@@ -24,7 +24,6 @@
 //   stress  eight threads at once (probe_stress.h)
 //   hold    writes the host folder of "tmp://" to ram://tmp.txt, then runs
 //           until it is ended from outside
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -113,11 +112,14 @@ int Recurse(volatile char* previous) {
 std::atomic<bool> g_moduleWaits{false};
 
 // On the message thread: faults once the module has gone on to wait for it
-// (with a moment's grace for its call to reach the wait).
+// (with a moment's grace for its call to reach the wait). The grace is spun,
+// not slept: a module calls nothing of the system but through the runtime,
+// and the runtime is held by the waiting call.
 intptr_t FaultOnMessageThread(intptr_t, intptr_t) {
   while (!g_moduleWaits.load()) {
   }
-  usleep(50000);
+  for (volatile int spin = 0; spin < 20'000'000; spin = spin + 1) {
+  }
   WriteThroughNull();
   return 0;
 }
