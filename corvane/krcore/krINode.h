@@ -45,6 +45,8 @@ class krINode {
   bool isDirty() const { return mDirty; }
 
   void visibleSet(bool visible) { mVisible = visible; }
+  // Its own flag, whatever its ancestors' are.
+  bool visibleGet() const { return mVisible; }
   bool isVisible() const;
 
   void childAdd(krINode* child);
@@ -83,6 +85,13 @@ class krINode {
   // The text is exactly this node's block as treeSave writes it: its own
   // header first, then values and child blocks, nested and closed to the end.
   bool treeStateParses(const krStr& text) const;
+  // The text parses and is this tree's state as treeSave writes it: every
+  // node's block there (a node that stores nothing but visible flags may be
+  // missing: it keeps what it was built with), each holding as many values
+  // as the node stores. Blocks of nodes the tree does not hold are left
+  // unread. Otherwise false, and why says what does not fit. The tree's own
+  // state is written to compare with, so this runs on a tree as built.
+  bool treeStateFits(const krStr& text, krStr& why);
   static void s32Save(krStr& text, s32 value);
   static void boolSave(krStr& text, bool value);
   static void strSave(krStr& text, const krStr& value);
@@ -100,6 +109,8 @@ class krINode {
                                     const krStr& key);
 
  protected:
+  // Deregisters a node that listens to messages, then deletes it.
+  static void deleteNode(krINode* node);
   virtual void initialiseFromVariableTableDo(const krCVariableTable&) {}
   virtual void activateDo() {}
   virtual void updateDo(s32) {}
@@ -150,7 +161,8 @@ class krINode {
   // slot is only emptied, and the vector is closed up after the walk.
   void childDetach(krINode* child);
   void childrenCompact();
-  static void deleteNode(krINode* node);
+  bool blockFits(const krStr& built, size_t builtStart, size_t builtEnd, const krStr& stored, size_t storedStart,
+                 size_t storedEnd, krStr& why) const;
 
   krINode* mParent = nullptr;
   float mAngleDirection = 1.0f;

@@ -360,6 +360,77 @@ TEST_F(SceneGraph, SameNamedSiblingsLoadInSavedOrderAndUnknownChildrenReport) {
   EXPECT_EQ(ReportCount("No saved data for entity new exists."), 1);
 }
 
+// An entity that stores a number besides its visible flag.
+struct Counting : krCEntity {
+  explicit Counting(const char* name) : krCEntity(krStr(name)) {}
+  void stateSaveDo(krStr& text) override {
+    krCEntity::stateSaveDo(text);
+    s32Save(text, count);
+  }
+  void stateLoadDo(krStr& text) override {
+    krCEntity::stateLoadDo(text);
+    count = s32Load(text);
+  }
+  s32 count = 0;
+};
+
+// Whether a stored text is this tree's whole state before any of it is read:
+// r (hash 00000072) holds a (00000061), which stores a number, and b
+// (00000062), which stores only its visible flag.
+TEST_F(SceneGraph, AStoredStateFitsOnlyATreeOfItsShape) {
+  Counting r("r");
+  auto* a = new Counting("a");
+  r.childAdd(a);
+  r.childAdd(new krCEntity(krStr("b")));
+  krStr own;
+  r.treeSave(own);
+  ASSERT_EQ(own, "00000072{1,0,00000061{1,0,}00000062{1,}}");
+  const struct {
+    const char* text;
+    const char* why;  // empty: it fits
+  } cases[] = {
+      {"00000072{1,5,00000061{1,6,}00000062{0,}}", ""},
+      // Blocks of nodes the tree does not hold (an effect that has gone) are
+      // left unread; b, which stores nothing but its flag, may be missing.
+      {"00000072{1,5,00000078{1,}00000061{1,6,00000079{}}}", ""},
+      {"00000072{1,5,00000062{0,}}", "no block for a"},
+      {"00000072{1,5,00000078{1,00000061{1,6,}}00000062{0,}}", "no block for a"},
+      {"00000072{1,5,00000061{1,6,7,}00000062{0,}}", "the block of a holds 3 values, not 2"},
+      {"00000072{1,}", "the block of r holds 1 value, not 2"},
+      {"00000072{1,5,00000061{1,6,}00000062{0,}", "does not parse"},
+      {"00000061{1,6,}", "does not parse"},
+  };
+  for (const auto& c : cases) {
+    krStr why;
+    EXPECT_EQ(r.treeStateFits(krStr(c.text), why), *c.why == '\0') << c.text;
+    EXPECT_EQ(why, c.why) << c.text;
+  }
+  krStr again;
+  r.treeSave(again);
+  EXPECT_EQ(again, own);
+  EXPECT_TRUE(DebugOutput().empty());
+}
+
+// A child finds its block among its parent's children only; one the text
+// holds none for keeps what it was built with rather than reading another
+// node's values.
+TEST_F(SceneGraph, AChildLoadsOnlyItsOwnBlock) {
+  Counting r("r");
+  auto* a = new Counting("a");
+  auto* b = new krCEntity(krStr("b"));
+  r.childAdd(a);
+  r.childAdd(b);
+  a->count = 3;
+  krStr nested("00000072{1,5,00000078{1,00000061{0,6,}}}");
+  r.treeLoad(nested);
+  EXPECT_EQ(r.count, 5);
+  EXPECT_EQ(a->count, 3);
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_EQ(ReportCount("No saved data for entity a exists."), 1);
+  EXPECT_EQ(ReportCount("No saved data for entity b exists."), 1);
+}
+
 TEST_F(SceneGraph, ValueWritersAndReaders) {
   krStr text;
   krINode::s32Save(text, -5);
