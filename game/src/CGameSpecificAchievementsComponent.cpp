@@ -134,7 +134,7 @@ void CGameSpecificAchievementsComponent::puzzleRuleApply() {
   krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
   const krIHogLevel* level = krIHogLevel::instanceGet();
   if (!user || !krCRoundScoreGui::currentLevelUnderscoreGet() || (level && level->minigameSkippedGet())) return;
-  if (user->floatGet(krNText::time) < kPuzzleAceMs) ruleUnlock(kPuzzleAce);
+  if (user->playTimeGet() < kPuzzleAceMs) ruleUnlock(kPuzzleAce);
   user->s32Increment(krNText::miniGameCount);
   progressAchievementsAward(kNoPosition);
 }
@@ -144,7 +144,7 @@ void CGameSpecificAchievementsComponent::gameEndRuleApply() {
   const krIHogLevel* level = krIHogLevel::instanceGet();
   if (!user || !level || level->nextLevelGet() != krNText::endLevel) return;
   ruleUnlock(kCruiseExpert);
-  if (user->floatGet(krNText::time) < kCruiseSprinterMs) ruleUnlock(kCruiseSprinter);
+  if (user->playTimeGet() < kCruiseSprinterMs) ruleUnlock(kCruiseSprinter);
   if (allLevelsGoldGet()) ruleUnlock(kCruiseGenius);
 }
 

@@ -1,10 +1,12 @@
 #include "krhogcore/src/krCHogSavedData.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krcore/krNDataNumbers.h"
 
 void krCHogGlobalSavedData::create() {
   if (krCGlobalSavedData::instanceExists()) {
@@ -153,4 +155,24 @@ bool krCHogUserSavedData::currentLevelExists() const { return !strGet(krNText::C
 
 bool krCHogUserSavedData::levelDataExists(const krStr& level) const { return exists(krNText::LevDat + level); }
 
-void krCHogUserSavedData::s32Increment(const krStr& key) { s32Set(key, s32Get(key) + 1); }
+void krCHogUserSavedData::s32Increment(const krStr& key) {
+  const s32 count = s32Get(key);
+  if (count < INT32_MAX) s32Set(key, count + 1);
+}
+
+s32 krCHogUserSavedData::playTimeGet() {
+  const krStr text = strGet(krNText::time);
+  if (text.empty()) return 0;
+  bool digits = text.size() <= 10;
+  for (const char byte : text) digits = digits && byte >= '0' && byte <= '9';
+  if (digits && krNDataNumbers::wideGet(text) <= INT32_MAX) return static_cast<s32>(krNDataNumbers::wideGet(text));
+  krError("krCHogUserSavedData::playTimeGet", "saved game: time=\"%s\" is no play time; %d is used.\n", text.c_str(),
+          INT32_MAX);
+  s32Set(krNText::time, INT32_MAX);
+  return INT32_MAX;
+}
+
+void krCHogUserSavedData::playTimeAdd(u64 ms) {
+  const u64 total = static_cast<u64>(playTimeGet()) + ms;
+  s32Set(krNText::time, total < INT32_MAX ? static_cast<s32>(total) : INT32_MAX);
+}

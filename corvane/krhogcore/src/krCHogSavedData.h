@@ -68,8 +68,15 @@ class krCHogUserSavedData : public krCUserSavedData {
 
   bool currentLevelExists() const;
   bool levelDataExists(const krStr& level) const;
-  // An absent key counts as 0.
+  // An absent key counts as 0; a count at the 32-bit top stays there.
   void s32Increment(const krStr& key);
+  // The player's play time in ms ("time"), a count of 0 to the 32-bit top.
+  // A stored value that is no such count (below 0, not a number, past 32
+  // bits) is told once and the top is stored in its place: a time that is
+  // not known must not pass for a short one.
+  s32 playTimeGet();
+  // Adds to it; the count stays at the top once it reaches it.
+  void playTimeAdd(u64 ms);
 
  private:
   krCHogUserSavedData() = default;
