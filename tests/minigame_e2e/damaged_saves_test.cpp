@@ -1,12 +1,16 @@
 // Saved games damaged as a broken disk, a stray edit or a level pack's next
 // level leave them, in the real host with the generated game folder: each
 // damage is told once in log.txt, and the player finds the game playable and
-// keeps what was theirs: a level state that does not parse gives the level
-// afresh, drawn with its HUD; a puzzle's stored numbers past what it can use
-// put its pieces on the canvas, still to be played; a current scene that
-// cannot be shown gives the main menu with a new game and no Continue; a list
-// of players that cannot be read keeps the player's file beside it and gives
-// the next new player a file of their own; a count below 0 gives nothing.
+// keeps what was theirs: a level state that does not parse, is not the
+// level's whole state or would show a level that cannot be played gives the
+// level afresh, drawn with its HUD and its listed items found by a tap; a
+// puzzle's stored numbers past what it can use put its pieces on the canvas,
+// still to be played, and a puzzle whose pieces disagree goes on from the
+// least progress they agree on; a current scene that cannot be shown gives
+// the main menu with a new game and no Continue; a list of players that
+// cannot be read keeps the player's file beside it and gives the next new
+// player a file of their own; a count below 0 gives nothing; a play time
+// past its count is held at the top and never passes for a short one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +35,7 @@ struct Case {
   std::function<void(DamagedSaves&)> damage;
   // Plays on it and checks what the player finds.
   std::function<void(DamagedSaves&)> play;
-  const char* report;  // the one line of log.txt
+  const char* report;  // the one line of log.txt; empty: none is due
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -85,6 +89,21 @@ struct DamagedSaves : PuzzleRun, ::testing::WithParamInterface<Case> {
     ASSERT_NE(at, std::string::npos) << block << "\n" << user;
     WorkWrite("user0.txt", user.replace(at, block.size(), damaged));
   }
+  // The level played once and left, its whole stored state then edited.
+  void StoredLevelEdited(const std::string& level, const std::function<std::string(std::string)>& edit) {
+    Play(Start(level) + "quit\n");
+    StoredEntryEdited(level, edit);
+  }
+  void StoredEntryEdited(const std::string& level, const std::function<std::string(std::string)>& edit) {
+    const std::string key = "levdat:" + level;
+    const std::string state = UserValue(key);
+    ASSERT_NE(state, "absent") << Work("user0.txt");
+    std::string user = Work("user0.txt");
+    const std::string entry = key + " = \"" + state + "\"";
+    const size_t at = user.find(entry);
+    ASSERT_NE(at, std::string::npos) << user;
+    WorkWrite("user0.txt", user.replace(at, entry.size(), key + " = \"" + edit(state) + "\""));
+  }
   // A stored level shown again, as the first run showed it.
   static std::string Again(const std::string& level) {
     return "destroy splashScreen\nseed 5\nscene " + level + "\nwait ms 900\n";
@@ -96,14 +115,22 @@ struct DamagedSaves : PuzzleRun, ::testing::WithParamInterface<Case> {
   bool Shown(const std::string& node) const { return Dumped(dump, "shown " + node) == std::vector<std::string>{"1"}; }
 };
 
-// The attic is built afresh and drawn with its HUD and items; it is stored
-// shown when it is left.
+// The attic is built afresh and drawn with its HUD and items; once its
+// opening conversation is read through, each item its list shows is taken by
+// a tap. It is stored shown when it is left.
+const std::string kConversationThrough =
+    "wait ms 1200\n" + TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait frames 2\n" +
+    TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait frames 2\n" + TapAt(kWidth / 2 + 300, kHeight / 2 + 300) +
+    "wait ms 1300\n";
 void AtticBuiltAfresh(DamagedSaves& run) {
-  run.Play(DamagedSaves::Continue("attic") +
-           "wait ms 1500\ndump shown HogLevel\ndump shown hogGui\ndump shown PCK-key.png\nquit\n");
+  run.Play(DamagedSaves::Continue("attic") + kConversationThrough +
+           "dump shown HogLevel\ndump shown hogGui\ndump shown PCK-key.png\nlisten CollectableEntityCollected\n"
+           "tap listed\nwait ms 3500\nquit\n");
   EXPECT_TRUE(run.Shown("HogLevel")) << run.dump;
   EXPECT_TRUE(run.Shown("hogGui")) << run.dump;
   EXPECT_TRUE(run.Shown("PCK-key.png")) << run.dump;
+  EXPECT_GE(Count(run.dump, "tapped"), 4) << run.dump;
+  ExpectTappedTaken(run.dump);
   const std::string state = run.UserValue("levdat:attic");
   ASSERT_GT(state.size(), 11u) << run.Work("user0.txt");
   EXPECT_EQ(state.substr(8, 3), "{1,") << state;
@@ -182,6 +209,63 @@ void PanesSwap(DamagedSaves& run) {
   EXPECT_EQ(after.at(other).y, one.y) << run.dump;
 }
 
+// The stars go on from the first: none is solved or hidden by the load, and a
+// tap on star 1 finds it.
+const std::pair<int, int> kStar1{240, 144};
+void StarsFromTheFirst(DamagedSaves& run) {
+  run.Play(DamagedSaves::Again("jtd_stars") + "dump pieces\n" + TapAt(kStar1.first, kStar1.second) +
+           "wait frames 2\n" + Mark(1) + "dump pieces\nquit\n");
+  const std::map<std::string, PieceDump> loaded = Pieces(run.dump.substr(0, run.dump.find("mark1 absent")));
+  ASSERT_EQ(loaded.size(), 8u) << run.dump;
+  for (int n = 1; n <= 7; ++n) {
+    const PieceDump& star = loaded.at("JTD-" + std::to_string(n) + ".png");
+    EXPECT_EQ(star.state, 0) << n << "\n" << run.dump;
+    EXPECT_EQ(star.visible, 1) << n << "\n" << run.dump;
+  }
+  const std::map<std::string, PieceDump> after = Pieces(Section(run.dump, 1));
+  ASSERT_EQ(after.count("JTD-1.png"), 1u) << run.dump;
+  EXPECT_EQ(after.at("JTD-1.png").state, 2) << run.dump;
+  EXPECT_EQ(after.at("JTD-1.png").visible, 0) << run.dump;
+  EXPECT_EQ(after.at("JTD-2.png").state, 0) << run.dump;
+}
+
+// The first pair is face down, and turning its two cards matches them.
+void FirstPairMatchesAgain(DamagedSaves& run) {
+  run.Play(DamagedSaves::Again("prs_cards") + "dump pieces\n" + TapAt(312, 274) + "wait frames 2\n" +
+           TapAt(712, 494) + "wait ms 500\n" + Mark(1) + "dump pieces\nquit\n");
+  const std::map<std::string, PieceDump> loaded = Pieces(run.dump.substr(0, run.dump.find("mark1 absent")));
+  for (const char* card : {"PRS-card1a.png", "PRS-card1b.png"}) {
+    ASSERT_EQ(loaded.count(card), 1u) << run.dump;
+    EXPECT_EQ(loaded.at(card).state, 0) << card << "\n" << run.dump;
+    EXPECT_EQ(loaded.at(card).visible, 1) << card << "\n" << run.dump;
+  }
+  const std::map<std::string, PieceDump> after = Pieces(Section(run.dump, 1));
+  for (const char* card : {"PRS-card1a.png", "PRS-card1b.png"}) {
+    EXPECT_NE(after.at(card).state, 0) << card << "\n" << run.dump;
+    EXPECT_EQ(after.at(card).visible, 0) << card << "\n" << run.dump;
+  }
+}
+
+// The stars played to their end: the play time stored is the 32-bit top, and
+// no award that asks for a short time is given.
+void StarsPlayedWithoutAShortTime(DamagedSaves& run) {
+  std::string taps;
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+           {240, 144}, {432, 144}, {672, 192}, {288, 240}, {528, 288}, {384, 384}, {768, 432}})
+    taps += TapAt(x, y) + "wait frames 2\n";
+  run.Play(DamagedSaves::Continue("jtd_stars") + "wait ms 900\nlisten LevelComplete\n" + taps +
+           "await roundScoreContinueButton shown\nquit\n");
+  EXPECT_EQ(Count(run.dump, "heard LevelComplete"), 1) << run.dump;
+  EXPECT_EQ(run.UserValue("time"), "2147483647") << run.Work("user0.txt");
+  EXPECT_EQ(run.UserValue("achievement").find("puzzleAce"), std::string::npos) << run.Work("user0.txt");
+}
+
+// Time in the attic past the top of the count: the count stays there.
+void PlayTimeHeldAtTheTop(DamagedSaves& run) {
+  run.Play(DamagedSaves::Continue("attic") + "wait ms 1500\nquit\n");
+  EXPECT_EQ(run.UserValue("time"), "2147483647") << run.Work("user0.txt");
+}
+
 // Continue leads back to the main menu, which now offers a new game and no
 // Continue, and the saved game keeps no current scene.
 void MainMenuOffersANewGame(DamagedSaves& run, const std::string& scene) {
@@ -226,7 +310,8 @@ TEST_P(DamagedSaves, IsToldOnceAndThePlayerPlaysOn) {
   if (HasFatalFailure()) return;
   logs.clear();
   c.play(*this);
-  EXPECT_EQ(Occurrences(logs, c.report), 1) << logs;
+  if (*c.report) EXPECT_EQ(Occurrences(logs, c.report), 1) << logs;
+  else EXPECT_EQ(Occurrences(logs, "saved game:"), 0) << logs;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,6 +321,83 @@ INSTANTIATE_TEST_SUITE_P(
              [](DamagedSaves& run) { run.SavedGame("currlev = \"attic\",\r\nlevdat:attic = \"x\",\r\n"); },
              AtticBuiltAfresh,
              "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic does not parse; the level is built afresh."},
+        Case{"LevelStateHeaderAlone",
+             [](DamagedSaves& run) { run.SavedGame("currlev = \"attic\",\r\nlevdat:attic = \"c8e03bb6{1,}\",\r\n"); },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic is not this level's state (the block of "
+             "HogLevel holds 1 value, not 8); the level is built afresh."},
+        Case{"AnotherLevelsStateInTheAttic",
+             [](DamagedSaves& run) {
+               run.Play(DamagedSaves::Start("library") + "quit\n");
+               run.Play("destroy splashScreen\nscene attic\nwait ms 900\nquit\n");
+               const std::string library = run.UserValue("levdat:library");
+               run.StoredEntryEdited("attic", [&](const std::string&) { return library; });
+             },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic is not this level's state (no block for "},
+        Case{"AtticStoredHidden",
+             [](DamagedSaves& run) {
+               run.StoredLevelEdited("attic", [](std::string state) { return state.replace(8, 3, "{0,"); });
+             },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (the level is "
+             "hidden); the level is built afresh."},
+        Case{"AtticListedItemHidden",
+             [](DamagedSaves& run) {
+               run.Play(DamagedSaves::Start("attic") + "wait ms 1500\nquit\n");
+               // The coin, which the list shows, stored ready but hidden.
+               run.StoredEntryEdited("attic", [](std::string state) {
+                 const size_t coin = state.find("a0ef7e63{1,1,");
+                 return coin == std::string::npos ? state : state.replace(coin, 13, "a0ef7e63{0,1,");
+               });
+             },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (the listed "
+             "Coin cannot be found); the level is built afresh."},
+        Case{"StarsNextDotAtThe32BitTop",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("jtd_stars", "JTD-1.png", 2, "2147483647"); },
+             StarsFromTheFirst,
+             "ERROR(krINode::s32Load) saved game: levdat:jtd_stars JTD-1.png next dot=\"2147483647\" is outside 1 to "
+             "8; 8 is used."},
+        Case{"StarsNextDotAtThe32BitBottom",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("jtd_stars", "JTD-3.png", 2, "-2147483648"); },
+             StarsFromTheFirst,
+             "ERROR(krINode::s32Load) saved game: levdat:jtd_stars JTD-3.png next dot=\"-2147483648\" is outside 1 "
+             "to 8; 1 is used."},
+        Case{"StarsNextDotOnePastTheLast",
+             [](DamagedSaves& run) {
+               run.StoredLevelEdited("jtd_stars", [](std::string state) {
+                 // Every star's next dot, the decoy's too.
+                 for (size_t at = 0; (at = state.find(",1,0,}", at)) != std::string::npos; at += 6)
+                   state.replace(at, 6, ",8,0,}");
+                 return state;
+               });
+             },
+             StarsFromTheFirst,
+             "ERROR(krIMinigameComponent::storedStateSettle) saved game: levdat:jtd_stars join-the-dots: the next "
+             "dot stored (8) and the one the dots found give (1) disagree; it goes on at 1."},
+        Case{"StarNumberOfAnother",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("jtd_stars", "JTD-2.png", 1, "1"); },
+             StarsFromTheFirst,
+             "ERROR(krINode::s32Load) saved game: levdat:jtd_stars JTD-2.png number=\"1\" is outside 2 to 2; 2 is "
+             "used."},
+        Case{"CardMatchedWithoutItsPair",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("prs_cards", "PRS-card1a.png", 1, "4"); },
+             FirstPairMatchesAgain,
+             "ERROR(krIMinigameComponent::storedStateSettle) saved game: levdat:prs_cards pairs: PRS-card1a.png is "
+             "matched without its pair; the pair is face down."},
+        Case{"CardStateAtThe32BitTop",
+             [](DamagedSaves& run) { run.StoredPieceDamaged("prs_cards", "PRS-card1b.png", 1, "2147483647"); },
+             FirstPairMatchesAgain,
+             "ERROR(krINode::s32Load) saved game: levdat:prs_cards PRS-card1b.png card=\"2147483647\" is outside 0 "
+             "to 4; 4 is used."},
+        Case{"PlayTimeBelowZero",
+             [](DamagedSaves& run) { run.SavedGame("currlev = \"jtd_stars\",\r\ntime = \"-1\",\r\n"); },
+             StarsPlayedWithoutAShortTime,
+             "ERROR(krCHogUserSavedData::playTimeGet) saved game: time=\"-1\" is no play time; 2147483647 is used."},
+        Case{"PlayTimeNearTheTopOfItsCount",
+             [](DamagedSaves& run) { run.SavedGame("currlev = \"attic\",\r\ntime = \"2147483000\",\r\n"); },
+             PlayTimeHeldAtTheTop, ""},
         Case{"JigsawPieceFarLeft",
              [](DamagedSaves& run) { run.StoredPieceDamaged("jig_harbour", "JIG-part1.png", 1, "-2147483648"); },
              HarbourPieceTakenFromTheEdge,

@@ -74,6 +74,19 @@ inline void ExpectCarriedTo(const std::string& dump, const std::string& name, co
   EXPECT_EQ(after.at(name).y, toY + before.y - y) << dump;
 }
 
+// Every item the probe's "tap listed" tapped was taken: the dump, listening
+// to "CollectableEntityCollected", heard it collected.
+inline void ExpectTappedTaken(const std::string& dump) {
+  for (const std::string& tapped : Dumped(dump, "tapped")) {
+    const std::string name = tapped.substr(0, tapped.find(' '));
+    if (name == "none") continue;
+    bool heard = false;
+    for (const std::string& line : Dumped(dump, "heard CollectableEntityCollected"))
+      heard = heard || line.substr(line.rfind(' ') + 1) == name;
+    EXPECT_TRUE(heard) << name << " is listed and a tap on it does not take it\n" << dump;
+  }
+}
+
 struct PuzzleRun : GameFolderRun {
   // A cheat profile (the "s" key), a seed, the level shown after its fade-in.
   // The splash screen goes first: once its pictures end it opens the main

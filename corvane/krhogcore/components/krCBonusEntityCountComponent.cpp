@@ -6,6 +6,7 @@
 #include "krcore/krINode.h"
 #include "krhogcore/components/krPickableMarkers.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 
@@ -53,10 +54,12 @@ void krCBonusEntityCountComponent::stateSave(krStr& text) {
 }
 
 // The identifier is read past, not compared: the block is this component's.
+// The totals are the level's as built, the counts found at most those.
 void krCBonusEntityCountComponent::stateLoad(krStr& text) {
   krINode::strLoad(text);
-  mBonusFound = krINode::s32Load(text);
-  mBonusTotal = krINode::s32Load(text);
-  mSilhouettesFound = krINode::s32Load(text);
-  mSilhouettesTotal = krINode::s32Load(text);
+  mBonusFound = krIHogLevel::storedNumberLoad(text, mEntity, "bonus found", 0, mBonusTotal);
+  mBonusTotal = krIHogLevel::storedNumberLoad(text, mEntity, "bonus total", mBonusTotal, mBonusTotal);
+  mSilhouettesFound = krIHogLevel::storedNumberLoad(text, mEntity, "silhouettes found", 0, mSilhouettesTotal);
+  mSilhouettesTotal =
+      krIHogLevel::storedNumberLoad(text, mEntity, "silhouettes total", mSilhouettesTotal, mSilhouettesTotal);
 }

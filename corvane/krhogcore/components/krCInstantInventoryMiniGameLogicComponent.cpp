@@ -10,6 +10,7 @@
 #include "krhogcore/components/krCLockComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
 #include "krhogcore/src/krHogMessages.h"
 
 namespace {
@@ -80,7 +81,8 @@ bool krCInstantInventoryMiniGameLogicComponent::countsAsLockOpened(krCEntity* co
 bool krCInstantInventoryMiniGameLogicComponent::messageProcess(const krCUniqueId& type, void* payload) {
   if (type == krNIds::CollectableEntityCollected) {
     if (!countsAsLockOpened(static_cast<krCEntity*>(payload))) return false;
-    if (++mCollectedCount == static_cast<s32>(mLockEntities.size())) {
+    if (mCollectedCount < static_cast<s32>(mLockEntities.size()) &&
+        ++mCollectedCount == static_cast<s32>(mLockEntities.size())) {
       requirementSend(krNIds::CompletionRequirementMet);
       soundPlay(kOpenedSound);
     }
@@ -100,4 +102,11 @@ void krCInstantInventoryMiniGameLogicComponent::locksAndKeysForce() {
 
 void krCInstantInventoryMiniGameLogicComponent::stateSave(krStr& text) { krINode::s32Save(text, mCollectedCount); }
 
-void krCInstantInventoryMiniGameLogicComponent::stateLoad(krStr& text) { mCollectedCount = krINode::s32Load(text); }
+// At most every lock opened; once they all were, the level's requirement is
+// met again (it was met before the level was stored, and is not stored).
+void krCInstantInventoryMiniGameLogicComponent::stateLoad(krStr& text) {
+  mCollectedCount =
+      krIHogLevel::storedNumberLoad(text, mEntity, "locks opened", 0, static_cast<s32>(mLockEntities.size()));
+  if (!mLockEntities.empty() && mCollectedCount == static_cast<s32>(mLockEntities.size()))
+    requirementSend(krNIds::CompletionRequirementMet);
+}

@@ -10,6 +10,7 @@
 #include "krhogcore/components/krCCollectionEffectFactory.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void krICollectableComponent::collectionFinish() {
 void krICollectableComponent::stateSave(krStr& text) { krINode::s32Save(text, static_cast<s32>(mState)); }
 
 void krICollectableComponent::stateLoad(krStr& text) {
-  mState = static_cast<u32>(krINode::s32Load(text));
+  mState = static_cast<u32>(krIHogLevel::storedNumberLoad(text, mEntity, "state", kUnactivated, kCollected));
   if (mState != kCollected) return;
   postParticlesCreate();
   if (mHasPostMarker) postMarkerCreate();

@@ -1,5 +1,7 @@
 #include "krhogcore/src/krIHogLevel.h"
 
+#include <algorithm>
+
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIAudioManager.h"
@@ -17,12 +19,18 @@
 #include "krcore/krNDataNumbers.h"
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
+#include "krhogcore/components/krCDraggableKeyComponent.h"
+#include "krhogcore/components/krCLockComponent.h"
+#include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
 #include "krhogcore/src/krCHogLevel.h"
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 #include "krhogcore/src/krCHogMapLevel.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krCHogSavedData.h"
 
 namespace {
 krIHogLevel::SceneCalls g_sceneCalls;
@@ -87,16 +95,28 @@ krIHogLevel* krIHogLevel::create(const char* name) {
     sceneSet(krStr(kMainMenuScene));
     return nullptr;
   }
-  krIHogLevel* level = levelName == "map" ? static_cast<krIHogLevel*>(krCHogMapLevel::create()) : krCHogLevel::create();
+  krIHogLevel* level = build(levelName);
+  if (level && level->mStateRefused) {
+    // The stored state is gone from the player's data: the level comes again
+    // as it was first built.
+    deleteNode(level);
+    level = build(levelName);
+  }
   if (!level) return nullptr;
-  level->messagesRegister();
-  level->load(levelName);
   if (krIAudioManager* audio = krIAudioManager::instanceFind()) {
     const krStr music = level->mSettings.strGet(krStr("music"));
     if (!music.empty()) audio->musicPlay(krCResourceName(music, 0));
     const krStr ambient = level->mSettings.strGet(krStr("ambient"));
     if (!ambient.empty()) audio->effectPlay(krCResourceName(ambient, 0), true);
   }
+  return level;
+}
+
+krIHogLevel* krIHogLevel::build(const krStr& name) {
+  krIHogLevel* level = name == "map" ? static_cast<krIHogLevel*>(krCHogMapLevel::create()) : krCHogLevel::create();
+  if (!level) return nullptr;
+  level->messagesRegister();
+  level->load(name);
   return level;
 }
 
@@ -119,6 +139,7 @@ void krIHogLevel::load(const krStr& name) {
     const krIMinigameComponent::SetUpRun run;
     stored = levelStateLoad();
   }
+  if (mStateRefused) return;
   if ((!stored || mOpeningConversationUnread) && krCConversationGui::conversationExistsGet(name + "-pre"))
     krCConversationGui::conversationShow(name + "-pre", parentGet());
   guiInit();
@@ -191,6 +212,7 @@ void krIHogLevel::hudCreate() {
     return;
   }
   childAdd(hud);
+  mHud = hud;
 }
 
 void krIHogLevel::guiInit() { krCPickListGui::levelItemCountApply(*this, mSettings); }
@@ -208,16 +230,23 @@ void krIHogLevel::miniGameHelpSet() {
   text->textSet(krCLocalisedStrings::localisedStringGet(key));
 }
 
+// A stored state is loaded only when it is this level's whole state, and
+// kept only when the level it gives can be played to its end: anything else
+// would show a level that is black, lists an item that cannot be found or
+// cannot end, and would be stored so again. It is dropped with one line and
+// the level is new.
 bool krIHogLevel::levelStateLoad() {
   krCUserSavedData* user = krCUserSavedData::instanceGet();
   const krStr key = krNText::LevDat + mLevelName;
   krStr state = user ? user->strGet(key) : krStr();
-  // A state that is not the level's own block would be read from its front
-  // as whatever values came first: a stray text there hides the whole level,
-  // and the next store keeps it hidden. It is dropped; the level is new.
-  if (!state.empty() && !treeStateParses(state)) {
-    krError("krIHogLevel::levelStateLoad", "saved game: %s does not parse; the level is built afresh.\n",
-            krCVariableTable::nameFold(key).c_str());
+  krStr why;
+  if (!state.empty() && !treeStateFits(state, why)) {
+    if (why == "does not parse")
+      krError("krIHogLevel::levelStateLoad", "saved game: %s does not parse; the level is built afresh.\n",
+              krCVariableTable::nameFold(key).c_str());
+    else
+      krError("krIHogLevel::levelStateLoad", "saved game: %s is not this level's state (%s); the level is built afresh.\n",
+              krCVariableTable::nameFold(key).c_str(), why.c_str());
     user->entryErase(key);
     state.clear();
   }
@@ -227,8 +256,77 @@ bool krIHogLevel::levelStateLoad() {
   }
   mOpeningConversationUnread = state.find(krCEntity(krStr(kOpeningUnreadMark)).saveHeaderGet()) != krStr::npos;
   treeLoad(state);
+  krIMinigameComponent::storedStatesSettle(*this);
   stateLoadFinish();
+  why = storedStateFault();
+  if (why.empty()) return true;
+  krError("krIHogLevel::levelStateLoad", "saved game: %s leaves the level unplayable (%s); the level is built afresh.\n",
+          krCVariableTable::nameFold(key).c_str(), why.c_str());
+  user->entryErase(key);
+  mStateRefused = true;
+  return false;
+}
+
+krStr krIHogLevel::storedKeyGet(const krCEntity* entity, const char* what) {
+  const krIHogLevel* level = nullptr;
+  for (const krINode* at = entity; at && !level; at = at->parentGet()) level = dynamic_cast<const krIHogLevel*>(at);
+  krStr key = krCVariableTable::nameFold(krNText::LevDat + (level ? level->levelNameGet() : krStr()));
+  if (entity && entity != level) key += krStr(" ") + entity->nameGet();
+  if (what) key += krStr(" ") + what;
+  return key;
+}
+
+s32 krIHogLevel::storedNumberLoad(krStr& text, const krCEntity* entity, const char* what, s32 low, s32 high,
+                                  bool* told) {
+  if (told) {
+    const size_t comma = text.find(',');
+    const s64 wide = krNDataNumbers::wideGet(krStr(text.c_str(), comma == krStr::npos ? text.size() : comma));
+    *told = wide < low || wide > high;
+  }
+  return krINode::s32LoadWithin(text, low, high, krStr("saved game"), storedKeyGet(entity, what));
+}
+
+bool krIHogLevel::shownInScene(const krINode* node) {
+  for (const krINode* at = node; at; at = at->parentGet()) {
+    const auto* entity = dynamic_cast<const krCEntity*>(at);
+    if (entity && entity->componentGet(krNIds::krCSubSceneComponent)) return true;
+    if (!at->visibleGet()) return false;
+  }
   return true;
+}
+
+krStr krIHogLevel::storedStateFault() {
+  if (!visibleGet()) return krStr("the level is hidden");
+  if (!mSubScenes.empty() && !mSubScenes.front()->entityGet()->visibleGet())
+    return krStr("its picture ") + mSubScenes.front()->entityGet()->nameGet() + " is hidden";
+  if (mHud && !mHud->visibleGet()) return krStr("its HUD ") + mHud->nameGet() + " is hidden";
+  for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCPickListGui)))
+    if (auto* list = dynamic_cast<krCPickListGui*>(entity->componentGet(krNIds::krCPickListGui))) {
+      const krStr fault = list->storedStateFault(*this);
+      if (!fault.empty()) return fault;
+    }
+  // An item made ready for collection waits for its tap in sight.
+  for (krCEntity* entity :
+       entitiesWithComponentTypesGet({&typeid(krCTappableCollectableComponent), &typeid(krCLockComponent)})) {
+    const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+    if (collectable && collectable->stateGet() == krICollectableComponent::kActivated && !shownInScene(entity))
+      return krStr("the item ") + entity->nameGet() + " is ready but out of sight";
+  }
+  // A lock still to open needs each key it has not taken in sight.
+  const std::vector<krCEntity*> keys = entitiesWithComponentTypeGet(typeid(krCDraggableKeyComponent));
+  for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCLockComponent))) {
+    const auto* lock = static_cast<krCLockComponent*>(entity->componentGet(krNIds::krCLockComponent));
+    if (!lock || lock->isCollectionTriggered()) continue;
+    for (const krCLockComponent::KeyEntry& entry : lock->keysGet()) {
+      if (entry.used) continue;
+      const bool inSight = std::any_of(keys.begin(), keys.end(), [&](krCEntity* key) {
+        const krCNameComponent* names = krCNameComponent::get(key);
+        return names && names->itemNameGet() == entry.name && shownInScene(key);
+      });
+      if (!inSight) return krStr("the key ") + entry.name + " of " + entity->nameGet() + " is out of sight";
+    }
+  }
+  return krStr();
 }
 
 // Only the play time since the last store is added: a level stored twice
@@ -244,7 +342,7 @@ void krIHogLevel::levelStateStore() {
     state.insert(state.size() - 1, mark);
   }
   user->strSet(krNText::LevDat + mLevelName, state);
-  user->s32Set(krNText::time, user->s32Get(krNText::time) + static_cast<s32>(mPlayTime - mPlayTimeStored));
+  if (auto* hogUser = dynamic_cast<krCHogUserSavedData*>(user)) hogUser->playTimeAdd(mPlayTime - mPlayTimeStored);
   mPlayTimeStored = mPlayTime;
 }
 
@@ -274,7 +372,7 @@ void krIHogLevel::appShutdownHandle() {
 
 void krIHogLevel::updateDo(s32 dtMs) {
   krCEntity::updateDo(dtMs);
-  mPlayTime += static_cast<u32>(dtMs);
+  if (dtMs > 0) mPlayTime += static_cast<u64>(dtMs);
 }
 
 void krIHogLevel::messagesRegister() {

@@ -45,7 +45,7 @@ class krIHogLevel : public krIMessageListenerEntity {
   const krStr& levelNameGet() const { return mLevelName; }
   krStr folderPathGet() const { return mFolderPath; }
   krCVariableTable& settingsGet() { return mSettings; }
-  u32 playTimeGet() const { return mPlayTime; }
+  u64 playTimeGet() const { return mPlayTime; }
   bool minigameSkippedGet() const { return mMinigameSkipped; }
   const std::vector<krCSubSceneComponent*>& subScenesGet() const { return mSubScenes; }
 
@@ -60,8 +60,24 @@ class krIHogLevel : public krIMessageListenerEntity {
   // The application shuts down while the level is shown.
   void appShutdownHandle();
 
+  // Loads the player's stored state of the level; false when there is none
+  // or it is dropped (told once; the level is then built afresh).
   bool levelStateLoad();
   void levelStateStore();
+  // The node and every ancestor up to its sub-scene's picture are shown:
+  // it can be seen, once a close-up's button has opened its sub-scene.
+  static bool shownInScene(const krINode* node);
+  // "levdat:<level> <entity>[ <what>]": the entry of the player's file that
+  // holds the entity's stored state, as the file writes it, and the entity
+  // in it (the level is the entity's nearest level ancestor; the level's own
+  // key names no entity).
+  static krStr storedKeyGet(const krCEntity* entity, const char* what);
+  // A number of an entity's stored state within low to high: a value outside
+  // (read wide, so one past 32 bits is seen) is told once with storedKeyGet,
+  //   saved game: <key>="<value>" is outside <low> to <high>; <bound> is used.
+  // and the nearer bound is used; told says whether it was.
+  static s32 storedNumberLoad(krStr& text, const krCEntity* entity, const char* what, s32 low, s32 high,
+                              bool* told = nullptr);
 
   // Lines of the coordinates file the loader left out (not built, nothing
   // to tap, or before any background), by name: what points at one of them
@@ -101,15 +117,26 @@ class krIHogLevel : public krIMessageListenerEntity {
   void miniGameHelpSet();
 
  private:
+  // Creates, registers and loads the level of the name.
+  static krIHogLevel* build(const krStr& name);
+  // What keeps the level as loaded from being played to its end (hidden,
+  // its picture or HUD hidden, a list that cannot end), or empty.
+  krStr storedStateFault();
+
   std::vector<krCSubSceneComponent*> mSubScenes;
   krStr mLevelName;
   krStr mFolderPath;
   krCVariableTable mSettings;
-  u32 mPlayTime = 0;
+  u64 mPlayTime = 0;
   // Play time already added to the player's "time".
-  u32 mPlayTimeStored = 0;
+  u64 mPlayTimeStored = 0;
   bool mMinigameSkipped = false;
   std::vector<krStr> mLeftOut;
   // The stored state was stored while the opening conversation was read.
   bool mOpeningConversationUnread = false;
+  // The HUD built over the level, when it was.
+  krCEntity* mHud = nullptr;
+  // The stored state loaded could not be played and was dropped: the level
+  // is to be built again.
+  bool mStateRefused = false;
 };

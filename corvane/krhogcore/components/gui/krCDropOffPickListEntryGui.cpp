@@ -130,7 +130,7 @@ void krCDropOffPickListEntryGui::stateSave(krStr& text) {
 
 void krCDropOffPickListEntryGui::stateLoad(krStr& text) {
   krIPickListEntryGui::stateLoad(text);
-  mRemaining = krINode::s32Load(text);
+  mRemaining = storedRemainingLoad(text);
   textUpdate();
 }
 

@@ -1,5 +1,7 @@
 #include "krhogcore/components/gui/krCMapPopUpGui.h"
 
+#include <algorithm>
+
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
@@ -48,11 +50,16 @@ void krCMapPopUpGui::levelDataGet(const krStr& level, s32& bonusFound, s32& bonu
   const size_t block = WholeFieldFind(text, krStr::u32ToStr(krNIds::krCBonusEntityCountComponent.valueGet()));
   if (block == krStr::npos) return;
   text.erase(0, block);
+  // Within what a level can hold, as the level itself reads them (and tells
+  // a value outside when it is next shown): totals not below 0, counts found
+  // between 0 and their total.
   krINode::strLoad(text);
-  bonusFound = krINode::s32Load(text);
-  bonusTotal = krINode::s32Load(text);
-  silhouetteFound = krINode::s32Load(text);
-  silhouetteTotal = krINode::s32Load(text);
+  const s32 found = krINode::s32Load(text);
+  bonusTotal = std::max(0, krINode::s32Load(text));
+  bonusFound = std::clamp(found, 0, bonusTotal);
+  const s32 silhouettes = krINode::s32Load(text);
+  silhouetteTotal = std::max(0, krINode::s32Load(text));
+  silhouetteFound = std::clamp(silhouettes, 0, silhouetteTotal);
 }
 
 // Missing elements are left out; an element without a text sprite is

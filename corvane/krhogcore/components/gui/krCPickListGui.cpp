@@ -138,9 +138,14 @@ s32 krCPickListGui::matchingItemCountGet() const {
   return count;
 }
 
+namespace {
+const char kLevelListName[] = "hogPickList";
+const char kLevelTotalKey[] = "numHogItems";
+}  // namespace
+
 void krCPickListGui::levelItemCountApply(krCEntity& level, const krCVariableTable& settings) {
-  krCEntity* list = level.entityFind(krStr("hogPickList"));
-  const s32 total = settings.s32GetOrDefault(krStr("numHogItems"), 0);
+  krCEntity* list = level.entityFind(krStr(kLevelListName));
+  const s32 total = settings.s32GetOrDefault(krStr(kLevelTotalKey), 0);
   if (!list || total <= 0) return;
   auto* pickList = dynamic_cast<krCPickListGui*>(list->componentGet(krNIds::krCPickListGui));
   if (!pickList) {
@@ -430,6 +435,44 @@ void krCPickListGui::entriesRelink() {
   }
 }
 
+namespace {
+
+// Collectables below the node that a tap can still take: ready and in
+// sight, or being collected (their effects start again once the level
+// runs).
+void findableCollect(krINode* node, std::vector<krCEntity*>& found) {
+  for (krINode* child : node->childrenGet())
+    if (child) findableCollect(child, found);
+  auto* entity = dynamic_cast<krCEntity*>(node);
+  const krICollectableComponent* collectable = entity ? krICollectableComponent::get(entity) : nullptr;
+  if (!collectable) return;
+  if (collectable->stateGet() == krICollectableComponent::kEffectsRunning ||
+      (collectable->stateGet() == krICollectableComponent::kActivated && krIHogLevel::shownInScene(entity)))
+    found.push_back(entity);
+}
+
+}  // namespace
+
+krStr krCPickListGui::storedStateFault(krIHogLevel& level) const {
+  std::vector<krCEntity*> findable;
+  findableCollect(&level, findable);
+  for (const krIPickListEntryGui* entry : mEntries) {
+    if (entry->stateGet() != krIPickListEntryGui::kTransitionOn && entry->stateGet() != krIPickListEntryGui::kShown)
+      continue;
+    const bool found = std::any_of(findable.begin(), findable.end(),
+                                   [&](krCEntity* entity) { return entry->textIs(displayNameGet(entity)); });
+    if (!found) return krStr("the listed ") + entry->textGet() + " cannot be found";
+  }
+  for (const std::vector<const std::type_info*>* types : {&mPriorityTypes, &mRandomTypes})
+    for (krCEntity* entity : level.entitiesWithComponentTypesGet(*types)) {
+      const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+      if (collectable && collectable->isUnactivated() && !heldByActiveEntry(entity) &&
+          !krIHogLevel::shownInScene(entity))
+        return krStr("the item ") + entity->nameGet() + " to be listed is out of sight";
+    }
+  return krStr();
+}
+
 void krCPickListGui::completionRestore() {
   s32 listed = 0;
   for (const krIPickListEntryGui* entry : mEntries) listed += entry->isActive() ? 1 : 0;
@@ -444,10 +487,20 @@ void krCPickListGui::stateSave(krStr& text) {
   krINode::s32Save(text, mItemsFound);
 }
 
+// The total is the list's as built (the level's own total, which the level
+// gives it once loaded, on the level's list); it has added at most that many
+// and found at most as many as it added.
 void krCPickListGui::stateLoad(krStr& text) {
-  mItemCountTotal = krINode::s32Load(text);
-  mItemsAdded = krINode::s32Load(text);
-  mItemsFound = krINode::s32Load(text);
+  s32 built = mItemCountTotal;
+  krINode* at = entityGet();
+  while (at && !dynamic_cast<krIHogLevel*>(at)) at = at->parentGet();
+  if (at && entityGet()->nameGet() == kLevelListName) {
+    const s32 total = static_cast<krIHogLevel*>(at)->settingsGet().s32GetOrDefault(krStr(kLevelTotalKey), 0);
+    if (total > 0) built = total;
+  }
+  mItemCountTotal = krIHogLevel::storedNumberLoad(text, entityGet(), "total", built, built);
+  mItemsAdded = krIHogLevel::storedNumberLoad(text, entityGet(), "added", 0, mItemCountTotal);
+  mItemsFound = krIHogLevel::storedNumberLoad(text, entityGet(), "found", 0, mItemsAdded);
   itemCountUpdate();
 }
 

@@ -16,6 +16,7 @@
 
 class krCEntity;
 class krIPickListEntryGui;
+class krIHogLevel;
 
 class krCPickListGui : public krIMessageListenerGuiComponent {
  public:
@@ -59,6 +60,10 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   // to list (its added count then runs ahead of the items found and those
   // still listed).
   void completionRestore();
+  // After a load: what would keep the list from ending, or empty: an entry
+  // listing a name whose items are all collected, unready or out of sight,
+  // or an item still to be listed that is out of sight.
+  krStr storedStateFault(krIHogLevel& level) const;
 
   void update(s32 dtMs) override;
   void stateSave(krStr& text) override;

@@ -166,9 +166,8 @@ void krCRoundCongratulationsGui::stateSave(krStr& text) {
 }
 
 void krCRoundCongratulationsGui::stateLoad(krStr& text) {
-  mTimer = krINode::s32Load(text);
-  const s32 state = krINode::s32Load(text);
-  mState = state >= kIdle && state <= kFinished ? static_cast<State>(state) : kIdle;
+  mTimer = krIHogLevel::storedNumberLoad(text, entityGet(), "congratulations timer", 0, kWellDoneMs);
+  mState = static_cast<State>(krIHogLevel::storedNumberLoad(text, entityGet(), "congratulations", kIdle, kFinished));
 }
 
 // The loaded step starts again (its timer anew) once the level runs, so a

@@ -265,8 +265,12 @@ void krCRoundScoreGui::stateSave(krStr& text) {
   krINode::boolSave(text, mScoreShown);
 }
 
+// Each part at most its bonus, the total their sum.
 void krCRoundScoreGui::stateLoad(krStr& text) {
   mScoreParts.resize(3);
-  for (s32& part : mScoreParts) part = krINode::s32Load(text);
+  mScoreParts[0] = krIHogLevel::storedNumberLoad(text, entityGet(), "completion bonus", 0, kCompletionBonus);
+  mScoreParts[1] = krIHogLevel::storedNumberLoad(text, entityGet(), "hint-free bonus", 0, kHintFreeBonus);
+  const s32 total = mScoreParts[0] + mScoreParts[1];
+  mScoreParts[2] = krIHogLevel::storedNumberLoad(text, entityGet(), "score", total, total);
   mScoreShown = krINode::boolLoad(text);
 }

@@ -62,7 +62,7 @@ void krCSingleItemPickListEntryGui::stateSave(krStr& text) {
 void krCSingleItemPickListEntryGui::stateLoad(krStr& text) {
   krIPickListEntryGui::stateLoad(text);
   mItemName = krINode::strLoad(text);
-  mRemaining = krINode::s32Load(text);
+  mRemaining = storedRemainingLoad(text);
   mVisible = krINode::boolLoad(text);
   textUpdate();
 }

@@ -9,6 +9,7 @@
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 
@@ -17,6 +18,14 @@ krCColour settingColourGet(const char* key, const char* fallback) {
   if (krCAppSettings* settings = krCAppSettings::instanceGet())
     text = settings->strGetOrDefault(krStr(key), krStr(fallback));
   return krCColour(text);
+}
+
+// The collectable items below the node.
+void itemsCount(const krINode* node, s32& items) {
+  for (const krINode* child : node->childrenGet())
+    if (child) itemsCount(child, items);
+  const auto* entity = dynamic_cast<const krCEntity*>(node);
+  if (entity && krICollectableComponent::get(entity)) ++items;
 }
 
 }  // namespace
@@ -139,8 +148,19 @@ void krIPickListEntryGui::stateSave(krStr& text) {
 
 void krIPickListEntryGui::stateLoad(krStr& text) {
   mItemText = krINode::strLoad(text);
-  mState = krINode::s32Load(text);
-  mEntityType = krINode::s32Load(text);
+  mState = krIHogLevel::storedNumberLoad(text, entityGet(), "state", kIdle, kDone);
+  mEntityType = krIHogLevel::storedNumberLoad(text, entityGet(), "kind", kRandomItem, kTaskItem);
+}
+
+// An entry still finding its item has at least one left, and no entry more
+// than the level holds items.
+s32 krIPickListEntryGui::storedRemainingLoad(krStr& text) const {
+  s32 items = 0;
+  const krINode* level = entityGet();
+  while (level && !dynamic_cast<const krIHogLevel*>(level)) level = level->parentGet();
+  if (level) itemsCount(level, items);
+  const s32 low = mState == kTransitionOn || mState == kShown ? 1 : 0;
+  return krIHogLevel::storedNumberLoad(text, entityGet(), "remaining", low, items > low ? items : low);
 }
 
 void krIPickListEntryGui::messagesRegister() {

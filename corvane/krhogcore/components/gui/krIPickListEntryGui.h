@@ -51,6 +51,9 @@ class krIPickListEntryGui : public krIMessageListenerGuiComponent {
   bool messageProcess(const krCUniqueId& type, void* payload) override;
 
  protected:
+  // An entry kind's count of items still to find, read from its stored
+  // state once the base's state is read.
+  s32 storedRemainingLoad(krStr& text) const;
   explicit krIPickListEntryGui(krCEntity* owner) : krIMessageListenerGuiComponent(owner) {}
   ~krIPickListEntryGui() override = default;
 

@@ -1,5 +1,8 @@
 #include "krhogcore/components/minigames/krCJoinTheDotsMinigameComponent.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "krcore/krCEntity.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
@@ -26,8 +29,8 @@ void krCJoinTheDotsMinigameComponent::minigameInitialise(const krCVariableTable&
   sNextDot = 1;
   sFullReset = levelSettings.boolGetOrDefault(krStr("fullReset"), false);
   const krStr item = itemNameOf(mEntity);
-  if (item.size() >= 5 && item.find("dummy") != krStr::npos) completeSet(true, false);
-  else mNumber = item.s32Get();
+  mNumber = ownNumberGet();
+  if (mNumber < 0) completeSet(true, false);
   krINode* parent = mEntity->parentGet();
   mMask = parent ? parent->descendantFind(krStr("MASK") + item + ".png") : nullptr;
   shownSet(true);
@@ -76,15 +79,80 @@ void krCJoinTheDotsMinigameComponent::stateSave(krStr& text) {
   if (mBlinkTimer > 0) shownSet(true);
 }
 
+// Each value within what the puzzle can play: the dot's number is its
+// name's, the next dot one of the dots or one past the last, a blink at
+// most a whole one.
 void krCJoinTheDotsMinigameComponent::stateLoad(krStr& text) {
-  mNumber = krINode::s32Load(text);
-  sNextDot = krINode::s32Load(text);
-  mBlinkTimer = krINode::s32Load(text);
+  const s32 own = ownNumberGet();
+  s32 last = 0;
+  for (const krCJoinTheDotsMinigameComponent* dot : levelPiecesGet<krCJoinTheDotsMinigameComponent>())
+    last = std::max(last, dot->ownNumberGet());
+  bool told = false, toldNext = false;
+  mNumber = storedNumberLoad(text, "number", own, own, &told);
+  mStoredNextDot = storedNumberLoad(text, "next dot", 1, last + 1, &toldNext);
+  sNextDot = mStoredNextDot;
+  mBlinkTimer = storedNumberLoad(text, "blink", 0, kBlinkMs);
+  mStoredStateTold = told || toldNext;
   if (mBlinkTimer > 0) {
     shownSet(true);
     mBlinkTimer = 0;
   }
   if (mNumber < sNextDot) completeSet(true, false);
+}
+
+// The next dot is stored by every dot and each found dot by its hiding: the
+// puzzle goes on from the least progress they agree on, so that a damaged
+// value never solves a dot that was not found nor hides one still to tap.
+// The first dot settles them all.
+void krCJoinTheDotsMinigameComponent::storedStateSettle() {
+  const std::vector<krCJoinTheDotsMinigameComponent*> dots = levelPiecesGet<krCJoinTheDotsMinigameComponent>();
+  if (dots.empty() || dots.front() != this) return;
+  s32 next = INT32_MAX, most = 0;
+  bool told = false;
+  for (const krCJoinTheDotsMinigameComponent* dot : dots) {
+    if (dot->mNumber < 0) continue;
+    next = std::min(next, dot->mStoredNextDot);
+    most = std::max(most, dot->mStoredNextDot);
+    told = told || dot->mStoredStateTold;
+  }
+  if (next == INT32_MAX) return;
+  // The next dot the dots found in turn from 1 give, by their hiding.
+  s32 found = 1;
+  for (bool more = true; more;) {
+    more = false;
+    for (const krCJoinTheDotsMinigameComponent* dot : dots)
+      if (dot->mNumber == found && !dot->mEntity->visibleGet()) {
+        ++found;
+        more = true;
+        break;
+      }
+  }
+  const s32 settled = std::min(next, found);
+  bool hidingAgrees = true;
+  for (const krCJoinTheDotsMinigameComponent* dot : dots)
+    if (dot->mNumber >= 0 && (dot->mNumber < settled) == dot->mEntity->visibleGet()) hidingAgrees = false;
+  if ((next != most || settled != next || !hidingAgrees) && !told) {
+    const krStr stored = next == most ? krStr::s32ToStr(next) : krStr::s32ToStr(next) + " to " + krStr::s32ToStr(most);
+    storedPuzzleTell("join-the-dots: the next dot stored (%s) and the one the dots found give (%d) disagree; it goes "
+                     "on at %d",
+                     stored.c_str(), found, settled);
+  }
+  sNextDot = settled;
+  for (krCJoinTheDotsMinigameComponent* dot : dots) {
+    if (dot->mNumber < 0) {
+      dot->shownSet(true);
+      continue;
+    }
+    const bool solved = dot->mNumber < settled;
+    dot->shownSet(!solved);
+    dot->completeSet(solved, false);
+  }
+}
+
+s32 krCJoinTheDotsMinigameComponent::ownNumberGet() const {
+  const krStr item = itemNameOf(mEntity);
+  if (item.size() >= 5 && item.find("dummy") != krStr::npos) return -1;
+  return item.s32Get();
 }
 
 void krCJoinTheDotsMinigameComponent::messagesRegister() {

@@ -29,6 +29,7 @@ class krCJoinTheDotsMinigameComponent : public krIMinigameComponent {
   void minigameInitialise(const krCVariableTable& levelSettings) override;
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
+  void storedStateSettle() override;
 
   void messagesRegister() override;
   void messagesDeregister() override;
@@ -36,6 +37,8 @@ class krCJoinTheDotsMinigameComponent : public krIMinigameComponent {
 
  private:
   void shownSet(bool shown);
+  // The number its item name gives; -1 for a decoy.
+  s32 ownNumberGet() const;
 
   static s32 sNextDot;
   static bool sFullReset;
@@ -44,4 +47,7 @@ class krCJoinTheDotsMinigameComponent : public krIMinigameComponent {
   s32 mNumber = -1;
   s32 mBlinkTimer = 0;
   bool mJtdFrozen = false;
+  // What this dot's stored state held, for the settling of the whole puzzle.
+  s32 mStoredNextDot = 1;
+  bool mStoredStateTold = false;
 };

@@ -1,5 +1,7 @@
 #include "krhogcore/components/minigames/krCPairsMinigameComponent.h"
 
+#include <algorithm>
+
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krFrameworkConstants.h"
@@ -46,14 +48,38 @@ void krCPairsMinigameComponent::stateSave(krStr& text) { krINode::s32Save(text, 
 // A turned or mismatched card comes back face down: the other half of its
 // turn is not saved.
 void krCPairsMinigameComponent::stateLoad(krStr& text) {
-  mCardState = krINode::s32Load(text);
+  mCardState = storedNumberLoad(text, "card", kFaceDown, kMatched, &mStoredStateTold);
   mMismatchTimer = 0;
   if (mCardState != kMatched) {
     faceDownShow(true);
     mCardState = kFaceDown;
     return;
   }
+  faceDownShow(false);
   completeSet(true, false);
+}
+
+// A card matched without every card of its pair could never be matched
+// again, nor its pair: they all go face down. The first card settles them.
+void krCPairsMinigameComponent::storedStateSettle() {
+  const std::vector<krCPairsMinigameComponent*> cards = levelPiecesGet<krCPairsMinigameComponent>();
+  if (cards.empty() || cards.front() != this) return;
+  for (krCPairsMinigameComponent* card : cards) {
+    if (card->mCardState != kMatched) continue;
+    const bool whole = std::all_of(cards.begin(), cards.end(), [&](const krCPairsMinigameComponent* other) {
+      return other->mPairIndex != card->mPairIndex || other->mCardState == kMatched;
+    });
+    if (whole) continue;
+    if (!card->mStoredStateTold)
+      card->storedPuzzleTell("pairs: %s is matched without its pair; the pair is face down",
+                             card->mEntity->nameGet().c_str());
+    for (krCPairsMinigameComponent* other : cards)
+      if (other->mPairIndex == card->mPairIndex) {
+        other->mCardState = kFaceDown;
+        other->faceDownShow(true);
+        other->completeSet(false, false);
+      }
+  }
 }
 
 void krCPairsMinigameComponent::messagesRegister() {

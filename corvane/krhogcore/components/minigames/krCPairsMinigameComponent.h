@@ -26,6 +26,7 @@ class krCPairsMinigameComponent : public krIMinigameComponent {
   void minigameInitialise(const krCVariableTable& levelSettings) override;
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
+  void storedStateSettle() override;
 
   void messagesRegister() override;
   void messagesDeregister() override;
@@ -37,4 +38,5 @@ class krCPairsMinigameComponent : public krIMinigameComponent {
   s32 mPairIndex = -1;
   s32 mCardState = kFaceDown;
   s32 mMismatchTimer = 0;
+  bool mStoredStateTold = false;
 };

@@ -67,7 +67,31 @@ void krCRotateMinigameComponent::stateSave(krStr& text) { krINode::s32Save(text,
 
 // A step the piece has, so that taps bring it home.
 void krCRotateMinigameComponent::stateLoad(krStr& text) {
-  mStep = storedNumberLoad(text, "step", 0, mSteps - 1);
+  mStep = storedNumberLoad(text, "step", 0, mSteps - 1, &mStoredStateTold);
   pieceRotationApply(true);
   completeSet(mStep == 0, false);
+}
+
+// A tap on a ring turns one piece forward and the next back, so its steps
+// always add up to whole turns; steps that do not could never all come
+// home. The last piece takes the step that makes them whole again.
+void krCRotateMinigameComponent::storedStateSettle() {
+  if (!mLink || mSteps < 2) return;
+  const std::vector<krCRotateMinigameComponent*> ring = levelPiecesGet<krCRotateMinigameComponent>();
+  if (ring.empty() || ring.front() != this) return;
+  s64 sum = 0;
+  bool told = false;
+  for (const krCRotateMinigameComponent* piece : ring) {
+    sum += piece->mStep;
+    told = told || piece->mStoredStateTold;
+  }
+  const s32 off = static_cast<s32>(sum % mSteps);
+  if (off == 0) return;
+  krCRotateMinigameComponent* last = ring.back();
+  last->mStep = (last->mStep - off + mSteps) % mSteps;
+  if (!told)
+    storedPuzzleTell("rotate: the ring's steps do not add up to whole turns; %s is at step %d",
+                     last->mEntity->nameGet().c_str(), last->mStep);
+  last->pieceRotationApply(true);
+  last->completeSet(last->mStep == 0, false);
 }

@@ -28,9 +28,11 @@ class krCRotateMinigameComponent : public krIMinigameComponent {
   void minigameInitialise(const krCVariableTable& levelSettings) override;
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
+  void storedStateSettle() override;
 
  private:
   krCRotateMinigameComponent* mLink = nullptr;
   s32 mSteps = 0;
   s32 mStep = 0;
+  bool mStoredStateTold = false;
 };

@@ -1,6 +1,8 @@
 #include "krhogcore/components/minigames/krIMinigameComponent.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/krIDisplay.h"
@@ -13,6 +15,7 @@
 #include "krcore/krNDataNumbers.h"
 #include "krhogcore/components/krCCollectionEffectFactory.h"
 #include "krhogcore/components/krCNameComponent.h"
+#include "krhogcore/components/minigames/krMinigameTypes.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krIHogLevel.h"
 
@@ -66,31 +69,32 @@ bool krIMinigameComponent::puzzleMessageSend(const krCUniqueId& type, void* payl
   return dispatcher && dispatcher->messageDispatch(type, payload ? payload : krIMessageDispatcher::emptyPayloadGet());
 }
 
-namespace {
-
-// "levdat:<level> <piece>[ <what>]": the entry of the player's file that
-// holds the piece, as the file writes it, and the piece in it.
-krStr StoredKeyGet(const krCEntity* level, const krCEntity* piece, const char* what) {
-  const auto* hogLevel = dynamic_cast<const krIHogLevel*>(level);
-  krStr key = krCVariableTable::nameFold(krNText::LevDat + (hogLevel ? hogLevel->levelNameGet() : krStr())) + " " +
-              piece->nameGet();
-  if (what) key += krStr(" ") + what;
-  return key;
-}
-
-}  // namespace
-
 krPoint krIMinigameComponent::storedPlaceLoad(krStr& text, const char* what, const krPoint& home) const {
   const krIDisplay* display = krIDisplay::instanceGet();
   const s32 halfW = display ? display->appCanvasWidthGet() / 2 : krNDataNumbers::kPixelLimit;
   const s32 halfH = display ? display->appCanvasHeightGet() / 2 : krNDataNumbers::kPixelLimit;
   const krPoint low(std::min(-halfW, home.x), std::min(-halfH, home.y));
   const krPoint high(std::max(halfW, home.x), std::max(halfH, home.y));
-  return krINode::pointFromStrWithin(text, low, high, krStr(kStoredWhere), StoredKeyGet(levelEntityGet(), mEntity, what));
+  return krINode::pointFromStrWithin(text, low, high, krStr(kStoredWhere), krIHogLevel::storedKeyGet(mEntity, what));
 }
 
-s32 krIMinigameComponent::storedNumberLoad(krStr& text, const char* what, s32 low, s32 high) const {
-  return krINode::s32LoadWithin(text, low, high, krStr(kStoredWhere), StoredKeyGet(levelEntityGet(), mEntity, what));
+s32 krIMinigameComponent::storedNumberLoad(krStr& text, const char* what, s32 low, s32 high, bool* told) const {
+  return krIHogLevel::storedNumberLoad(text, mEntity, what, low, high, told);
+}
+
+void krIMinigameComponent::storedPuzzleTell(const char* what, ...) const {
+  char line[512];
+  va_list args;
+  va_start(args, what);
+  std::vsnprintf(line, sizeof line, what, args);
+  va_end(args);
+  const krStr key = krIHogLevel::storedKeyGet(levelEntityGet(), nullptr);
+  krError("krIMinigameComponent::storedStateSettle", "%s: %s %s.\n", kStoredWhere, key.c_str(), line);
+}
+
+void krIMinigameComponent::storedStatesSettle(krCEntity& level) {
+  for (krCEntity* entity : level.entitiesWithComponentTypesGet(krNMinigameTypes::typesGet()))
+    if (krIMinigameComponent* piece = get(entity)) piece->storedStateSettle();
 }
 
 krCEntity* krIMinigameComponent::levelEntityGet() const {

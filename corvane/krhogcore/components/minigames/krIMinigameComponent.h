@@ -42,9 +42,8 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   // Held while a level sets up all its pieces in turn, or loads their stored
   // states: no piece comes or goes meanwhile, so the pieces of a class are
   // gathered once for the run rather than by a walk of the whole level at
-  // each piece (a slide puzzle's every tile looks at all the others, which
-  // made a level of many tiles build in time growing with the square of
-  // their number).
+  // each piece, and a level builds in time linear in its pieces even where
+  // every piece looks at all the others (a slide puzzle's tiles).
   class SetUpRun {
    public:
     SetUpRun();
@@ -63,6 +62,12 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
 
   // Puts the piece in its solved place at once, solved without effect.
   virtual void minigameSolve() = 0;
+  // Once every piece of the level has read its stored state: a puzzle whose
+  // pieces' states only make sense together brings them into one that can
+  // be played to its end, losing progress rather than making any up.
+  virtual void storedStateSettle() {}
+  // storedStateSettle for every piece of the level, in the level's order.
+  static void storedStatesSettle(krCEntity& level);
   // Clears the puzzle's own level-wide state before a reset.
   virtual void onLevelReset() {}
   virtual void minigameInitialise(const krCVariableTable& levelSettings) = 0;
@@ -89,7 +94,11 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   // with the level's entry in the player's file and the piece, and the
   // nearer bound is used.
   krPoint storedPlaceLoad(krStr& text, const char* what, const krPoint& home) const;
-  s32 storedNumberLoad(krStr& text, const char* what, s32 low, s32 high) const;
+  s32 storedNumberLoad(krStr& text, const char* what, s32 low, s32 high, bool* told = nullptr) const;
+  // A stored state of the whole puzzle that no piece's own bounds catch (its
+  // pieces disagree, or lie so that it cannot be solved), told as one line
+  // with the level's entry in the player's file.
+  void storedPuzzleTell(const char* what, ...) const;
   // The pieces of one puzzle class in the level: children before parents,
   // depth first.
   template <typename Piece>
