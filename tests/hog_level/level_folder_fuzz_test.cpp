@@ -36,6 +36,7 @@
 #include "krhogcore/src/krCHogLevel.h"
 #include "level_fixture.h"
 #include "tests/framework_sprites/text_mutator.h"
+#include "tests/support/listed_tap.h"
 
 namespace {
 
@@ -141,62 +142,41 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
   static void ListedItemsTap(krIHogLevel* level) {
     for (int round = 0; round < 16; ++round) {
       for (int step = 0; step < 8; ++step) Update(level, 100);  // the lists fill an entry an update, 100 ms apart
-      std::vector<krCEntity*> listed;
-      for (krINode* node : Nodes(*level)) {
-        auto* entity = dynamic_cast<krCEntity*>(node);
-        auto* list = entity ? dynamic_cast<krCPickListGui*>(entity->componentGet(krNIds::krCPickListGui)) : nullptr;
-        if (!list) continue;
-        for (krIPickListEntryGui* entry : list->entriesGet()) {
-          if (entry->stateGet() != krIPickListEntryGui::kTransitionOn && entry->stateGet() != krIPickListEntryGui::kShown)
-            continue;
-          for (krCEntity* item : entry->entitiesGet())
-            if (krICollectableComponent::get(item) &&
-                krICollectableComponent::get(item)->stateGet() == krICollectableComponent::kActivated)
-              listed.push_back(item);
-        }
-      }
-      if (listed.empty()) return;
-      for (krCEntity* item : listed) {
+      const std::vector<listedtap::Listed> tapped =
+          listedtap::ListedTap(*level, SIZE_MAX, [](krCEntity* item, const krPoint& at) {
+            // Straight to the item: the level's opening conversation, built
+            // over it, would take a tap through the input.
+            auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(item));
+            if (!tappable || dynamic_cast<krCLockComponent*>(tappable)) return;
+            krPointerMessageData pointer;
+            pointer.pos = at;
+            pointer.index = 0;
+            pointer.down = true;
+            tappable->messageProcess(krNIds::pointerDown, &pointer);
+            pointer.down = false;
+            tappable->messageProcess(krNIds::pointerUp, &pointer);
+          });
+      if (tapped.empty() && !Arriving(*level)) return;
+      for (const listedtap::Listed& listed : tapped) {
         // Taken by a tap: the others (a task, a lock) their own ways.
-        auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(item));
-        if (!tappable || tappable->stateGet() != krICollectableComponent::kActivated ||
-            dynamic_cast<krCLockComponent*>(tappable))
-          continue;
-        // A close-up is open for the tap, as its button would open it.
-        krINode* subScene = item->parentGet();
-        const bool closed = subScene && !subScene->isVisible();
-        if (closed) subScene->visibleSet(true);
-        const std::optional<krPoint> at = PicturePointGet(item);
-        if (at) {
-          krPointerMessageData pointer;
-          pointer.pos = *at;
-          pointer.index = 0;
-          pointer.down = true;
-          tappable->messageProcess(krNIds::pointerDown, &pointer);
-          pointer.down = false;
-          tappable->messageProcess(krNIds::pointerUp, &pointer);
-        }
-        if (closed) subScene->visibleSet(false);
-        EXPECT_TRUE(at && tappable->isCollectionTriggered())
-            << item->nameGet().c_str() << " is listed and a tap on its picture does not take it";
+        auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(listed.item));
+        if (!tappable || dynamic_cast<krCLockComponent*>(tappable)) continue;
+        EXPECT_TRUE(listed.at && tappable->isCollectionTriggered())
+            << listed.item->nameGet().c_str() << " is listed and a tap on its picture does not take it";
       }
       for (int step = 0; step < 3; ++step) Update(level, 1000);  // the collection effects run out
     }
   }
-  // A point of the item's picture that its hit test takes, from the first
-  // solid texel of its area; none when no texel is solid.
-  static std::optional<krPoint> PicturePointGet(krCEntity* item) {
-    auto* sprite = static_cast<krCSpriteComponent*>(item->componentGet(krNIds::krCSpriteComponent));
-    const std::shared_ptr<krCBrush> brush = sprite ? sprite->brushGet() : nullptr;
-    if (!brush) return std::nullopt;
-    const krPoint centre = item->worldPosGet();
-    for (s32 y = 0; y < sprite->heightGet(); ++y)
-      for (s32 x = 0; x < sprite->widthGet(); ++x) {
-        if (!brush->hitTest(krPoint(x, y))) continue;
-        const krPoint at(centre.x + x - sprite->widthGet() / 2, centre.y + y - sprite->heightGet() / 2);
-        if (sprite->pointHitTest(at, true)) return at;
-      }
-    return std::nullopt;
+  // An entry of a list still arriving: its item is listed once it shows.
+  static bool Arriving(krIHogLevel& level) {
+    for (krINode* node : Nodes(level)) {
+      auto* entity = dynamic_cast<krCEntity*>(node);
+      auto* list = entity ? dynamic_cast<krCPickListGui*>(entity->componentGet(krNIds::krCPickListGui)) : nullptr;
+      if (!list) continue;
+      for (krIPickListEntryGui* entry : list->entriesGet())
+        if (entry->stateGet() == krIPickListEntryGui::kTransitionOn) return true;
+    }
+    return false;
   }
   static void Update(krIHogLevel* level, s32 dtMs) {
     level->update(dtMs);

@@ -186,6 +186,7 @@
 #include "krhogcore/src/krCHogSavedData.h"
 #include "krhogcore/src/krHogMessages.h"
 #include "kvcrt/api/kv_api.h"
+#include "tests/support/listed_tap.h"
 
 namespace {
 
@@ -937,55 +938,19 @@ bool CHogProbeMain::actionRun(const std::string& line) {
   return true;
 }
 
-// A point of the item's picture that a tap hits (its centre may be clear),
-// searched on a grid from the centre outwards; the centre when none is.
-krPoint opaquePointGet(krCEntity* item) {
-  const krPoint centre = item->worldPosGet();
-  auto* sprite = dynamic_cast<krCSpriteComponent*>(item->componentGet(krNIds::krCSpriteComponent));
-  if (!sprite) return centre;
-  const s32 reach = std::max(sprite->widthGet(), sprite->heightGet()) / 2;
-  for (s32 ring = 0; ring <= reach; ring += 2)
-    for (s32 dy = -ring; dy <= ring; dy += 2)
-      for (s32 dx = -ring; dx <= ring; dx += 2) {
-        if (std::abs(dx) != ring && std::abs(dy) != ring) continue;
-        const krPoint at(centre.x + dx, centre.y + dy);
-        if (sprite->pointHitTest(at, true)) return at;
-      }
-  return centre;
-}
-
 // Close-ups open through their own navigation, which the probe stands in for
 // by showing the item's sub-scene for the length of the tap.
 void CHogProbeMain::listedTap(size_t most) {
   krCEntity* listEntity = mAppDisplay->entityFind(krStr("hogPickList"));
-  auto* list = listEntity ? dynamic_cast<krCPickListGui*>(listEntity->componentGet(krNIds::krCPickListGui)) : nullptr;
-  if (!list) {
+  if (!listEntity || !dynamic_cast<krCPickListGui*>(listEntity->componentGet(krNIds::krCPickListGui))) {
     mDump += "tapped none\n";
     return;
   }
-  size_t taps = 0;
-  for (krIPickListEntryGui* entry : list->entriesGet()) {
-    if (entry->stateGet() != krIPickListEntryGui::kShown || taps == most) continue;
-    for (krCEntity* item : entry->entitiesGet()) {
-      const krICollectableComponent* collectable = krICollectableComponent::get(item);
-      // An entry can hold items the level left unused (one of several
-      // places of an item): only the one made ready for collection is
-      // there to be found.
-      if (!collectable || collectable->isCollectionTriggered() ||
-          collectable->stateGet() != krICollectableComponent::kActivated)
-        continue;
-      krINode* subScene = item->parentGet();
-      const bool closed = subScene && !subScene->isVisible();
-      if (closed) subScene->visibleSet(true);
-      const krPoint at = opaquePointGet(item);
-      pointerSend("down", at.x, at.y);
-      pointerSend("up", at.x, at.y);
-      if (closed) subScene->visibleSet(false);
-      mDump += "tapped " + std::string(item->nameGet()) + " " + std::string(entry->entityGet()->nameGet()) + "\n";
-      ++taps;
-      break;
-    }
-  }
+  for (const listedtap::Listed& listed : listedtap::ListedTap(*mAppDisplay, most, [this](krCEntity*, const krPoint& at) {
+         pointerSend("down", at.x, at.y);
+         pointerSend("up", at.x, at.y);
+       }))
+    mDump += "tapped " + std::string(listed.item->nameGet()) + " " + std::string(listed.entry->nameGet()) + "\n";
 }
 
 }  // namespace
