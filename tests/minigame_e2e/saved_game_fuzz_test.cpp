@@ -1,0 +1,164 @@
+// Bounded random damage to the saved games of the demo game, played in the
+// real host: a level's stored state (every level's, the puzzles' included)
+// cut, its bytes flipped, its numbers swapped for the ends of 32 bits and
+// past, another level's state or a header alone in its place; the player's
+// counters and the list of players damaged alike. Each damaged game is shown
+// at its level, whose listed items are tapped, and left; then the level is
+// shown once more from what it stored. No sanitizer report and exit 0; the
+// level shows, with every item its list shows taken by a tap, or it is built
+// afresh with its one line; what it stored loads without a line (no value
+// past its bound) and holds a play time within its count; the other
+// player's file is untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "puzzle_run.h"
+#include "tests/framework_sprites/text_mutator.h"
+#include "tests/support/settings_entry.h"
+
+using namespace hog_game;
+
+namespace {
+
+// Each round runs the host twice; a sanitizer build runs it several times
+// slower, and the suites of all three builds run this test.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kSuiteRounds = 3;
+#else
+constexpr long kSuiteRounds = 6;
+#endif
+
+// The damage of a stored state: its block marks, values and digits.
+const textfuzz::Mutator kStoredState("{},-0123456789abcdef",
+                                     {"{", "}", ",", "1,", "0,", "-1,", "2147483647,", "-2147483648,", "4294967296,",
+                                      "00000000{", "00000000{}", "}}", "c8e03bb6{1,}"});
+// The damage of the list of players.
+const textfuzz::Mutator kPlayerList("=\",\r\n -0123456789",
+                                    {"currprofile = \"", "numprofiles = \"", "profilefilename0 = \"",
+                                     "profilefilename1 = \"", "profilename0 = \"", "user1.txt", "\",\r\n"});
+
+const char* const kCounters[] = {"currency",  "time",          "succesiveHintFreeLevel", "trashCount",
+                                 "hintcount", "miniGameCount", "lostAndFoundCount"};
+const char* const kCounterValues[] = {"-2147483648", "2147483647",           "2147483648", "-1", "0",
+                                      "abc",         "99999999999999999999", "",           "1e9"};
+
+const std::string kGlobal =
+    "currprofile = \"0\",\r\nnumprofiles = \"2\",\r\nprofilefilename0 = \"user0.txt\",\r\nprofilename0 = \"Ann\",\r\n"
+    "profilefilename1 = \"user1.txt\",\r\nprofilename1 = \"Bea\",\r\n";
+const std::string kBeasFile = "casual = \"1\",\r\ncurrency = \"7\",\r\ncurrlev = \"attic\",\r\ntime = \"12\",\r\n";
+
+// Lines that tell a stored value the game could not use as it stood.
+const char* const kToldLines[] = {"saved game:", " is outside ", " is above ", " is below "};
+
+struct SavedGameFuzz : PuzzleRun {
+  std::string Work(const std::string& file) const { return ReadWholeFile(work.path / file); }
+  void WorkWrite(const std::string& file, const std::string& text) const {
+    std::ofstream(work.path / file, std::ios::binary) << text;
+  }
+  static std::string Value(const std::string& table, const std::string& key) {
+    return vkt_test::SettingsEntry(table, key).value_or(std::string());
+  }
+
+  // Every level of the game played a little and stored: the seeds.
+  std::map<std::string, std::string> SeedsGet() {
+    std::vector<std::string> levels;
+    for (const fs::directory_entry& folder : fs::directory_iterator(kGameFolder / "scenes")) {
+      const std::string level = folder.path().filename().string();
+      // The map forgets its own state; the bench level is not one a player meets.
+      if (level != "map" && level != "benchhog") levels.push_back(level);
+    }
+    std::sort(levels.begin(), levels.end());
+    std::string script = "profile create Ann\ndestroy splashScreen\nseed 3\n";
+    for (size_t i = 0; i < levels.size(); ++i) {
+      script += "scene " + levels[i] + "\n" + (i ? "fadeout 1\n" : "") + "awaitbuilt " + levels[i] +
+                "\nwait ms 900\ntap listed\nwait ms 1500\n";
+    }
+    Play(script + "quit\n");
+    std::map<std::string, std::string> seeds;
+    const std::string user = Work("user0.txt");
+    for (const std::string& level : levels) {
+      const std::string state = Value(user, "levdat:" + level);
+      if (!state.empty()) seeds[level] = state;
+    }
+    return seeds;
+  }
+};
+
+// The game folder's own levels store a state each, which loads without a line.
+TEST_F(SavedGameFuzz, DamagedSavesPlayAndStoreWithinTheirBounds) {
+  const std::map<std::string, std::string> seeds = SeedsGet();
+  ASSERT_GE(seeds.size(), 10u) << Work("user0.txt");
+  std::vector<std::string> levels;
+  for (const auto& [level, state] : seeds) levels.push_back(level);
+
+  const textfuzz::Settings settings = textfuzz::SettingsGet(kSuiteRounds, 20261217);
+  std::mt19937 random(settings.seed);
+  for (long round = 0; round < settings.rounds && !HasFailure(); ++round) {
+    const std::string level = levels[random() % levels.size()];
+    std::string state = seeds.at(level);
+    switch (random() % 6) {
+      case 0:  // another level's state in its place
+        state = seeds.at(levels[random() % levels.size()]);
+        break;
+      case 1:  // the header alone
+        state = state.substr(0, 9) + "1,}";
+        break;
+      case 2:  // cut short
+        state.resize(random() % (state.size() + 1));
+        break;
+      default:
+        for (unsigned steps = 1 + random() % 4; steps > 0; --steps) kStoredState(state, random);
+    }
+    std::string user = "casual = \"0\",\r\ncheat = \"0\",\r\ncurrlev = \"" + level + "\",\r\n";
+    if (random() % 2)
+      for (unsigned counters = 1 + random() % 2; counters > 0; --counters)
+        user += std::string(kCounters[random() % std::size(kCounters)]) + " = \"" +
+                kCounterValues[random() % std::size(kCounterValues)] + "\",\r\n";
+    user += "levdat:" + level + " = \"" + state + "\",\r\n";
+    std::string global = kGlobal;
+    if (random() % 4 == 0) kPlayerList(global, random);
+    const std::string input = "global.txt:\n" + global + "\nuser0.txt:\n" + user;
+    textfuzz::KeepInput(settings, input);
+    for (const char* file : {"global.txt", "user0.txt", "user1.txt", "global-unreadable.txt", "log.txt"})
+      fs::remove(work.path / file);
+    WorkWrite("global.txt", global);
+    WorkWrite("user0.txt", user);
+    WorkWrite("user1.txt", kBeasFile);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + level + "\n" + input);
+
+    // Shown, its listed items tapped, and left.
+    Play("destroy splashScreen\nseed 5\nscene " + level + "\nawaitbuilt " + level +
+         "\nwait ms 900\ndump shown HogLevel\ndump shown SubScene0\nlisten CollectableEntityCollected\ntap listed\n"
+         "wait ms 3500\nquit\n");
+    if (HasFailure()) break;
+    EXPECT_EQ(Dumped(dump, "shown HogLevel"), std::vector<std::string>{"1"}) << dump << log;
+    EXPECT_EQ(Dumped(dump, "shown SubScene0"), std::vector<std::string>{"1"}) << dump << log;
+    const int afresh = Occurrences(log, "the level is built afresh.");
+    EXPECT_LE(afresh, 1) << log;
+    // A level built afresh may open with its conversation, which holds the
+    // taps; a level restored takes every tap on a listed item.
+    if (!afresh) ExpectTappedTaken(dump);
+
+    // What it stored: a play time within its count, the other player's file
+    // as it was, and a state that loads without a line.
+    const std::string list = Work("global.txt");
+    const std::string current = Value(list, "profilefilename" + Value(list, "currprofile"));
+    if (current != "user1.txt") EXPECT_EQ(Work("user1.txt"), kBeasFile) << list;
+    if (current == "user0.txt") {
+      const std::string time = Value(Work("user0.txt"), "time");
+      EXPECT_TRUE(!time.empty() && time.size() <= 10 && time.find_first_not_of("0123456789") == std::string::npos &&
+                  std::strtoll(time.c_str(), nullptr, 10) <= 2147483647LL)
+          << time;
+    }
+    Play("destroy splashScreen\nseed 5\nscene " + level + "\nawaitbuilt " + level + "\nwait ms 300\nquit\n");
+    for (const char* told : kToldLines) EXPECT_EQ(Occurrences(log, told), 0) << told << "\n" << log;
+  }
+}
+
+}  // namespace
