@@ -143,7 +143,7 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
     for (int round = 0; round < 16; ++round) {
       for (int step = 0; step < 8; ++step) Update(level, 100);  // the lists fill an entry an update, 100 ms apart
       const std::vector<listedtap::Listed> tapped =
-          listedtap::ListedTap(*level, SIZE_MAX, [](krCEntity* item, const krPoint& at) {
+          listedtap::ListedTap(*level, nullptr, SIZE_MAX, [](krCEntity* item, const krPoint& at) {
             // Straight to the item: the level's opening conversation, built
             // over it, would take a tap through the input.
             auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(item));

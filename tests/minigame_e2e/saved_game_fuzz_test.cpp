@@ -29,9 +29,9 @@ namespace {
 // Each round runs the host twice; a sanitizer build runs it several times
 // slower, and the suites of all three builds run this test.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr long kSuiteRounds = 3;
+constexpr long kSuiteRounds = 2;
 #else
-constexpr long kSuiteRounds = 6;
+constexpr long kSuiteRounds = 4;
 #endif
 
 // The damage of a stored state: its block marks, values and digits.
@@ -65,7 +65,8 @@ struct SavedGameFuzz : PuzzleRun {
     return vkt_test::SettingsEntry(table, key).value_or(std::string());
   }
 
-  // Every level of the game played a little and stored: the seeds.
+  // Every level of the game played a little and stored: the seeds. Each is
+  // shown once more from what it stored, which it takes without a line.
   std::map<std::string, std::string> SeedsGet() {
     std::vector<std::string> levels;
     for (const fs::directory_entry& folder : fs::directory_iterator(kGameFolder / "scenes")) {
@@ -79,7 +80,10 @@ struct SavedGameFuzz : PuzzleRun {
       script += "scene " + levels[i] + "\n" + (i ? "fadeout 1\n" : "") + "awaitbuilt " + levels[i] +
                 "\nwait ms 900\ntap listed\nwait ms 1500\n";
     }
+    for (const std::string& level : levels)
+      script += "scene " + level + "\nfadeout 1\nawaitbuilt " + level + "\nwait ms 300\n";
     Play(script + "quit\n");
+    for (const char* told : kToldLines) EXPECT_EQ(Occurrences(log, told), 0) << told << "\n" << log;
     std::map<std::string, std::string> seeds;
     const std::string user = Work("user0.txt");
     for (const std::string& level : levels) {

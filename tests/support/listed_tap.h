@@ -45,12 +45,13 @@ struct Listed {
 };
 
 // Taps the first ready item of every shown entry of each pick list below the
-// root (of the first `most` entries), each by tap(item, point) at a point of
-// its picture (the host's pointer, or the item's own listener where no input
-// manager runs), and says which it tapped. An entry can hold items the level left
+// root (only the list whose entity has the name, when one is given; of the
+// first `most` entries), each by tap(item, point) at a point of its picture
+// (the host's pointer, or the item's own listener where no input manager
+// runs), and says which it tapped. An entry can hold items the level left
 // unused (one of several places of an item): only the one made ready for
 // collection is there to be found.
-inline std::vector<Listed> ListedTap(krINode& root, size_t most,
+inline std::vector<Listed> ListedTap(krINode& root, const char* listName, size_t most,
                                      const std::function<void(krCEntity*, const krPoint&)>& tap) {
   std::vector<krCPickListGui*> lists;
   std::vector<krINode*> nodes{&root};
@@ -58,6 +59,7 @@ inline std::vector<Listed> ListedTap(krINode& root, size_t most,
     for (krINode* child : nodes[at]->childrenGet())
       if (child) nodes.push_back(child);
     auto* entity = dynamic_cast<krCEntity*>(nodes[at]);
+    if (entity && listName && entity->nameGet() != listName) continue;
     if (auto* list = entity ? dynamic_cast<krCPickListGui*>(entity->componentGet(krNIds::krCPickListGui)) : nullptr)
       lists.push_back(list);
   }

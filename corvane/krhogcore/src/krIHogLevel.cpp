@@ -245,7 +245,8 @@ bool krIHogLevel::levelStateLoad() {
       krError("krIHogLevel::levelStateLoad", "saved game: %s does not parse; the level is built afresh.\n",
               krCVariableTable::nameFold(key).c_str());
     else
-      krError("krIHogLevel::levelStateLoad", "saved game: %s is not this level's state (%s); the level is built afresh.\n",
+      krError("krIHogLevel::levelStateLoad",
+              "saved game: %s is not this level's state (%s); the level is built afresh.\n",
               krCVariableTable::nameFold(key).c_str(), why.c_str());
     user->entryErase(key);
     state.clear();
@@ -260,7 +261,8 @@ bool krIHogLevel::levelStateLoad() {
   stateLoadFinish();
   why = storedStateFault();
   if (why.empty()) return true;
-  krError("krIHogLevel::levelStateLoad", "saved game: %s leaves the level unplayable (%s); the level is built afresh.\n",
+  krError("krIHogLevel::levelStateLoad",
+          "saved game: %s leaves the level unplayable (%s); the level is built afresh.\n",
           krCVariableTable::nameFold(key).c_str(), why.c_str());
   user->entryErase(key);
   mStateRefused = true;

@@ -946,10 +946,11 @@ void CHogProbeMain::listedTap(size_t most) {
     mDump += "tapped none\n";
     return;
   }
-  for (const listedtap::Listed& listed : listedtap::ListedTap(*mAppDisplay, most, [this](krCEntity*, const krPoint& at) {
-         pointerSend("down", at.x, at.y);
-         pointerSend("up", at.x, at.y);
-       }))
+  const auto tap = [this](krCEntity*, const krPoint& at) {
+    pointerSend("down", at.x, at.y);
+    pointerSend("up", at.x, at.y);
+  };
+  for (const listedtap::Listed& listed : listedtap::ListedTap(*mAppDisplay, "hogPickList", most, tap))
     mDump += "tapped " + std::string(listed.item->nameGet()) + " " + std::string(listed.entry->nameGet()) + "\n";
 }
 
