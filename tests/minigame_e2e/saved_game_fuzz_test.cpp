@@ -75,7 +75,7 @@ struct SavedGameFuzz : PuzzleRun {
       if (level != "map" && level != "benchhog") levels.push_back(level);
     }
     std::sort(levels.begin(), levels.end());
-    std::string script = "profile create Ann\ndestroy splashScreen\nseed 3\n";
+    std::string script = "profile create-casual Ann\ndestroy splashScreen\nseed 3\n";
     for (size_t i = 0; i < levels.size(); ++i) {
       script += "scene " + levels[i] + "\n" + (i ? "fadeout 1\n" : "") + "awaitbuilt " + levels[i] +
                 "\nwait ms 900\ntap listed\nwait ms 1500\n";
