@@ -410,8 +410,8 @@ void krCPickListGui::entriesRelink() {
       return entry->isActive() && entry->textIs(name);
     });
     if (!listed) continue;
-    // A game stored before the entry took its item's other places along
-    // left them unready: they are made ready now, as a new listing does.
+    // Other places of a listed item stored unready are made ready, as a new
+    // listing makes them.
     std::vector<krCEntity*> copies;
     for (krCEntity* entity : unready)
       if (sameBaseNameAsAny(entity, entities)) copies.push_back(entity);
