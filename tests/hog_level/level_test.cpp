@@ -735,9 +735,11 @@ TEST_F(Levels, TheRewardScreenThenContinueStoresAResetLevel) {
   krINode::newNodesParent();
   EXPECT_NE(appDisplay->descendantFind(krStr("roundScoreGui")), nullptr);
   EXPECT_TRUE(ScenesAsked().empty());
-  // Closing the game now continues at the next level next time.
-  level->levelExitPrepare();
+  // The level is earned once its reward screen opens: the next level is the
+  // one to continue at, and closing the game now keeps it so.
   EXPECT_EQ(CurrentLevelsStored(), std::vector<std::string>{"tlev2"});
+  level->levelExitPrepare();
+  EXPECT_EQ(CurrentLevelsStored(), (std::vector<std::string>{"tlev2", "tlev2"}));
   Tap(kDoorOpaqueX, kDoorY);
   Hog(krNIds::continueGame);
   EXPECT_EQ(ScenesAsked(), std::vector<std::string>{"tlev2"});

@@ -95,6 +95,8 @@ krCProfileManager* krCProfileManager::instanceGet() {
   return g_manager;
 }
 
+krCProfileManager* krCProfileManager::instanceFind() { return g_manager; }
+
 void krCProfileManager::destroy() {
   if (!g_manager) {
     krReport("krCProfileManager::destroy", "Not created.\n");

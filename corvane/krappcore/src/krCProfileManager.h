@@ -13,6 +13,8 @@ class krCProfileManager {
   // Loads global.txt and selects the profile it names as current.
   static void create();
   static krCProfileManager* instanceGet();
+  // The manager, or null without a report (code that also runs without one).
+  static krCProfileManager* instanceFind();
   // Saves, then deletes the manager and both saved-data singletons. A second
   // create replaces the manager (reported) and keeps the saved data.
   static void destroy();

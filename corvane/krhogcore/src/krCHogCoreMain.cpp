@@ -30,14 +30,16 @@ constexpr const char* kFirstSceneSetting = "firstScene";
 
 krCHogCoreMain* krCHogCoreMain::instanceGet() { return dynamic_cast<krCHogCoreMain*>(krCAppCoreMain::instanceGet()); }
 
-void krCHogCoreMain::sceneSet(const krStr& name) {
-  mPendingScene = name;
-  mapLevelRuleApply();
-}
+void krCHogCoreMain::sceneSet(const krStr& name) { mPendingScene = mapLevelRuleApply(name); }
 
 void krCHogCoreMain::currentLevelSceneSet(const krStr& name) {
   sceneSet(name);
   if (krCHogUserSavedData* user = krCHogUserSavedData::instanceGet()) user->strSet(krNText::CurrLev, mPendingScene);
+}
+
+void krCHogCoreMain::currentLevelStore(const krStr& name) {
+  const krStr scene = mapLevelRuleApply(name);
+  if (krCHogUserSavedData* user = krCHogUserSavedData::instanceGet()) user->strSet(krNText::CurrLev, scene);
 }
 
 void krCHogCoreMain::newGameStart() {
@@ -49,17 +51,17 @@ void krCHogCoreMain::newGameStart() {
 
 // A "map->level" name shows the map pointing at level, unless the map already
 // points somewhere; reaching the level the map pointed at clears the pointer.
-void krCHogCoreMain::mapLevelRuleApply() {
+krStr krCHogCoreMain::mapLevelRuleApply(const krStr& name) {
   krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
-  if (!user) return;
-  if (mPendingScene.find(krNText::mapLevelPrefix) != krStr::npos) {
-    krStr level = mPendingScene;
+  if (!user) return name;
+  if (name.find(krNText::mapLevelPrefix) != krStr::npos) {
+    krStr level = name;
     level.tokenGet(krNText::mapLevelPrefix.c_str());
-    mPendingScene = kMapScene;
     if (user->strGet(krNText::mapLev).empty()) user->strSet(krNText::mapLev, level);
-  } else if (user->strGet(krNText::mapLev) == mPendingScene) {
-    user->strSet(krNText::mapLev, krStr());
+    return krStr(kMapScene);
   }
+  if (user->strGet(krNText::mapLev) == name) user->strSet(krNText::mapLev, krStr());
+  return name;
 }
 
 void krCHogCoreMain::savedDataCreate() {
@@ -107,8 +109,8 @@ void krCHogCoreMain::factoriesCreate() {
   calls.sceneSet = [](const krStr& scene) {
     if (krCHogCoreMain* app = instanceGet()) app->sceneSet(scene);
   };
-  calls.currentLevelSceneSet = [](const krStr& scene) {
-    if (krCHogCoreMain* app = instanceGet()) app->currentLevelSceneSet(scene);
+  calls.currentLevelStore = [](const krStr& scene) {
+    if (krCHogCoreMain* app = instanceGet()) app->currentLevelStore(scene);
   };
   krIHogLevel::sceneCallsSet(calls);
 }

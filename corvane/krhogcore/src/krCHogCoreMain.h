@@ -18,6 +18,10 @@ class krCHogCoreMain : public krCAppCoreMain {
   void sceneSet(const krStr& name);
   // sceneSet, then remembers the resulting scene as the user's "CurrLev".
   void currentLevelSceneSet(const krStr& name);
+  // Remembers the scene a name leads to as the user's "CurrLev", with the
+  // map's pointer as sceneSet leaves it, and changes no scene: a finished
+  // level is continued past while it still shows.
+  void currentLevelStore(const krStr& name);
   // Forgets the user's progress and goes to the setting "firstScene" (no
   // change when the setting is absent).
   void newGameStart();
@@ -51,7 +55,8 @@ class krCHogCoreMain : public krCAppCoreMain {
   virtual void sceneReload();
 
  private:
-  void mapLevelRuleApply();
+  // The scene a name leads to; a "map->level" name points the map at level.
+  static krStr mapLevelRuleApply(const krStr& name);
   // The pending scene cannot be shown (reported by the caller): the main menu
   // comes instead, and a saved game that would lead back to it loses its
   // Continue.

@@ -6,6 +6,7 @@
 #include "krappcore/krIGuiComponent.h"
 #include "krappcore/krIInputManager.h"
 #include "krappcore/src/krCAppCoreMain.h"
+#include "krappcore/src/krCProfileManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
 #include "krcore/krCResourceName.h"
@@ -13,6 +14,7 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCEndMenuGui.h"
+#include "krhogcore/components/gui/krCRoundCongratulationsGui.h"
 #include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/components/krCInstantInventoryMiniGameLogicComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
@@ -104,11 +106,16 @@ bool krCHogLevel::messageProcess(const krCUniqueId& type, void* payload) {
     return true;
   } else if (type == krNIds::replayLevel) {
     reset();
+    // Played again, the level is the one to continue at until it ends again.
+    if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->strSet(krNText::CurrLev, levelNameGet());
     return true;
   } else if (type == krNIds::FadeOutComplete) {
+    // Left past its round score: stored as played (reset), and written at
+    // once with the scene it leads to, before the next scene is built.
     if (mContinuePending) {
       reset();
       mContinuePending = false;
+      earnedSave();
     }
   } else if (type == krNIds::conversationComplete) {
     if (payload && static_cast<const krStr*>(payload)->find("-post") != krStr::npos) nextLevelGo();
@@ -142,7 +149,8 @@ krStr krCHogLevel::rewardLayoutGet() {
 void krCHogLevel::levelCompleteProcess() {
   const krStr layout = rewardLayoutGet();
   if (!layout.empty()) {
-    guiOverLevelCreate(parentGet(), layout, "krCHogLevel::levelCompleteProcess");
+    // The reward screen has paid the level's round score as it was built.
+    if (guiOverLevelCreate(parentGet(), layout, "krCHogLevel::levelCompleteProcess")) earnedSave();
     return;
   }
   // The closing conversation's end ("conversationComplete") goes on.
@@ -151,6 +159,19 @@ void krCHogLevel::levelCompleteProcess() {
     return;
   }
   nextLevelGo();
+}
+
+// What a finished level earned goes to disk in one save with everything it
+// depends on: the level stored, the scene it leads to as the one to continue
+// at, and the purse, finds and awards its completion paid. A game stopped at
+// any moment after it continues past the level, and the level, stored
+// finished, comes back as played (stateLoadFinish), so nothing is paid twice.
+// A level that names no next level stays the one to continue at.
+void krCHogLevel::earnedSave() {
+  levelStateStore();
+  const krStr next = nextLevelGet();
+  if (!next.empty()) currentLevelStore(next);
+  if (krCProfileManager* profiles = krCProfileManager::instanceFind()) profiles->dataSave();
 }
 
 // An empty next level would leave a blank screen after the fade: the main
@@ -228,6 +249,13 @@ void krCHogLevel::levelLoadFinish() {
 }
 
 void krCHogLevel::stateLoadFinish() {
+  // Stored after its celebration had ended (the game stopped while its round
+  // score showed): the level was finished and paid. It comes back as the
+  // round score's Continue leaves a level, reset, rather than ending at once
+  // and paying its round score again.
+  auto* congrats =
+      static_cast<krCRoundCongratulationsGui*>(componentGet(krNIds::krCRoundCongratulationsGui));
+  if (congrats && congrats->stateGet() == krCRoundCongratulationsGui::kFinished) reset();
   if (componentGet(krNIds::krCTutorialSequencerComponent)) return;
   for (krCEntity* step : entitiesWithComponentTypeGet(typeid(krCTutorialComponent))) step->visibleSet(false);
 }
@@ -247,7 +275,7 @@ void krCHogLevel::levelExitPrepare() {
   resetMessagesSend();
   nonPickListCollectableEntitiesActivate();
   minigameEntitiesInitialise();
-  currentLevelSceneSet(nextLevelGet());
+  currentLevelStore(nextLevelGet());
 }
 
 void krCHogLevel::cheatKeyProcess(s32 character) {

@@ -33,9 +33,10 @@ class krCHogLevel : public krIHogLevel {
   void levelExitPrepare() override;
   void minigamesSolve() override;
   void levelLoadFinish() override;
-  // Without the tutorial's sequencer (a player who is not casual) its steps'
-  // markers point at nothing the player is told about: they are hidden, also
-  // when a stored level would show them again.
+  // A level stored finished comes back reset. Without the tutorial's
+  // sequencer (a player who is not casual) its steps' markers point at
+  // nothing the player is told about: they are hidden, also when a stored
+  // level would show them again.
   void stateLoadFinish() override;
 
   void messagesRegister() override;
@@ -48,6 +49,9 @@ class krCHogLevel : public krIHogLevel {
  private:
   static bool cheatFlagGet();
   void resetMessagesSend();
+  // The level stored and the player's data written with the scene it leads
+  // to as the one to continue at.
+  void earnedSave();
 
   bool mContinuePending = false;
   bool mCheatKeysRegistered = false;

@@ -56,9 +56,9 @@ void krIHogLevel::sceneSet(const krStr& scene) {
   else krReport("krIHogLevel::sceneSet", "No application to change the scene to %s.\n", scene.c_str());
 }
 
-void krIHogLevel::currentLevelSceneSet(const krStr& scene) {
-  if (g_sceneCalls.currentLevelSceneSet) g_sceneCalls.currentLevelSceneSet(scene);
-  else krReport("krIHogLevel::currentLevelSceneSet", "No application to store the level %s.\n", scene.c_str());
+void krIHogLevel::currentLevelStore(const krStr& scene) {
+  if (g_sceneCalls.currentLevelStore) g_sceneCalls.currentLevelStore(scene);
+  else krReport("krIHogLevel::currentLevelStore", "No application to store the level %s.\n", scene.c_str());
 }
 
 bool krIHogLevel::levelNameSafe(const krStr& name) {

@@ -35,7 +35,7 @@ class krIHogLevel : public krIMessageListenerEntity {
   // Scene changes belong to the application object; it hands them over here.
   struct SceneCalls {
     void (*sceneSet)(const krStr& scene) = nullptr;
-    void (*currentLevelSceneSet)(const krStr& scene) = nullptr;
+    void (*currentLevelStore)(const krStr& scene) = nullptr;
   };
   static void sceneCallsSet(const SceneCalls& calls);
   // The level's scene change, also used by the map's pop-ups.
@@ -105,7 +105,8 @@ class krIHogLevel : public krIMessageListenerEntity {
   krIHogLevel();
   void updateDo(s32 dtMs) override;
 
-  static void currentLevelSceneSet(const krStr& scene);
+  // The player continues at the scene this name leads to.
+  static void currentLevelStore(const krStr& scene);
 
   void settingsLoad();
   // Numbers of the settings file past what the level can use are told with

@@ -84,6 +84,7 @@ bool krCRoundCongratulationsGui::messageProcess(const krCUniqueId& type, void*) 
     mState = kIdle;
     mWaiting = false;
     mTimer = 0;
+    mEnterOnLoad = false;
   }
   return false;
 }

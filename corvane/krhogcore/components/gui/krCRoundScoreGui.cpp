@@ -7,7 +7,6 @@
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/src/krCAutoTestManager.h"
-#include "krappcore/src/krCProfileManager.h"
 #include "krappcore/text/krCRevealingTextSpriteComponent.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/krCEntity.h"
@@ -252,11 +251,10 @@ void krCRoundScoreGui::messagesDeregister() {
     gui->listenerDeregister(krNIds::FadeOutComplete, this);
 }
 
+// The level, which hears the fade after this window, writes the player's
+// data once it has stored itself as played.
 bool krCRoundScoreGui::messageProcess(const krCUniqueId& type, void*) {
-  if (type == krNIds::FadeOutComplete) {
-    if (krCProfileManager* profiles = krCProfileManager::instanceGet()) profiles->dataSave();
-    windowRemove();
-  }
+  if (type == krNIds::FadeOutComplete) windowRemove();
   return false;
 }
 
