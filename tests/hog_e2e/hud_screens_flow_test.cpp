@@ -150,10 +150,10 @@ TEST_F(HudScreensFlow, EachLevelsRoundScoreShowsItsLinesFromTheTopRowNamedByItsK
     std::vector<std::string> shown;  // the texts of the lines shown, top down
   };
   const Case cases[] = {
-      {"attic", {"Trash found", "Lost and found", "Hint-free bonus"}},
-      {"library", {"Trash found", "Lost and found", "Hint-free bonus"}},
-      {"ins_cellar", {"Completion bonus", "Hint-free bonus"}},
-      {"jtd_stars", {"Completion bonus", "Hint-free bonus"}},
+      {"attic", {"Trash found", "Lost and found", "Hint-free streak"}},
+      {"library", {"Trash found", "Lost and found", "Hint-free streak"}},
+      {"ins_cellar", {"Completion bonus", "Hint-free streak"}},
+      {"jtd_stars", {"Completion bonus", "Hint-free streak"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -187,6 +187,45 @@ TEST_F(HudScreensFlow, EachLevelsRoundScoreShowsItsLinesFromTheTopRowNamedByItsK
     }
     EXPECT_EQ(row, c.shown.size()) << dump;
     EXPECT_EQ(dump.find("Puzzle"), std::string::npos) << dump;
+  }
+}
+
+// The hint-free bonus rewards a streak of scene levels finished without a
+// hint, and its row says so: a scene finished without one pays it, and so
+// does the puzzle after it, which neither adds to the streak nor ends it; a
+// hint used in the scene ends the streak, and the puzzle after it pays
+// nothing though no hint was used there.
+TEST_F(HudScreensFlow, TheHintFreeBonusRowNamesTheStreakItPaysFor) {
+  const struct {
+    const char* name;
+    bool hint;       // a hint used in the attic
+    const char* paid;  // the bonus of the attic and of the stars after it
+  } cases[] = {{"no hint", false, "100"}, {"a hint in the attic", true, "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string row = "dump gui roundScoreWindowItem2Text\ndump gui roundScoreWindowItem2Val\n";
+    const std::string puzzleRow = "dump gui roundScoreWindowItem1Text\ndump gui roundScoreWindowItem1Val\n";
+    ProgramResult r = Run(
+        "profile create bob\nset user Casual 0\ndestroy splashScreen\nscene attic\nawaitbuilt attic\n"
+        "wait ms 1200\ndestroy conversationGui\nwait frames 2\n" +
+        std::string(c.hint ? "message hog HintButtonPressed\nwait ms 500\n" : "") +
+        "message hog LevelComplete\nawait roundScoreGui shown\nwait ms 4000\n" + row +
+        "scene jtd_stars\nfadeout 500\nawaitbuilt jtd_stars\nwait ms 1200\nmessage hog LevelComplete\n"
+        "await roundScoreGui shown\nwait ms 4000\n" + puzzleRow + "dump key user succesiveHintFreeLevel\nquit\n");
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.err << log;
+    // "<name> <visible> <x>,<y> <text>" of each row's text and value.
+    const std::vector<std::string> rows = Dumped(dump, "gui");
+    ASSERT_EQ(rows.size(), 4u) << dump;
+    for (size_t level = 0; level < 2; ++level) {
+      SCOPED_TRACE(level == 0 ? "attic" : "stars");
+      const std::string& text = rows[level * 2];
+      const std::string& value = rows[level * 2 + 1];
+      EXPECT_NE(text.find(" Hint-free streak"), std::string::npos) << text;
+      EXPECT_EQ(value.substr(value.rfind(' ') + 1), c.paid) << value;
+    }
+    EXPECT_NE(dump.find(std::string("succesiveHintFreeLevel=") + (c.hint ? "0" : "1") + "\n"), std::string::npos)
+        << dump;
   }
 }
 
