@@ -84,6 +84,42 @@ class PlayersPath {
     return true;
   }
 
+  // Looks until the round score's window shows (true), for at most `looks`
+  // looks a second of the game's time apart.
+  bool RoundScoreShows(int looks = 20) {
+    for (int look = 0; look < looks; ++look) {
+      if (look > 0) hand_.Pause(1000);
+      if (hand_.Look(&screen_) && RoundScoreShown()) return true;
+    }
+    return false;
+  }
+
+  // Looks until the main menu shows (true), for at most `looks` looks.
+  bool MenuShows(int looks = 90) {
+    const Picture menu = PictureRead(folder_ / "gui" / "mainmenu" / "background.png");
+    for (int look = 0; look < looks; ++look) {
+      if (look > 0) hand_.Pause(1000);
+      if (hand_.Look(&screen_) && Showing(screen_, menu) > kShown) return true;
+    }
+    return false;
+  }
+  // A saved game continued: the main menu awaited, its Continue pressed
+  // until the scene's picture shows (a press that came while the menu was
+  // still busy is made again).
+  bool MenuContinue(const std::string& scene) {
+    if (!MenuShows()) {
+      ADD_FAILURE() << "the main menu did not show";
+      return false;
+    }
+    hand_.Pause(1000);
+    for (int press = 0; press < 3; ++press) {
+      hand_.Tap(kMenuContinue);
+      if (Shows(scene, 30)) return true;
+    }
+    ADD_FAILURE() << "the main menu's Continue did not lead to " << scene;
+    return false;
+  }
+
   // A level's well-done picture (a star, a ribbon or a cup on a dark blue
   // oval), shown over the level between its last find and its round score.
   bool WellDoneShown() const {
@@ -431,14 +467,11 @@ class PlayersPath {
   // no Continue, no panel announcing a next scene, and a tap where Continue
   // stood opens no pop-up.
   bool AfterTheEnd() {
-    const Picture menu = PictureRead(folder_ / "gui" / "mainmenu" / "background.png");
     bool menuShown = false;
     for (int press = 0; press < 3 && !menuShown; ++press) {
       hand_.Tap(kEndContinue);
-      for (int look = 0; look < 10 && !menuShown; ++look) {
-        hand_.Pause(1000);
-        menuShown = hand_.Look(&screen_) && Showing(screen_, menu) > kShown;
-      }
+      hand_.Pause(1000);
+      menuShown = MenuShows(10);
     }
     if (!menuShown) {
       ADD_FAILURE() << "the end screen's Continue did not lead to the main menu";
@@ -549,9 +582,9 @@ class PlayersPath {
   // The well-done gives way to the round score, which stores the level as
   // played: looked for a while, and true either way, since the level ended.
   bool RoundScoreAfterWellDone() {
-    for (int look = 0; look < 15 && !RoundScoreShown(); ++look) {
+    if (!RoundScoreShown()) {
       hand_.Pause(1000);
-      hand_.Look(&screen_);
+      RoundScoreShows(15);
     }
     return true;
   }

@@ -5,6 +5,9 @@
 // what to press next.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,18 +34,26 @@ class HeadlessGame {
   HeadlessGame(const HeadlessGame&) = delete;
   HeadlessGame& operator=(const HeadlessGame&) = delete;
 
-  // Starts the launcher with an empty script, given `limitSeconds`.
-  void Start(int limitSeconds) {
+  // Starts the launcher (or another program of the game folder, such as
+  // the host itself) with an empty script, given `limitSeconds`.
+  void Start(int limitSeconds, const std::string& program = "yulmarraGlenmorrow5Launcher") {
     End();
     std::ofstream(data_ / "input.txt", std::ios::trunc);
     ended_ = false;
-    thread_ = std::thread([this, limitSeconds] {
-      result_ = vkt_test::RunProgram({(data_ / "yulmarraGlenmorrow5Launcher").string()}, work_,
+    pid_ = 0;
+    thread_ = std::thread([this, limitSeconds, program] {
+      result_ = vkt_test::RunProgram({(data_ / program).string()}, work_,
                                      {"DISPLAY=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                       "EGL_PLATFORM=surfaceless"},
-                                     limitSeconds);
+                                     limitSeconds, "", [this](pid_t pid) { pid_ = pid; });
       ended_ = true;
     });
+  }
+  // Ends the program outright, as a crash or a power cut ends it (SIGKILL:
+  // nothing of it runs after), and waits for its end.
+  const vkt_test::ProgramResult& Kill() {
+    if (Running() && pid_ > 0) kill(pid_, SIGKILL);
+    return Join();
   }
   bool Running() const { return thread_.joinable() && !ended_; }
   // True once the run has ended by itself, waiting at most `limit`.
@@ -70,6 +81,7 @@ class HeadlessGame {
   std::filesystem::path data_, work_, script_ = data_ / "input.txt";
   std::thread thread_;
   std::atomic<bool> ended_{true};
+  std::atomic<pid_t> pid_{0};
   vkt_test::ProgramResult result_;
 };
 
@@ -98,6 +110,8 @@ class ScriptHand : public Hand {
     Frames(2).Line("pointer-up 1 " + Xy(to)).Frames(3);
   }
   void Type(const std::string& text) override { Line("char " + text).Frames(2); }
+  // A key pressed and let go, by its name in the input script ("esc").
+  void Key(const std::string& name) { Line("key-down " + name).Frames(2).Line("key-up " + name).Frames(2); }
   // The clock's wait, then a frame for each 16 ms: a frame that took too
   // long counts as 16 ms of the game's time.
   void Pause(int ms) override { Line("wait " + std::to_string(ms)).Frames(std::max(1, ms / 16)); }

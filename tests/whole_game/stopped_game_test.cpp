@@ -1,0 +1,266 @@
+// A game stopped outright, as a crash or a power cut stops it (the host
+// killed with SIGKILL: nothing of it runs after), and started again. A
+// finished level is earned the moment its round score shows: from then on,
+// whenever the game stops, the player's file holds the level as played, the
+// coins its round score paid (once, and the same in the high scores) and the
+// scene it leads to, where the main menu's Continue goes on. A level so
+// stored and played again from the map starts afresh, paying nothing for
+// the completion it had. Every run is played by taps and keys alone, headless,
+// the host's input script followed as the test appends to it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "players_path.h"
+#include "script_hand.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+using namespace whole_game;
+
+namespace {
+
+const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
+const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "stopped_game";
+constexpr const char* kHost = "yulmarraGlenmorrow5";
+constexpr int kRunLimitSeconds = 900;
+
+constexpr At kRoundScoreReplay{402, 534};  // roundScoreReplayButton at (-110, 150)
+constexpr At kPauseOptions{512, 384};      // PauseOptionsButton at (0, 0)
+constexpr At kOptionsClose{512, 584};      // OptionsCloseButton at (0, 200)
+constexpr At kPopUpPlayAgain{422, 564};    // ScenePopupGoButton at (-90, 180)
+
+struct StoppedGame : ::testing::Test {
+  vkt_test::TempFolder data{"stopped-game"};
+  vkt_test::TempFolder work{"stopped-game-work"};
+  std::unique_ptr<HeadlessGame> game;
+
+  void SetUp() override {
+    fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    game = std::make_unique<HeadlessGame>(data.path, work.path);
+  }
+  void TearDown() override {
+    game->End();
+    if (HasFailure()) KeepLooks(work.path, kOutput / ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  // Ann's saved game at the level: a player of the Challenge (no tutorial)
+  // with 250 coins, who has not been there yet.
+  void SavedGameAt(const std::string& level) {
+    work.Write("global.txt", "currprofile = \"0\",\r\nnumprofiles = \"1\",\r\nprofilefilename0 = \"user0.txt\",\r\n"
+                             "profilename0 = \"Ann\",\r\n");
+    work.Write("user0.txt", "casual = \"0\",\r\ncheat = \"0\",\r\ncurrency = \"250\",\r\ncurrlev = \"" + level +
+                                "\",\r\n");
+  }
+  std::string User() const { return vkt_test::ReadWholeFile(work.path / "user0.txt"); }
+  std::string Global() const { return vkt_test::ReadWholeFile(work.path / "global.txt"); }
+  // A run that the player ends (a quit, the window closed) ends by itself.
+  void EndsByItself() {
+    const vkt_test::ProgramResult& result = game->Join();
+    ASSERT_FALSE(result.timedOut) << vkt_test::ReadWholeFile(work.path / "log.txt");
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+  void Stop() { EXPECT_EQ(game->Kill().status, 128 + SIGKILL); }
+};
+
+// --- A level's end, stopped at each moment after its round score shows ------
+
+enum class Moment { kRoundScoreShowing, kJustAfterContinue, kNextScene, kInTheReplay };
+
+struct EndCase {
+  const char* name;
+  const char* level;
+  Moment moment;
+  const char* next;  // the scene the level leads to
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+struct StoppedAtALevelsEnd : StoppedGame, ::testing::WithParamInterface<EndCase> {};
+
+// The first part of the level, then the game left as a person leaves it: the
+// stars' first three dots and the pause menu's Main menu and Quit; a round of
+// the attic's picture and Escape.
+void FirstPartPlayed(ScriptHand& hand, PlayersPath& path, const std::string& level) {
+  if (level == "jtd_stars") {
+    hand.Pause(2000);
+    for (int n = 1; n <= 3; ++n) {
+      hand.Tap(path.Where(level, "JTD-" + std::to_string(n) + ".png"));
+      hand.Pause(300);
+    }
+    hand.Pause(1500);
+    hand.Tap(kHudMenu);
+    hand.Pause(800);
+    hand.Tap(kPauseQuit);
+    if (path.MenuShows(30)) hand.Tap(kMenuQuit);
+    else ADD_FAILURE() << "the pause menu's Main menu did not lead to the main menu";
+    return;
+  }
+  path.AtticLines();
+  for (At item : kAtticItems) hand.Tap(item);
+  hand.Pause(3000);
+  hand.Key("esc");
+}
+
+// The rest of the level, up to its round score.
+bool RestPlayed(ScriptHand& hand, PlayersPath& path, const std::string& level) {
+  if (level == "jtd_stars") {
+    hand.Pause(2000);
+    for (int n = 4; n <= 7; ++n) {
+      hand.Tap(path.Where(level, "JTD-" + std::to_string(n) + ".png"));
+      hand.Pause(300);
+    }
+  } else if (!path.AtticFound({path.Where(level, "BSL-owl.png"), path.Where(level, "BNS-feather.png"),
+                               path.Where(level, "BNSL-shell.png"), path.Where(level, "HDN-coin.png")})) {
+    return false;
+  }
+  return path.RoundScoreShows(30);
+}
+
+TEST_P(StoppedAtALevelsEnd, TheFinishedLevelIsKeptAsPlayedWithWhatItPaidOnce) {
+  const EndCase& c = GetParam();
+  const std::string level = c.level;
+  const bool puzzle = level == "jtd_stars";
+  SavedGameAt(level);
+
+  // The first part, and a save by the game's own way out.
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue(level));
+    FirstPartPlayed(hand, path, level);
+  }
+  EndsByItself();
+  const std::string leftState = UserValue(User(), "levdat:" + level);
+  const int leftCoins = std::stoi("0" + UserValue(User(), "currency"));
+  ASSERT_NE(leftState, "absent") << User();
+
+  // Continued and finished; the game stopped at the moment.
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue(level));
+    ASSERT_TRUE(RestPlayed(hand, path, level)) << "the round score did not show";
+    const At onward = puzzle ? kPuzzleContinue : kRoundScoreContinue;
+    Picture screen;
+    if (c.moment == Moment::kJustAfterContinue) {
+      hand.Tap(onward);
+      // The look comes after the frame that took the tap.
+      ASSERT_TRUE(hand.Look(&screen));
+    } else if (c.moment == Moment::kNextScene) {
+      ASSERT_TRUE(path.OnTo(c.next, onward));
+    } else if (c.moment == Moment::kInTheReplay) {
+      hand.Tap(kRoundScoreReplay);
+      hand.Pause(1500);
+      ASSERT_TRUE(path.Shows(level, 5));
+      ASSERT_FALSE(path.RoundScoreShown());
+    }
+    Stop();
+  }
+
+  // What the player's files hold now is what the next start goes by.
+  const std::string user = User();
+  EXPECT_EQ(UserValue(user, "currlev"), c.next) << user;
+  if (std::string(c.next) == "map") EXPECT_EQ(UserValue(user, "maplev"), "jtd_stars") << user;
+  // The level as played: not the part stored when it was left before.
+  const std::string state = UserValue(user, "levdat:" + level);
+  EXPECT_NE(state, "absent") << user;
+  EXPECT_NE(state, leftState) << user;
+  const int coins = std::stoi("0" + UserValue(user, "currency"));
+  // The stars pay their completion bonus alone (no run of hint-free scenes
+  // yet); the attic its finds and its hint-free bonus.
+  if (puzzle) EXPECT_EQ(coins, leftCoins + 500) << user;
+  else EXPECT_GT(coins, leftCoins + 100) << user;
+  EXPECT_EQ(UserValue(Global(), "playerhighname0"), "Ann") << Global();
+  EXPECT_EQ(UserValue(Global(), "playerhighscore0"), std::to_string(coins)) << Global();
+
+  // Started again: Continue goes on past the level. The attic, played again
+  // from the map, starts afresh: no well-done or round score comes of the
+  // completion it had, and nothing more is paid.
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue(c.next));
+    if (!puzzle) {
+      hand.Pause(1500);
+      hand.Tap(path.Where("map", "NAV-attic.png"));
+      hand.Pause(1500);
+      hand.Tap(kPopUpPlayAgain);
+      ASSERT_TRUE(path.Shows(level));
+      hand.Pause(4000);
+      ASSERT_TRUE(path.Shows(level, 1));
+      EXPECT_FALSE(path.WellDoneShown());
+      EXPECT_FALSE(path.RoundScoreShown());
+    }
+    hand.Close();
+  }
+  EndsByItself();
+  EXPECT_EQ(std::stoi("0" + UserValue(User(), "currency")), coins) << User();
+  EXPECT_EQ(UserValue(Global(), "playerhighscore0"), std::to_string(coins)) << Global();
+}
+
+const EndCase kEndCases[] = {
+    {"StarsRoundScoreShowing", "jtd_stars", Moment::kRoundScoreShowing, "library"},
+    {"StarsJustAfterContinue", "jtd_stars", Moment::kJustAfterContinue, "library"},
+    {"StarsInTheLibrarysFirstSeconds", "jtd_stars", Moment::kNextScene, "library"},
+    {"AtticRoundScoreShowing", "attic", Moment::kRoundScoreShowing, "map"},
+    {"AtticOnTheMap", "attic", Moment::kNextScene, "map"},
+    {"AtticInTheReplay", "attic", Moment::kInTheReplay, "map"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, StoppedAtALevelsEnd, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// --- Options closed in the middle of a level ---------------------------------
+
+// Closing the options writes the player's file; the level is written with
+// it as it stands, so the lost-and-found owl found before is found still
+// after a stop, and counted and paid once.
+TEST_F(StoppedGame, AnOwlFoundBeforeTheOptionsClosedIsFoundStillAfterAStop) {
+  SavedGameAt("attic");
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue("attic"));
+    path.AtticLines();
+    hand.Tap(path.Where("attic", "BSL-owl.png"));
+    hand.Pause(3000);
+    hand.Tap(kHudMenu);
+    hand.Pause(800);
+    hand.Tap(kPauseOptions);
+    hand.Pause(1000);
+    hand.Tap(kOptionsClose);
+    hand.Pause(800);
+    hand.Tap(kPauseBack);
+    hand.Pause(1000);
+    ASSERT_TRUE(path.Shows("attic", 5));
+    Stop();
+  }
+  ASSERT_EQ(UserValue(User(), "lostandfoundcount"), "1") << User();
+  const std::string coins = UserValue(User(), "currency");
+
+  // Started again, the owl's place tapped: nothing is there to find.
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue("attic"));
+    hand.Pause(1500);
+    hand.Tap(path.Where("attic", "BSL-owl.png"));
+    hand.Pause(3000);
+    hand.Key("esc");
+  }
+  EndsByItself();
+  const std::string user = User();
+  EXPECT_EQ(UserValue(user, "lostandfoundcount"), "1") << user;
+  EXPECT_EQ(UserValue(user, "wildlife"), "BSL-owl1;") << user;
+  EXPECT_EQ(UserValue(user, "currency"), coins) << user;
+}
+
+}  // namespace
