@@ -245,13 +245,14 @@ TEST_F(StoppedGame, AnOwlFoundBeforeTheOptionsClosedIsFoundStillAfterAStop) {
   ASSERT_EQ(UserValue(User(), "lostandfoundcount"), "1") << User();
   const std::string coins = UserValue(User(), "currency");
 
-  // Started again, the owl's place tapped: nothing is there to find.
+  // Started again, past whatever the attic says first, the owl's place
+  // tapped: nothing is there to find.
   game->Start(kRunLimitSeconds, kHost);
   {
     ScriptHand hand(*game);
     PlayersPath path(hand, data.path);
     ASSERT_TRUE(path.MenuContinue("attic"));
-    hand.Pause(1500);
+    path.AtticLines();
     hand.Tap(path.Where("attic", "BSL-owl.png"));
     hand.Pause(3000);
     hand.Key("esc");
