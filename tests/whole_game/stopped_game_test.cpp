@@ -165,7 +165,9 @@ TEST_P(StoppedAtALevelsEnd, TheFinishedLevelIsKeptAsPlayedWithWhatItPaidOnce) {
   // What the player's files hold now is what the next start goes by.
   const std::string user = User();
   EXPECT_EQ(UserValue(user, "currlev"), c.next) << user;
-  if (std::string(c.next) == "map") EXPECT_EQ(UserValue(user, "maplev"), "jtd_stars") << user;
+  if (std::string(c.next) == "map") {
+    EXPECT_EQ(UserValue(user, "maplev"), "jtd_stars") << user;
+  }
   // The level as played: not the part stored when it was left before.
   const std::string state = UserValue(user, "levdat:" + level);
   EXPECT_NE(state, "absent") << user;
@@ -173,8 +175,11 @@ TEST_P(StoppedAtALevelsEnd, TheFinishedLevelIsKeptAsPlayedWithWhatItPaidOnce) {
   const int coins = std::stoi("0" + UserValue(user, "currency"));
   // The stars pay their completion bonus alone (no run of hint-free scenes
   // yet); the attic its finds and its hint-free bonus.
-  if (puzzle) EXPECT_EQ(coins, leftCoins + 500) << user;
-  else EXPECT_GT(coins, leftCoins + 100) << user;
+  if (puzzle) {
+    EXPECT_EQ(coins, leftCoins + 500) << user;
+  } else {
+    EXPECT_GT(coins, leftCoins + 100) << user;
+  }
   EXPECT_EQ(UserValue(Global(), "playerhighname0"), "Ann") << Global();
   EXPECT_EQ(UserValue(Global(), "playerhighscore0"), std::to_string(coins)) << Global();
 
