@@ -41,6 +41,12 @@ constexpr int kMarkerRadius = 20;
 // red disc off its white cross.
 constexpr At kExitButton{960, 112};
 constexpr uint32_t kExitRed = 0x8a2a2a, kExitWhite = 0xffffff;
+// The button's red disc, drawn as it is or lit under the pointer.
+bool ExitButtonAt(uint32_t rgb) { return NearRgb(rgb, kExitRed) || NearRgb(rgb, 0xc64142); }
+// A point of the library's shelf close-up's top board (y -180 + 10 from the
+// centre), where the library itself shows something else.
+constexpr At kShelfBoard{512, 194};
+constexpr uint32_t kShelfBoardBrown = 0x7a5030;
 
 // The attic's items outside the pick list, and its chest's close-up.
 constexpr At kOwl{912, 562}, kFeather{632, 344}, kShell{82, 444}, kCoin{772, 584};
@@ -133,8 +139,6 @@ TEST_F(LevelsPlayed, TheLibrarysLocksTellWhatTheyNeedAndOpenToTheKeysDraggedOnto
 TEST_F(LevelsPlayed, TheLibrarysShelfTakesItsExitButtonWithItWhenItsAtlasIsFound) {
   SavedGameAt("library");
   const At books = ItemAt("library", "SUB1.png"), atlas = ItemAt("library", "HOT-atlas.png");
-  // A point of the shelf's top board (y -180 + 10 from the centre).
-  constexpr At kShelfBoard{512, 194};
   PlayScript s;
   s.Wait(1500).Tap(kMenuContinue).Settle(1500).Snapshot("library");
   s.Tap(books).Settle(600).Snapshot("shelf");
@@ -142,7 +146,7 @@ TEST_F(LevelsPlayed, TheLibrarysShelfTakesItsExitButtonWithItWhenItsAtlasIsFound
   Play(s.Close());
 
   const vkt::test::PngImage library = Shot("library"), shelf = Shot("shelf"), found = Shot("found");
-  EXPECT_TRUE(NearRgb(Rgb(shelf, kShelfBoard), 0x7a5030)) << std::hex << Rgb(shelf, kShelfBoard);
+  EXPECT_TRUE(NearRgb(Rgb(shelf, kShelfBoard), kShelfBoardBrown)) << std::hex << Rgb(shelf, kShelfBoard);
   EXPECT_TRUE(NearRgb(Rgb(shelf, kExitButton), kExitRed)) << std::hex << Rgb(shelf, kExitButton);
   // Its cross reads as "close", not "add": white on its diagonals, red on the
   // arms an upright cross would have.
@@ -157,6 +161,59 @@ TEST_F(LevelsPlayed, TheLibrarysShelfTakesItsExitButtonWithItWhenItsAtlasIsFound
   EXPECT_TRUE(NearRgb(Rgb(found, kExitButton), Rgb(library, kExitButton)))
       << std::hex << Rgb(found, kExitButton) << " for " << Rgb(library, kExitButton);
 }
+
+// The shelf left open when the game was quit opens again with the library
+// continued, its exit button with it; either way out of it, the atlas
+// found or the button clicked, closes it and takes the button along, and
+// the books open it again while the atlas is still to find.
+struct ShelfWayOut {
+  const char* name;
+  bool byAtlas;
+};
+
+struct ContinuedShelf : LevelsPlayed, ::testing::WithParamInterface<ShelfWayOut> {};
+
+TEST_P(ContinuedShelf, LeftOpenItClosesWithItsExitButtonOnceContinued) {
+  const ShelfWayOut& way = GetParam();
+  SavedGameAt("library");
+  const At books = ItemAt("library", "SUB1.png"), atlas = ItemAt("library", "HOT-atlas.png");
+  {
+    PlayScript s;
+    s.Wait(1500).Tap(kMenuContinue).Settle(1500).Snapshot("library");
+    s.Tap(books).Settle(600).Snapshot("left-open");
+    Play(s.Close());
+  }
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(1500).Snapshot("continued");
+  s.Tap(way.byAtlas ? atlas : kExitButton).Settle(2600).Snapshot("closed");
+  // A second click where the button stood, should it still stand there.
+  s.Tap(kExitButton).Settle(600).Snapshot("clicked-again");
+  if (!way.byAtlas) s.Tap(books).Settle(600).Snapshot("reopened");
+  Play(s.Close());
+
+  const vkt::test::PngImage library = Shot("library"), open = Shot("left-open"), continued = Shot("continued");
+  ASSERT_TRUE(NearRgb(Rgb(open, kShelfBoard), kShelfBoardBrown)) << std::hex << Rgb(open, kShelfBoard);
+  // Continued, the shelf is open with its button, as it was left.
+  EXPECT_TRUE(NearRgb(Rgb(continued, kShelfBoard), kShelfBoardBrown)) << std::hex << Rgb(continued, kShelfBoard);
+  EXPECT_TRUE(ExitButtonAt(Rgb(continued, kExitButton))) << std::hex << Rgb(continued, kExitButton);
+  // Closed, the library shows again, where the button stood as well.
+  for (const std::string name : {"closed", "clicked-again"}) {
+    const vkt::test::PngImage shot = Shot(name);
+    EXPECT_TRUE(NearRgb(Rgb(shot, kShelfBoard), Rgb(library, kShelfBoard))) << name << std::hex << " "
+                                                                            << Rgb(shot, kShelfBoard);
+    EXPECT_TRUE(NearRgb(Rgb(shot, kExitButton), Rgb(library, kExitButton)))
+        << name << ": the exit button stayed, " << std::hex << Rgb(shot, kExitButton);
+  }
+  if (way.byAtlas) return;
+  // The atlas still to find, the books open the shelf again, with its button.
+  const vkt::test::PngImage reopened = Shot("reopened");
+  EXPECT_TRUE(NearRgb(Rgb(reopened, kShelfBoard), kShelfBoardBrown)) << std::hex << Rgb(reopened, kShelfBoard);
+  EXPECT_TRUE(ExitButtonAt(Rgb(reopened, kExitButton))) << std::hex << Rgb(reopened, kExitButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ContinuedShelf,
+                         ::testing::Values(ShelfWayOut{"AtlasFound", true}, ShelfWayOut{"ExitClicked", false}),
+                         [](const ::testing::TestParamInfo<ShelfWayOut>& info) { return std::string(info.param.name); });
 
 TEST_F(LevelsPlayed, TheAtticsBonusLostAndFoundAndHiddenItemsAreFoundByATap) {
   SavedGameAt("attic");

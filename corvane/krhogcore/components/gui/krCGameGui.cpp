@@ -19,6 +19,7 @@
 #include "krhogcore/components/gui/krCRoundScoreGui.h"
 #include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
 #include "krhogcore/components/minigames/krCSpotTheDiffMinigameComponent.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krHogMessages.h"
 #include "krhogcore/src/krIHogLevel.h"
@@ -137,6 +138,7 @@ s32 krCGameGui::differencesFoundCount() {
 // stored state is loaded by now: the count goes on from what they hold.
 void krCGameGui::stateLoadComplete() {
   continueButtonArm();
+  exitButtonRecount();
   if (mDifferencesTotal <= 0) return;
   mDifferencesFound = differencesFoundCount();
   differencesTextUpdate();
@@ -191,6 +193,20 @@ void krCGameGui::continueButtonArm() {
   button->visibleSet(false);
 }
 
+// A level stored with a full-screen close-up open comes back with it open
+// and with the button as it was stored; the clicks to come are those of
+// the close-ups open now, whatever the count was when it was stored.
+void krCGameGui::exitButtonRecount() {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level) return;
+  s32 open = 0;
+  for (krCSubSceneComponent* subScene : level->subScenesGet())
+    if (subScene->indexGet() > 0 && subScene->fullScreenGet() && subScene->entityGet()->isVisible()) ++open;
+  mSubSceneExitCount = open;
+  if (open > 0) exitButtonShow(true);
+  else if (krCEntity* exit = entityGet()->entityFind(krStr(kExitButton))) exit->visibleSet(false);
+}
+
 void krCGameGui::exitButtonShow(bool show) {
   krCEntity* exit = entityGet()->entityFind(krStr(kExitButton));
   if (!exit) {
@@ -206,7 +222,8 @@ bool krCGameGui::onButtonClicked(krCButtonComponent* button) {
   const krStr& name = button->entityGet()->nameGet();
   if (name == kExitButton) {
     hogSend(krNIds::CloseTopSubScene);
-    --mSubSceneExitCount;
+    // Shown, the button always closes something and goes with the last.
+    if (mSubSceneExitCount > 0) --mSubSceneExitCount;
     if (mSubSceneExitCount == 0) exitButtonShow(false);
   } else if (name == kHintButton) {
     hintButtonClick(button);

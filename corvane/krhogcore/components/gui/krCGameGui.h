@@ -25,7 +25,8 @@ class krCGameGui : public krIMessageListenerGuiComponent {
 
   bool onButtonClicked(krCButtonComponent* button) override;
   // The level's saved state may have shown the continue button again, and
-  // holds the differences found before it was stored.
+  // holds the differences found before it was stored, and the exit button
+  // stands as the close-ups open then ask.
   void stateLoadComplete() override;
 
   void messagesRegister() override;
@@ -40,6 +41,9 @@ class krCGameGui : public krIMessageListenerGuiComponent {
   void currencyTextUpdate();
   // Holds the level's completion for the continue button, and hides it.
   void continueButtonArm();
+  // The exit button shown, and its clicks counted, for the full-screen
+  // close-ups open now.
+  void exitButtonRecount();
   static krCLevelCompleteCheckerComponent* levelCompleteCheckerGet();
 
   s32 subSceneExitCountGet() const { return mSubSceneExitCount; }
