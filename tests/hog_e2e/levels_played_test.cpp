@@ -465,4 +465,34 @@ TEST_F(AtticOfTwoKeys, TheListsCompletionMarkShowsOnlyOnceTheListIsComplete) {
   EXPECT_GT(shown, 0);
 }
 
+// The library leaves what is found in view, marked. Under the ghost only
+// what is still to find glows: the found bookmark keeps its colours, while
+// the crate, a lock still waiting for its keys, glows.
+TEST_F(LevelsPlayed, TheGhostLeavesAFoundItemThatStaysInViewUnlit) {
+  SavedGameAt("library");
+  // Points of the bookmark's red and of the crate's boards, clear of the
+  // marker at the middle of a found thing.
+  constexpr At kBookmarkTop{880, 470}, kBookmarkFoot{904, 540}, kCrateBoard{230, 540};
+  // The ghost's green laid over a picture of any colour: far more green
+  // against the red than the picture has.
+  auto glows = [](uint32_t was, uint32_t now) {
+    auto greenOverRed = [](uint32_t rgb) { return int((rgb >> 8) & 0xff) - int(rgb >> 16); };
+    return greenOverRed(now) - greenOverRed(was) > 0x40;
+  };
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(1500).Snapshot("library");
+  s.Tap(kBookmark).Settle(2600).Snapshot("found");
+  s.Tap(kGhostButton).Settle(300).Snapshot("ghost");
+  Play(s.Close());
+
+  const vkt::test::PngImage library = Shot("library"), found = Shot("found"), ghost = Shot("ghost");
+  for (At at : {kBookmarkTop, kBookmarkFoot}) {
+    // Found, the bookmark stays in view as it was.
+    EXPECT_TRUE(NearRgb(Rgb(found, at), Rgb(library, at))) << at.x << "," << at.y << std::hex << " "
+                                                           << Rgb(found, at);
+    EXPECT_FALSE(glows(Rgb(found, at), Rgb(ghost, at))) << at.x << "," << at.y << std::hex << " " << Rgb(ghost, at);
+  }
+  EXPECT_TRUE(glows(Rgb(found, kCrateBoard), Rgb(ghost, kCrateBoard))) << std::hex << Rgb(ghost, kCrateBoard);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "effects_fixture.h"
 #include "krappcore/render/krCBrush.h"
 #include "krhogcore/components/krCDraggableKeyComponent.h"
+#include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krCInstantInventoryMiniGameLogicComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
 #include "krhogcore/components/krCTaskComponent.h"
@@ -115,8 +116,12 @@ TEST_F(Locks, KeysDraggedOntoALockOpenItAndTheHintFollowsTheMissingKeys) {
   Drag(kKeyX, kKeyY, kCrateX, kCrateY);
   EXPECT_TRUE(Item("INS-key.png")->isVisible());
 
+  // Waiting for its keys, the lock glows under the ghost; opened, no longer.
+  ASSERT_NE(crate->ghostSpriteGet(), nullptr);
+  EXPECT_TRUE(crate->ghostSpriteGet()->enabledGet());
   Drag(kNailX, kNailY, kCrateX, kCrateY);
   EXPECT_EQ(crate->stateGet(), 2u);
+  EXPECT_FALSE(crate->ghostSpriteGet()->enabledGet());
   Steps(130, 16, &hog);
   EXPECT_EQ(crate->stateGet(), 3u);
   EXPECT_EQ(hog.Count("CollectableEntityCollected PRE-hammer-nail-crate.png"), 1);
@@ -239,6 +244,17 @@ TEST_F(Locks, SavedDragsAndRunningLocksComeBackOnLoad) {
   Steps(140, 16, &hog);
   EXPECT_EQ(crate->stateGet(), 3u);
   EXPECT_EQ(hog.Count("CollectableEntityCollected PRE-hammer-nail-crate.png"), 1);
+
+  // Stored opened, the lock comes back opened, its ghost off as a found
+  // item's is.
+  level->levelStateStore();
+  level->destroy();
+  Step(1);
+  level = Load();
+  ASSERT_NE(level, nullptr);
+  crate = Lock("PRE-hammer-nail-crate.png");
+  EXPECT_EQ(crate->stateGet(), 3u);
+  EXPECT_FALSE(crate->ghostSpriteGet()->enabledGet());
 }
 
 struct InstantInventory : Locks {

@@ -380,13 +380,16 @@ TEST_F(Levels, GhostsShowOnActivatedItemsUntilTheNextCollection) {
   Frames(1);
   EXPECT_EQ(Tappable(ring)->ghostSpriteGet()->timeGet(), ringTime);
 
-  // Any collection hides every ghost; the next press shows them again.
+  // Any collection hides every ghost; the next press shows them again, but
+  // not on what was found, which is no longer there to find.
   Tap(kDoorOpaqueX, kDoorY);
   EffectsRun();
   EXPECT_FALSE(appleGhost->shownGet());
   EXPECT_FALSE(doorGhost->shownGet());
   Hog(krNIds::ghostHintButtonPressed);
   EXPECT_TRUE(appleGhost->shownGet());
+  EXPECT_FALSE(doorGhost->shownGet());
+  EXPECT_FALSE(doorGhost->enabledGet());
 }
 
 // With post markers asked for, a collected item stays visible and leaves its

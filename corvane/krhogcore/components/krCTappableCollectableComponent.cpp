@@ -48,12 +48,15 @@ bool krCTappableCollectableComponent::hitTest(const krPoint& world) {
   return sprite->pointHitTest(world, true);
 }
 
+// A lock's ghost is on from its creation: one stored found is switched off.
 void krCTappableCollectableComponent::stateLoad(krStr& text) {
   krICollectableComponent::stateLoad(text);
   if (stateGet() == kActivated) ghostEnabledSet(true);
+  else if (isCollectionTriggered()) ghostEnabledSet(false);
 }
 
 void krCTappableCollectableComponent::activateDo() { ghostEnabledSet(true); }
+void krCTappableCollectableComponent::collectionStartDo() { ghostEnabledSet(false); }
 void krCTappableCollectableComponent::resetDo() { ghostEnabledSet(false); }
 
 void krCTappableCollectableComponent::ghostEnabledSet(bool enabled) {

@@ -35,6 +35,8 @@ class krCTappableCollectableComponent : public krICollectableComponent {
 
  protected:
   void activateDo() override;
+  // A found item may stay in view: its ghost no longer shows it.
+  void collectionStartDo() override;
   void resetDo() override;
   // For derived items whose creators add the ghost themselves.
   void ghostSpriteSet(krCGhostSpriteComponent* ghost) { mGhostSprite = ghost; }

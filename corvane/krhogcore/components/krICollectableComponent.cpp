@@ -68,6 +68,7 @@ void krICollectableComponent::collectionProcessTrigger() {
              "Collection process already triggered on this entity (%s).\n", mEntity->nameGet().c_str());
     return;
   }
+  collectionStartDo();
   mEntity->visibleSet(mHasPostMarker);
   krCCollectionEffectFactory* factory = krCCollectionEffectFactory::instanceGet();
   mEffectsRunning = factory ? factory->effectsCreate(mEntity) : 0;

@@ -52,6 +52,8 @@ class krICollectableComponent : public krIMessageListenerComponent {
   // Sends "CollectableEntityCollected" with the owner, then the post particles.
   virtual void collectedDo();
   virtual void activateDo() {}
+  // The item's collection has begun: it is no longer there to be found.
+  virtual void collectionStartDo() {}
   virtual void resetDo() {}
   // For a derived item that restarts its own collection after a load.
   void stateSet(u32 state) { mState = state; }
