@@ -307,6 +307,46 @@ TEST_F(GuiElements, NotificationsSlideInStayAndSlideOut) {
   EXPECT_EQ(OutputCount("Not created.\n"), 1);
 }
 
+// A text posted again while its panel is up is told again: the panel stays
+// (or, on its way up, comes back down) for the whole time once more.
+TEST_F(GuiElements, ANotificationPostedAgainWhileUpStaysItsWholeTimeAgain) {
+  krCNotificationsGui::create();
+  krCNotificationsGui* notifications = krCNotificationsGui::instanceGet();
+  ASSERT_NE(notifications, nullptr) << Output();
+  krINode::newNodesParent();
+  krCEntity* root = notifications->entityGet();
+  SpriteSize(root->entityFind(krStr("NotificationsGuiBackground")), 600, 40);
+  notifications->slideGraphBuild();
+  auto step = [&](s32 ms) {
+    krIDisplay::instanceGet()->update(ms);
+    return root->posGet().y;
+  };
+  struct Again {
+    const char* text;
+    s32 after;    // ms the panel has been up when the text comes again
+    s32 y;        // where the panel is then, and stays as the text comes
+    s32 down;     // ms until it is fully down again
+  };
+  for (const Again& again : {Again{"In place", 1600, -100, 0}, Again{"On its way up", 3300, -120, 100}}) {
+    SCOPED_TRACE(again.text);
+    notifications->notificationAdd(krStr(again.text));
+    step(16);  // put up
+    EXPECT_EQ(step(again.after), again.y);
+    notifications->notificationAdd(krStr(again.text));
+    EXPECT_EQ(notifications->queuedCountGet(), 0u);
+    EXPECT_EQ(root->posGet().y, again.y);
+    if (again.down > 0) {
+      EXPECT_EQ(step(again.down), -100);
+    }
+    EXPECT_EQ(step(3000), -100);
+    EXPECT_TRUE(notifications->showingGet());
+    EXPECT_EQ(step(100), -120);
+    EXPECT_EQ(step(100), -140);
+    EXPECT_FALSE(notifications->showingGet());
+  }
+  EXPECT_EQ(OtherReports(), 0) << Output();
+}
+
 TEST_F(GuiElements, NotificationsWithoutTheirChildrenReportAndGoOn) {
   RomWrite("gui/notificationsgui/notificationsgui.txt", "krCNotificationsGui { name = bare }\n");
   krCNotificationsGui::create();

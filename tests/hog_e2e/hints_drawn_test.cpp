@@ -304,6 +304,62 @@ TEST_P(HintRest, TheCometSparklesOnItsItemSecondsAfterItArrives) {
   EXPECT_LT(SparklesNear(before, Upright("step" + std::to_string(kSteps - 1) + ".rgba"), item), kShownSparkles / 10);
 }
 
+// On the stars no hint is given, and the player is told so each time a
+// hint button is pressed: pressed again while the notice is still down, it
+// stays down for its whole time again. The probe plays the stars by the
+// game's own clock: the second press comes 2.5 s after the first, and the
+// frame read 1.5 s after that, when the first notice alone would have gone
+// up again, still shows the panel with its text.
+struct PressedAgain {
+  const char* name;
+  At first, second;
+};
+
+struct NoticeAgain : GameFolderRun, ::testing::WithParamInterface<PressedAgain> {
+  static std::string Press(At at) {
+    const std::string xy = std::to_string(at.x) + " " + std::to_string(at.y);
+    return "pointer move " + xy + "\nwait frames 1\npointer down " + xy + "\nwait frames 1\npointer up " + xy +
+           "\npointer move 512 600\n";
+  }
+  // Pixels of the notice's text band, bright in `shot` and not in `before`.
+  static int NewBrightText(const Frame& before, const Frame& shot) {
+    int count = 0;
+    for (int y = 12; y < 52; ++y)
+      for (int x = 312; x < 712; ++x) {
+        auto bright = [](uint32_t rgba) { return (rgba >> 24) > 0xd0 && ((rgba >> 16) & 0xff) > 0xd0; };
+        if (bright(shot.At(x, y)) && !bright(before.At(x, y))) ++count;
+      }
+    return count;
+  }
+};
+
+TEST_P(NoticeAgain, PressedAgainWhileTheNoticeIsDownItStaysItsWholeTime) {
+  const PressedAgain& c = GetParam();
+  const ProgramResult r = Run("profile create ann\ndestroy splashScreen\nset user hintCount 3\nscene jtd_stars\n"
+                              "awaitbuilt jtd_stars\nawaitclear\nwait ms 500\nread before.rgba\n" +
+                              Press(c.first) + "wait ms 1000\nread first.rgba\nwait ms 1500\n" + Press(c.second) +
+                              "wait ms 1500\nread after.rgba\ndump notifications\nquit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  const Frame before = Read("before.rgba"), first = Read("first.rgba"), after = Read("after.rgba");
+  // A point of the panel left of its text: the top bar before, the panel
+  // after the first press and still after the second.
+  constexpr At kPanel{250, 30};
+  const auto rgb = [](const Frame& frame, At at) { return frame.At(at.x, at.y) >> 8; };
+  EXPECT_FALSE(NearRgb(rgb(before, kPanel), kNotificationPanel)) << std::hex << rgb(before, kPanel);
+  EXPECT_TRUE(NearRgb(rgb(first, kPanel), kNotificationPanel)) << std::hex << rgb(first, kPanel);
+  EXPECT_GT(NewBrightText(before, first), 100);
+  EXPECT_TRUE(NearRgb(rgb(after, kPanel), kNotificationPanel)) << "the notice went up: " << std::hex << rgb(after, kPanel);
+  EXPECT_GT(NewBrightText(before, after), 100);
+  EXPECT_EQ(Dumped(dump, "notification"), std::vector<std::string>{"Nothing to hint on here."}) << dump;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stars, NoticeAgain,
+                         ::testing::Values(PressedAgain{"FreeTwice", kFreeHint, kFreeHint},
+                                           PressedAgain{"BoughtTwice", kBoughtHint, kBoughtHint},
+                                           PressedAgain{"FreeThenBought", kFreeHint, kBoughtHint}),
+                         [](const ::testing::TestParamInfo<PressedAgain>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Levels, HintRest,
                          ::testing::Values(HintRestCase{"attic", kFreeHint}, HintRestCase{"dif_portraits", kFreeHint},
                                            HintRestCase{"library", kBoughtHint}),

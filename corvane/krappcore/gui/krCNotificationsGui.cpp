@@ -39,8 +39,25 @@ krCNotificationsGui* krCNotificationsGui::instanceGet() {
 
 krCNotificationsGui* krCNotificationsGui::instanceFind() { return g_notifications; }
 
+// A text posted again while its panel is up is told again: the panel stays
+// its whole time from now, and one on its way up comes back down from where
+// it is. A text already waiting is shown once.
 void krCNotificationsGui::notificationAdd(const krStr& text) {
+  if (mShowing && mShownText == text) {
+    shownTimeRestart();
+    return;
+  }
   if (messageIsUniqueGet(text)) mQueue.push_back(text);
+}
+
+void krCNotificationsGui::shownTimeRestart() {
+  if (mElapsedMs < kSlideMs) return;  // still coming down: its whole time is ahead
+  if (mElapsedMs <= kSlideMs + kShowMs) {
+    mElapsedMs = kSlideMs;
+    return;
+  }
+  // On its way up: the same place on the way down.
+  mElapsedMs = kSlideMs + kShowMs + kSlideMs - mElapsedMs;
 }
 
 bool krCNotificationsGui::messageIsUniqueGet(const krStr& text) {

@@ -1,7 +1,8 @@
 // The notifications shown over every screen: short texts, one at a time, on
 // a panel that slides down from above the canvas, stays three seconds and
 // slides back. Their time passes only while the screen fade leaves the
-// screen clear. A text already showing or waiting is not added again. One
+// screen clear. A text already waiting is not added again; one posted while
+// it shows stays its whole time again. One
 // instance, built from "gui/notificationsGui/notificationsGui.txt" and hung
 // under the display root beside "AppDisplay".
 #pragma once
@@ -26,6 +27,7 @@ class krCNotificationsGui : public krIGuiComponent {
   // start sequence or after shut-down).
   static krCNotificationsGui* instanceFind();
 
+  // Queues the text, or restarts its time while it shows.
   void notificationAdd(const krStr& text);
   // False when the text is showing or waiting.
   bool messageIsUniqueGet(const krStr& text);
@@ -47,6 +49,7 @@ class krCNotificationsGui : public krIGuiComponent {
 
  private:
   krCEntity* textEntityGet(const char* method);
+  void shownTimeRestart();
 
   std::deque<krStr> mQueue;
   krCGraph<float> mSlideGraph;
