@@ -169,6 +169,36 @@ TEST_F(HintsDrawn, AHintInAnOpenCloseUpWithNothingListedLeftPointsAtNothingUnder
   }
 }
 
+// The library as a tester played it: the shelf's close-up opened, the ghost
+// lit there, the bought hint pressed there, where nothing listed lies (the
+// player is told so, and keeps the hint), then the atlas found, which closes
+// the shelf. Back on the library each bought hint, and the free one, flies
+// to the item the log names (or to the books that open the close-up holding
+// it), where the shots show its sparkles; the three bought ones are spent.
+TEST_F(HintsDrawn, InTheLibraryAfterItsShelfEachHintIsSeenAtItsItemAndOnlyTheShownAreSpent) {
+  constexpr At kGhost{176, 708};
+  SavedGameAt("library", {"hintcount = \"3\","});
+  const At books = ItemAt("library", "SUB1.png"), atlas = ItemAt("library", "HOT-atlas.png");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(1500);
+  s.Tap(books).Settle(600).Tap(kGhost).Settle(600);
+  HintPressed(s, kBoughtHint, "shelf");
+  s.Tap(atlas).Settle(2600);
+  const char* const names[] = {"first", "second", "third", "free"};
+  for (const char* name : names) HintShown(s, std::string(name) == "free" ? kFreeHint : kBoughtHint, name);
+  Play(s.Close());
+
+  // Pressed in the shelf, the hint told the player there was nothing to
+  // hint on there.
+  EXPECT_TRUE(Told("shelf"));
+  const std::vector<std::string> targets = HintTargets(log);
+  ASSERT_EQ(targets.size(), 4u) << log;
+  EXPECT_EQ(UserValue("hintcount"), "0") << Work("user0.txt");
+  for (size_t hint = 0; hint < targets.size(); ++hint)
+    EXPECT_GE(MostSparkles(names[hint], ItemAt("library", targets[hint])), kShownSparkles)
+        << names[hint] << " hint at " << targets[hint];
+}
+
 // The hint buttons on each puzzle level. The top bar's bought hint is spent
 // where it gives a hint (a difference of the portraits), kept where no
 // puzzle gives one: the count on the button and in the saved profile tell.

@@ -365,6 +365,41 @@ TEST_F(PickLists, HintsCycleThroughUnfoundItemsThenAVisibleKey) {
   EXPECT_EQ(after.seen.size(), 1u);
 }
 
+// A listed item the player cannot see is never pointed at: the presses go
+// to the one left in view, and once none is, a press gives no hint, no
+// comet flies, and it goes on to the other listeners.
+TEST_F(PickLists, AListedItemThePlayerCannotSeeIsNotPointedAt) {
+  LevelWrite(Named("PCK-", 3), "\trequiredForActCompletion = \"true\"\n\trandomEntityTypes = \"PCK-\"\n", Slots(4));
+  krCHogLevel* level = Load();
+  ASSERT_NE(level, nullptr);
+  for (int step = 0; step < 20; ++step) Step(50);
+  std::vector<krCEntity*> items;
+  for (krIPickListEntryGui* entry : List()->entriesGet())
+    for (krCEntity* item : entry->entitiesGet()) items.push_back(item);
+  ASSERT_EQ(items.size(), 3u);
+  krCEntity* main = level->entityFind(krStr("SubScene0"));
+  auto comets = [&] {
+    size_t count = 0;
+    for (krINode* child : main->childrenGet()) count += child && child->nameGet() == "HintEffect" ? 1 : 0;
+    return count;
+  };
+  items[0]->visibleSet(false);
+  items[1]->visibleSet(false);
+  for (int press = 0; press < 4; ++press) {
+    Hog(krNIds::HintButtonPressed);
+    ASSERT_FALSE(List()->hintedEntitiesGet().empty());
+    EXPECT_EQ(List()->hintedEntitiesGet().back(), items[2]) << press;
+  }
+  Step(16);
+  const size_t flying = comets();
+  EXPECT_EQ(flying, 4u);
+  items[2]->visibleSet(false);
+  EXPECT_FALSE(krCHogMessageDispatcher::instanceGet()->messageDispatch(krNIds::HintButtonPressed,
+                                                                        krIMessageDispatcher::emptyPayloadGet()));
+  Step(16);
+  EXPECT_EQ(comets(), flying);
+}
+
 TEST_F(PickLists, AListThatIsNotRequiredLeavesTheHintToOthers) {
   LevelWrite(Named("PCK-", 2), "\trandomEntityTypes = \"PCK-\"\n", Slots(2));
   ASSERT_NE(Load(), nullptr);

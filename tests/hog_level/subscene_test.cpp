@@ -269,6 +269,20 @@ TEST_F(SubScenes, CheatTouchesAndHints) {
   Hog(krNIds::CloseTopSubScene);
   EXPECT_FALSE(drawer->messageProcess(krNIds::HintButtonPressed, krIMessageDispatcher::emptyPayloadGet()));
   EXPECT_TRUE(mainScene->messageProcess(krNIds::HintButtonPressed, krIMessageDispatcher::emptyPayloadGet()));
+  // Its buttons hidden, their close-ups having nothing left to do, it has
+  // none to point at: no hint, and no comet.
+  for (s32 index = 0; index <= 3; ++index) Hog(krNIds::DeactivateSubScene, &index);
+  Update();
+  krCEntity* main = Find("SubScene0");
+  auto comets = [&] {
+    size_t count = 0;
+    for (krINode* child : main->childrenGet()) count += child && child->nameGet() == "HintEffect" ? 1 : 0;
+    return count;
+  };
+  const size_t flying = comets();
+  EXPECT_FALSE(mainScene->messageProcess(krNIds::HintButtonPressed, krIMessageDispatcher::emptyPayloadGet()));
+  Update();
+  EXPECT_EQ(comets(), flying);
 }
 
 TEST_F(SubScenes, NavigationButtonsSendTheirTargetEvenWhenDisabled) {

@@ -17,9 +17,20 @@ constexpr s32 kHintFlightMs = 4000;
 constexpr s32 kHintRestMs = 3000;
 }  // namespace
 
-void krIHogLevel::hintEffectCreate(krINode* target) {
+namespace {
+// The target is shown and lies in the sub-scene on top, where the comet
+// flies: anything else is hidden from the player or covered by a close-up.
+bool shownIn(const krINode* target, const krINode* subScene) {
+  if (!target->isVisible()) return false;
+  for (const krINode* at = target->parentGet(); at; at = at->parentGet())
+    if (at == subScene) return true;
+  return false;
+}
+}  // namespace
+
+bool krIHogLevel::hintEffectCreate(krINode* target) {
   krCSubSceneComponent* subScene = currentSubSceneGet();
-  if (!subScene || !target) return;
+  if (!subScene || !target || !shownIn(target, subScene->entityGet())) return false;
   auto* effect = new krCEntity(krStr("HintEffect"));
   subScene->entityGet()->childAdd(effect);
   if (auto* particles = static_cast<krCParticleEmitterComponent*>(effect->componentAdd(krNIds::krCParticleEmitterComponent)))
@@ -31,4 +42,5 @@ void krIHogLevel::hintEffectCreate(krINode* target) {
   if (auto* trail = static_cast<krITrailComponent*>(effect->componentAdd(krNIds::krCHookedLineTrailComponent)))
     trail->trailStart(start, target->posGet(), kHintFlightMs, true, kHintRestMs);
   if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->s32Set(krNText::succesiveHintFreeLevel, -1);
+  return true;
 }

@@ -168,31 +168,33 @@ void krCSubSceneComponent::update(s32) {
   if (mMissedTapMarker && !mMissedTapMarker->isPlaying()) missedTapMarkerRemove();
 }
 
-void krCSubSceneComponent::hintGive(krCEntity* target) {
+bool krCSubSceneComponent::hintGive(krCEntity* target) {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level || !level->hintEffectCreate(target)) return false;
   krLog("krCSubSceneComponent::hint", "Hint on %s.\r\n", target->nameGet().c_str());
-  if (krIHogLevel* level = krIHogLevel::instanceGet()) level->hintEffectCreate(target);
+  return true;
 }
 
 // A random difference not found yet gets the hint; none when all are found.
 bool krCSubSceneComponent::spotTheDifferenceHint() {
   std::vector<krCEntity*> unfound;
   for (krCSpotTheDiffMinigameComponent* difference : differencesGet())
-    if (!difference->isFound()) unfound.push_back(difference->entityGet());
+    if (!difference->isFound() && difference->entityGet()->isVisible()) unfound.push_back(difference->entityGet());
   if (unfound.empty()) return false;
-  hintGive(unfound[krNCoreUtils::randomRangeGet(static_cast<u32>(unfound.size()))]);
-  return true;
+  return hintGive(unfound[krNCoreUtils::randomRangeGet(static_cast<u32>(unfound.size()))]);
 }
 
-// A random button of a further close-up below this one gets the hint.
+// A random button of a further close-up below this one gets the hint. A
+// button hidden, its close-up having nothing left to do, is none to point at.
 bool krCSubSceneComponent::subSceneButtonHint() {
   std::vector<krCEntity*> buttons;
   std::vector<krCEntity*> subtree;
   subtreeCollect(mEntity, subtree);
   for (krCEntity* entity : subtree)
-    if (entity != mEntity && componentOf<krCSubSceneNavigateComponent>(entity)) buttons.push_back(entity);
+    if (entity != mEntity && componentOf<krCSubSceneNavigateComponent>(entity) && entity->isVisible())
+      buttons.push_back(entity);
   if (buttons.empty()) return false;
-  hintGive(buttons[krNCoreUtils::randomRangeGet(static_cast<u32>(buttons.size()))]);
-  return true;
+  return hintGive(buttons[krNCoreUtils::randomRangeGet(static_cast<u32>(buttons.size()))]);
 }
 
 void krCSubSceneComponent::messageRegistration(bool add) {

@@ -54,7 +54,9 @@ class krCSubSceneComponent : public krIMessageListenerComponent, public krISubSc
   // The spot-the-difference areas below the owner.
   std::vector<krCSpotTheDiffMinigameComponent*> differencesGet();
   void missedTapMarkerRemove();
-  void hintGive(krCEntity* target);
+  // The level's hint at the target, told in the log; false when none could
+  // be shown.
+  bool hintGive(krCEntity* target);
   bool spotTheDifferenceHint();
   bool subSceneButtonHint();
   void messageRegistration(bool add);

@@ -53,8 +53,10 @@ class krIHogLevel : public krIMessageListenerEntity {
   void mainMenuReturn();
   void minigameSkip();
   // The hint's flight from the HUD's hint button to the target item, with
-  // its particles, under the sub-scene on top; none when no sub-scene shows.
-  void hintEffectCreate(krINode* target);
+  // its particles, under the sub-scene on top. None, and false, when the
+  // player could not see it: no sub-scene shows, or the target is hidden or
+  // lies outside the sub-scene on top.
+  bool hintEffectCreate(krINode* target);
   // The level setting "ACT1NextLev"; empty when absent.
   krStr nextLevelGet() const;
   // The application shuts down while the level is shown.

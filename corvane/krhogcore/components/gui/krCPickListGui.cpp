@@ -353,14 +353,17 @@ void krCPickListGui::reset() {
 
 // Each press points at an item of the open sub-scene not pointed at before in
 // this cycle. When all have been, a new cycle begins at a visible key, or
-// over the same items again when there is no key.
+// over the same items again when there is no key. An item the player cannot
+// see is never pointed at: a press with nothing to show gives no hint.
 bool krCPickListGui::hint() {
   krIHogLevel* level = krIHogLevel::instanceGet();
   krCSubSceneComponent* subScene = level ? level->currentSubSceneGet() : nullptr;
   if (!subScene) return false;
-  std::vector<krCEntity*> candidates;
+  std::vector<krCEntity*> listed, candidates;
   for (const krIPickListEntryGui* entry : mEntries)
-    entry->uncollectedEntitiesInSubSceneAddToVec(candidates, subScene->indexGet());
+    entry->uncollectedEntitiesInSubSceneAddToVec(listed, subScene->indexGet());
+  for (krCEntity* item : listed)
+    if (item->isVisible()) candidates.push_back(item);
   std::vector<krCEntity*> keys;
   visibleKeysCollect(subScene->entityGet(), keys);
   candidates.insert(candidates.end(), keys.begin(), keys.end());
@@ -373,14 +376,16 @@ bool krCPickListGui::hint() {
     fresh = keys.empty() ? candidates : keys;
   }
   shuffle(fresh);
-  hintEffectShow(fresh.front());
+  if (!hintEffectShow(fresh.front())) return false;
   mHintedEntities.push_back(fresh.front());
   return true;
 }
 
-void krCPickListGui::hintEffectShow(krCEntity* target) {
+bool krCPickListGui::hintEffectShow(krCEntity* target) {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  if (!level || !level->hintEffectCreate(target)) return false;
   krLog("krCPickListGui::hint", "Hint at %s.\r\n", target->nameGet().c_str());
-  if (krIHogLevel* level = krIHogLevel::instanceGet()) level->hintEffectCreate(target);
+  return true;
 }
 
 void krCPickListGui::entriesRelink() {

@@ -97,7 +97,9 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   void completeSpriteShow(bool visible);
   void requirementSend(const krCUniqueId& type);
   // The hint's flight towards its target joins with the level's hint effect.
-  void hintEffectShow(krCEntity* target);
+  // The level's hint at the target, told in the log; false when none could
+  // be shown.
+  bool hintEffectShow(krCEntity* target);
 
   std::vector<krCEntity*> mHintedEntities;
   std::vector<krIPickListEntryGui*> mEntries;
