@@ -2,12 +2,14 @@
 // script: the free hint and a bought one in the attic, a bought one in its
 // chest's close-up, and the hint on the portraits' differences each draw a
 // comet of golden sparkles that ends in loops round the item the log names,
-// where the snapshots taken seconds later still show it. A close-up with
-// nothing listed left in it points at nothing under it, and a bought hint is
-// spent only where a hint is given; on a puzzle that gives none, the free
-// and the bought hint alike tell the player so. Played by the probe in the
-// game's own time, the comet rests on its item, sparkling, seconds after it
-// arrived.
+// where the snapshots taken seconds later still show it; so do the bought
+// and the free hint in the library after its shelf's close-up has closed. A
+// close-up with nothing listed left in it points at nothing under it, and a
+// bought hint is spent only where a hint is given; on a puzzle that gives
+// none, the free and the bought hint alike tell the player so. Played by the
+// probe in the game's own time, the comet rests on its item, sparkling,
+// seconds after it arrived, and on the stars a notice of nothing to hint on
+// stays down its whole time again when a hint button is pressed again.
 #include <gtest/gtest.h>
 
 #include <algorithm>

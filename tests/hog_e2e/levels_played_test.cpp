@@ -1,9 +1,10 @@
 // Levels of the generated game folder played by the game module itself with
 // the host's input script, as a person plays them: the library's locks answer
 // a tap with what they still need and open to their keys dragged onto them,
-// looking open then, its hidden bookmark is found by a tap, and its shelf
-// closes with its exit button (a cross that reads as "close") when its
-// atlas is found;
+// looking open then, its hidden bookmark is found by a tap and is not lit
+// by the ghost once found, and its shelf closes with its exit button (a
+// cross that reads as "close") when its atlas is found, also when the shelf
+// was left open and the library continued;
 // the attic's lost-and-found owl, trash feather, bonus shell and hidden coin
 // and pearl are found by a tap and counted; its chest's close-up stays open
 // while something in it is still to be found; of its two keys, which look

@@ -15,9 +15,7 @@ constexpr s32 kHintFlightMs = 4000;
 // After its loops the comet ends on the item itself; it stays there this long
 // (its particle file sparkles through the flight and the rest).
 constexpr s32 kHintRestMs = 3000;
-}  // namespace
 
-namespace {
 // The target is shown and lies in the sub-scene on top, where the comet
 // flies: anything else is hidden from the player or covered by a close-up.
 bool shownIn(const krINode* target, const krINode* subScene) {

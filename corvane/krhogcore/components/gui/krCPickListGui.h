@@ -96,9 +96,8 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   void itemCountUpdate();
   void completeSpriteShow(bool visible);
   void requirementSend(const krCUniqueId& type);
-  // The hint's flight towards its target joins with the level's hint effect.
-  // The level's hint at the target, told in the log; false when none could
-  // be shown.
+  // The level's hint effect at the target, told in the log; false when none
+  // could be shown.
   bool hintEffectShow(krCEntity* target);
 
   std::vector<krCEntity*> mHintedEntities;
