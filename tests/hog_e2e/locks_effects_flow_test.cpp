@@ -186,7 +186,8 @@ TEST_F(LocksAndEffects, LibraryKeysOpenTheCrateAndTheBoxCompletesItsTask) {
   EXPECT_TRUE(Near(reset.At(kKeyX + 10, kKeyY), kKeyGold)) << std::hex << reset.At(kKeyX + 10, kKeyY);
 }
 
-// The cellar: a barrel (crowbar) and a chest (old key, the task open_chest).
+// The cellar: a barrel (crowbar, the task open_barrel) and a chest (old key,
+// the task open_chest).
 constexpr int kCrowbarX = 200, kCrowbarY = 234;
 constexpr int kOldKeyX = 792, kOldKeyY = 234;
 constexpr int kBarrelX = 262, kBarrelY = 484;
@@ -199,32 +200,49 @@ constexpr int kCobwebX = 512, kCobwebY = 184;
 const std::string kCellarContinued = "await roundScoreContinueButton shown\nwait frames 3\n" +
                                      Tap(kWidth / 2, kHeight / 2 + 150) + "await endScreenGUI\nwait frames 3\n";
 
+// Whichever lock is opened first, the HUD's list is done only with the
+// level: it names both locks' tasks, so it never shows complete while the
+// level still waits for a lock. The chest opened first has all the time its
+// collection takes before the barrel is opened.
 TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
-  ProgramResult r = Run(
-      "profile create alice\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\nlisten LevelComplete\n"
-      "listen CollectableEntityCollected\n" +
-      Tap(kCobwebX, kCobwebY) + "wait ms 2300\n" + Drag(kCrowbarX, kCrowbarY, kBarrelX, kBarrelY) +
-      Drag(kOldKeyX, kOldKeyY, kChestX, kChestY) + kCellarContinued + "quit\n");
-  ASSERT_FALSE(r.timedOut);
-  ASSERT_EQ(r.status, 0) << r.err << log;
-  std::vector<std::string> collected;
-  for (const Heard& heard : HeardOf(dump, "CollectableEntityCollected")) collected.push_back(heard.said);
-  EXPECT_EQ(collected, (std::vector<std::string>{"HOT-cobweb.png", "PRE-crowbar-barrel.png", "TSK-open_chest.png"}))
-      << dump;
-  // Both requirements are met by the last lock only: the level's locks and
-  // the HUD's list, which names the chest's task.
-  const std::vector<Heard> met = HeardOf(dump, "CompletionRequirementMet");
-  std::vector<std::string> metBy;
-  for (const Heard& heard : met) {
-    metBy.push_back(heard.said);
-    EXPECT_GE(heard.ms, HeardOf(dump, "CollectableEntityCollected").back().ms) << heard.said;
+  const std::string barrel = Drag(kCrowbarX, kCrowbarY, kBarrelX, kBarrelY);
+  const std::string chest = Drag(kOldKeyX, kOldKeyY, kChestX, kChestY);
+  const struct {
+    const char* name;
+    std::string drags;
+    std::vector<std::string> collected;
+  } cases[] = {
+      {"the barrel first", barrel + chest, {"HOT-cobweb.png", "TSK-open_barrel.png", "TSK-open_chest.png"}},
+      {"the chest first, the barrel long after", chest + "wait ms 4000\n" + barrel,
+       {"HOT-cobweb.png", "TSK-open_chest.png", "TSK-open_barrel.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::directory_entry& entry : fs::directory_iterator(work.path)) fs::remove_all(entry.path());
+    ProgramResult r = Run(
+        "profile create alice\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\n"
+        "listen LevelComplete\nlisten CollectableEntityCollected\n" +
+        Tap(kCobwebX, kCobwebY) + "wait ms 2300\n" + c.drags + kCellarContinued + "quit\n");
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.err << log;
+    std::vector<std::string> collected;
+    for (const Heard& heard : HeardOf(dump, "CollectableEntityCollected")) collected.push_back(heard.said);
+    EXPECT_EQ(collected, c.collected) << dump;
+    // Both requirements are met by the last lock only: the level's locks and
+    // the HUD's list.
+    const std::vector<Heard> met = HeardOf(dump, "CompletionRequirementMet");
+    std::vector<std::string> metBy;
+    for (const Heard& heard : met) {
+      metBy.push_back(heard.said);
+      EXPECT_GE(heard.ms, HeardOf(dump, "CollectableEntityCollected").back().ms) << heard.said;
+    }
+    std::sort(metBy.begin(), metBy.end());
+    EXPECT_EQ(metBy, (std::vector<std::string>{"HogLevel", "hogPickList"})) << dump;
+    ASSERT_EQ(HeardOf(dump, "LevelComplete").size(), 1u) << dump;
+    const std::vector<std::string> built = Dumped(dump, "built");
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(built.back().rfind("end ", 0), 0u) << dump;
   }
-  std::sort(metBy.begin(), metBy.end());
-  EXPECT_EQ(metBy, (std::vector<std::string>{"HogLevel", "hogPickList"})) << dump;
-  ASSERT_EQ(HeardOf(dump, "LevelComplete").size(), 1u) << dump;
-  const std::vector<std::string> built = Dumped(dump, "built");
-  ASSERT_FALSE(built.empty());
-  EXPECT_EQ(built.back().rfind("end ", 0), 0u) << dump;
 }
 
 TEST_F(LocksAndEffects, TheCheatKeySkipsTheCellar) {
@@ -238,7 +256,7 @@ TEST_F(LocksAndEffects, TheCheatKeySkipsTheCellar) {
   // Both keys were there and are gone.
   EXPECT_FALSE(Near(before.At(kOldKeyX, kOldKeyY), skipped.At(kOldKeyX, kOldKeyY)));
   EXPECT_FALSE(Near(before.At(kCrowbarX, kCrowbarY), skipped.At(kCrowbarX, kCrowbarY)));
-  // The forced locks open the chest's task too, so the HUD's list is done.
+  // The forced locks open both locks' tasks too, so the HUD's list is done.
   EXPECT_EQ(HeardOf(dump, "CompletionRequirementMet").size(), 2u) << dump;
   EXPECT_EQ(HeardOf(dump, "LevelComplete").size(), 1u) << dump;
   EXPECT_EQ(Dumped(dump, "built").back().rfind("end ", 0), 0u) << dump;

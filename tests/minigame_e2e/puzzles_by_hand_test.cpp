@@ -236,8 +236,8 @@ TEST_F(PuzzlesByHand, TheCellarsKeysDraggedOntoTheirLocks) {
   Hand hand;
   hand.SceneShown();
   hand.Drag(212, 234, 262, 484).Wait(2500).Drag(812, 234, 762, 504);
-  // The cellar is a scene level: its list names the chest's task, which the
-  // chest's lock completes.
+  // The cellar is a scene level: its list names the tasks of the barrel and
+  // the chest, which their locks complete.
   PlayedByHand("ins_cellar", 5, hand.RoundScoreContinue(), "end");
   EXPECT_EQ(Count(dump, "heard LevelComplete"), 1) << dump << log;
   EXPECT_NE(dump.find("built end "), std::string::npos) << dump;

@@ -456,7 +456,7 @@ class PlayersPath {
   // The cellar: the crowbar dragged onto the barrel, the old key onto the chest.
   bool Cellar() {
     hand_.Pause(2000);
-    hand_.Drag(Where("ins_cellar", "INS-crowbar.png"), Where("ins_cellar", "PRE-crowbar-barrel.png"));
+    hand_.Drag(Where("ins_cellar", "INS-crowbar.png"), Where("ins_cellar", "PRE-crowbar-open_barrel+barrel.png"));
     hand_.Pause(2500);
     hand_.Drag(Where("ins_cellar", "INS-oldkey.png"), Where("ins_cellar", "PRE-oldkey-open_chest+chest.png"));
     return Finished("ins_cellar");
