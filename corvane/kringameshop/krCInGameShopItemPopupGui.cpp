@@ -1,9 +1,11 @@
 #include "kringameshop/krCInGameShopItemPopupGui.h"
 
+#include <cstdlib>
 #include <typeinfo>
 
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/gui/krCButtonComponent.h"
+#include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrushManager.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/krCEntity.h"
@@ -28,6 +30,7 @@ void textShow(krCEntity* parent, const char* name, const krStr& text) {
 
 void krCInGameShopItemPopupGui::itemSet(krCInGameShopGui* shop, const krCShopItem* item) {
   mItem = item;
+  if (krIInputManager* input = krIInputManager::instanceFind()) mOpenedAt = input->pointerPosGet(0);
   krCEntity* buyButton = entityGet()->entityFind(krStr("shopItemBuyButton"));
   if (!item) {
     if (buyButton) buyButton->visibleSet(false);
@@ -48,8 +51,19 @@ void krCInGameShopItemPopupGui::itemSet(krCInGameShopGui* shop, const krCShopIte
 
 bool krCInGameShopItemPopupGui::onButtonClicked(krCButtonComponent* button) {
   if (button->entityGet()->nameGet() != "shopItemBuyButton") return false;
-  itemBuy();
+  if (!clickGoesOnFromOpening()) itemBuy();
   return true;
+}
+
+void krCInGameShopItemPopupGui::update(s32 dtMs) {
+  if (mAgeMs < kMultiClickMs && dtMs > 0) mAgeMs += dtMs;
+}
+
+bool krCInGameShopItemPopupGui::clickGoesOnFromOpening() const {
+  krIInputManager* input = krIInputManager::instanceFind();
+  if (!input || mAgeMs >= kMultiClickMs) return false;
+  const krPoint at = input->pointerPosGet(0);
+  return std::abs(at.x - mOpenedAt.x) <= kMultiClickRadius && std::abs(at.y - mOpenedAt.y) <= kMultiClickRadius;
 }
 
 void krCInGameShopItemPopupGui::itemBuy() {

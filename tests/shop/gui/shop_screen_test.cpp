@@ -340,7 +340,12 @@ TEST_F(ShopScreen, ABuyClickPaysRefreshesAndClosesThePopup) {
     ASSERT_NE(popup, nullptr) << Output();
     krCEntity* buy = Find(popup, "shopItemBuyButton");
     EXPECT_TRUE(buy->isVisible());
-    platformhost::RunApp([&] { Click(160, 160); });
+    // Read for longer than a double-click takes: a click on the spot of the
+    // last one in less time would go on from it and buy nothing.
+    platformhost::RunApp([&] {
+      for (int frame = 0; frame * 16 <= krCInGameShopItemPopupGui::kMultiClickMs; ++frame) Frame();
+      Click(160, 160);
+    });
     krINode::flaggedNodesDestroy();
     if (round < 2) {
       EXPECT_EQ(Find(shopEntity, "shopItemPopup"), nullptr) << round;
@@ -356,6 +361,60 @@ TEST_F(ShopScreen, ABuyClickPaysRefreshesAndClosesThePopup) {
   EXPECT_EQ(Text(Find(shopEntity, "currency")), "15");
   EXPECT_EQ(purchases.seen.size(), 2u);
   EXPECT_TRUE(Find(Find(shopEntity, "itemButton0"), "shopItemDisabled")->isVisible());  // refreshed
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+}
+
+// A click on Buy that goes on from the click that opened the pop-up (on
+// the spot where that one was made, within the double-click time) buys
+// nothing; one made after the pop-up has been up longer, or away from that
+// spot, buys.
+TEST_F(ShopScreen, AClickGoingOnFromTheOneThatOpenedThePopupBuysNothing) {
+  RomWrite("shop/catalogue.txt", Entry(0, "type", "category") + Entry(0, "categoryFile", "shop/goods.txt"));
+  RomWrite("gui/shop/items/hintpack.png", Png(30, 30));
+  RomWrite("shop/goods.txt", "categoryName = \"goods\",\r\niconFilesBase = \"gui/shop/items/\",\r\n"
+                             "largeImageFilesBase = \"gui/shop/items/\",\r\n" +
+                                 Entry(0, "type", "item") + Entry(0, "itemName", "hintPack") +
+                                 Entry(0, "itemCost", "30") + Entry(0, "purchaseAction", "addToInventoryAction") +
+                                 Entry(0, "purchaseParam1", "hintCount") + Entry(0, "purchaseParam2", "3"));
+  ShopLayoutWrite(" maxNumButtons = \"2\"\n currencyKey = \"coins\"\n");
+  krCInGameShopGui* shop = Open();
+  ASSERT_NE(shop, nullptr);
+  const s32 settle = krCInGameShopItemPopupGui::kMultiClickMs;
+  const struct {
+    const char* name;
+    int frames;     // of 16 ms between the opening and the click on Buy
+    int openedAtX;  // where the pointer stood when the pop-up opened; Buy is at (160, 160)
+    bool bought;
+  } cases[] = {
+      {"at once, where the opening click was", 1, 160, false},
+      {"a little later, a tremble away", 8, 160 + krCInGameShopItemPopupGui::kMultiClickRadius, false},
+      {"after the double-click time", settle / 16 + 1, 160, true},
+      {"at once, away from the opening click", 1, 160 + krCInGameShopItemPopupGui::kMultiClickRadius + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    user->s32Set("currency", 30);
+    user->s32Set("hintCount", 0);
+    platformhost::RunApp([&] { Click(c.openedAtX, 160); });
+    ASSERT_TRUE(shop->onButtonClicked(Button(Find(shopEntity, "itemButton0"))));
+    krINode::newNodesParent();
+    krCEntity* popup = Find(shopEntity, "shopItemPopup");
+    ASSERT_NE(popup, nullptr) << Output();
+    platformhost::RunApp([&] {
+      for (int frame = 0; frame < c.frames; ++frame) Frame();
+      Click(160, 160);
+    });
+    krINode::flaggedNodesDestroy();
+    EXPECT_EQ(user->s32Get("hintCount"), c.bought ? 3 : 0);
+    EXPECT_EQ(user->s32Get("currency"), c.bought ? 0 : 30);
+    if (krCEntity* open = Find(shopEntity, "shopItemPopup")) {
+      EXPECT_FALSE(c.bought);
+      open->destroy();
+      krINode::flaggedNodesDestroy();
+    } else {
+      EXPECT_TRUE(c.bought);
+    }
+  }
   EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
 }
 
