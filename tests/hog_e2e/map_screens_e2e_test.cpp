@@ -117,6 +117,30 @@ TEST_F(MapScreensRun, TheFirstVisitContinueEntersTheNextSceneAndEmptiesMapLev) {
   EXPECT_EQ(Occurrences(dump, " hogGui\n"), 1) << dump;
 }
 
+// Nothing under a pop-up of the map takes a tap while it is open: the map's
+// HUD buttons it leaves in view, the shop and the options, are dimmed with
+// the map, so that they do not look usable.
+TEST_F(MapScreensRun, APopUpOverTheMapDimsTheHudButtonsItLeavesInView) {
+  // The shop button left of its label (at -400, -336) and the options
+  // button's middle (at 464, -336).
+  constexpr int kShopX = 52, kOptionsX = 976, kHudY = 48;
+  const struct {
+    const char* name;
+    const char* tap;  // the scene's button on the map
+  } cases[] = {{"the first-visit pop-up of the next scene", "512 444"}, {"the scene pop-up of the attic", "212 264"}};
+  auto brightness = [](uint32_t rgba) { return int(rgba >> 24) + int((rgba >> 16) & 0xff) + int((rgba >> 8) & 0xff); };
+  AtticPlayed();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOk(kNoSplash + kMap + "pointer move 512 740\nwait frames 2\nread before.rgba\npointer down " + c.tap +
+          "\npointer up " + c.tap + "\nwait frames 3\nread popup.rgba\nquit\n");
+    const Frame before = Read("before.rgba"), popUp = Read("popup.rgba");
+    for (const int x : {kShopX, kOptionsX})
+      EXPECT_LT(brightness(popUp.At(x, kHudY)) * 10, brightness(before.At(x, kHudY)) * 6)
+          << x << std::hex << ": " << popUp.At(x, kHudY) << " under the pop-up, " << before.At(x, kHudY) << " before";
+  }
+}
+
 TEST_F(MapScreensRun, NothingStoredHidesContinueAndTheHudsContinueOpensTheFirstVisitPopUp) {
   RunOk("profile create Bob\n" + kNoSplash + "set user mapLev thereAreNoMoreNewLevels\nscene map\nwait ms 1200\n"
         "dump gui GUIMapContinueButton\nquit\n");
