@@ -121,21 +121,28 @@ TEST_F(Menus, QuitEndsTheRun) {
 // Back at (90, 200).
 constexpr int kNewPlayerOkX = 362, kNewPlayerBackX = 542, kNewPlayerButtonsY = 584;
 
-// The very first player has no one to go back to: the window offers no Back.
+// The very first player has no one to go back to: the window offers no Back,
+// and OK alone stands in the middle.
 TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameDropsQuotesStoresTheChoicesAndStartsANewGame) {
   RunOk(kMenu +
-        "wait frames 3\ndump gui NewPlayerCancelButton\nwait ms 1000\nread first.rgba\n"
+        "wait frames 3\ndump gui NewPlayerCancelButton\ndump gui NewPlayerOKButton\nwait ms 1000\nread first.rgba\n"
         "press NewPlayerCancelButton\nwait frames 2\ndump tree MainMenuGui\n"
         "press NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\npress MessageBoxOkButton\n"
         "wait frames 2\nchar Bo\"b\nchar \x01\npress NewPlayerOKButton\n"
         "dump keys global\ndump key user Casual\ndump key user Male\ndump scene\nwait ms 1000\nquit\n");
-  // Back is not offered, and not drawn beside OK; Cancel pressed all the
-  // same leaves the window. OK on nothing shows the warning.
+  // Back is not offered, and not drawn beside OK, which stands in the
+  // middle; Cancel pressed all the same leaves the window. OK on nothing
+  // shows the warning.
   ASSERT_EQ(Gui("NewPlayerCancelButton").size(), 1u) << dump;
   EXPECT_EQ(Gui("NewPlayerCancelButton")[0].substr(0, 2), "0 ") << dump;
+  ASSERT_EQ(Gui("NewPlayerOKButton").size(), 1u) << dump;
+  EXPECT_EQ(Gui("NewPlayerOKButton")[0], "1 0,200 OK") << dump;
+  // Where OK stood beside Back, and right of where Back's label would be,
+  // nothing of a button shows.
   const Frame first = Read("first.rgba");
-  const uint32_t ok = first.At(kNewPlayerOkX, kNewPlayerButtonsY);
-  EXPECT_FALSE(Near(first.At(kNewPlayerBackX, kNewPlayerButtonsY), ok)) << std::hex << ok;
+  const uint32_t ok = first.At((kNewPlayerOkX + kNewPlayerBackX) / 2, kNewPlayerButtonsY);
+  for (const int x : {kNewPlayerOkX, kNewPlayerBackX + 120})
+    EXPECT_FALSE(Near(first.At(x, kNewPlayerButtonsY), ok)) << x << std::hex << ": " << ok;
   EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
   EXPECT_EQ(Gui("MessageBoxMessageText"), std::vector<std::string>{"1 0,-30 Please type a name first."}) << dump;
   for (const char* entry : {"numprofiles=1", "profilename0=Bob", "profilefilename0=user0.txt", "currprofile=0"})
@@ -371,7 +378,7 @@ TEST_F(Menus, TheMainMenusHighScoresButtonOpensTheTableWithTheDefaultScores) {
 // ---- The game module, played through the host's input script ----
 
 // Canvas pixels of the layouts' elements (the canvas centre is 512, 384).
-constexpr const char* kNewPlayerOk = "422 584";    // NewPlayerOKButton at (-90, 200)
+constexpr const char* kNewPlayerOk = "512 584";    // NewPlayerOKButton, alone for the first player, at (0, 200)
 constexpr const char* kMessageBoxOk = "512 454";   // MessageBoxOkButton at (0, 70)
 constexpr const char* kMenuContinue = "512 264";   // MainMenuContinueButton at (0, -120)
 

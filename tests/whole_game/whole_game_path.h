@@ -16,7 +16,7 @@ struct At {
   int x, y;
 };
 constexpr At kChallenge{312, 364};       // NewPlayerChallenge at (-200, -20): no tutorial
-constexpr At kNewPlayerOk{422, 584};     // NewPlayerOKButton at (-90, 200)
+constexpr At kNewPlayerOk{512, 584};     // NewPlayerOKButton, alone for the first player, at (0, 200)
 constexpr At kConversation{812, 684};    // the attic's opening lines
 constexpr At kChest{412, 494};           // SUB1, the attic's close-up
 constexpr At kOutsideCloseUp{30, 380};

@@ -219,8 +219,13 @@ void krCNewPlayerGui::initialiseFromVariableTableDo(const krCVariableTable& tabl
   krIMessageListenerGuiComponent::initialiseFromVariableTableDo(table);
   characterPanelUpdate();
   // Back leads to the player who was playing: the very first player has
-  // none to go back to, and is not offered a button that does nothing.
-  VisibleSet(entityGet(), kNewPlayerCancel, ProfileCount() > 0);
+  // none to go back to, and is not offered a button that does nothing. OK,
+  // then alone, stands where the pair's middle is.
+  const bool back = ProfileCount() > 0;
+  VisibleSet(entityGet(), kNewPlayerCancel, back);
+  krCEntity* ok = entityGet()->entityFind(krStr(kNewPlayerOk));
+  krCEntity* cancel = entityGet()->entityFind(krStr(kNewPlayerCancel));
+  if (!back && ok && cancel) ok->posSet(krPoint((ok->posGet().x + cancel->posGet().x) / 2, ok->posGet().y));
   mKeys = std::make_unique<krCDialogKeys>(
       [this]() { return krCDialogKeys::buttonPress(entityGet(), kNewPlayerOk); },
       false);
