@@ -216,7 +216,6 @@
   X(appCanvasH, "appCanvasH")                                  \
   X(mapLevelPrefix, "map->")                                   \
   X(noMoreLevels, "noMoreLevels")                              \
-  X(endLevel, "end")                                           \
   X(revealAll, "revealAll")                                    \
   X(flipsawPrefix, "FLP-")                                     \
   X(jigsawPrefix, "JIG-")                                      \

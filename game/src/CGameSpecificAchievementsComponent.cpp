@@ -26,7 +26,8 @@ const krPoint kNoPosition{0, 0};
 
 const krCUniqueId* const kMessages[] = {&krNIds::LevelComplete, &krNIds::CollectableEntityCollected};
 
-// The game's achievement names, the map's and a medal's.
+// The game's achievement names, the map's, the last scene's (the one the
+// game's last level leads into) and a medal's.
 constexpr const char* kHawkEye = "hawkEye";
 constexpr const char* kEagleEye = "eagleEye";
 constexpr const char* kPuzzleAce = "puzzleAce";
@@ -34,6 +35,7 @@ constexpr const char* kCruiseExpert = "cruiseExpert";
 constexpr const char* kCruiseSprinter = "cruiseSprinter";
 constexpr const char* kCruiseGenius = "cruiseGenius";
 constexpr const char* kMapLevel = "map";
+constexpr const char* kEndScene = "end";
 constexpr const char* kGold = "gold";
 
 // An unlock by one of the level rules: always in the game's category, at no position.
@@ -142,7 +144,7 @@ void CGameSpecificAchievementsComponent::puzzleRuleApply() {
 void CGameSpecificAchievementsComponent::gameEndRuleApply() {
   krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
   const krIHogLevel* level = krIHogLevel::instanceGet();
-  if (!user || !level || level->nextLevelGet() != krNText::endLevel) return;
+  if (!user || !level || level->nextLevelGet() != kEndScene) return;
   ruleUnlock(kCruiseExpert);
   if (user->playTimeGet() < kCruiseSprinterMs) ruleUnlock(kCruiseSprinter);
   if (allLevelsGoldGet()) ruleUnlock(kCruiseGenius);

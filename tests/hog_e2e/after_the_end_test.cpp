@@ -92,18 +92,21 @@ TEST_F(AfterTheEnd, TheEndScreensContinueLeadsToAMapWithNothingToContinueInto) {
   EXPECT_EQ(log.find("nomorelevels"), std::string::npos) << log;
 }
 
-// The map after the end, as a person meets it: the pointer over the End's
-// button shows its label above the button, clear of it and of its medal;
-// the End's pop-up names it and offers "Back" alone, in the middle: no count
-// of things the end never held, no praise for finding them, and no "Play
-// again" (where it stood, a tap does nothing). "Back" closes the pop-up.
+// The map after the end, as a person meets it: the End, with nothing to
+// find, carries no medal; the pointer over its button shows its label above
+// the button, clear of it; the End's pop-up names it, says what it is where
+// other scenes count their finds, and offers "Back" alone, in the middle: no
+// praise for finding nothing, and no "Play again" (where it stood, a tap
+// does nothing). "Back" closes the pop-up.
 TEST_F(AfterTheEnd, TheMapsEndShowsItsLabelAndAPopUpWithNoEmptyCountAndNoPlayAgain) {
   constexpr At kEnd{812, 264};             // NAV-end at (300, -120)
   constexpr At kAway{512, 740};
   constexpr At kPlayAgain{422, 564};       // ScenePopupGoButton at (-90, 180)
   constexpr At kBackMiddle{512, 564};      // ScenePopupBackButton, moved to the middle
   constexpr Rect kEndButton{748, 216, 876, 312};
-  constexpr Rect kEndMedal{844, 192, 892, 240};  // MASK-end-p at (356, -168)
+  // Where a medal would stand, at the button's upper right as the attic's
+  // and the library's do: the part above the button.
+  constexpr Rect kEndMedal{848, 196, 888, 214};
   // The pop-up's lines: the trash and lost-and-found counts, "Perfect!".
   constexpr Rect kCountRows{272, 310, 752, 388};
   constexpr Rect kPerfectRow{272, 418, 752, 450};
@@ -130,16 +133,18 @@ TEST_F(AfterTheEnd, TheMapsEndShowsItsLabelAndAPopUpWithNoEmptyCountAndNoPlayAga
   auto gold = [](const uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[2] < 120; };
 
   const vkt::test::PngImage map = Shot("map"), label = Shot("label"), popUp = Shot("popup");
+  vkt::test::PngImage background;
+  ASSERT_EQ(vkt::test::PngReadFile((kGameFolder / "scenes" / "map" / "background.png").string(), &background), "");
+  EXPECT_GT(Bare(map, background, kEndMedal), 0.98) << "the End carries a medal";
   // The label: its panel above the button, the button and its medal in view.
   int panel = 0;
   for (int x = kEnd.x - 40; x <= kEnd.x + 40; ++x) panel += NearRgb(Rgb(label, {x, 156}), 0x20283c);
   EXPECT_GT(panel, 60) << std::hex << Rgb(label, {kEnd.x, 156});
   EXPECT_GT(Bare(label, map, kEndButton), 0.98) << "the End's label covers its button";
-  EXPECT_GT(Bare(label, map, kEndMedal), 0.98) << "the End's label covers its medal";
 
-  // The pop-up: its title, then nothing but "Back".
+  // The pop-up: its title, what the End is, and "Back".
   EXPECT_GT(count(popUp, kTitleRow, light), 200) << "no pop-up names the End";
-  EXPECT_EQ(count(popUp, kCountRows, light), 0) << "the End's pop-up counts what it never held";
+  EXPECT_GT(count(popUp, kCountRows, light), 200) << "the End's pop-up is empty below its name";
   EXPECT_EQ(count(popUp, kPerfectRow, gold), 0) << "the End's pop-up praises finding nothing";
   EXPECT_EQ(count(popUp, kPlayAgainRect, light), 0) << "the End's pop-up offers to play it again";
   // A tap where "Play again" stood leaves the pop-up as it was.

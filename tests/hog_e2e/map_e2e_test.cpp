@@ -44,7 +44,7 @@ TEST_F(MapRun, VisitedAndNextScenesShowTheNextGlowsTheAtticHasSilverAndTimeStand
       "set user mapLev library\nscene map\nwait ms 1200\ndump key user time\n"
       "dump sprite NAV-attic.png\ndump sprite NAV-library.png\ndump sprite NAV-end.png\n"
       "dump sprite MASK-attic-r.png\ndump sprite MASK-library-r.png\ndump sprite MASK-end-r.png\n"
-      "dump sprite MASK-attic-g.png\ndump sprite MASK-end-p.png\ndump key user LevDat:map\n"
+      "dump sprite MASK-attic-g.png\ndump sprite MASK-library-p.png\ndump key user LevDat:map\n"
       "dump sprite MASK-library-g.png\nwait frames 4\ndump sprite MASK-library-g.png\n"
       "wait frames 4\ndump sprite MASK-library-g.png\nwait frames 4\ndump sprite MASK-library-g.png\n"
       "read map.rgba\n"
@@ -61,12 +61,13 @@ TEST_F(MapRun, VisitedAndNextScenesShowTheNextGlowsTheAtticHasSilverAndTimeStand
   EXPECT_EQ(Sprite("NAV-library.png").substr(0, 2), "1 ") << dump;
   EXPECT_EQ(Sprite("NAV-end.png").substr(0, 2), "0 ") << dump;
   EXPECT_NE(Sprite("NAV-end.png").find(" navigate 0 end"), std::string::npos) << dump;
-  // Markers: the attic's trail; no trail of unvisited scenes, no glow but the next one's.
+  // Markers: the attic's trail; no trail or medal of unvisited scenes (the
+  // library is next, not visited), no glow but the next one's.
   EXPECT_EQ(Sprite("MASK-attic-r.png").substr(0, 2), "1 ") << dump;
   EXPECT_EQ(Sprite("MASK-library-r.png").substr(0, 2), "0 ") << dump;
   EXPECT_EQ(Sprite("MASK-end-r.png").substr(0, 2), "0 ") << dump;
   EXPECT_EQ(Sprite("MASK-attic-g.png").substr(0, 2), "0 ") << dump;
-  EXPECT_EQ(Sprite("MASK-end-p.png").substr(0, 2), "0 ") << dump;
+  EXPECT_EQ(Sprite("MASK-library-p.png").substr(0, 2), "0 ") << dump;
   // The map's own state is used once: emptied after the load.
   EXPECT_NE(dump.find("LevDat:map=\n"), std::string::npos) << dump;
   // The glow pulses between half and full alpha.
@@ -102,13 +103,13 @@ TEST_F(MapRun, RevealAllShowsEveryButtonAndNoMedal) {
   ProgramResult r = Run(
       "set user mapLev revealAll\nscene map\nwait ms 1200\n"
       "dump sprite NAV-attic.png\ndump sprite NAV-library.png\ndump sprite NAV-end.png\n"
-      "dump sprite MASK-end-p.png\nread reveal.rgba\nquit\n");
+      "dump sprite MASK-library-p.png\nread reveal.rgba\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   for (const char* button : {"NAV-attic.png", "NAV-library.png", "NAV-end.png"})
     EXPECT_NE(Sprite(button).find(" navigate 1 "), std::string::npos) << button << "\n" << dump;
   EXPECT_EQ(Sprite("NAV-end.png").substr(0, 2), "1 ") << dump;
-  EXPECT_EQ(Sprite("MASK-end-p.png").substr(0, 2), "1 ") << dump;
+  EXPECT_EQ(Sprite("MASK-library-p.png").substr(0, 2), "1 ") << dump;
   // The attic's medal place keeps its own picture.
   const Frame reveal = Read("reveal.rgba");
   EXPECT_TRUE(Near(reveal.At(kMedalX, kMedalY), 0x8a7050ffu)) << std::hex << reveal.At(kMedalX, kMedalY);

@@ -171,26 +171,31 @@ TEST_F(MapScreensRun, OptionsFromTheMapsPauseMenuSaveAndItsQuitReachesTheMainMen
 
 // A scene's pop-up counts only the kinds of things the scene holds: a saved
 // state without its counts (the library here) shows neither line nor
-// "Perfect!", and still offers to play the scene again; the game's end has
-// nothing to find or play, and offers "Back" alone, in the middle.
+// "Perfect!", and still offers to play the scene again; the game's end, the
+// scene no level follows, has nothing to find or play: it says what it is
+// and offers "Back" alone, in the middle.
 TEST_F(MapScreensRun, APopUpCountsOnlyWhatItsSceneHoldsAndTheEndOffersOnlyBack) {
   const struct {
     const char* scene;
     const char* tap;  // the scene's button on the map
     bool replay;
-  } cases[] = {{"library", "512 444", true}, {"end", "812 264", false}};
+    const char* description;
+  } cases[] = {{"library", "512 444", true, "1 0,-35 "},
+               {"end", "812 264", false, "1 0,-35 The end of the journey: everything is found."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scene);
     RunOk("profile create Bob\nset user LevDat:" + std::string(c.scene) + " x\n" + kNoSplash +
           "set user mapLev \nscene map\nwait ms 1200\n"
           "pointer down " + c.tap + "\npointer up " + c.tap + "\nwait frames 2\n"
           "dump gui ScenePopupDestintationText\ndump gui ScenePopupTrashText\ndump gui ScenePopupLostFoundText\n"
-          "dump gui ScenePopupPerfectText\ndump gui ScenePopupGoButton\ndump gui ScenePopupBackButton\n"
+          "dump gui ScenePopupPerfectText\ndump gui ScenePopupDescriptionText\ndump gui ScenePopupGoButton\n"
+          "dump gui ScenePopupBackButton\n"
           "press ScenePopupGoButton\nwait frames 2\ndump scene\nquit\n");
     ASSERT_EQ(Gui("ScenePopupDestintationText").size(), 1u) << dump;
     EXPECT_EQ(Gui("ScenePopupDestintationText")[0].substr(0, 2), "1 ") << dump;
     for (const char* line : {"ScenePopupTrashText", "ScenePopupLostFoundText", "ScenePopupPerfectText"})
       EXPECT_EQ(Gui(line).at(0).back(), ' ') << line << "\n" << dump;
+    EXPECT_EQ(Gui("ScenePopupDescriptionText"), std::vector<std::string>{c.description}) << dump;
     EXPECT_EQ(Gui("ScenePopupGoButton").at(0).substr(0, 2), c.replay ? "1 " : "0 ") << dump;
     EXPECT_EQ(Gui("ScenePopupBackButton").at(0).substr(0, 7), c.replay ? "1 90,18" : "1 0,180") << dump;
     // "Play again" goes into the library; the end's, hidden, goes nowhere.

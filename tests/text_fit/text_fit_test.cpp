@@ -206,6 +206,11 @@ class TextFit : public apptest::SceneFramework {
     if (name == "ScenePopupTrashText") return {L("trashInfo") + "99" + of + "99"};
     if (name == "ScenePopupLostFoundText") return {L("lostFoundInfo") + "99" + of + "99"};
     if (name == "ScenePopupPerfectText") return {L("perfect")};
+    if (name == "ScenePopupDescriptionText") {
+      std::vector<std::string> texts;
+      for (const std::string& scene : NamedScenes()) texts.push_back(L(scene + "Desc"));
+      return texts;
+    }
     if (name == "GUIMinigameHelpText") return Keys([&](const std::string& k) { return Ends(k, "-help"); });
     if (name == "GUIMinigameTitleText") return Keys([&](const std::string& k) { return Ends(k, "Title") && k.find("round") != 0 && k != "achievementsTitle" && k != "lostAndFoundTitle" && k != "shopTitle"; });
     if (name == "GameGuiDifferencesText")
@@ -330,6 +335,10 @@ bool NeverTogether(const std::string& a, const std::string& b) {
       {"MainMenuContinueButton", "MainMenuNewGameButton"},
       // A lost-and-found animal lies only in scenes, the help text is a puzzle's.
       {"lostAndFoundPickList.pickItem0", "GUIMinigameHelpText"},
+      // The map's pop-up counts what a scene holds, or describes the game's
+      // end, which holds nothing.
+      {"ScenePopupDescriptionText", "ScenePopupTrashText"},
+      {"ScenePopupDescriptionText", "ScenePopupLostFoundText"},
   };
   return pairs.count({a, b}) || pairs.count({b, a});
 }

@@ -280,7 +280,7 @@ void krCHogLevel::levelExitPrepare() {
 
 void krCHogLevel::cheatKeyProcess(s32 character) {
   if (character == 's') {
-    if (levelNameGet() == krNText::endLevel) {
+    if (nextLevelGet().empty()) {
       mainMenuReturn();
       krCEndMenuGui::noMoreLevelsSave();
     } else if (krCRoundScoreGui::currentLevelUnderscoreGet()) {

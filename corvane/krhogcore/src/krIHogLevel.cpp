@@ -45,6 +45,7 @@ const char kOpeningUnreadMark[] = "openingConversationUnread";
 
 // Where a level's files lie in the game folder.
 krStr levelFolderGet(const krStr& name) { return krStr("scenes/") + name + "/"; }
+constexpr char kNextLevelSetting[] = "ACT1NextLev";
 }  // namespace
 
 const char* const krIHogLevel::kMainMenuScene = "gui/mainMenu/mainMenu.txt";
@@ -76,6 +77,13 @@ bool krIHogLevel::sceneNameSafe(const krStr& scene) {
 
 bool krIHogLevel::levelFolderExists(const krStr& name) {
   return krIFile::exists(krCResourceName(levelFolderGet(name) + "coords.txt", 0));
+}
+
+bool krIHogLevel::levelEndsTheGame(const krStr& name) {
+  if (!levelNameSafe(name) || !levelFolderExists(name)) return false;
+  krCVariableTable settings;
+  settings.fileLoad(krCResourceName(levelFolderGet(name) + name + ".txt", 0));
+  return settings.strGet(krStr(kNextLevelSetting)).empty();
 }
 
 krIHogLevel::krIHogLevel() : krIMessageListenerEntity(krStr(kLevelNodeName)) {}
@@ -365,7 +373,7 @@ void krIHogLevel::minigameSkip() {
   minigamesSolve();
 }
 
-krStr krIHogLevel::nextLevelGet() const { return mSettings.strGet(krStr("ACT1NextLev")); }
+krStr krIHogLevel::nextLevelGet() const { return mSettings.strGet(krStr(kNextLevelSetting)); }
 
 void krIHogLevel::appShutdownHandle() {
   levelExitPrepare();

@@ -31,6 +31,10 @@ class krIHogLevel : public krIMessageListenerEntity {
   // Without one a level would be built of nothing, end at once and pay its
   // round score.
   static bool levelFolderExists(const krStr& name);
+  // The level ends the game: it has a folder, and its settings name no
+  // level to follow it, so that the end menu it shows, not a next level,
+  // leads on (and writes the finished-game marker).
+  static bool levelEndsTheGame(const krStr& name);
 
   // Scene changes belong to the application object; it hands them over here.
   struct SceneCalls {

@@ -20,6 +20,7 @@ constexpr char kRoundScoreText[] = "ScenePopupRoundScore";
 constexpr char kTrashText[] = "ScenePopupTrashText";
 constexpr char kLostFoundText[] = "ScenePopupLostFoundText";
 constexpr char kPerfectText[] = "ScenePopupPerfectText";
+constexpr char kDescriptionText[] = "ScenePopupDescriptionText";
 constexpr char kGoButton[] = "ScenePopupGoButton";
 constexpr char kBackButton[] = "ScenePopupBackButton";
 
@@ -64,11 +65,13 @@ void krCMapPopUpGui::levelDataGet(const krStr& level, s32& bonusFound, s32& bonu
 
 // Missing elements are left out; an element without a text sprite is
 // reported by the text sprite itself. A scene with nothing of a kind to find
-// shows no count of it, and one with nothing at all to find (the game's end)
-// no praise for finding it all. The game's end has nothing to play again:
-// its pop-up offers only its way back, where the pair's middle is.
+// shows no count of it, and one with nothing at all to find no praise for
+// finding it all. The game's end has nothing to play again: its pop-up
+// offers only its way back, where the pair's middle is, and says what the
+// end is in the place of the counts.
 void krCMapPopUpGui::sceneInfoSet(const krStr& scene) {
   mSceneName = scene;
+  mEndsTheGame = krIHogLevel::levelEndsTheGame(scene);
   krCEntity* root = entityGet();
   if (krCEntity* name = root->entityFind(krStr(kDestinationText)))
     krCTextSpriteComponent::textSet(name, krCLocalisedStrings::localisedStringGet(scene));
@@ -81,7 +84,10 @@ void krCMapPopUpGui::sceneInfoSet(const krStr& scene) {
     krCTextSpriteComponent::textSet(perfect, anythingToFind && krCHogMapLevel::medalGet(scene) == "gold"
                                                  ? krCLocalisedStrings::localisedStringGet(krStr("perfect"))
                                                  : krStr());
-  if (scene == krNText::endLevel) {
+  if (krCEntity* description = root->entityFind(krStr(kDescriptionText)))
+    krCTextSpriteComponent::textSet(
+        description, mEndsTheGame ? krCLocalisedStrings::localisedStringGet(scene + "Desc") : krStr());
+  if (mEndsTheGame) {
     krCEntity* go = root->entityFind(krStr(kGoButton));
     krCEntity* back = root->entityFind(krStr(kBackButton));
     if (go && back) back->posSet(krPoint((go->posGet().x + back->posGet().x) / 2, back->posGet().y));
@@ -107,7 +113,7 @@ void krCMapPopUpGui::countsTextSet(const char* element, const char* key, s32 fou
 
 bool krCMapPopUpGui::onButtonClicked(krCButtonComponent* button) {
   if (!button || !button->entityGet() || button->entityGet()->nameGet() != kGoButton) return false;
-  if (mSceneName == krNText::endLevel) return false;
+  if (mEndsTheGame) return false;
   if (krCScreenFade* fade = krCScreenFade::instanceGet()) fade->fadeOut(kFadeMs);
   krIHogLevel::sceneSet(mSceneName);
   return true;
