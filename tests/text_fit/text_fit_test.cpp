@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -921,6 +922,51 @@ TEST(RoundScoreWords, NoRowOfTheRoundScoreBearsTheNameOfAnAward) {
                                                                   << "\" is the name of an award";
   }
   EXPECT_GE(rows, 4);
+}
+
+// A button of the menus a player meets in play that opens a screen bears
+// that screen's name: each word of its text stands in the screen's title, so
+// that "Awards" does not open "Achievements".
+TEST(ScreenWords, AMenuButtonThatOpensAScreenBearsItsTitle) {
+  const std::string strings = FileText(kData / "strings.txt");
+  auto words = [](const std::string& text) {
+    std::set<std::string> found;
+    std::string word;
+    for (const char c : Lower(text) + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        word += c;
+      } else if (!word.empty()) {
+        found.insert(word);
+        word.clear();
+      }
+    }
+    return found;
+  };
+  int buttons = 0;
+  for (const char* menu : {"mainmenu/mainmenu.txt", "pausemenu/pausemenu.txt", "maphud/maphud.txt"}) {
+    const GuiLayout layout = LayoutRead(menu);
+    for (const GuiElement& root : layout.roots)
+      root.walk([&](const GuiElement& button) {
+        const std::string action = button.get("action");
+        if (action.rfind("loadGui ", 0) != 0 || button.get("textKey").empty()) return;
+        const std::string screen = Lower(action.substr(8)).substr(4);  // below "gui/"
+        const GuiLayout opened = LayoutRead(screen);
+        std::string titleKey;
+        for (const GuiElement& top : opened.roots)
+          top.walk([&](const GuiElement& e) {
+            const std::string key = e.get("textKey");
+            if (titleKey.empty() && key.size() > 5 && Lower(key.substr(key.size() - 5)) == "title") titleKey = key;
+          });
+        const std::string text = SettingValue(strings, button.get("textKey"));
+        const std::string title = SettingValue(strings, titleKey);
+        ASSERT_FALSE(title.empty()) << menu << ": " << screen << " has no title";
+        ++buttons;
+        const std::set<std::string> titleWords = words(title);
+        for (const std::string& word : words(text))
+          EXPECT_EQ(titleWords.count(word), 1u) << menu << ": \"" << text << "\" opens \"" << title << "\"";
+      });
+  }
+  EXPECT_GE(buttons, 8);
 }
 
 }  // namespace
