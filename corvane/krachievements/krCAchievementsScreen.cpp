@@ -93,6 +93,7 @@ void krCBonusCollectionScreen::initialiseFromVariableTableDo(const krCVariableTa
   mCatalogueTable.entriesClear();
   mCatalogueTable.fileLoad(krCResourceName(mCatalogue, kDataFile));
   krCAchievementsScreen::initialiseFromVariableTableDo(table);
+  pageButtonsRefresh();
 }
 
 krStr krCBonusCollectionScreen::imageFolderGet() const {
@@ -147,6 +148,18 @@ void krCBonusCollectionScreen::pageTurn(s32 direction) {
   pageBuild();
   entriesColour();
   rollOverTextsSet();
+  pageButtonsRefresh();
+}
+
+bool krCBonusCollectionScreen::nextPageExists() const {
+  const krStr next = mCatalogueTable.strGet(elementNameGet(mFirstIndex + mMaxNumAchievements + 1));
+  return mMaxNumAchievements > 0 && krIFile::exists(krCResourceName(imageFolderGet() + next + ".png", kDataFile));
+}
+
+void krCBonusCollectionScreen::pageButtonsRefresh() {
+  if (krCEntity* previous = entityGet()->entityFind(krStr("lostAndFoundGuiPreviousButton")))
+    previous->visibleSet(mFirstIndex > 0);
+  if (krCEntity* next = entityGet()->entityFind(krStr("lostAndFoundGuiNextButton"))) next->visibleSet(nextPageExists());
 }
 
 bool krCBonusCollectionScreen::onButtonClicked(krCButtonComponent* button) {
@@ -156,10 +169,7 @@ bool krCBonusCollectionScreen::onButtonClicked(krCButtonComponent* button) {
     return true;
   }
   if (name == "lostAndFoundGuiNextButton") {
-    // Only the next page's first slot, uncollected, tells whether there is one.
-    const krStr next = mCatalogueTable.strGet(elementNameGet(mFirstIndex + mMaxNumAchievements + 1));
-    if (mMaxNumAchievements > 0 && krIFile::exists(krCResourceName(imageFolderGet() + next + ".png", kDataFile)))
-      pageTurn(1);
+    if (nextPageExists()) pageTurn(1);
     return true;
   }
   if (name == "lostAndFoundGuiPreviousButton") {

@@ -60,7 +60,9 @@ class krCBonusCollectionScreen : public krCAchievementsScreen {
   static krIComponent* create(krCEntity* owner) { return new krCBonusCollectionScreen(owner); }
 
   // "lostAndFoundGuiBackButton" closes, "lostAndFoundGuiNextButton" and
-  // "lostAndFoundGuiPreviousButton" turn whole pages.
+  // "lostAndFoundGuiPreviousButton" turn whole pages. Each page button shows
+  // only while there is a page its way: a button that would do nothing is
+  // not offered.
   bool onButtonClicked(krCButtonComponent* button) override;
   // One page of the grid: a slot whose picture is missing stays empty.
   void pageBuild() override;
@@ -75,6 +77,10 @@ class krCBonusCollectionScreen : public krCAchievementsScreen {
   // that the next page's lookups find only its own items.
   void pageClear();
   void pageTurn(s32 direction);
+  // Whether a page follows this one: only its first slot's picture,
+  // uncollected, tells.
+  bool nextPageExists() const;
+  void pageButtonsRefresh();
 
   krPoint mFirstAchievementPos{0, 0};
   krPoint mAchievementPosInc{0, 0};

@@ -314,6 +314,41 @@ TEST_F(BonusCollection, WholePagesTurnOnlyWhereThereIsAPage) {
   EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
 }
 
+// A page button shows only while there is a page its way, so that no
+// button is offered that does nothing: on a catalogue of one page neither
+// shows; on one of two pages "next" shows on the first and "previous" on
+// the second.
+TEST_F(BonusCollection, ThePageButtonsShowOnlyWhereThereIsAPage) {
+  auto shown = [](krCEntity* entity, const char* button) {
+    krCEntity* found = entity->entityFind(krStr(button));
+    return found && found->isVisible();
+  };
+  RomWrite("lost/short.txt", "wildlife1 = \"item1\",\r\nwildlife2 = \"item2\",\r\n");
+  std::string shortLayout = bonusLayout;
+  shortLayout.replace(shortLayout.find("lost/catalogue.txt"), std::string("lost/catalogue.txt").size(), "lost/short.txt");
+  RomWrite("gui/a/short.txt", shortLayout + "}\n");
+  krCEntity* onePage = Open("gui/a/short.txt");
+  ASSERT_NE(onePage, nullptr) << Output();
+  EXPECT_FALSE(shown(onePage, "lostAndFoundGuiPreviousButton"));
+  EXPECT_FALSE(shown(onePage, "lostAndFoundGuiNextButton"));
+  EXPECT_TRUE(shown(onePage, "lostAndFoundGuiBackButton"));
+
+  krCEntity* twoPages = Open("gui/a/bonus.txt");
+  ASSERT_NE(twoPages, nullptr) << Output();
+  krCBonusCollectionScreen* screen = Screen(twoPages);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(shown(twoPages, "lostAndFoundGuiPreviousButton"));
+  EXPECT_TRUE(shown(twoPages, "lostAndFoundGuiNextButton"));
+  EXPECT_TRUE(Click(screen, twoPages, "lostAndFoundGuiNextButton"));
+  ASSERT_EQ(screen->firstIndexGet(), 7);
+  EXPECT_TRUE(shown(twoPages, "lostAndFoundGuiPreviousButton"));
+  EXPECT_FALSE(shown(twoPages, "lostAndFoundGuiNextButton"));
+  EXPECT_TRUE(Click(screen, twoPages, "lostAndFoundGuiPreviousButton"));
+  EXPECT_FALSE(shown(twoPages, "lostAndFoundGuiPreviousButton"));
+  EXPECT_TRUE(shown(twoPages, "lostAndFoundGuiNextButton"));
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+}
+
 TEST_F(BonusCollection, TheHoverLabelFollowsThePageTurns) {
   std::string strings;
   for (int slot = 1; slot <= 10; ++slot) strings += "item" + std::to_string(slot) + "RO = \"Item " + std::to_string(slot) + "\",\r\n";
