@@ -146,7 +146,7 @@ bool krIGestureHandlingComponent::gestureStartProcess(const krPointerMessageData
   if (mPointersDown != 0)
     krReport("krIGestureHandlingComponent::gestureStartProcess",
              "Not expecting to get here when any pointers are down.\n");
-  if (!hitTested && !hitTest(data.pos)) return false;
+  if (!hitTested && !pressHitTest(data.pos)) return false;
   if (data.index == 0) {
     if (!record(0)) return false;
     if (mGestureState == kIdle) priorityTake();

@@ -35,6 +35,9 @@ class krIGestureHandlingComponent : public krIMessageListenerComponent {
 
   void gestureTypesSet(bool tap, bool drag, bool pinch);
   bool hitTest(const krPoint& point);
+  // Whether a press at the point starts a gesture: on the entity's sprite,
+  // unless a control answers for a wider place of its own.
+  virtual bool pressHitTest(const krPoint& point) { return hitTest(point); }
 
   // "pointerDown", "pointerMove" and "pointerUp" with the input manager, in
   // that order; shared with the other pointer listeners (modal GUIs).

@@ -274,14 +274,17 @@ TEST_F(GuiControls, ALoneCheckBoxFlipsOnEachTapAndAMissingPictureIsReported) {
 
 // ---- Slider ----
 
-std::string SliderElement(const char* name, int x, const char* range) {
+std::string SliderElement(const char* name, int x, const char* range, int y = 30) {
   return std::string(" krCSliderComponent {\n  name = \"") + name + "\"\n  posX = \"" + std::to_string(x) +
-         "\"\n  posY = \"30\"\n  sliderImage = \"gui/t/knob.png\"\n  range = \"" + range + "\"\n }\n";
+         "\"\n  posY = \"" + std::to_string(y) + "\"\n  sliderImage = \"gui/t/knob.png\"\n  range = \"" + range +
+         "\"\n }\n";
 }
 
 TEST_F(GuiControls, ASliderFollowsTheHorizontalDragClampedAndSendsMovesAndOneRelease) {
   ElementListener listener;
-  krCEntity* gui = Load(SliderElement("volume", 100, "200") + SliderElement("odd", 0, "101"));
+  // The odd slider's track lies a row below the volume's: a press on one
+  // slider's track is that slider's.
+  krCEntity* gui = Load(SliderElement("volume", 100, "200") + SliderElement("odd", 0, "101", 90));
   krCEntity* knob = gui->entityFind(krStr("volume"));
   auto* slider = Component<krCSliderComponent>(knob, krNIds::krCSliderComponent);
   ASSERT_NE(slider, nullptr) << Output();
@@ -340,13 +343,64 @@ TEST_F(GuiControls, ASliderFollowsTheHorizontalDragClampedAndSendsMovesAndOneRel
 
   // Range 101: the track starts 50 left (-50.5 toward zero), value 1 is 51 right.
   auto* odd = Component<krCSliderComponent>(gui->entityFind(krStr("odd")), krNIds::krCSliderComponent);
-  EXPECT_EQ(odd->trackStartGet(), krPoint(-50, 30));
+  EXPECT_EQ(odd->trackStartGet(), krPoint(-50, 90));
   odd->valueSet(1.0f);
-  EXPECT_EQ(gui->entityFind(krStr("odd"))->posGet(), krPoint(51, 30));
+  EXPECT_EQ(gui->entityFind(krStr("odd"))->posGet(), krPoint(51, 90));
   // Unclamped by the setter.
   odd->valueSet(1.5f);
   EXPECT_FLOAT_EQ(odd->valueGet(), 1.5f);
-  EXPECT_EQ(gui->entityFind(krStr("odd"))->posGet(), krPoint(101, 30));
+  EXPECT_EQ(gui->entityFind(krStr("odd"))->posGet(), krPoint(101, 90));
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+}
+
+// A press on the track beside the knob moves the knob to it and drags on
+// from there; the track is its length and half the 10-pixel knob beyond each
+// end, as high as the knob. A press off it leaves the slider as it was.
+TEST_F(GuiControls, APressOnASlidersTrackMovesTheKnobThereAndDragsOnFromIt) {
+  ElementListener listener;
+  krCEntity* gui = Load(SliderElement("volume", 100, "200"));
+  krCEntity* knob = gui->entityFind(krStr("volume"));
+  auto* slider = Component<krCSliderComponent>(knob, krNIds::krCSliderComponent);
+  ASSERT_NE(slider, nullptr) << Output();
+  // Canvas points; the track runs from (0, 30) to (200, 30).
+  const struct {
+    const char* name;
+    int x, y;
+    float value;  // after the press and its release in place
+  } cases[] = {
+      {"on the track", 40, 30, 0.2f},
+      {"on the track, at the knob's lower edge", 40, 34, 0.2f},
+      {"before its start, within half a knob", -4, 30, 0.0f},
+      {"before its start, beyond half a knob", -7, 30, 0.5f},
+      {"above it, beyond half the knob's height", 40, 24, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    slider->valueSet(0.5f);
+    listener.heard.clear();
+    platformhost::RunApp([&] {
+      Press(160 + c.x, 120 + c.y);
+      Release(160 + c.x, 120 + c.y);
+    });
+    EXPECT_FLOAT_EQ(slider->valueGet(), c.value);
+    EXPECT_EQ(knob->posGet(), krPoint(static_cast<int>(c.value * 200), 30));
+    EXPECT_EQ(listener.Count("SliderReleased"), c.value == 0.5f ? 0u : 1u);
+  }
+
+  // Pressed on the track at 40, then dragged 50 on: 0.2, then 0.45.
+  slider->valueSet(0.5f);
+  listener.heard.clear();
+  platformhost::RunApp([&] {
+    Press(200, 150);
+    Drag(250, 150);
+    Release(250, 150);
+  });
+  ASSERT_GE(listener.heard.size(), 3u);
+  EXPECT_EQ(listener.heard.front().message, "SliderMoved");
+  EXPECT_FLOAT_EQ(listener.heard.front().value, 0.2f);
+  EXPECT_EQ(listener.heard.back().message, "SliderReleased");
+  EXPECT_FLOAT_EQ(listener.heard.back().value, 0.45f);
+  EXPECT_EQ(knob->posGet(), krPoint(90, 30));
   EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
 }
 

@@ -74,8 +74,29 @@ krPoint krCSliderComponent::parentSpacePoint(const krPoint& world, const krPoint
   return local;
 }
 
+bool krCSliderComponent::pressHitTest(const krPoint& point) {
+  if (hitTest(point)) return true;
+  auto* sprite = static_cast<krCSpriteComponent*>(entityGet()->componentGet(krNIds::krCSpriteComponent));
+  if (!(mRange > 0.0f) || !sprite || !entityGet()->isVisible()) return false;
+  krINode* parent = entityGet()->parentGet();
+  krPoint local = point;
+  if (parent && !parent->posWorldToLocal(point, local)) return false;
+  const s32 halfWidth = sprite->widthGet() / 2, halfHeight = sprite->heightGet() / 2;
+  const s32 trackEnd = mTrackStart.x + TruncatedOffset(mRange);
+  return local.x >= mTrackStart.x - halfWidth && local.x <= trackEnd + halfWidth &&
+         local.y >= mTrackStart.y - halfHeight && local.y <= mTrackStart.y + halfHeight;
+}
+
 void krCSliderComponent::onDragStart(const PointerRecord& pointer) {
+  const bool onKnob = hitTest(pointer.pos);
   mDragStart = parentSpacePoint(pointer.pos, mDragStart);
+  if (!onKnob && mRange > 0.0f) {
+    float value = static_cast<float>(mDragStart.x - mTrackStart.x) / mRange;
+    if (value < 0.0f) value = 0.0f;
+    if (value > 1.0f) value = 1.0f;
+    mRecord.value = value;
+    knobPlace();
+  }
   mValueAtDragStart = mRecord.value;
 }
 

@@ -1,5 +1,7 @@
 // A slider for a value from 0 to 1: its entity is the knob, dragged along a
 // horizontal track of "range" units centred on the knob's layout position.
+// A press on the track beside the knob moves the knob there and drags it on
+// from that place, as a press on the knob drags it from where it stands.
 // Every drag movement sends "SliderMoved" and the release "SliderReleased",
 // both with the entity's live name and the value.
 #pragma once
@@ -28,6 +30,9 @@ class krCSliderComponent : public krIGestureHandlingComponent {
   krPoint trackStartGet() const { return mTrackStart; }
 
   bool inputEnabledGet() override { return true; }
+  // The knob, or the track: its length and half the knob beyond each end,
+  // as high as the knob.
+  bool pressHitTest(const krPoint& point) override;
   // The down picture while highlighted; without one, no change (false).
   bool pressedVisualUpdate() override;
   void onDragStart(const PointerRecord& pointer) override;
