@@ -45,6 +45,9 @@ class SdlWindowSystem final : public WindowSystem {
       return false;
     }
     wakeEvent_ = SDL_RegisterEvents(1);
+    // The X server's own events come first, each before SDL's events made
+    // of it: a press and a release are read at the place the server gives.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
   }
 
@@ -403,7 +406,13 @@ class SdlWindowSystem final : public WindowSystem {
 
   uint64_t ButtonMask() const { return ButtonMaskFromSdlState(SDL_GetMouseState(nullptr, nullptr)); }
 
-  void Translate(const SDL_Event& event) {
+  void Translate(const SDL_Event& given) {
+    if (given.type == SDL_SYSWMEVENT) {
+      ServerButtonNote(given);
+      return;
+    }
+    SDL_Event event = given;
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) ServerButtonPlace(&event.button);
     if (event.type == SDL_WINDOWEVENT) {
       if (event.window.windowID == windowId_) TranslateWindowEvent(event.window);
       return;
@@ -418,6 +427,31 @@ class SdlWindowSystem final : public WindowSystem {
       return;
     }
     TranslatePointerOrKey(event);
+  }
+
+  // SDL gives a button event the place of the last motion it saw, not the
+  // place the X server gives the press or release: a press with no motion to
+  // its place before it (the pointer came there while the window did not
+  // hear it) would land where the pointer was before. Every X event comes as
+  // a window-manager event just before SDL's own events made of it, so the
+  // button event that follows a press or release of the server is made of
+  // that one, and takes its place.
+  void ServerButtonNote(const SDL_Event& event) {
+    serverButton_.valid = false;
+    const SDL_SysWMmsg* msg = event.syswm.msg;
+    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = msg->msg.x11.event;
+    if ((x.type != ButtonPress && x.type != ButtonRelease) || x.xbutton.window != x11Window_) return;
+    serverButton_ = {true, x.type == ButtonPress, x.xbutton.button, x.xbutton.x, x.xbutton.y};
+  }
+  void ServerButtonPlace(SDL_MouseButtonEvent* button) {
+    const bool down = button->type == SDL_MOUSEBUTTONDOWN;
+    // X numbers the left, middle and right buttons 1, 2 and 3, as SDL does.
+    if (serverButton_.valid && serverButton_.press == down && serverButton_.button == button->button) {
+      button->x = serverButton_.x;
+      button->y = serverButton_.y;
+    }
+    serverButton_.valid = false;
   }
 
   // SDL_QUIT is not translated: closing arrives as kMsgClose from the window event.
@@ -498,6 +532,13 @@ class SdlWindowSystem final : public WindowSystem {
     SDL_Event event;
     Uint32 heldAtMs;
   };
+  // The last X event, when it was a press or release in the main window.
+  struct ServerButton {
+    bool valid = false;
+    bool press = false;
+    unsigned int button = 0;
+    int x = 0, y = 0;
+  };
   // Two presents after the press: one may already be under way when it arrives.
   static constexpr uint64_t kFramesPerPress = 2;
   static constexpr Uint32 kHeldLimitMs = 100;
@@ -510,6 +551,7 @@ class SdlWindowSystem final : public WindowSystem {
   std::atomic<size_t> heldCount_{0};
   std::atomic<uint64_t> framesPresented_{0};
   uint64_t pressFrame_[kTrackedButtons] = {};
+  ServerButton serverButton_;
   SDL_Window* window_ = nullptr;
   Uint32 windowId_ = 0;
   Uint32 wakeEvent_ = 0;

@@ -98,6 +98,30 @@ class X11Screen {
     return true;
   }
 
+  // A press (or release) of `button` at (x, y) of `window`, as the X server
+  // tells a window of one with no motion to that place before it: the
+  // pointer came there while the window did not hear it (another client
+  // held the pointer, the window came up under it).
+  bool ButtonSend(unsigned long window, unsigned int button, bool press, int x, int y) {
+    XEvent event{};
+    XButtonEvent& b = event.xbutton;
+    b.type = press ? ButtonPress : ButtonRelease;
+    b.display = display_;
+    b.window = window;
+    b.root = DefaultRootWindow(display_);
+    b.time = CurrentTime;
+    b.x = x;
+    b.y = y;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, b.root, x, y, &b.x_root, &b.y_root, &child);
+    b.state = press ? 0 : Button1Mask << (button - 1);
+    b.button = button;
+    b.same_screen = True;
+    const bool sent = XSendEvent(display_, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
+    XFlush(display_);
+    return sent;
+  }
+
   bool ScreenIsGreen(int x, int y) {
     uint8_t rgb[3] = {1, 1, 1};
     return ScreenPixel(x, y, rgb) && rgb[0] == 0 && rgb[1] == 255 && rgb[2] == 0;

@@ -300,6 +300,34 @@ unsigned long WholeGameXvfb::ContinueAt(const std::string& level, int timeoutSec
   return 0;
 }
 
+// A click the window hears with no motion to its place before it lands
+// where the X server says it was made, not where the last motion was: with
+// the pointer told last at the window's corner, the main menu's Continue
+// pressed and released so leads into the attic.
+TEST_F(WholeGameXvfb, AClickWithoutAMotionToItsPlaceLandsWhereItWasMade) {
+  const unsigned long window = LaunchSavedAt("attic", 300);
+  ASSERT_NE(window, 0u) << "the game's window did not show";
+  ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
+  Settle(1s);
+  Xdotool({"mousemove", "--sync", "8", "8"});
+  Settle(300ms);
+  XdotoolHand hand(*this);
+  PlayersPath path(hand, data.path);
+  bool entered = false;
+  // A click that came while the menu was still fading in is made again.
+  for (int attempt = 0; attempt < 3 && !entered; ++attempt) {
+    ASSERT_TRUE(x11->ButtonSend(window, 1, true, kMenuContinue.x, kMenuContinue.y));
+    Settle(150ms);
+    ASSERT_TRUE(x11->ButtonSend(window, 1, false, kMenuContinue.x, kMenuContinue.y));
+    Settle(2s);
+    entered = path.Shows("attic", 30);
+  }
+  EXPECT_TRUE(entered) << "the main menu's Continue did not lead into the attic";
+  EndWithTheBackKey(window);
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
+}
+
 TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
   const unsigned long window = Launch(1500);
   ASSERT_NE(window, 0u);
