@@ -280,11 +280,13 @@ void krCHogLevel::levelExitPrepare() {
 
 void krCHogLevel::cheatKeyProcess(s32 character) {
   if (character == 's') {
-    if (nextLevelGet().empty()) {
+    // A puzzle is skipped; the level no level follows, the game's end, is
+    // left as its end menu leaves it.
+    if (krCRoundScoreGui::currentLevelUnderscoreGet()) {
+      minigameSkip();
+    } else if (nextLevelGet().empty()) {
       mainMenuReturn();
       krCEndMenuGui::noMoreLevelsSave();
-    } else if (krCRoundScoreGui::currentLevelUnderscoreGet()) {
-      minigameSkip();
     } else {
       hogSend(krNIds::LevelComplete);
     }
