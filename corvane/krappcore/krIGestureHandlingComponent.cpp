@@ -288,7 +288,10 @@ void krIGestureHandlingComponent::tapEndProcess(const krPointerMessageData& data
     mGestureState = kFinishing;
   }
   // Settled first: the tap may close the GUI that holds this component.
-  if (hitTest(data.pos)) onTap();
+  if (hitTest(data.pos)) {
+    mTapPos = data.pos;
+    onTap();
+  }
 }
 
 void krIGestureHandlingComponent::dragEndProcess(const krPointerMessageData& data, u32) {

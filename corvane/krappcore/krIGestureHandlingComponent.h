@@ -52,6 +52,8 @@ class krIGestureHandlingComponent : public krIMessageListenerComponent {
   s32 gestureStateGet() const { return mGestureState; }
   s32 pointersDownGet() const { return mPointersDown; }
   bool pressedGet() const { return mPressed; }
+  // Where the last tap on the component was let go, as its message gave it.
+  const krPoint& tapPosGet() const { return mTapPos; }
 
   virtual void gestureReset();
   virtual bool inputEnabledGet() = 0;
@@ -102,4 +104,5 @@ class krIGestureHandlingComponent : public krIMessageListenerComponent {
   bool mDragEnabled;
   bool mPinchEnabled;
   bool mRegistered = false;
+  krPoint mTapPos{0, 0};
 };

@@ -83,11 +83,6 @@ krCInputPoint* krIInputManager::inputPointGet(s32 index) {
   return mInputPoints[static_cast<size_t>(index)];
 }
 
-krPoint krIInputManager::pointerPosGet(s32 index) {
-  const krCInputPoint* point = inputPointGet(index);
-  return point ? point->posGet() : krPoint(0, 0);
-}
-
 void krIInputManager::update() {
   inputPointsProcess();
   typedCharsFlush();

@@ -81,9 +81,6 @@ class krIInputManager : public krIMessageDispatcher {
   void update();
   s32 maxInputPointsGet() const { return mMaxInputPoints; }
   void fullScreenToggle();
-  // Where pointer `index` is: while its press or release is being told, the
-  // place of that press or release; (0, 0) for an index without a point.
-  krPoint pointerPosGet(s32 index);
 
   virtual s32 pointerTypeGet() = 0;
   virtual bool alphaKeysAvailableGet() = 0;

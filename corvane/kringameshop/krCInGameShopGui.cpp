@@ -172,8 +172,10 @@ void krCInGameShopGui::onIconSelection(s32 buttonIndex) {
     krCEntity* popup = krIGuiComponent::guiCreateFromFile(krCResourceName(mPopupFile, kDataFile), nullptr, true);
     if (!popup) return;
     entityGet()->childAdd(popup);
-    if (auto* gui = dynamic_cast<krCInGameShopItemPopupGui*>(popup->componentGet(krNIds::krCInGameShopItemPopupGui)))
+    if (auto* gui = dynamic_cast<krCInGameShopItemPopupGui*>(popup->componentGet(krNIds::krCInGameShopItemPopupGui))) {
       gui->itemSet(this, item);
+      if (mSelectingTap) gui->openingTapSet(*mSelectingTap);
+    }
   } else {
     krReport("krCInGameShopGui::onIconSelection", "Unknown ShopEntry type.\n");
   }
@@ -201,7 +203,9 @@ bool krCInGameShopGui::onButtonClicked(krCButtonComponent* button) {
   }
   const size_t found = name.find(krNText::itemButton);
   if (found != krStr::npos) {
+    mSelectingTap = &button->tapPosGet();
     onIconSelection(krStr(name.substr(found + krNText::itemButton.size())).s32Get());
+    mSelectingTap = nullptr;
     return true;
   }
   return name == "shopItemDisabled";

@@ -64,4 +64,6 @@ class krCInGameShopGui : public krIMessageListenerGuiComponent {
   s32 mFirstIndex = 0;
   bool mOwnsPurchaseManager = false;
   bool mRegistered = false;
+  // The place of the tap on an item button while its selection runs.
+  const krPoint* mSelectingTap = nullptr;
 };

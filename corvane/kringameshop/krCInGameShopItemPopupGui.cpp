@@ -5,7 +5,6 @@
 
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/gui/krCButtonComponent.h"
-#include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrushManager.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/krCEntity.h"
@@ -30,7 +29,6 @@ void textShow(krCEntity* parent, const char* name, const krStr& text) {
 
 void krCInGameShopItemPopupGui::itemSet(krCInGameShopGui* shop, const krCShopItem* item) {
   mItem = item;
-  if (krIInputManager* input = krIInputManager::instanceFind()) mOpenedAt = input->pointerPosGet(0);
   krCEntity* buyButton = entityGet()->entityFind(krStr("shopItemBuyButton"));
   if (!item) {
     if (buyButton) buyButton->visibleSet(false);
@@ -51,19 +49,23 @@ void krCInGameShopItemPopupGui::itemSet(krCInGameShopGui* shop, const krCShopIte
 
 bool krCInGameShopItemPopupGui::onButtonClicked(krCButtonComponent* button) {
   if (button->entityGet()->nameGet() != "shopItemBuyButton") return false;
-  if (!clickGoesOnFromOpening()) itemBuy();
+  if (!clickGoesOnFromOpening(button->tapPosGet())) itemBuy();
   return true;
+}
+
+void krCInGameShopItemPopupGui::openingTapSet(const krPoint& at) {
+  mOpeningTap = at;
+  mOpenedByTap = true;
 }
 
 void krCInGameShopItemPopupGui::update(s32 dtMs) {
   if (mAgeMs < kMultiClickMs && dtMs > 0) mAgeMs += dtMs;
 }
 
-bool krCInGameShopItemPopupGui::clickGoesOnFromOpening() const {
-  krIInputManager* input = krIInputManager::instanceFind();
-  if (!input || mAgeMs >= kMultiClickMs) return false;
-  const krPoint at = input->pointerPosGet(0);
-  return std::abs(at.x - mOpenedAt.x) <= kMultiClickRadius && std::abs(at.y - mOpenedAt.y) <= kMultiClickRadius;
+bool krCInGameShopItemPopupGui::clickGoesOnFromOpening(const krPoint& click) const {
+  if (!mOpenedByTap || mAgeMs >= kMultiClickMs) return false;
+  return std::abs(click.x - mOpeningTap.x) <= kMultiClickRadius &&
+         std::abs(click.y - mOpeningTap.y) <= kMultiClickRadius;
 }
 
 void krCInGameShopItemPopupGui::itemBuy() {

@@ -340,12 +340,7 @@ TEST_F(ShopScreen, ABuyClickPaysRefreshesAndClosesThePopup) {
     ASSERT_NE(popup, nullptr) << Output();
     krCEntity* buy = Find(popup, "shopItemBuyButton");
     EXPECT_TRUE(buy->isVisible());
-    // Read for longer than a double-click takes: a click on the spot of the
-    // last one in less time would go on from it and buy nothing.
-    platformhost::RunApp([&] {
-      for (int frame = 0; frame * 16 <= krCInGameShopItemPopupGui::kMultiClickMs; ++frame) Frame();
-      Click(160, 160);
-    });
+    platformhost::RunApp([&] { Click(160, 160); });
     krINode::flaggedNodesDestroy();
     if (round < 2) {
       EXPECT_EQ(Find(shopEntity, "shopItemPopup"), nullptr) << round;
@@ -364,11 +359,11 @@ TEST_F(ShopScreen, ABuyClickPaysRefreshesAndClosesThePopup) {
   EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
 }
 
-// A click on Buy that goes on from the click that opened the pop-up (on
-// the spot where that one was made, within the double-click time) buys
-// nothing; one made after the pop-up has been up longer, or away from that
-// spot, buys.
-TEST_F(ShopScreen, AClickGoingOnFromTheOneThatOpenedThePopupBuysNothing) {
+// A click on Buy that goes on from the tap that opened the pop-up (on the
+// spot where that one was made, within the double-click time) buys nothing;
+// one made after the pop-up has been up longer, or away from that spot,
+// buys. The item's button lies under Buy, as a tile of the shop does.
+TEST_F(ShopScreen, AClickGoingOnFromTheTapThatOpenedThePopupBuysNothing) {
   RomWrite("shop/catalogue.txt", Entry(0, "type", "category") + Entry(0, "categoryFile", "shop/goods.txt"));
   RomWrite("gui/shop/items/hintpack.png", Png(30, 30));
   RomWrite("shop/goods.txt", "categoryName = \"goods\",\r\niconFilesBase = \"gui/shop/items/\",\r\n"
@@ -376,28 +371,29 @@ TEST_F(ShopScreen, AClickGoingOnFromTheOneThatOpenedThePopupBuysNothing) {
                                  Entry(0, "type", "item") + Entry(0, "itemName", "hintPack") +
                                  Entry(0, "itemCost", "30") + Entry(0, "purchaseAction", "addToInventoryAction") +
                                  Entry(0, "purchaseParam1", "hintCount") + Entry(0, "purchaseParam2", "3"));
-  ShopLayoutWrite(" maxNumButtons = \"2\"\n currencyKey = \"coins\"\n");
+  // Button 0 at canvas (0, 40), 40 x 20: window (140-180, 150-170), where
+  // the pop-up's Buy stands.
+  ShopLayoutWrite(" maxNumButtons = \"1\"\n currencyKey = \"coins\"\n firstButtonPosY = \"40\"\n");
   krCInGameShopGui* shop = Open();
   ASSERT_NE(shop, nullptr);
-  const s32 settle = krCInGameShopItemPopupGui::kMultiClickMs;
+  const s32 radius = krCInGameShopItemPopupGui::kMultiClickRadius;
   const struct {
     const char* name;
-    int frames;     // of 16 ms between the opening and the click on Buy
-    int openedAtX;  // where the pointer stood when the pop-up opened; Buy is at (160, 160)
+    int openingX;  // the tap on the item's button; Buy is clicked at (160, 160)
+    int frames;    // of 16 ms between the opening and the click on Buy
     bool bought;
   } cases[] = {
-      {"at once, where the opening click was", 1, 160, false},
-      {"a little later, a tremble away", 8, 160 + krCInGameShopItemPopupGui::kMultiClickRadius, false},
-      {"after the double-click time", settle / 16 + 1, 160, true},
-      {"at once, away from the opening click", 1, 160 + krCInGameShopItemPopupGui::kMultiClickRadius + 1, true},
+      {"at once, where the opening tap was", 160, 1, false},
+      {"a little later, a tremble away", 160 + radius, 8, false},
+      {"after the double-click time", 160, krCInGameShopItemPopupGui::kMultiClickMs / 16 + 1, true},
+      {"at once, away from the opening tap", 160 + radius + 1, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     user->s32Set("currency", 30);
     user->s32Set("hintCount", 0);
-    platformhost::RunApp([&] { Click(c.openedAtX, 160); });
-    ASSERT_TRUE(shop->onButtonClicked(Button(Find(shopEntity, "itemButton0"))));
-    krINode::newNodesParent();
+    shop->itemButtonsRefresh();
+    platformhost::RunApp([&] { Click(c.openingX, 160); });
     krCEntity* popup = Find(shopEntity, "shopItemPopup");
     ASSERT_NE(popup, nullptr) << Output();
     platformhost::RunApp([&] {
