@@ -90,7 +90,7 @@ TEST_F(CheatWindowRun, MapButtonOpensTheMapWithEveryLevelShownAndNoMedal) {
   r = Run("destroy splashScreen\nset user cheat 1\nset user mapLev library\nscene attic\nwait ms 1200\nchar c\nwait frames 2\n"
           "press label map\nwait frames 2\ndump gui inGameCheatWindow\ndump scene\nwait ms 1500\n"
           "dump sprite NAV-attic.png\ndump sprite NAV-library.png\ndump sprite NAV-end.png\n"
-          "dump sprite MASK-end-p.png\nread reveal.rgba\n"
+          "dump sprite MASK-library-p.png\nread reveal.rgba\n"
           "char c\nwait frames 2\ndump gui inGameCheatWindow\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
@@ -112,7 +112,7 @@ TEST_F(CheatWindowRun, MapButtonOpensTheMapWithEveryLevelShownAndNoMedal) {
     EXPECT_EQ(line.find(" 1 ") , line.find(' ')) << line;
   for (const char* button : {"NAV-attic.png", "NAV-library.png", "NAV-end.png"})
     EXPECT_NE(dump.find(std::string("sprite ") + button + " 1 "), std::string::npos) << button << "\n" << dump;
-  EXPECT_NE(dump.find("sprite MASK-end-p.png 1 "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("sprite MASK-library-p.png 1 "), std::string::npos) << dump;
   const Frame reveal = Read("reveal.rgba");
   EXPECT_TRUE(Near(reveal.At(kMedalX, kMedalY), 0x8a7050ffu)) << std::hex << reveal.At(kMedalX, kMedalY);
 }
