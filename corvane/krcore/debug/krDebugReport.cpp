@@ -13,8 +13,10 @@ namespace {
 // (the file's own) must not come back into the service.
 bool g_writingLog = false;
 char g_noServiceBuffer[krIDebug::kFormatBytes];
-// The file whose reports are being counted, innermost first.
-krCFileReports* g_fileReports = nullptr;
+// The file whose reports are being counted, innermost first: one chain per
+// thread, so that a file counts only the reports of the thread reading it,
+// and a report made on another thread meanwhile is told as it comes.
+thread_local krCFileReports* g_fileReports = nullptr;
 
 krStr Format(const char* format, va_list arguments) {
   if (krIDebug* debug = krIDebug::instanceFind()) return debug->stringFormatV(format, arguments);

@@ -21,12 +21,13 @@
 #define krError(method, format, ...) krNDebugReport::errorWrite(method, "" format __VA_OPT__(, ) __VA_ARGS__)
 
 // The faults of one data file, told in a bounded number of lines: while one
-// lives, the reports made (on the application thread) are about its file; the
-// first few are written as they come, the rest only counted, and the count is
-// told in one line when it goes. A malformed file of many lines would
-// otherwise write a report for each of them at every load. A file read while
-// another is (a particle file's image, an animation's picture) is counted by
-// its own when it has one, else by the outer file's.
+// lives, the reports made on the thread that made it are about its file (those
+// of other threads are told as they come); the first few are written as they
+// come, the rest only counted, and the count is told in one line when it goes.
+// A malformed file of many lines would otherwise write a report for each of
+// them at every load. A file read while another is (a particle file's image,
+// an animation's picture) is counted by its own when it has one, else by the
+// outer file's.
 //
 //   krCFileReports reports("krCBrushManager::texturePageLoad", name.pathGet());
 class krCFileReports {
