@@ -294,6 +294,26 @@ void NewPlayerGetsAFileOfTheirOwn(DamagedSaves& run, const std::string& global) 
   EXPECT_EQ(run.Work("global-unreadable.txt"), global);
 }
 
+// Bob's entry names Ann's file: he gets a file of his own, playing as him
+// keeps Ann's file as it was, and deleting him (or a profile whose entry
+// comes to name her file while the game runs) leaves it.
+const std::string kThreeOnOneFile =
+    "currprofile = \"2\",\r\nnumprofiles = \"3\",\r\nprofilefilename0 = \"user0.txt\",\r\nprofilename0 = \"Ann\",\r\n"
+    "profilefilename1 = \"user0.txt\",\r\nprofilename1 = \"Bob\",\r\nprofilefilename2 = \"user2.txt\",\r\n"
+    "profilename2 = \"Cat\",\r\n";
+void AnnsFileStaysHers(DamagedSaves& run) {
+  run.Play("destroy splashScreen\nprofile select 1\nset user currency 99\nquit\n");
+  EXPECT_EQ(run.Work("user0.txt"), kAnnsFile);
+  EXPECT_EQ(vkt_test::SettingsEntry(run.Work("global.txt"), "profilefilename1").value_or("absent"), "user1.txt")
+      << run.Work("global.txt");
+  EXPECT_EQ(vkt_test::SettingsEntry(run.Work("user1.txt"), "currency").value_or("absent"), "99") << run.Work("user1.txt");
+  run.Play("destroy splashScreen\nprofile delete 1\nquit\n");
+  EXPECT_EQ(run.Work("user0.txt"), kAnnsFile);
+  EXPECT_FALSE(fs::exists(run.work.path / "user1.txt"));
+  run.Play("destroy splashScreen\nset global profilefilename1 user0.txt\nprofile delete 1\nquit\n");
+  EXPECT_EQ(run.Work("user0.txt"), kAnnsFile);
+}
+
 // The bought-hint button shows none and gives no hint.
 void NoHintFromANegativeCount(DamagedSaves& run) {
   run.Play("destroy splashScreen\nseed 7\nscene library\nawaitbuilt library\nwait ms 1500\n"
@@ -436,6 +456,15 @@ INSTANTIATE_TEST_SUITE_P(
              [](DamagedSaves& run) { run.SavedGame("currlev = \"strings.txt\",\r\n"); },
              [](DamagedSaves& run) { MainMenuOffersANewGame(run, "strings.txt"); },
              "Scene strings.txt builds no screen; going to the main menu."},
+        Case{"TwoPlayersOnOneFile",
+             [](DamagedSaves& run) {
+               run.WorkWrite("global.txt", kThreeOnOneFile);
+               run.WorkWrite("user0.txt", kAnnsFile);
+               run.WorkWrite("user2.txt", "casual = \"0\",\r\n");
+             },
+             AnnsFileStaysHers,
+             "ERROR(krCProfileManager::profileListRepair) Profile 1 names the user file of profile 0 (user0.txt); it "
+             "uses user1.txt."},
         Case{"PlayerListEmpty", [](DamagedSaves& run) { ListUnreadable(run, ""); },
              [](DamagedSaves& run) { NewPlayerGetsAFileOfTheirOwn(run, ""); },
              "ERROR(krCProfileManager::create) global.txt holds no list of players (empty); it is kept as "

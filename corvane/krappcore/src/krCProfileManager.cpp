@@ -167,12 +167,20 @@ void krCProfileManager::profileListRepair() {
   }
   for (s32 i = 0; i < count; ++i) {
     const krStr stored = global->strGet(ProfileFileKey(i));
-    if (IsUserFileName(stored)) continue;
+    const bool named = IsUserFileName(stored);
+    // One file holds one player's progress: the first profile that names it
+    // keeps it, a later one gets a file of its own.
+    const s32 owner = named ? profileNamingFileFind(stored, i) : -1;
+    if (named && (owner < 0 || owner > i)) continue;
     // Free among the names checked so far and the ones still to come.
     global->strSet(ProfileFileKey(i), krStr());
     const krStr replacement = userFileNameFreeGet();
-    krReport("krCProfileManager::profileListRepair", "Profile %d names no user file (%s); it uses %s.\n", i,
-             stored.c_str(), replacement.c_str());
+    if (named)
+      krError("krCProfileManager::profileListRepair", "Profile %d names the user file of profile %d (%s); it uses %s.\n",
+              i, owner, stored.c_str(), replacement.c_str());
+    else
+      krReport("krCProfileManager::profileListRepair", "Profile %d names no user file (%s); it uses %s.\n", i,
+               stored.c_str(), replacement.c_str());
     global->strSet(ProfileFileKey(i), replacement);
   }
   const s32 current = global->currentProfileGet();
@@ -262,7 +270,9 @@ void krCProfileManager::profileDelete(s32 index) {
   }
   optionsRemember();
   global->profileForget(global->profileNameGet(index));
-  krIFile::deleteFile(global->profileFileNameGet(index));
+  // A file another profile names holds that player's progress.
+  if (profileNamingFileFind(global->strGet(ProfileFileKey(index)), index) < 0)
+    krIFile::deleteFile(global->profileFileNameGet(index));
 
   const s32 current = global->currentProfileGet();
   if (index == current) {
@@ -282,6 +292,13 @@ void krCProfileManager::profileDelete(s32 index) {
   global->entryErase(ProfileFileKey(count));
   tableSave(*global, mGlobalFile);
   GuiMessageSend(krNIds::ProfileSlotsHaveChanged);
+}
+
+s32 krCProfileManager::profileNamingFileFind(const krStr& file, s32 other) const {
+  krCGlobalSavedData* global = Global();
+  for (s32 i = 0; i < global->numProfilesGet(); ++i)
+    if (i != other && global->strGet(ProfileFileKey(i)) == file) return i;
+  return -1;
 }
 
 bool krCProfileManager::profileNameIsFree(const krStr& name) const {

@@ -35,9 +35,12 @@ class krCProfileManager {
   // Loads global.txt; one without a list of players is told and set aside.
   void globalLoad();
   // Makes a damaged profile list safe to use: a count that cannot be true,
-  // user file names that are not user<digits>.txt, a current profile outside
-  // the list.
+  // user file names that are not user<digits>.txt or that an earlier profile
+  // names too, a current profile outside the list.
   void profileListRepair();
+  // The first profile other than `other` whose user file is `file`; -1 when
+  // none is.
+  s32 profileNamingFileFind(const krStr& file, s32 other) const;
   void optionsRemember();
   void newProfileDataInitialise();
   void optionsApply();
