@@ -185,7 +185,9 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   data.Write("scenes/map/coords.txt", "");
   data.Write("scenes/attic/coords.txt", "");
   data.Write("gui/menu.txt", "krCModalGuiComponent {\n\tname = \"MainMenuGui\"\n}\n");
-  data.Write("gui/other.txt.layout", "krCModalGuiComponent {\n\tname = \"OtherGui\"\n}\n");
+  // A screen: its root is the node a scene change waits for.
+  data.Write("gui/other.txt.layout",
+             "krCModalGuiComponent {\n\tname = \"MainMenuGui\"\n\tkrCModalGuiComponent {\n\t\tname = \"OtherGui\"\n\t}\n}\n");
   Run("profile create alice\n"
       "scene map->attic\ndump scene\ndump key user mapLev\nwait frames 2\n"
       "scene map->library\ndump scene\ndump key user mapLev\nwait frames 2\n"
@@ -194,7 +196,7 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
       "scene gui/menu.txt\nwait frames 2\nfadeout 10\nwait ms 200\n"
       "scene gui/other.txt.layout\nwait frames 5\ndump scene\ndump tree AppDisplay\n"
       "wait ms 600\nfadeout 10\nwait ms 100\nlisten FadeInComplete\ndestroy MainMenuGui\nwait frames 2\ndump scene\nwait ms 1000\ndump tree AppDisplay\n"
-      "set user currency 250\nset user LevDat:a 1\nset user xLevDat:y 2\nset user mapLev library\n"
+      "destroy MainMenuGui\nwait frames 2\nset user currency 250\nset user LevDat:a 1\nset user xLevDat:y 2\nset user mapLev library\n"
       "newgame\ndump scene\ndump keys user\nquit\n");
   const std::string dump = Work("probe.txt");
   const std::vector<std::string> scenes = Dumped(dump, "scene");
@@ -214,9 +216,9 @@ TEST_F(HogRun, ScenesFollowTheMapRuleWaitForTheMainMenuAndFadeIn) {
   const std::vector<std::string> before = Dumped(dump.substr(0, split), "tree");
   const std::vector<std::string> after = Dumped(dump.substr(split), "tree");
   EXPECT_EQ(std::count(before.begin(), before.end(), "  MainMenuGui"), 1) << dump;
-  EXPECT_EQ(std::count(before.begin(), before.end(), "  OtherGui"), 0) << dump;
-  EXPECT_EQ(std::count(after.begin(), after.end(), "  MainMenuGui"), 0) << dump;
-  EXPECT_EQ(std::count(after.begin(), after.end(), "  OtherGui"), 1) << dump;
+  EXPECT_EQ(std::count(before.begin(), before.end(), "    OtherGui"), 0) << dump;
+  EXPECT_EQ(std::count(after.begin(), after.end(), "  MainMenuGui"), 1) << dump;
+  EXPECT_EQ(std::count(after.begin(), after.end(), "    OtherGui"), 1) << dump;
   // Built two frames after the menu went, fading in from covered over 500 ms.
   std::istringstream built(scenes[3]);
   std::string fade;

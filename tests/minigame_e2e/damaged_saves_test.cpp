@@ -6,11 +6,13 @@
 // level afresh, drawn with its HUD and its listed items found by a tap; a
 // puzzle's stored numbers past what it can use put its pieces on the canvas,
 // still to be played, and a puzzle whose pieces disagree goes on from the
-// least progress they agree on; a current scene that cannot be shown gives
-// the main menu with a new game and no Continue; a list of players that
-// cannot be read keeps the player's file beside it and gives the next new
-// player a file of their own; a count below 0 gives nothing; a play time
-// past its count is held at the top and never passes for a short one.
+// least progress they agree on; a current scene that cannot be shown (a
+// layout that is no screen among them) gives the main menu with a new game
+// and no Continue; a list of players that cannot be read keeps the player's
+// file beside it and gives the next new player a file of their own, and two
+// players listed on one file each keep their own; a count below 0 gives
+// nothing; a play time past its count is held at the top and never passes
+// for a short one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,6 +316,14 @@ void AnnsFileStaysHers(DamagedSaves& run) {
   EXPECT_EQ(run.Work("user0.txt"), kAnnsFile);
 }
 
+// A layout that is no screen, as the current scene (a level pack's next
+// level stores it so): Continue leads to the main menu, and nothing of the
+// layout's own (a round score's payment) reaches the saved game.
+void LayoutRefused(DamagedSaves& run, const std::string& layout) {
+  MainMenuOffersANewGame(run, layout);
+  EXPECT_EQ(run.UserValue("currency"), "30") << run.Work("user0.txt");
+}
+
 // The bought-hint button shows none and gives no hint.
 void NoHintFromANegativeCount(DamagedSaves& run) {
   run.Play("destroy splashScreen\nseed 7\nscene library\nawaitbuilt library\nwait ms 1500\n"
@@ -456,6 +466,24 @@ INSTANTIATE_TEST_SUITE_P(
              [](DamagedSaves& run) { run.SavedGame("currlev = \"strings.txt\",\r\n"); },
              [](DamagedSaves& run) { MainMenuOffersANewGame(run, "strings.txt"); },
              "Scene strings.txt builds no screen; going to the main menu."},
+        Case{"CurrentSceneTheNoticePanel",
+             [](DamagedSaves& run) {
+               run.SavedGame("currency = \"30\",\r\ncurrlev = \"gui/notificationsGui/notificationsGui.txt\",\r\n");
+             },
+             [](DamagedSaves& run) { LayoutRefused(run, "gui/notificationsGui/notificationsGui.txt"); },
+             "Scene gui/notificationsGui/notificationsGui.txt builds no screen; going to the main menu."},
+        Case{"CurrentSceneTheRoundScore",
+             [](DamagedSaves& run) {
+               run.SavedGame("currency = \"30\",\r\ncurrlev = \"gui/roundScore/roundScore.txt\",\r\n");
+             },
+             [](DamagedSaves& run) { LayoutRefused(run, "gui/roundScore/roundScore.txt"); },
+             "Scene gui/roundScore/roundScore.txt builds no screen; going to the main menu."},
+        Case{"CurrentSceneTheHud",
+             [](DamagedSaves& run) {
+               run.SavedGame("currency = \"30\",\r\ncurrlev = \"gui/hogGui/hogGui.txt\",\r\n");
+             },
+             [](DamagedSaves& run) { LayoutRefused(run, "gui/hogGui/hogGui.txt"); },
+             "Scene gui/hogGui/hogGui.txt builds no screen; going to the main menu."},
         Case{"TwoPlayersOnOneFile",
              [](DamagedSaves& run) {
                run.WorkWrite("global.txt", kThreeOnOneFile);

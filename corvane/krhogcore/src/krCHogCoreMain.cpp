@@ -153,10 +153,15 @@ void krCHogCoreMain::sceneReload() {
   }
   if (mPendingScene.find(kGuiSceneMark) != krStr::npos) {
     krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true);
-    // Tried once: a main menu that builds nothing is not asked for again.
-    if (!gui && mPendingScene != krIHogLevel::kMainMenuScene) {
+    // A screen is a layout whose root is the node a scene change waits for,
+    // as the main menu's is: it goes when the next scene is asked for, and
+    // leads on. Any other layout (a HUD, a round score, a notice) would stand
+    // over black with nothing that leads anywhere, and stay under every later
+    // scene. Tried once: the main menu is taken as it builds.
+    if ((!gui || gui->nameGet() != kMainMenuNode) && mPendingScene != krIHogLevel::kMainMenuScene) {
       krReport("krCHogCoreMain::sceneReload", "Scene %s builds no screen; going to the main menu.\n",
                mPendingScene.c_str());
+      delete gui;
       sceneRefuse();
       gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true);
     }
