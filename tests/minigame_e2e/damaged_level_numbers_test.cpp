@@ -12,11 +12,9 @@
 #include <functional>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
 #include "puzzle_run.h"
 
 using namespace hog_game;
@@ -50,12 +48,12 @@ struct DamagedLevelNumbers : PuzzleRun, ::testing::WithParamInterface<Case> {
 // A first visit to the attic opens with a three-line conversation (its button
 // 300, 300 from the centre); then the listed items are tapped. (A game-play
 // message is heard only when listened to before the scene is built.)
-const std::string kAtticTaps = "profile create 4mvhzdk4\nlisten CollectableEntityCollected\ndestroy splashScreen\n"
-                               "seed 5\nscene attic\nwait ms 2100\n" +
-                               TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait frames 2\n" +
-                               TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait frames 2\n" +
-                               TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait ms 1300\n" +
-                               "dump sprite PCK-key.png\ntap listed\nwait ms 2500\nquit\n";
+const std::string kAtticOpened = "profile create 4mvhzdk4\nlisten CollectableEntityCollected\ndestroy splashScreen\n"
+                                 "seed 5\nscene attic\nwait ms 2100\n" +
+                                 TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait frames 2\n" +
+                                 TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait frames 2\n" +
+                                 TapAt(kWidth / 2 + 300, kHeight / 2 + 300) + "wait ms 1300\n";
+const std::string kAtticTaps = kAtticOpened + "dump sprite PCK-key.png\ntap listed\nwait ms 2500\nquit\n";
 
 // The attic plays on: each item of the list is collected by a tap where it
 // is listed, and the key keeps the size its page gives it.
@@ -227,44 +225,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A valid picture too large for the heap pictures load in, as the attic's
-// texture page: the heap's error box, then the attic plays without the items
-// cut from that page, each told once. An unattended run (a quit-after-time)
-// ends at that box with status 1, its sound output stopped first.
+// second texture page, which holds the key's two places: the heap's error
+// box, then the attic plays without the key, told once for each place, and
+// ends once the items it lists are found. An unattended run (a
+// quit-after-time) ends at that box with status 1, its sound output stopped
+// first. (A page that leaves too few items for the list makes a level that
+// cannot be played: Saves/DamagedSaves.)
 struct TooLargePicture : PuzzleRun {
   void SetUp() override {
     PuzzleRun::SetUp();
-    const int side = 4096;
-    std::vector<uint8_t> clear(static_cast<size_t>(side) * side * 4, 0), png;
-    ASSERT_TRUE(vkt::platform::PngEncodeRgba(side, side, clear.data(), &png));
-    data.Write("scenes/attic/texturepage0.png", std::string(png.begin(), png.end()));
+    std::string first = ReadWholeFile(kGameFolder / "scenes/attic/texturepage0.txt"), second;
+    for (const char* area : {"scenes/attic/pck-key.png,", "scenes/attic/pck-key-m2.png,"}) {
+      const size_t at = first.find(area);
+      ASSERT_NE(at, std::string::npos) << first;
+      const size_t end = first.find('\n', at) + 1;
+      second += first.substr(at, end - at);
+      first.erase(at, end - at);
+    }
+    data.Write("scenes/attic/texturepage0.txt", first);
+    data.Write("scenes/attic/texturepage1.txt", "scenes/attic/texturepage1.png\n" + second);
+    PictureTooLargeWrite(data, "scenes/attic/texturepage1.png");
   }
 };
 
 TEST_F(TooLargePicture, TheHeapIsToldAndTheAtticPlaysWithoutThatPagesItems) {
-  ProgramResult r = Run("listen LevelComplete\n" + kAtticTaps);
+  // Rounds of taps at what the list shows, six items four at a time, each
+  // once the items found have left the list and others have come.
+  std::string rounds;
+  for (int round = 0; round < 4; ++round) rounds += "tap listed\nwait ms 3000\n";
+  ProgramResult r = Run("listen LevelComplete\n" + kAtticOpened + rounds + "await roundScoreGui\nquit\n");
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err << log;
   EXPECT_NE(r.err.find("Heap 6 out of memory"), std::string::npos) << r.err;
-  // Each item left out is told at most once; past the first few reports
-  // about the level's files, the rest are only counted.
-  const std::string leftOut = " has no picture to tap; the item is left out.";
-  int untold = 0;
-  for (const char* item : {"PCK-key.png", "PCK-clock.png", "HDN-coin.png", "PCK-book.png", "REQ-lamp.png"}) {
-    const int told = Occurrences(
-        log, std::string("ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) scenes/attic/: ") + item + leftOut);
-    EXPECT_LE(told, 1) << item << "\n" << log;
-    untold += told == 0;
-  }
-  EXPECT_LE(Occurrences(log, leftOut), 8) << log;
-  if (untold > 0) {
-    std::smatch more;
-    ASSERT_TRUE(std::regex_search(log, more, std::regex("scenes/attic/coords\\.txt: ([0-9]+) more reports"))) << log;
-    EXPECT_GE(std::stoi(more[1].str()), untold) << log;
-  }
-  // Too few items are left for its list: the list is complete at once, and
-  // so is the level.
+  for (const char* item : {"PCK-key.png", "PCK-key-m2.png"})
+    EXPECT_EQ(Occurrences(log, std::string("ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) "
+                                           "scenes/attic/: ") +
+                                   item + " has no picture to tap; the item is left out."),
+              1)
+        << item << "\n" << log;
+  // The list's entries: six items of the attic, never the key, each found
+  // by its tap; then the level is complete.
+  const std::vector<std::string> listed = Dumped(dump, "tapped");
+  EXPECT_EQ(listed.size(), 6u) << dump;
+  for (const std::string& item : listed) EXPECT_EQ(item.rfind("PCK-key", 0), std::string::npos) << dump;
+  EXPECT_EQ(Dumped(dump, "heard CollectableEntityCollected").size(), listed.size()) << dump;
   EXPECT_EQ(Dumped(dump, "heard LevelComplete").size(), 1u) << dump << log;
-  for (const std::string& item : Dumped(dump, "tapped")) EXPECT_EQ(item.rfind("PCK-CMN-star.png ", 0), 0u) << dump;
+  EXPECT_EQ(Occurrences(log, "the level cannot be played"), 0) << log;
   EXPECT_EQ(Occurrences(log, "outside the bounds of the texture"), 0) << log;
 }
 

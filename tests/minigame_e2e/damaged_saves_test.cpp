@@ -7,12 +7,12 @@
 // puzzle's stored numbers past what it can use put its pieces on the canvas,
 // still to be played, and a puzzle whose pieces disagree goes on from the
 // least progress they agree on; a current scene that cannot be shown (a
-// layout that is no screen among them) gives the main menu with a new game
-// and no Continue; a list of players that cannot be read keeps the player's
-// file beside it and gives the next new player a file of their own, and two
-// players listed on one file each keep their own; a count below 0 gives
-// nothing; a play time past its count is held at the top and never passes
-// for a short one.
+// layout that is no screen, a level whose page cannot be loaded among them)
+// gives the main menu with a new game and no Continue; a list of players that
+// cannot be read keeps the player's file beside it and gives the next new
+// player a file of their own, and two players listed on one file each keep
+// their own; a count below 0 gives nothing; a play time past its count is
+// held at the top and never passes for a short one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -324,6 +324,15 @@ void LayoutRefused(DamagedSaves& run, const std::string& layout) {
   EXPECT_EQ(run.UserValue("currency"), "30") << run.Work("user0.txt");
 }
 
+// A level too few of whose items could be loaded is not played: nothing of
+// it is stored or paid, and the map is not made the next scene.
+void LevelNotPlayed(DamagedSaves& run) {
+  MainMenuOffersANewGame(run, "attic");
+  EXPECT_EQ(run.UserValue("currency"), "30") << run.Work("user0.txt");
+  EXPECT_EQ(run.UserValue("levdat:attic"), "absent") << run.Work("user0.txt");
+  EXPECT_EQ(run.UserValue("maplev"), "absent") << run.Work("user0.txt");
+}
+
 // The bought-hint button shows none and gives no hint.
 void NoHintFromANegativeCount(DamagedSaves& run) {
   run.Play("destroy splashScreen\nseed 7\nscene library\nawaitbuilt library\nwait ms 1500\n"
@@ -484,6 +493,14 @@ INSTANTIATE_TEST_SUITE_P(
              },
              [](DamagedSaves& run) { LayoutRefused(run, "gui/hogGui/hogGui.txt"); },
              "Scene gui/hogGui/hogGui.txt builds no screen; going to the main menu."},
+        Case{"LevelWhosePageCannotBeLoaded",
+             [](DamagedSaves& run) {
+               run.SavedGame("currency = \"30\",\r\ncurrlev = \"attic\",\r\n");
+               PictureTooLargeWrite(run.data, "scenes/attic/texturepage0.png");
+             },
+             LevelNotPlayed,
+             "ERROR(krIHogLevel::load) scenes/attic/: too few items are left for its list; the level cannot be "
+             "played, going to the main menu."},
         Case{"TwoPlayersOnOneFile",
              [](DamagedSaves& run) {
                run.WorkWrite("global.txt", kThreeOnOneFile);

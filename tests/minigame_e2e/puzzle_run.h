@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game_folder_run.h"
+#include "platform/png_writer.h"
 
 namespace hog_game {
 
@@ -85,6 +88,15 @@ inline void ExpectTappedTaken(const std::string& dump) {
       heard = heard || line.substr(line.rfind(' ') + 1) == name;
     EXPECT_TRUE(heard) << name << " is listed and a tap on it does not take it\n" << dump;
   }
+}
+
+// A valid picture too large for the heap pictures load in, as the file of
+// the game folder copy: the heap's error box comes when it is loaded.
+inline void PictureTooLargeWrite(const TempFolder& data, const std::string& file) {
+  const int side = 4096;
+  std::vector<uint8_t> clear(static_cast<size_t>(side) * side * 4, 0), png;
+  ASSERT_TRUE(vkt::platform::PngEncodeRgba(side, side, clear.data(), &png));
+  data.Write(file, std::string(png.begin(), png.end()));
 }
 
 struct PuzzleRun : GameFolderRun {

@@ -125,11 +125,11 @@ void krCHogCoreMain::shutdownPrepare() {
 }
 
 // A scene that cannot be shown (a level name with no folder behind it, a
-// stale saved game, a next level the data does not hold, a name refused as a
-// path, a file that builds no screen) would become an empty level that ends
-// at once and pays its round score, or a black screen. The main menu comes
-// instead; a saved game that would lead back there gets no Continue, so the
-// menu offers a new game.
+// stale saved game, a next level the data does not hold, a level too few of
+// whose items could be loaded, a name refused as a path, a file that builds
+// no screen) would become a level that ends at once and pays its round score,
+// or a black screen. The main menu comes instead; a saved game that would
+// lead back there gets no Continue, so the menu offers a new game.
 void krCHogCoreMain::sceneRefuse() {
   krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
   if (user && user->strGet(krNText::CurrLev) == mPendingScene) user->strSet(krNText::CurrLev, krStr());
@@ -147,9 +147,14 @@ void krCHogCoreMain::sceneReload() {
   if (!krIHogLevel::sceneNameSafe(mPendingScene)) {
     krReport("krCHogCoreMain::sceneReload", "Scene name %s refused; going to the main menu.\n", mPendingScene.c_str());
     sceneRefuse();
-  } else if (mPendingScene.find(kGuiSceneMark) == krStr::npos && !krIHogLevel::levelFolderExists(mPendingScene)) {
-    krReport("krCHogCoreMain::sceneReload", "No level %s exists; going to the main menu.\n", mPendingScene.c_str());
-    sceneRefuse();
+  } else if (mPendingScene.find(kGuiSceneMark) == krStr::npos) {
+    if (!krIHogLevel::levelFolderExists(mPendingScene)) {
+      krReport("krCHogCoreMain::sceneReload", "No level %s exists; going to the main menu.\n", mPendingScene.c_str());
+      sceneRefuse();
+    } else if (!krIHogLevel::create(mPendingScene.c_str())) {
+      // The level has told why it cannot be played.
+      sceneRefuse();
+    }
   }
   if (mPendingScene.find(kGuiSceneMark) != krStr::npos) {
     krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true);
@@ -166,8 +171,6 @@ void krCHogCoreMain::sceneReload() {
       gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true);
     }
     if (gui) appDisplayChildAdd(gui);
-  } else {
-    krIHogLevel::create(mPendingScene.c_str());
   }
   krCScreenFade::instanceGet()->fadeIn(kSceneFadeInMs);
   mPendingScene.clear();

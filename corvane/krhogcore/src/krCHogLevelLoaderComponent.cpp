@@ -43,19 +43,20 @@ s32 positionRead(const krStr& text, const krCResourceName& coords, const krStr& 
 
 }  // namespace
 
-void krCHogLevelLoaderComponent::load(const krStr& /*levelName*/, const krStr& folderPath) {
+size_t krCHogLevelLoaderComponent::load(const krStr& /*levelName*/, const krStr& folderPath) {
   texturePagesLoad(folderPath);
   // What the coordinates file's lines make (entities, their pictures and
   // sub-scenes) is told as that file's faults.
   krCFileReports reports("krCHogLevelLoaderComponent::load", krCResourceName(folderPath + "coords.txt", 0).pathGet());
   std::vector<krCEntity*> entities = entitiesCreateFromCoordsFile(folderPath);
   imagesAttach(entities, folderPath);
-  itemsWithoutPictureLeaveOut(entities, folderPath);
+  const size_t leftOut = itemsWithoutPictureLeaveOut(entities, folderPath);
   entitesAddToSubScenes(entities);
   for (krCEntity* entity : entities)
     if (krCTappableCollectableComponent* tappable = tappableGet(entity)) tappable->touchHitSpriteStore();
   postCollectionMarkersSet(entities);
   particleEmittersInitialise(entities);
+  return leftOut;
 }
 
 // Pages 0, 1, 2 ... up to the first missing one.
@@ -116,8 +117,8 @@ void krCHogLevelLoaderComponent::imagesAttach(const std::vector<krCEntity*>& ent
   }
 }
 
-void krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut(std::vector<krCEntity*>& entities,
-                                                             const krStr& folderPath) {
+size_t krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut(std::vector<krCEntity*>& entities,
+                                                               const krStr& folderPath) {
   std::vector<krCEntity*> kept;
   for (krCEntity* entity : entities) {
     krCTappableCollectableComponent* tappable = tappableGet(entity);
@@ -135,7 +136,9 @@ void krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut(std::vector<krCEnti
     }
     kept.push_back(entity);
   }
+  const size_t leftOut = entities.size() - kept.size();
   entities.swap(kept);
+  return leftOut;
 }
 
 void krCHogLevelLoaderComponent::entitesAddToSubScenes(std::vector<krCEntity*>& entities) {

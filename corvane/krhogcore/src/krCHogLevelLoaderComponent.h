@@ -5,6 +5,7 @@
 // emitters. The level adds it, runs it once and removes it again.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "krcore/krIComponent.h"
@@ -17,8 +18,9 @@ class krCHogLevelLoaderComponent : public krIComponent {
   explicit krCHogLevelLoaderComponent(krCEntity* owner) : krIComponent(owner) {}
   ~krCHogLevelLoaderComponent() override = default;
 
-  // Builds the level below the owner entity (the level).
-  void load(const krStr& levelName, const krStr& folderPath);
+  // Builds the level below the owner entity (the level). Returns how many
+  // of its items were left out (itemsWithoutPictureLeaveOut).
+  size_t load(const krStr& levelName, const krStr& folderPath);
 
   void texturePagesLoad(const krStr& folderPath);
   std::vector<krCEntity*> entitiesCreateFromCoordsFile(const krStr& folderPath);
@@ -27,7 +29,7 @@ class krCHogLevelLoaderComponent : public krIComponent {
   // page, an empty one, an image that could not be read, all of it clear)
   // could never be found: it is told, freed and taken out of the list, as an
   // item the level does not have.
-  void itemsWithoutPictureLeaveOut(std::vector<krCEntity*>& entities, const krStr& folderPath);
+  size_t itemsWithoutPictureLeaveOut(std::vector<krCEntity*>& entities, const krStr& folderPath);
   // Entities listed before the first background are reported, freed and
   // taken out of the list.
   void entitesAddToSubScenes(std::vector<krCEntity*>& entities);

@@ -124,21 +124,34 @@ krIHogLevel* krIHogLevel::build(const krStr& name) {
   krIHogLevel* level = name == "map" ? static_cast<krIHogLevel*>(krCHogMapLevel::create()) : krCHogLevel::create();
   if (!level) return nullptr;
   level->messagesRegister();
-  level->load(name);
+  if (!level->load(name)) {
+    deleteNode(level);
+    return nullptr;
+  }
   return level;
 }
 
-void krIHogLevel::load(const krStr& name) {
+bool krIHogLevel::load(const krStr& name) {
   mLevelName = name;
   mFolderPath = levelFolderGet(name);
   settingsLoad();
+  size_t leftOut = 0;
   if (auto* loader = static_cast<krCHogLevelLoaderComponent*>(componentAdd(krNIds::krCHogLevelLoaderComponent))) {
-    loader->load(name, mFolderPath);
+    leftOut = loader->load(name, mFolderPath);
     componentRemove(krNIds::krCHogLevelLoaderComponent);
   }
   subScenesStore();
   levelLoadFinish();
   hudCreate();
+  // Items left out (a page that could not be loaded) can leave too few for
+  // the list: it would run out at once and end the level, paid, with nothing
+  // found. Such a level is not played, and nothing of it is stored.
+  if (leftOut > 0 && !krCPickListGui::levelItemsFillList(*this, mSettings)) {
+    krError("krIHogLevel::load",
+            "%s: too few items are left for its list; the level cannot be played, going to the main menu.\n",
+            mFolderPath.c_str());
+    return false;
+  }
   // Each puzzle piece's stored state is loaded as one set-up run of the
   // level's pieces. The opening conversation plays on a first visit, and
   // again after a visit left while it was read.
@@ -147,7 +160,7 @@ void krIHogLevel::load(const krStr& name) {
     const krIMinigameComponent::SetUpRun run;
     stored = levelStateLoad();
   }
-  if (mStateRefused) return;
+  if (mStateRefused) return true;
   if ((!stored || mOpeningConversationUnread) && krCConversationGui::conversationExistsGet(name + "-pre"))
     krCConversationGui::conversationShow(name + "-pre", parentGet());
   guiInit();
@@ -156,6 +169,7 @@ void krIHogLevel::load(const krStr& name) {
   if (krINode* parent = parentGet()) parent->update(1);
   if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet())
     dispatcher->messageDispatch(krNIds::levelLoadComp, krIMessageDispatcher::emptyPayloadGet());
+  return true;
 }
 
 void krIHogLevel::settingsLoad() {

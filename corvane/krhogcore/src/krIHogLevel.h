@@ -17,7 +17,8 @@ class krCSubSceneComponent;
 class krIHogLevel : public krIMessageListenerEntity {
  public:
   // Creates and loads the level of a scene name. A name that could leave
-  // the scenes folder is refused (reported; the main menu is asked for).
+  // the scenes folder is refused (reported; the main menu is asked for). A
+  // level that cannot be played is reported and freed: null.
   static krIHogLevel* create(const char* name);
   // The node "HogLevel" below "AppDisplay", or null.
   static krIHogLevel* instanceGet();
@@ -45,7 +46,9 @@ class krIHogLevel : public krIMessageListenerEntity {
   // The level's scene change, also used by the map's pop-ups.
   static void sceneSet(const krStr& scene);
 
-  void load(const krStr& name);
+  // False, with nothing stored, when the level cannot be played: its items
+  // left out leave too few for its list.
+  bool load(const krStr& name);
   const krStr& levelNameGet() const { return mLevelName; }
   krStr folderPathGet() const { return mFolderPath; }
   krCVariableTable& settingsGet() { return mSettings; }

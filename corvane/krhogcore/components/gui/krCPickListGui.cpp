@@ -155,6 +155,26 @@ void krCPickListGui::levelItemCountApply(krCEntity& level, const krCVariableTabl
   pickList->itemCountTotalSet(total);
 }
 
+// A list that groups takes every place of a display name into one entry; one
+// that does not takes an item with its other places, the copies of its base
+// name.
+bool krCPickListGui::levelItemsFillList(krCEntity& level, const krCVariableTable& settings) {
+  krCEntity* list = level.entityFind(krStr("hogPickList"));
+  const auto* pickList = list ? dynamic_cast<krCPickListGui*>(list->componentGet(krNIds::krCPickListGui)) : nullptr;
+  if (!pickList) return true;
+  const s32 shown = settings.s32GetOrDefault(krStr("numHogItems"), 0);
+  const s32 total = shown > 0 ? shown : pickList->mItemCountTotal;
+  std::vector<krStr> items;
+  for (const std::vector<const std::type_info*>* types : {&pickList->mPriorityTypes, &pickList->mRandomTypes}) {
+    if (types->empty()) continue;
+    for (krCEntity* entity : level.entitiesWithComponentTypesGet(*types)) {
+      const krStr item = pickList->mGroupEntries ? displayNameGet(entity) : baseNameGet(entity);
+      if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+    }
+  }
+  return static_cast<s32>(items.size()) >= total;
+}
+
 void krCPickListGui::itemCountTotalSet(s32 total) {
   mItemCountTotal = total;
   itemCountUpdate();

@@ -28,6 +28,10 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   // The level setting "numHogItems", when above 0, becomes the total of the
   // list on the level's "hogPickList".
   static void levelItemCountApply(krCEntity& level, const krCVariableTable& settings);
+  // Whether the level holds items enough for the list on its "hogPickList":
+  // as many as its total ("numHogItems", else the list's own), counted as
+  // the entries take them. True when the level has no such list.
+  static bool levelItemsFillList(krCEntity& level, const krCVariableTable& settings);
   // The first entry, in slot order and whatever its state, listing that text.
   krIPickListEntryGui* entryGetByText(const krStr& text) const;
 
