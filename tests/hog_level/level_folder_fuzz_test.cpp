@@ -1,7 +1,8 @@
 // Bounded random damage to the level folders of the demo game (each level's
 // coordinates, settings, texture pages and animation XML, and the particle
 // files its items and effects read), each damaged folder built as the game
-// builds a level, played a few frames, drawn, every item its pick lists list
+// builds a level (or refused, told, when too few of its items are left for
+// its list), played a few frames, drawn, every item its pick lists list
 // tapped, its puzzles skipped and built again: no crash, no hang, no number
 // past its type (the sanitizer build checks that part), whatever the level
 // was built from stays inside the bounds its items, pictures and puzzles rely
@@ -117,7 +118,12 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
   // they go when the game builds its next scene.
   void Play(const std::string& name) {
     krIHogLevel* level = krIHogLevel::create(name.c_str());
-    ASSERT_NE(level, nullptr);
+    if (!level) {
+      // Items left out (a page whose picture is not named right) can leave
+      // too few for the list: that level is refused, and told.
+      EXPECT_EQ(OutputCount("too few items are left for its list; the level cannot be played"), 1) << Output();
+      return;
+    }
     krINode::newNodesParent();
     ExpectInsideBounds(*level);
     for (int frame = 0; frame < 3; ++frame) Frame(level, 16);
