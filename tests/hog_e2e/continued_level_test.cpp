@@ -321,6 +321,44 @@ TEST_F(ContinuedScreens, ThePortraitsCountTheDifferencesLeftAfterContinue) {
   EXPECT_LT(In(fourth, kDifferencesLine).bright, 20);
 }
 
+// The round score's Replay (roundScoreReplayButton at (-110, 150)), and the
+// gold of its button left of its word.
+constexpr At kRoundScoreReplay{402, 534};
+constexpr uint32_t kDialogButtonGold = 0x846129;
+
+// The portraits' pictures as a level whose name marks no puzzle, so that its
+// round score offers Replay: all four differences marked, the level played
+// again from its round score, and the count line reads as it did at the
+// start ("Find 4"); the next difference takes one off it.
+TEST_F(ContinuedScreens, ADifferencesLevelPlayedAgainFromItsRoundScoreCountsFromTheStart) {
+  fs::copy(data.path / "scenes" / "dif_portraits", data.path / "scenes" / "portraits");
+  fs::rename(data.path / "scenes" / "portraits" / "dif_portraits.txt",
+             data.path / "scenes" / "portraits" / "portraits.txt");
+  SavedGameAt("portraits");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500).Snapshot("start");
+  for (const char* difference : {"DIF-diff1a.png", "DIF-diff2b.png", "DIF-diff3a.png", "DIF-diff4b.png"})
+    s.Tap(ItemAt("dif_portraits", difference)).Settle(1000);
+  // "Well done" shows for 3 s before the round score.
+  s.Settle(8000).Snapshot("score").Tap(kRoundScoreReplay).Settle(2500).Snapshot("replayed");
+  s.Tap(ItemAt("dif_portraits", "DIF-diff2a.png")).Settle(1000).Snapshot("again");
+  Play(s.Close());
+
+  const vkt::test::PngImage start = Shot("start"), score = Shot("score"), replayed = Shot("replayed"),
+                            again = Shot("again");
+  auto changed = [](const vkt::test::PngImage& a, const vkt::test::PngImage& b) {
+    return Changed(a, b, kDifferencesLine) * kDifferencesLine.size.x * kDifferencesLine.size.y;
+  };
+  // The round score offered Replay (a point of its button left of its word),
+  // and the level was played again: its count line is back.
+  const At replay{kRoundScoreReplay.x - 67, kRoundScoreReplay.y};
+  ASSERT_TRUE(NearRgb(Rgb(score, replay), kDialogButtonGold)) << std::hex << Rgb(score, replay);
+  EXPECT_GT(In(start, kDifferencesLine).bright, 100);
+  EXPECT_LT(changed(start, replayed), 3) << "the count line does not start again";
+  EXPECT_GT(changed(replayed, again), 10) << "a difference found does not count";
+  EXPECT_GT(In(again, kDifferencesLine).bright, 100);
+}
+
 // The attic's opening conversation, its line (conversationText at (60, -30)
 // on the panel at (0, 240), 520 x 100), and the tutorial's step text
 // (tutorialDialogueTextBox at (40, -236), 480 x 90); both texts are drawn in

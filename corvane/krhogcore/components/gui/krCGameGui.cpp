@@ -40,7 +40,7 @@ const char kContinueButton[] = "playerControlledContinueBtn";
 
 const krCUniqueId* const kHogMessages[] = {&krNIds::SubExitButtonShow, &krNIds::SubExitButtonHide,
                                            &krNIds::STDDifferenceFound, &krNIds::scoreCollectionEffectComplete,
-                                           &krNIds::LevelCompleteWaiting};
+                                           &krNIds::LevelCompleteWaiting, &krNIds::resetLevel};
 
 bool hogSend(const krCUniqueId& type) {
   krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet();
@@ -287,6 +287,10 @@ bool krCGameGui::messageProcess(const krCUniqueId& type, void* payload) {
     if (mSubSceneExitCount > 0 && --mSubSceneExitCount == 0) exitButtonShow(false);
   } else if (type == krNIds::STDDifferenceFound) {
     ++mDifferencesFound;
+    differencesTextUpdate();
+  } else if (type == krNIds::resetLevel) {
+    // A level played again (Replay) restarts every difference unfound.
+    mDifferencesFound = 0;
     differencesTextUpdate();
   } else if (type == krNIds::itemPurchased) {
     currencyTextUpdate();
