@@ -6,6 +6,8 @@
 // The pick list and the lost-and-found silhouette on the top bar show what
 // they showed at the quit: an empty slot stays empty, a listed item stays
 // listed, an item being found is found; and the level plays on to its end.
+// A count line rebuilt from what is stored also starts again when the level
+// is played again from its round score.
 #include <gtest/gtest.h>
 
 #include <ostream>
