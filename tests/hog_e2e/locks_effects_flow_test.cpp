@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,76 @@ TEST_F(LocksAndEffects, TheCellarEndsWhenBothLocksAreOpenNotBefore) {
     EXPECT_EQ(built.back().rfind("end ", 0), 0u) << dump;
   }
 }
+
+// A lock's message stays on the panel its whole time by the game's own
+// clock, whatever the player does beside it: a look 1 s after the tap, and one
+// 2.7 s after, each find the panel down with the barrel's text while it is
+// due to be (3.2 s); 3.7 s on it is gone, or shows the next lock's text.
+const char kBarrelText[] = "A crowbar would prise the barrel open.";
+struct LockMessageCase {
+  const char* name;
+  std::string after;  // what the player does right after tapping the barrel
+  std::string next;   // the text the panel shows after the barrel's, or ""
+};
+void PrintTo(const LockMessageCase& c, std::ostream* out) { *out << c.name; }
+struct LockMessageStays : GameFolderRun, ::testing::WithParamInterface<LockMessageCase> {};
+
+// The notification panel's colour beside its text, and a point of it there.
+constexpr uint32_t kPanelBrown = 0x392c10ff;
+constexpr int kPanelX = 420, kPanelY = 30;
+constexpr int kPanelDownMs = 3200;
+
+TEST_P(LockMessageStays, OnThePanelItsWholeTime) {
+  const LockMessageCase& c = GetParam();
+  // Each look: the game's clock, the frame, the panel's text then those waiting.
+  const auto look = [](const std::string& name) {
+    return "dump clock\nread " + name + ".rgba\ndump notifications\n";
+  };
+  ProgramResult r = Run("profile create alice\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\n" + look("before") +
+                        Tap(kBarrelX, kBarrelY) + "dump clock\n" + c.after + "wait ms 1000\n" + look("early") +
+                        "wait ms 1700\n" + look("late") + "wait ms 1000\n" + look("gone") + "quit\n");
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err << log;
+  // The clock of each look and of the tap, with the notes dumped after it.
+  const std::vector<std::string> names = {"before", "tap", "early", "late", "gone"};
+  std::map<std::string, std::vector<std::string>> notes;
+  std::vector<int> clocks;
+  for (const std::string& line : LinesOf(dump)) {
+    if (line.rfind("clock ", 0) == 0) clocks.push_back(std::stoi(line.substr(6)));
+    if (line.rfind("notification ", 0) == 0 && !clocks.empty() && clocks.size() <= names.size())
+      notes[names[clocks.size() - 1]].push_back(line.substr(13));
+  }
+  ASSERT_EQ(clocks.size(), 5u) << dump;
+  const int tapped = clocks[1];
+  EXPECT_FALSE(Near(Read("before.rgba").At(kPanelX, kPanelY), kPanelBrown));
+  EXPECT_TRUE(notes["before"].empty()) << dump;
+  const std::vector<std::pair<std::string, int>> looks = {{"early", clocks[2]}, {"late", clocks[3]}};
+  for (const auto& [name, at] : looks) {
+    // A machine that ran the player's moves slowly may have let the time pass.
+    if (at - tapped >= kPanelDownMs - 100) continue;
+    EXPECT_TRUE(Near(Read(name + ".rgba").At(kPanelX, kPanelY), kPanelBrown))
+        << name << " " << at - tapped << " ms after the tap " << std::hex << Read(name + ".rgba").At(kPanelX, kPanelY);
+    ASSERT_FALSE(notes[name].empty()) << name << dump;
+    EXPECT_EQ(notes[name][0], kBarrelText) << name;
+  }
+  EXPECT_GE(clocks[3] - tapped, 2700);
+  if (c.next.empty()) {
+    EXPECT_TRUE(notes["gone"].empty()) << dump;
+    EXPECT_FALSE(Near(Read("gone.rgba").At(kPanelX, kPanelY), kPanelBrown));
+  } else {
+    ASSERT_FALSE(notes["gone"].empty()) << dump;
+    EXPECT_EQ(notes["gone"][0], c.next);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cellar, LockMessageStays,
+                         ::testing::Values(LockMessageCase{"Tapped", "", ""},
+                                           LockMessageCase{"TappedTwice", Tap(kBarrelX, kBarrelY), ""},
+                                           LockMessageCase{"CrowbarDroppedOnTheFloor",
+                                                           Drag(kCrowbarX, kCrowbarY, 512, 400), ""},
+                                           LockMessageCase{"ThenTheChest", Tap(kChestX, kChestY),
+                                                           "An old key must fit this chest."}),
+                         [](const ::testing::TestParamInfo<LockMessageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LocksAndEffects, TheCheatKeySkipsTheCellar) {
   ProgramResult r = Run("profile create 4mvhzdk4\ndestroy splashScreen\nscene ins_cellar\nwait ms 1200\nlisten CompletionRequirementMet\n"
