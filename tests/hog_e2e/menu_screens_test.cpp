@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game_folder_run.h"
+#include "tests/support/input_gestures.h"
 
 using namespace hog_game;
 
@@ -378,29 +379,19 @@ TEST_F(Menus, TheMainMenusHighScoresButtonOpensTheTableWithTheDefaultScores) {
 // ---- The game module, played through the host's input script ----
 
 // Canvas pixels of the layouts' elements (the canvas centre is 512, 384).
-constexpr const char* kNewPlayerOk = "512 584";    // NewPlayerOKButton, alone for the first player, at (0, 200)
-constexpr const char* kMessageBoxOk = "512 454";   // MessageBoxOkButton at (0, 70)
-constexpr const char* kMenuContinue = "512 264";   // MainMenuContinueButton at (0, -120)
+struct Pixel {
+  int x, y;
+};
+constexpr Pixel kNewPlayerOk{512, 584};   // NewPlayerOKButton, alone for the first player, at (0, 200)
+constexpr Pixel kMessageBoxOk{512, 454};  // MessageBoxOkButton at (0, 70)
+constexpr Pixel kMenuContinue{512, 264};  // MainMenuContinueButton at (0, -120)
 
-// An input script built tap by tap, by frame numbers alone, so that a slow
-// machine only takes longer: the game reads the buttons once a frame, and a
-// press and its release frames apart are a tap. The splash screens are cut
-// to a frame each (the test's own copy of their layout), so the menu is up
-// within the first frames.
-struct InputScript {
-  std::string text;
-  int frame = 60;
-  InputScript& Line(const std::string& event) {
-    text += std::to_string(frame) + " " + event + "\n";
-    frame += 2;
-    return *this;
-  }
-  InputScript& Tap(const char* at) {
-    text += std::to_string(frame) + " pointer-move " + at + "\n" + std::to_string(frame + 2) + " pointer-down 1 " +
-            at + "\n" + std::to_string(frame + 5) + " pointer-up 1 " + at + "\n";
-    frame += 8;
-    return *this;
-  }
+// An input script built gesture by gesture, paced by frames, so that a slow
+// machine only takes longer (tests/support/input_gestures.h). The splash
+// screens are cut to a frame each (the test's own copy of their layout), so
+// the menu is up within the first frames.
+struct InputScript : vkt_test::ScriptText<InputScript> {
+  InputScript() : ScriptText(60) {}
   // The scene change's fade and the next scene, however many frames they take.
   InputScript& CloseAfter(int ms) { return Line("wait " + std::to_string(ms)).Line("close"); }
 };
@@ -424,7 +415,7 @@ TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAn
   InputScriptUse(InputScript()
                      .Tap(kNewPlayerOk)
                      .Tap(kMessageBoxOk)
-                     .Line("char Bo\"b")
+                     .Type("Bo\"b")
                      .Tap(kNewPlayerOk)
                      .CloseAfter(4000)
                      .text);
@@ -458,14 +449,11 @@ TEST_F(MenusPlayed, ReturnSubmitsTheNameAndTheFieldTakesNothingWhileAWarningCove
   fs::copy_file(kGameFolder / "yulmarra5Deploy.q86", data.path / "yulmarra5Deploy.q86",
                 fs::copy_options::overwrite_existing);
   InputScriptUse(InputScript()
-                     .Line("key-down return")
-                     .Line("key-up return")
-                     .Line("char Zed")
-                     .Line("key-down return")
-                     .Line("key-up return")
-                     .Line("char Ann")
-                     .Line("key-down return")
-                     .Line("key-up return")
+                     .Key("return")
+                     .Type("Zed")
+                     .Key("return")
+                     .Type("Ann")
+                     .Key("return")
                      .CloseAfter(4000)
                      .text);
   ProgramResult r = Run("");

@@ -15,6 +15,7 @@
 
 #include "game_folder_run.h"
 #include "tests/platform/png_reader.h"
+#include "tests/support/input_gestures.h"
 #include "tests/support/level_coords.h"
 #include "tests/support/settings_entry.h"
 
@@ -31,44 +32,16 @@ constexpr At kBoughtHint{812, 48};     // the commodity gameGuiHintButton at (30
 // The notification panel's colour beside its text, when it is down.
 constexpr uint32_t kNotificationPanel = 0x392c10;
 
-// An input script built step by step, every line a frame after the one
-// before. Clock waits are followed by a few frames, so a scene still loading
-// (which presents none) holds what comes next; a tap is a press and a
-// release frames apart, as the game reads its buttons once a frame.
-struct PlayScript {
-  std::string text;
-  int frame = 10;
-  PlayScript& Line(const std::string& event) {
-    text += std::to_string(frame) + " " + event + "\n";
-    frame += 2;
-    return *this;
-  }
-  PlayScript& Frames(int n) { return Line("wait-frames " + std::to_string(n)); }
-  PlayScript& Wait(int ms) { return Line("wait " + std::to_string(ms)).Frames(3); }
-  // At least that much of the game's own time, however the machine runs:
-  // the clock's wait, then a frame for each 16 ms, which is all the game
-  // counts for a frame that took too long.
-  PlayScript& Settle(int ms) { return Line("wait " + std::to_string(ms)).Frames(ms / 16); }
-  static std::string Xy(At at) { return std::to_string(at.x) + " " + std::to_string(at.y); }
-  PlayScript& Press(At at) {
-    return Line("pointer-move " + Xy(at)).Frames(2).Line("pointer-down 1 " + Xy(at)).Line("wait 60").Frames(3);
-  }
-  PlayScript& Tap(At at) { return Press(at).Line("pointer-up 1 " + Xy(at)).Frames(2); }
+// An input script built step by step, every line two frames after the one
+// before, with the gestures of tests/support/input_gestures.h.
+struct PlayScript : vkt_test::ScriptText<PlayScript> {
+  PlayScript() : ScriptText(10) {}
   // A tap whose release is snapped in the frame in which the game sees it
   // (both stand at one frame): the very frame the tap made.
   PlayScript& TapSnapshot(At at, const std::string& name) {
     Press(at);
     text += std::to_string(frame) + " pointer-up 1 " + Xy(at) + "\n";
     return Snapshot(name);
-  }
-  // A press, the pointer carried over in steps, a release where it ends.
-  PlayScript& Drag(At from, At to) {
-    Line("pointer-move " + Xy(from)).Frames(2).Line("pointer-down 1 " + Xy(from)).Frames(3);
-    constexpr int kSteps = 8;
-    for (int step = 1; step <= kSteps; ++step)
-      Line("pointer-move " + Xy({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}))
-          .Frames(1);
-    return Frames(2).Line("pointer-up 1 " + Xy(to)).Frames(3);
   }
   PlayScript& Snapshot(const std::string& name) { return Line("snapshot ram://" + name + ".png"); }
   // The window's close button, a little after the last snapshot was written.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "puzzle_run.h"
+#include "tests/support/input_gestures.h"
 #include "tests/support/tiles_solution.h"
 
 using namespace hog_game;
@@ -26,34 +27,24 @@ constexpr int kHudMenuX = 976, kHudMenuY = 48;                        // gameGui
 constexpr int kPauseQuitX = 512, kPauseQuitY = 464;                   // PauseQuitButton at (0, 80)
 constexpr int kMenuContinueX = 512, kMenuContinueY = 264;             // MainMenuContinueButton at (0, -120)
 
-// An input script built event by event: each a few frames after the one
-// before, and clock waits followed by frames, so that a machine busy loading
-// a scene (which presents no frames) holds what comes next.
-struct Hand {
-  std::string text;
-  // The probe asks for the level in its first frames; from frame 30 on the
-  // level has been built.
-  int frame = 30;
-  Hand& Line(const std::string& event) {
-    text += std::to_string(frame) + " " + event + "\n";
-    ++frame;
-    return *this;
-  }
-  Hand& Frames(int n) { return Line("wait-frames " + std::to_string(n)); }
-  Hand& Wait(int ms) { return Line("wait " + std::to_string(ms)).Frames(3); }
-  static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-  Hand& Tap(int x, int y) {
-    return Line("pointer-move " + At(x, y)).Frames(2).Line("pointer-down 1 " + At(x, y)).Frames(2)
-        .Line("pointer-up 1 " + At(x, y)).Frames(2);
-  }
+// An input script built event by event, each line a frame after the one
+// before, with the gestures of tests/support/input_gestures.h. The probe
+// asks for the level in its first frames; from frame 30 on the level has
+// been built.
+struct Hand : vkt_test::ScriptText<Hand> {
+  Hand() : ScriptText(30, 1) {}
+  struct Pixel {
+    int x, y;
+  };
+  Hand& Tap(int x, int y) { return ScriptText::Tap(Pixel{x, y}); }
   // Pressed at one point, moved in a few even steps (the first within the
   // drag distance, as a hand starts slowly) and released at the other.
   Hand& Drag(int x, int y, int toX, int toY) {
-    Line("pointer-move " + At(x, y)).Frames(2).Line("pointer-down 1 " + At(x, y)).Frames(2);
-    Line("pointer-move " + At(x + (toX > x ? 6 : -6), y)).Frames(1);
+    Press(Pixel{x, y});
+    Line("pointer-move " + Xy(Pixel{x + (toX > x ? 6 : -6), y})).Frames(1);
     for (int step = 1; step <= 4; ++step)
-      Line("pointer-move " + At(x + (toX - x) * step / 4, y + (toY - y) * step / 4)).Frames(1);
-    return Line("pointer-up 1 " + At(toX, toY)).Frames(2);
+      Line("pointer-move " + Xy(Pixel{x + (toX - x) * step / 4, y + (toY - y) * step / 4})).Frames(1);
+    return Line("pointer-up 1 " + Xy(Pixel{toX, toY})).Frames(2);
   }
   // A scene built and faded in. A busy machine stretches the game's time
   // (a frame of more than 200 ms counts as 16), so frames are waited too.

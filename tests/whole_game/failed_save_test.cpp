@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/input_gestures.h"
 #include "tests/support/run_program.h"
 #include "whole_game_path.h"
 
@@ -29,26 +30,14 @@ namespace {
 const fs::path kBin = VKT_BIN_DIR;
 const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
 
-// The player's part, by frame numbers alone so that a slow machine only takes
+// The player's part, paced by frames so that a slow machine only takes
 // longer: the splash is cut to a frame (the test's own copy of its layout),
-// so the new-player window is up within the first frames. A tap is a press
-// and a release frames apart, as the game reads its buttons once a frame.
+// so the new-player window is up within the first frames.
 std::string PlayerScript() {
-  std::string text;
-  int frame = 60;
-  auto tap = [&](At at) {
-    const std::string xy = std::to_string(at.x) + " " + std::to_string(at.y);
-    text += std::to_string(frame) + " pointer-move " + xy + "\n" + std::to_string(frame + 2) + " pointer-down 1 " + xy +
-            "\n" + std::to_string(frame + 5) + " pointer-up 1 " + xy + "\n";
-    frame += 8;
-  };
-  text += std::to_string(frame) + " char Ann\n";
-  frame += 4;
-  tap(kChallenge);
-  tap(kNewPlayerOk);
+  vkt_test::GestureScript script(60);
+  script.Type("Ann").Tap(kChallenge).Tap(kNewPlayerOk);
   // Only if the probe never ends the run: the window's close button.
-  text += std::to_string(frame) + " wait 240000\n" + std::to_string(frame + 2) + " close\n";
-  return text;
+  return script.Line("wait 240000").Line("close").text;
 }
 
 // The observer's part. The screen clears once the attic has faded in; the

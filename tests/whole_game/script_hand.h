@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "players_path.h"
+#include "tests/support/input_gestures.h"
 #include "tests/support/run_program.h"
 
 namespace whole_game {
@@ -85,10 +86,13 @@ class HeadlessGame {
   vkt_test::ProgramResult result_;
 };
 
-// The input script, appended event by event. All events stand at frame 1
-// (due at once); clock waits followed by frame waits pace them, so a scene
-// still loading (which presents no frames) holds what comes next.
-class ScriptHand : public Hand {
+// The input script, appended event by event, with the gestures of
+// tests/support/input_gestures.h. All events stand at frame 1 (due at once);
+// clock waits followed by frame waits pace them, so a scene still loading
+// (which presents no frames) holds what comes next.
+class ScriptHand : public Hand, public vkt_test::InputGestures<ScriptHand> {
+  using Gestures = vkt_test::InputGestures<ScriptHand>;
+
  public:
   explicit ScriptHand(const HeadlessGame& game) : game_(game) {
     // Looks of an earlier run in the same working folder are not this one's.
@@ -97,24 +101,10 @@ class ScriptHand : public Hand {
       if (entry.path().filename().string().rfind("look", 0) == 0) std::filesystem::remove(entry.path(), ignored);
   }
 
-  void Tap(At at) override {
-    Line("pointer-move " + Xy(at)).Frames(2).Line("pointer-down 1 " + Xy(at)).Line("wait 60").Frames(3);
-    Line("pointer-up 1 " + Xy(at)).Frames(2);
-  }
-  void Drag(At from, At to) override {
-    Line("pointer-move " + Xy(from)).Frames(2).Line("pointer-down 1 " + Xy(from)).Line("wait 60").Frames(3);
-    constexpr int kSteps = 8;
-    for (int step = 1; step <= kSteps; ++step)
-      Line("pointer-move " + Xy({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}))
-          .Frames(1);
-    Frames(2).Line("pointer-up 1 " + Xy(to)).Frames(3);
-  }
-  void Type(const std::string& text) override { Line("char " + text).Frames(2); }
-  // A key pressed and let go, by its name in the input script ("esc").
-  void Key(const std::string& name) { Line("key-down " + name).Frames(2).Line("key-up " + name).Frames(2); }
-  // The clock's wait, then a frame for each 16 ms: a frame that took too
-  // long counts as 16 ms of the game's time.
-  void Pause(int ms) override { Line("wait " + std::to_string(ms)).Frames(std::max(1, ms / 16)); }
+  void Tap(At at) override { Gestures::Tap(at); }
+  void Drag(At from, At to) override { Gestures::Drag(from, to); }
+  void Type(const std::string& text) override { Gestures::Type(text); }
+  void Pause(int ms) override { Settle(ms); }
   // The next frame presented after everything before; false when none came
   // (the run ended, or nothing was presented for three minutes).
   bool Look(Picture* screen) override {
@@ -139,12 +129,11 @@ class ScriptHand : public Hand {
   void Close() { Line("close"); }
 
  private:
-  static std::string Xy(At at) { return std::to_string(at.x) + " " + std::to_string(at.y); }
+  friend Gestures;
   ScriptHand& Line(const std::string& event) {
     std::ofstream(game_.Script(), std::ios::app) << "1 " << event << "\n";
     return *this;
   }
-  ScriptHand& Frames(int n) { return Line("wait-frames " + std::to_string(n)); }
 
   const HeadlessGame& game_;
   int looks_ = 0;
