@@ -59,10 +59,9 @@ void krIMessageDispatcher::listenerRegister(const krCUniqueId& type, krIMessageL
   if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
     krReport("krIMessageDispatcher::listenerRegister", "Listener already registered.\n");
   // The list is kept ascending by rank (a rank never changes): the new
-  // listener goes after every one of its rank, where sorting the list again
-  // would put it, found by a search rather than a sort of the whole list at
-  // each registration, which made a level of many items build in time
-  // growing with the square of their number.
+  // listener goes after every one of its rank, found by a binary search, so
+  // a registration costs a search and one insertion and a level of many
+  // items builds in time close to linear in their number.
   auto after = std::upper_bound(listeners.begin(), listeners.end(), listener->mDispatchRank,
                                 [](s32 rank, const krIMessageListener* other) { return rank < other->mDispatchRank; });
   listeners.insert(after, listener);

@@ -91,8 +91,8 @@ void krCSlidasquareMinigameComponent::gapFind(const Board& board) {
 // The tiles of a board by their place and size, and those by row and by
 // column: a pass looks only at the tiles on the gap's row and column, each
 // group of one place and size at once, for the first in list order after the
-// last swap. A pass over every tile in turn made a board of n tiles (n passes
-// of n tiles) scramble in time growing with the square of n.
+// last swap, so a scramble's pass costs the tiles of one row and one column,
+// never the whole board.
 struct krCSlidasquareMinigameComponent::Places {
   static constexpr size_t kNone = ~size_t{0};
   struct Key {
