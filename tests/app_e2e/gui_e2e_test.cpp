@@ -260,20 +260,21 @@ int PanelRows(const Frame& frame) {
 }
 
 TEST_F(GuiProbe, ANotificationSlidesDownStaysAndSlidesBackOnce) {
-  // The text comes in update 10 (twice, and again while it shows) and starts
-  // in update 11; each update is 20 ms.
+  // The text comes in update 10 (twice, and again while it shows, in update
+  // 40) and starts in update 11; each update is 20 ms.
   vkt_test::ProgramResult r =
       RunProbe("gui = \"gui/test/second.txt\"\nnotify = \"10:Find the key,10:Find the key,40:Find the key\"\n"
-               "readFrames = \"11,16,21,100,170,181,230\"\n",
+               "readFrames = \"11,16,21,100,170,181,215,230\"\n",
                240);
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Reports(), std::vector<std::string>{}) << log;
   // The panel is 40 high: hidden at y -140, half in at -120 (100 ms), shown
-  // at -100 from 200 ms to 3,200 ms, hidden again from 3,400 ms.
+  // at -100 from 200 ms. Told again in update 40, it stays its whole time
+  // from there (to update 190), and is hidden again from update 200.
   struct Step {
     int frame, rows;
-  } steps[] = {{11, 0}, {16, 20}, {21, 40}, {100, 40}, {170, 40}, {181, 0}, {230, 0}};
+  } steps[] = {{11, 0}, {16, 20}, {21, 40}, {100, 40}, {170, 40}, {181, 40}, {215, 0}, {230, 0}};
   for (const Step& step : steps) {
     SCOPED_TRACE("frame " + std::to_string(step.frame));
     const Frame frame = Read(step.frame);
