@@ -1,0 +1,153 @@
+// A level left for the main menu while a found item is still on its way to
+// the pick list, another player chosen and played, and the first player
+// chosen again and continued, all in one run of the game: the item comes back
+// collected (gone from the room) or findable, as the list says, never standing
+// in the room while the list counts it found. Played headless by taps alone,
+// the tap on the pause button coming a little later each case by the game's
+// clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "players_path.h"
+#include "script_hand.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+using namespace whole_game;
+
+namespace {
+
+const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
+const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "switched_player";
+constexpr const char* kHost = "yulmarraGlenmorrow5";
+constexpr int kRunLimitSeconds = 900;
+
+constexpr At kMenuChoosePlayer{512, 334};  // MainMenuChoosePlayerButton at (0, -50)
+constexpr At kSlot0{512, 244};             // PlayerSlotButton0 at (0, -140)
+constexpr At kSlot1{512, 314};             // PlayerSlotButton1 at (0, -70)
+constexpr At kChoosePlayerOk{332, 504};    // ChoosePlayerOKButton at (-180, 120)
+
+// The lamp's middle, inside its 80 x 112 picture.
+constexpr At kLamp{212, 384};
+constexpr int kLampX0 = 192, kLampY0 = 348, kLampX1 = 232, kLampY1 = 420;
+
+struct SwitchCase {
+  const char* other;  // the level the other player continues
+  int delayMs;        // from the lamp's tap to the pause button's, by the game's clock
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.other << " " << c.delayMs << " ms"; }
+
+std::string CaseName(const SwitchCase& c) { return std::string(c.other) + std::to_string(c.delayMs) + "ms"; }
+
+struct SwitchedPlayer : ::testing::TestWithParam<SwitchCase> {
+  vkt_test::TempFolder data{"switched-player"};
+  vkt_test::TempFolder work{"switched-player-work"};
+  std::unique_ptr<HeadlessGame> game;
+
+  void SetUp() override {
+    fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    game = std::make_unique<HeadlessGame>(data.path, work.path);
+    // Ann in the case's level, Bea, the current player, in the attic for
+    // the first time; both of the Challenge (no tutorial).
+    work.Write("global.txt", "currprofile = \"1\",\r\nnumprofiles = \"2\",\r\nprofilefilename0 = \"user0.txt\",\r\n"
+                             "profilename0 = \"Ann\",\r\nprofilefilename1 = \"user1.txt\",\r\nprofilename1 = \"Bea\",\r\n");
+    work.Write("user0.txt", std::string("casual = \"0\",\r\ncheat = \"0\",\r\ncurrency = \"250\",\r\ncurrlev = \"") +
+                                GetParam().other + "\",\r\n");
+    work.Write("user1.txt", "casual = \"0\",\r\ncheat = \"0\",\r\ncurrency = \"250\",\r\ncurrlev = \"attic\",\r\n");
+  }
+  void TearDown() override {
+    game->End();
+    if (!HasFailure()) return;
+    const fs::path output = kOutput / CaseName(GetParam());
+    KeepLooks(work.path, output);
+    std::error_code ignored;
+    for (const char* file : {"global.txt", "user0.txt", "user1.txt"})
+      fs::copy_file(work.path / file, output / file, fs::copy_options::overwrite_existing, ignored);
+  }
+};
+
+// The pause menu's Main menu, `menuMs` after the pause button, then the
+// choose-player screen's slot and OK.
+bool PlayerChosen(ScriptHand& hand, PlayersPath& path, At slot, int menuMs = 800) {
+  hand.Tap(kHudMenu);
+  hand.Pause(menuMs);
+  hand.Tap(kPauseQuit);
+  if (!path.MenuShows(30)) return false;
+  hand.Pause(1000);
+  hand.Tap(kMenuChoosePlayer);
+  hand.Pause(800);
+  hand.Tap(slot);
+  hand.Pause(300);
+  hand.Tap(kChoosePlayerOk);
+  hand.Pause(800);
+  return true;
+}
+
+// The share of the lamp's place that shows the attic's bare picture.
+double BareAtTheLamp(const Picture& screen, const Picture& background) {
+  return ShowingIn(screen, background, kLampX0, kLampY0, kLampX1, kLampY1, 1);
+}
+
+// The list's count of items found ("1 / 6") reads the same on both screens.
+bool SameCount(const Picture& a, const Picture& b) { return ShowingIn(a, b, 830, 680, 950, 730, 1) > 0.99; }
+
+TEST_P(SwitchedPlayer, TheLampTappedBeforeTheSwitchIsGoneOrFindableAsTheListSays) {
+  const SwitchCase& c = GetParam();
+  game->Start(kRunLimitSeconds, kHost);
+  ScriptHand hand(*game);
+  PlayersPath path(hand, data.path);
+  const Picture background = path.LevelPicture("attic", "background.png");
+  ASSERT_TRUE(path.MenuContinue("attic"));
+  path.AtticLines();
+  ASSERT_TRUE(path.Shows("attic", 5));
+  ASSERT_LT(BareAtTheLamp(path.Screen(), background), 0.5) << "the lamp does not stand in the attic";
+
+  hand.Tap(kLamp);
+  hand.Pause(c.delayMs);
+  // Main menu pressed at once, as a person who knows the menu does: at the
+  // smaller delays the attic is stored while the lamp's effects still run.
+  ASSERT_TRUE(PlayerChosen(hand, path, kSlot0, 100)) << "the main menu did not show after the attic";
+  ASSERT_TRUE(path.MenuContinue(c.other));
+  if (std::string(c.other) == "attic") path.AtticLines();
+  hand.Pause(1500);
+  ASSERT_TRUE(PlayerChosen(hand, path, kSlot1)) << "the main menu did not show after " << c.other;
+  ASSERT_TRUE(path.MenuContinue("attic"));
+  // Long enough for a collection started again to end.
+  hand.Pause(3000);
+  ASSERT_TRUE(path.Shows("attic", 5));
+  const Picture back = path.Screen();
+  const double bare = BareAtTheLamp(back, background);
+
+  // A tap at its place: a lamp gone is found nowhere and counts nothing; a
+  // lamp still there is findable, goes, and counts.
+  hand.Tap(kLamp);
+  hand.Pause(3000);
+  ASSERT_TRUE(path.Shows("attic", 5));
+  const Picture tapped = path.Screen();
+  if (bare > 0.9) {
+    EXPECT_TRUE(SameCount(back, tapped)) << "a tap where the lamp was counted something";
+  } else if (bare < 0.5) {
+    EXPECT_GT(BareAtTheLamp(tapped, background), 0.9) << "the lamp stands in the attic and a tap does not find it";
+    EXPECT_FALSE(SameCount(back, tapped)) << "the lamp stood in the attic, counted found already";
+  } else {
+    ADD_FAILURE() << "the lamp's place is neither bare nor the lamp (" << bare << " bare)";
+  }
+}
+
+// The other player in the attic too, or in the library; the pause pressed
+// while the lamp's effects still run (up to two seconds after the tap, and
+// the pause menu and the fade-out let them run on) and after.
+const SwitchCase kCases[] = {
+    {"attic", 100},  {"attic", 300},  {"attic", 500},  {"attic", 700},   {"attic", 900},    {"attic", 1100},
+    {"attic", 1300}, {"attic", 1500}, {"attic", 1700}, {"attic", 2000},  {"library", 300}, {"library", 1500},
+};
+
+INSTANTIATE_TEST_SUITE_P(Delays, SwitchedPlayer, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return CaseName(info.param); });
+
+}  // namespace
