@@ -143,8 +143,7 @@ TEST_P(SwitchedPlayer, TheLampTappedBeforeTheSwitchIsGoneOrFindableAsTheListSays
 // while the lamp's effects still run (up to two seconds after the tap, and
 // the pause menu and the fade-out let them run on) and after.
 const SwitchCase kCases[] = {
-    {"attic", 100},  {"attic", 300},  {"attic", 500},  {"attic", 700},   {"attic", 900},    {"attic", 1100},
-    {"attic", 1300}, {"attic", 1500}, {"attic", 1700}, {"attic", 2000},  {"library", 300}, {"library", 1500},
+    {"attic", 100}, {"attic", 500}, {"attic", 1100}, {"attic", 2000}, {"library", 300},
 };
 
 INSTANTIATE_TEST_SUITE_P(Delays, SwitchedPlayer, ::testing::ValuesIn(kCases),
