@@ -123,6 +123,20 @@ class GuiElements : public SceneFramework {
     EXPECT_EQ(sprite->widthGet(), width);
     EXPECT_EQ(sprite->heightGet(), height);
   }
+  // The notification panel of the demo file (600 x 40 from its picture) with
+  // its slide built for that height; the panel's entity.
+  static krCEntity* NotificationPanel(krCNotificationsGui* notifications) {
+    krINode::newNodesParent();
+    krCEntity* root = notifications->entityGet();
+    SpriteSize(root->entityFind(krStr("NotificationsGuiBackground")), 600, 40);
+    notifications->slideGraphBuild();
+    return root;
+  }
+  // Where the panel stands after one frame of `ms`.
+  static s32 PanelYAfter(krCEntity* panel, s32 ms) {
+    krIDisplay::instanceGet()->update(ms);
+    return panel->posGet().y;
+  }
   static krCButtonComponent* Button(krCEntity* entity) {
     return static_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent));
   }
@@ -313,14 +327,8 @@ TEST_F(GuiElements, ANotificationPostedAgainWhileUpStaysItsWholeTimeAgain) {
   krCNotificationsGui::create();
   krCNotificationsGui* notifications = krCNotificationsGui::instanceGet();
   ASSERT_NE(notifications, nullptr) << Output();
-  krINode::newNodesParent();
-  krCEntity* root = notifications->entityGet();
-  SpriteSize(root->entityFind(krStr("NotificationsGuiBackground")), 600, 40);
-  notifications->slideGraphBuild();
-  auto step = [&](s32 ms) {
-    krIDisplay::instanceGet()->update(ms);
-    return root->posGet().y;
-  };
+  krCEntity* root = NotificationPanel(notifications);
+  auto step = [&](s32 ms) { return PanelYAfter(root, ms); };
   struct Again {
     const char* text;
     s32 after;    // ms the panel has been up when the text comes again
@@ -376,14 +384,8 @@ TEST_F(GuiElements, NotificationsWaitWhileTheScreenFadeCoversThem) {
   krCScreenFade* fade = krCScreenFade::instanceGet();
   ASSERT_NE(notifications, nullptr) << Output();
   ASSERT_NE(fade, nullptr) << Output();
-  krINode::newNodesParent();
-  krCEntity* root = notifications->entityGet();
-  SpriteSize(root->entityFind(krStr("NotificationsGuiBackground")), 600, 40);
-  notifications->slideGraphBuild();
-  auto step = [&](s32 ms) {
-    krIDisplay::instanceGet()->update(ms);
-    return root->posGet().y;
-  };
+  krCEntity* root = NotificationPanel(notifications);
+  auto step = [&](s32 ms) { return PanelYAfter(root, ms); };
   // Frames until the fade has ended; the panel neither starts nor moves.
   auto fadeThrough = [&] {
     for (int i = 0; i < 20 && fade->rateGet() != 0.0f; ++i) {
