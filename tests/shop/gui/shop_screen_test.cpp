@@ -114,6 +114,17 @@ class ShopScreen : public SceneFramework {
                  " krCButtonComponent {\n name = \"shopMenuScrollLeftButton\"\n buttonImage = \"gui/shop/button.png\"\n }\n" +
                  " krCButtonComponent {\n name = \"shopMenuScrollRightButton\"\n buttonImage = \"gui/shop/button.png\"\n }\n}\n");
   }
+  // A catalogue of one category holding one item with its picture: a pack
+  // of 3 hints for 30.
+  void HintPackCatalogueWrite() {
+  RomWrite("shop/catalogue.txt", Entry(0, "type", "category") + Entry(0, "categoryFile", "shop/goods.txt"));
+  RomWrite("gui/shop/items/hintpack.png", Png(30, 30));
+  RomWrite("shop/goods.txt", "categoryName = \"goods\",\r\niconFilesBase = \"gui/shop/items/\",\r\n"
+                             "largeImageFilesBase = \"gui/shop/items/\",\r\n" +
+                                 Entry(0, "type", "item") + Entry(0, "itemName", "hintPack") +
+                                 Entry(0, "itemCost", "30") + Entry(0, "purchaseAction", "addToInventoryAction") +
+                                 Entry(0, "purchaseParam1", "hintCount") + Entry(0, "purchaseParam2", "3"));
+  }
   // A root catalogue listing one category file of count-items i0, i1, ...
   void CatalogueOfItems(int count, bool inOneCategory = true) {
     std::string items = "categoryName = \"all\",\r\n";
@@ -318,13 +329,7 @@ TEST_F(ShopScreen, PricesSoldOutFreeAndTheDisabledMark) {
 }
 
 TEST_F(ShopScreen, ABuyClickPaysRefreshesAndClosesThePopup) {
-  RomWrite("shop/catalogue.txt", Entry(0, "type", "category") + Entry(0, "categoryFile", "shop/goods.txt"));
-  RomWrite("gui/shop/items/hintpack.png", Png(30, 30));
-  RomWrite("shop/goods.txt", "categoryName = \"goods\",\r\niconFilesBase = \"gui/shop/items/\",\r\n"
-                             "largeImageFilesBase = \"gui/shop/items/\",\r\n" +
-                                 Entry(0, "type", "item") + Entry(0, "itemName", "hintPack") +
-                                 Entry(0, "itemCost", "30") + Entry(0, "purchaseAction", "addToInventoryAction") +
-                                 Entry(0, "purchaseParam1", "hintCount") + Entry(0, "purchaseParam2", "3"));
+  HintPackCatalogueWrite();
   user->s32Set("currency", 75);
   ShopLayoutWrite(" maxNumButtons = \"2\"\n currencyKey = \"coins\"\n");
   krCInGameShopGui* shop = Open();
@@ -364,13 +369,7 @@ TEST_F(ShopScreen, ABuyClickPaysRefreshesAndClosesThePopup) {
 // one made after the pop-up has been up longer, or away from that spot,
 // buys. The item's button lies under Buy, as a tile of the shop does.
 TEST_F(ShopScreen, AClickGoingOnFromTheTapThatOpenedThePopupBuysNothing) {
-  RomWrite("shop/catalogue.txt", Entry(0, "type", "category") + Entry(0, "categoryFile", "shop/goods.txt"));
-  RomWrite("gui/shop/items/hintpack.png", Png(30, 30));
-  RomWrite("shop/goods.txt", "categoryName = \"goods\",\r\niconFilesBase = \"gui/shop/items/\",\r\n"
-                             "largeImageFilesBase = \"gui/shop/items/\",\r\n" +
-                                 Entry(0, "type", "item") + Entry(0, "itemName", "hintPack") +
-                                 Entry(0, "itemCost", "30") + Entry(0, "purchaseAction", "addToInventoryAction") +
-                                 Entry(0, "purchaseParam1", "hintCount") + Entry(0, "purchaseParam2", "3"));
+  HintPackCatalogueWrite();
   // Button 0 at canvas (0, 40), 40 x 20: window (140-180, 150-170), where
   // the pop-up's Buy stands.
   ShopLayoutWrite(" maxNumButtons = \"1\"\n currencyKey = \"coins\"\n firstButtonPosY = \"40\"\n");
