@@ -51,10 +51,12 @@ struct WholeGameXvfb : ::testing::Test {
   // The game's frames, which its time goes by.
   vkt_test::FrameTrace frames{work.path / "frames.trace"};
 
+  // The X screen's size, as Xvfb takes it: the canvas's own unless a case says.
+  virtual const char* ScreenMode() const { return "1024x768x24"; }
   void SetUp() override {
     if (!vkt_test::OnPath("Xvfb") || !vkt_test::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    server = std::make_unique<vkt_test::XvfbServer>("1024x768x24");
+    server = std::make_unique<vkt_test::XvfbServer>(ScreenMode());
     ASSERT_TRUE(server->Ready()) << "Xvfb did not report its display";
     x11 = std::make_unique<vkt_test::X11Screen>(server->Display());
     ASSERT_TRUE(x11->Open());
@@ -81,11 +83,13 @@ struct WholeGameXvfb : ::testing::Test {
     Xdotool({"windowfocus", "--sync", std::to_string(window)});
     return window;
   }
-  // Launch with Ann's saved game at `level`, 130 coins and 3 hints.
-  unsigned long LaunchSavedAt(const std::string& level, int timeoutSeconds) {
+  // Launch with Ann's saved game at `level`, 130 coins and 3 hints, and any
+  // `options` of her own (lines of her user file).
+  unsigned long LaunchSavedAt(const std::string& level, int timeoutSeconds, const std::string& options = "") {
     data.Write("global.txt", "numprofiles = \"1\",\r\ncurrprofile = \"0\",\r\nprofilename0 = \"Ann\",\r\n"
                              "profilefilename0 = \"user0.txt\",\r\n");
-    data.Write("user0.txt", "currlev = \"" + level + "\",\r\ncurrency = \"130\",\r\nhintcount = \"3\",\r\n");
+    data.Write("user0.txt", "currlev = \"" + level + "\",\r\ncurrency = \"130\",\r\nhintcount = \"3\",\r\n" +
+                              options);
     for (const char* file : {"global.txt", "user0.txt"}) fs::copy_file(data.path / file, work.path / file);
     return Launch(timeoutSeconds);
   }
@@ -429,5 +433,56 @@ TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
 }
+
+
+// A screen that is not the canvas's size: the game goes full screen on it by
+// itself, and what it draws covers the whole screen, scaled from the canvas
+// (evenly on a 4:3 screen, stretched on a wider one, which has no 4:3 mode);
+// a click lands on what is drawn where it is made.
+struct LargerScreen {
+  const char* name;
+  const char* mode;
+  int width, height;
+};
+
+void PrintTo(const LargerScreen& screen, std::ostream* out) { *out << screen.mode; }
+
+class WholeGameOnALargerScreen : public WholeGameXvfb, public ::testing::WithParamInterface<LargerScreen> {
+ protected:
+  const char* ScreenMode() const override { return GetParam().mode; }
+  // A place on the canvas where the screen shows it.
+  At OnScreen(At at) const { return {at.x * GetParam().width / 1024, at.y * GetParam().height / 768}; }
+};
+
+TEST_P(WholeGameOnALargerScreen, TheGameCoversTheScreenAndAClickLandsOnWhatItShows) {
+  const int width = GetParam().width, height = GetParam().height;
+  const unsigned long window = LaunchSavedAt("attic", 300, "fullscreen = \"1\",\r\n");
+  ASSERT_NE(window, 0u) << "the game's window did not show";
+  vkt_test::X11Geometry seen;
+  EXPECT_TRUE(vkt_test::X11Screen::Eventually(
+      [&] { return x11->Geometry(window, &seen) && seen.width == width && seen.height == height; }, 30s))
+      << seen.width << "x" << seen.height;
+  ASSERT_TRUE(Shows(OnScreen(kMenuButtonSample), kMenuButton, 90s)) << std::hex << Pixel(OnScreen(kMenuButtonSample));
+  Settle(1s);
+  bool entered = false;
+  // A click that came while the menu was still fading in is made again.
+  for (int attempt = 0; attempt < 3 && !entered; ++attempt) {
+    Click(OnScreen(kMenuContinue), 2s);
+    entered = Shows(OnScreen(kAtticGlass), kGlass, 30s);
+  }
+  EXPECT_TRUE(entered) << std::hex << Pixel(OnScreen(kAtticGlass));
+  // The HUD's list panel reaches the screen's far corner: nothing of the
+  // screen is left black beside the picture.
+  const At farCorner{width - 6, height - 6};
+  EXPECT_FALSE(Near(Pixel(farCorner), 0x000000)) << std::hex << Pixel(farCorner);
+  EndWithTheBackKey(window);
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WholeGameOnALargerScreen,
+                         ::testing::Values(LargerScreen{"FourByThree", "1280x960x24", 1280, 960},
+                                           LargerScreen{"Wide", "1280x800x24", 1280, 800}),
+                         [](const ::testing::TestParamInfo<LargerScreen>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // GL draws into and the EGL entries that do more than forward to the library.
 #include "display/gl/gl.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,13 +41,14 @@ struct GLState {
   u8 contextMayBeLost;
   u8 suspendWithApp;
   u8 displayInitialised;
-  u8 resized;
   u8 haveWindow;
   u8 entriesBound;
   plat::NativeWindow window;   // the GL view as EGL sees it
   plat::EglEntries entries;    // the EGL calls the window stand-ins need
 };
 GLState g_state;
+// Set by the window's message thread, taken by the thread that swaps.
+std::atomic<bool> g_resized{false};
 
 // The objects the GL implementation loaded for its first display: kept loaded
 // until the module ends, so that making EGL again after a context loss (a
@@ -129,6 +131,7 @@ void vktGLTerminate() {
   plat::LibrariesRelease(&g_heldLibraries);
   g_librariesHeld = false;
   vktStateBlockClear(kStateBlockGL, &g_state, sizeof g_state);
+  g_resized.store(false);
 }
 
 bool vktGLIsAvailable() {
@@ -140,12 +143,8 @@ bool GLSuspendWithApp() { return ModuleOn() && g_state.suspendWithApp != 0; }
 
 void* vktGLGetWindowHandle() { return WindowHandle(); }
 bool vktGLIsActive() { return ModuleOn() && g_state.displayInitialised != 0; }
-void vktGLSetResized() { g_state.resized = 1; }
-bool vktGLTakeResized() {
-  bool resized = g_state.resized != 0;
-  g_state.resized = 0;
-  return resized;
-}
+void vktGLSetResized() { g_resized.store(true); }
+bool vktGLTakeResized() { return g_resized.exchange(false); }
 
 s32 vktGLRaiseSuspendResume() {
   if (ThreadRecordGet() == nullptr || vkt::gl::BackendCurrent() != kBackendGles2) return 1;

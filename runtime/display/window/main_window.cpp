@@ -23,6 +23,7 @@
 #include "core/thread/thread.h"
 #include "display/input/keyboard.h"
 #include "display/input/pointer.h"
+#include "display/gl/gl.h"
 #include "display/surface/surface.h"
 #include "display/window/window_ext.h"
 #include "services/camera/camera.h"
@@ -176,7 +177,11 @@ void ResizeChildren(s32 width, s32 height) {
     int w = 0, h = 0;
     bool changed = !System()->ClientSize(view, &w, &h) || w != width || h != height;
     System()->SetViewRect(view, 0, 0, width, height);
-    if (changed && view == vktSurfaceGetWindow()) SurfaceViewResized(view);
+    if (!changed) continue;
+    if (view == vktSurfaceGetWindow()) SurfaceViewResized(view);
+    // Going full screen resizes the window after the switch has returned (the
+    // window system answers later): GL hears of the new size from here.
+    if (view == g_window.glView) vktGLSetResized();
   }
 }
 

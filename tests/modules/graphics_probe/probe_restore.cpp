@@ -328,6 +328,9 @@ void Fullscreen() {
   const s32 left = window.setFullscreen(nullptr);
   g_report.Add("left=%d,%d,%d,%d,%d\n", left, g_lost, g_restored, probeshim::Calls("eglTerminate"),
                probeshim::Calls("eglCreateContext"));
+  // The surface takes the window's size again at the next swap, as it took
+  // the full screen's at the first swap after entering.
+  KvGLSwapBuffers();
   ReportFrameAfter(frame, before);
   g_report.Add("oldnames=%u,%u\n", frame.programName, frame.textureName);
   KvGLTerminate();
