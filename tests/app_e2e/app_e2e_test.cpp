@@ -326,16 +326,19 @@ TEST_F(ProbeRun, AWindowActiveAgainBeforeTheSlowSwapThatLeftFullScreenIsNotPause
 }
 
 TEST_F(ProbeRun, AltWithF4OrTheBackKeyQuitsWithoutThatFramesUpdateAltAloneDoesNot) {
-  // Frame 20 is presented by the 19th update (the host presents one of its own first).
+  // Frame 20 is presented by the 20th update: the host presents one of its
+  // own first, and the probe's first update after going full screen (640 x 480
+  // from its 320 x 240 window) is not presented, as the surface takes the
+  // screen's size then.
   ASSERT_EQ(RunProbe("quitAt = 40\n", "20 key-down alt\n20 key-down f4\n").status, 0);
-  EXPECT_EQ(Updates().size(), 19u) << records;
+  EXPECT_EQ(Updates().size(), 20u) << records;
   ASSERT_EQ(RunProbe("quitAt = 40\n", "20 key-down alt\n").status, 0);
   EXPECT_EQ(Updates().size(), 40u) << records;
   ASSERT_EQ(RunProbe("quitAt = 40\n", "20 key-down f4\n").status, 0);
   EXPECT_EQ(Updates().size(), 40u) << records;
   // The back soft key, here on Q, quits the same way.
   ASSERT_EQ(RunProbe("quitAt = 40\n", "20 key-down q\n", "KeyAbsBSK = Q\n").status, 0);
-  EXPECT_EQ(Updates().size(), 19u) << records;
+  EXPECT_EQ(Updates().size(), 20u) << records;
 }
 
 // The harness's own frames: a fixed step whatever the clock says, the
@@ -349,8 +352,9 @@ TEST_F(ProbeRun, FixedStepsAndListenedMessages) {
   const std::vector<Update> updates = Updates();
   ASSERT_EQ(updates.size(), 12u) << records;
   for (const Update& update : updates) EXPECT_EQ(update.dt, 16) << records;
-  // A press as frame 5 is presented is heard in the next update.
-  EXPECT_EQ(Values("message"), (std::vector<std::string>{"pointerDown@4", "pointerUp@7"})) << records;
+  // A press as frame 5 is presented is heard in the next update (the first
+  // update after going full screen presents no frame: see above).
+  EXPECT_EQ(Values("message"), (std::vector<std::string>{"pointerDown@5", "pointerUp@8"})) << records;
 }
 
 // The probe, told nothing, would run until it is closed: a host that went on

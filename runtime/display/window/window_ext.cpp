@@ -29,6 +29,8 @@ constexpr s32 kExtensionDataSize = 44;
 constexpr s32 kGles2 = 2;
 // The stored mode falls back to a mode of the screen's size among this many listed ones.
 constexpr size_t kScreenModeSearchLimit = 32;
+// The surface's own size among vktSurfaceGetInt's properties.
+constexpr s32 kSurfaceDeviceWidth = 4, kSurfaceDeviceHeight = 5;
 
 enum PendingSwitch : s32 { PENDING_NONE = 0, PENDING_ENTER = 1, PENDING_LEAVE = 2 };
 
@@ -308,7 +310,11 @@ s32 WindowGLBeforeSwap() {
   if (vktWindowFullscreenPending()) {
     return vktWindowFullscreenApply() == 1 ? 0 : 1;
   }
-  if (vktGLTakeResized()) {
+  // A size message that leaves the surface as large as the window (the
+  // window's first, or a switch to a mode of its own size) costs no frame.
+  s32 width = 0, height = 0;
+  if (vktGLTakeResized() && WindowClientSize(&width, &height) &&
+      (width != vktSurfaceGetInt(kSurfaceDeviceWidth) || height != vktSurfaceGetInt(kSurfaceDeviceHeight))) {
     vktSurfaceRebuild();
     return 1;
   }
