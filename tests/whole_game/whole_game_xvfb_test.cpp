@@ -434,7 +434,6 @@ TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
   EXPECT_EQ(host.status, 0) << host.err;
 }
 
-
 // A screen that is not the canvas's size: the game goes full screen on it by
 // itself, and what it draws covers the whole screen, scaled from the canvas
 // (evenly on a 4:3 screen, stretched on a wider one, which has no 4:3 mode);
