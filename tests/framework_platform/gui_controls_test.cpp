@@ -5,8 +5,6 @@
 // No frame is drawn; positions are read from the nodes and sprites.
 #include <functional>
 
-#include "engine/util/kv_mem_bucket.h"
-#include "graphics/font/kv_zr_font.h"
 #include "krappcore/gui/krCButtonDelayComponent.h"
 #include "krappcore/gui/krCCheckBoxComponent.h"
 #include "krappcore/gui/krCCommodityButtonComponent.h"
@@ -15,13 +13,9 @@
 #include "krappcore/gui/krCTextEntryComponent.h"
 #include "krappcore/impl/velmorand/krCAudioManager.h"
 #include "krappcore/impl/velmorand/krCInputManager.h"
-#include "krappcore/krIAudioManager.h"
 #include "krappcore/krIGuiComponent.h"
 #include "krappcore/render/krCBrush.h"
-#include "krappcore/render/krCBrushManager.h"
-#include "krappcore/render/krIRenderer.h"
-#include "krcore/krCLocalisedStrings.h"
-#include "scene_fixture.h"
+#include "gui_screen_fixture.h"
 #include "tests/support/gui_test_support.h"
 
 // Positions compared and printed as pairs.
@@ -29,7 +23,7 @@ inline bool operator==(const krPoint& a, const krPoint& b) { return a.x == b.x &
 inline void PrintTo(const krPoint& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
 
 using apptest::MessageRecorder;
-using apptest::SceneFramework;
+using apptest::GuiScreenFramework;
 using guitest::ClickWav;
 using guitest::FileRead;
 using guitest::SolidPng;
@@ -98,18 +92,12 @@ class ElementListener : public krIMessageListener {
   }
 };
 
-class GuiControls : public SceneFramework {
+class GuiControls : public GuiScreenFramework {
  protected:
+  GuiControls() : GuiScreenFramework(false) {}
   std::string Config() override { return "DialogHeadless = 1\n"; }
 
-  void SetUp() override {
-    SceneFramework::SetUp();
-    KvUtilInit();
-    KvZrFontInit();
-    krCAnimationDataManager::destroy();  // the renderer makes its own
-    krIRenderer::create(1024, 1024);
-    krCBrushManager::create();
-    krIAudioManager::create();
+  void DataWrite() override {
     struct Image {
       const char* name;
       u32 width, height;
@@ -129,22 +117,8 @@ class GuiControls : public SceneFramework {
                                                            {"gui/misc/caret.png", 8, 32}})
       RomWrite(image.name, SolidPng(image.width, image.height, Rgba{200, 100, 50, 255}));
     RomWrite("gui/misc/caret.xml", FileRead(std::string(DEMO_DATA_DIR) + "/gui/misc/caret.xml"));
-    RomWrite("fonts/dejavusans.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     RomWrite("strings.txt", "enterNamePrompt = \"Your name\",\r\n");
     RomWrite("audio/sfx/click.wav", ClickWav());
-    krCLocalisedStrings::create();
-    OutputClear();
-  }
-  void TearDown() override {
-    krCLocalisedStrings::destroy();
-    if (krIDisplay::instanceGet()) krIDisplay::destroy();
-    krIAudioManager::destroy();
-    krCBrushManager::destroy();
-    krIRenderer::destroy();
-    krCAnimationDataManager::create();  // the scene fixture ends one
-    while (KvZrFontRefCount() > 0) KvZrFontTerminate();
-    while (KvUtilRefCount() > 0) KvUtilTerminate();
-    SceneFramework::TearDown();
   }
   void factoryCreate() override { ControlsFactory::create(); }
 

@@ -5,26 +5,19 @@
 // text sprite component run as the application makes them, on pictures,
 // fonts and strings written into the data folder; no frame is drawn.
 
-#include "engine/util/kv_mem_bucket.h"
-#include "graphics/font/kv_zr_font.h"
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/gui/krCMessageBoxGui.h"
 #include "krappcore/gui/krCModalGuiComponent.h"
 #include "krappcore/gui/krCNotificationsGui.h"
 #include "krappcore/gui/krCSplashScreenGui.h"
 #include "krappcore/impl/velmorand/krCAudioManager.h"
-#include "krappcore/krIAudioManager.h"
 #include "krappcore/krIGuiComponent.h"
-#include "krappcore/render/krCBrushManager.h"
-#include "krappcore/render/krIRenderer.h"
-#include "krappcore/src/krCAppCoreMain.h"
 #include "krappcore/gui/krCScreenFade.h"
-#include "krcore/krCLocalisedStrings.h"
-#include "scene_fixture.h"
+#include "gui_screen_fixture.h"
 #include "tests/support/gui_test_support.h"
 
 using apptest::MessageRecorder;
-using apptest::SceneFramework;
+using apptest::GuiScreenFramework;
 using guitest::ClickWav;
 using guitest::FileRead;
 using guitest::SolidPng;
@@ -44,28 +37,14 @@ struct ElementsFactory : krCComponentFactory {
   }
 };
 
-// The application object only as the holder of "AppDisplay".
-struct TestApp : krCAppCoreMain {
-  explicit TestApp(krINode* appDisplay) { mAppDisplay = appDisplay; }
-};
-
 // Opaque pictures are hit everywhere; transparent ones nowhere.
 std::string PngOf(u32 width, u32 height, bool opaque) {
   return SolidPng(width, height, Rgba{200, 200, 200, u8(opaque ? 255 : 0)});
 }
 
-class GuiElements : public SceneFramework {
+class GuiElements : public GuiScreenFramework {
  protected:
-  void SetUp() override {
-    SceneFramework::SetUp();
-    KvUtilInit();
-    KvZrFontInit();
-    krCAnimationDataManager::destroy();  // the renderer makes its own
-    krIRenderer::create(1024, 1024);
-    krCBrushManager::create();
-    krIAudioManager::create();
-    app = new TestApp(appDisplay);
-    krCAppCoreMain::instanceSet(app);
+  void DataWrite() override {
     for (const char* name : {"common.txt", "first.txt", "second.txt", "splash.txt", "actions.txt"})
       RomWrite(std::string("gui/test/") + name, FileRead(std::string(GUI_TEST_DATA_DIR) + "/gui/test/" + name));
     for (const char* name : {"gui/common/dialogbutton.txt", "gui/confirmbox/confirmbox.txt",
@@ -90,24 +69,8 @@ class GuiElements : public SceneFramework {
                                                            {"gui/test/screen0.png", 320, 240, true},
                                                            {"gui/test/screen1.png", 320, 240, true}})
       RomWrite(image.name, PngOf(image.width, image.height, image.opaque));
-    RomWrite("fonts/dejavusans.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     RomWrite("fonts/dejavusans-bold.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
     RomWrite("strings.txt", "Yes = \"Yes\",\r\nNo = \"No\",\r\nOK = \"OK\",\r\n");
-    krCLocalisedStrings::create();
-    OutputClear();
-  }
-  void TearDown() override {
-    krCAppCoreMain::instanceSet(nullptr);
-    delete app;
-    krCLocalisedStrings::destroy();
-    if (krIDisplay::instanceGet()) krIDisplay::destroy();
-    krIAudioManager::destroy();
-    krCBrushManager::destroy();
-    krIRenderer::destroy();
-    krCAnimationDataManager::create();  // the scene fixture ends one
-    while (KvZrFontRefCount() > 0) KvZrFontTerminate();
-    while (KvUtilRefCount() > 0) KvUtilTerminate();
-    SceneFramework::TearDown();
   }
   void factoryCreate() override { ElementsFactory::create(); }
 
@@ -142,8 +105,6 @@ class GuiElements : public SceneFramework {
   }
   static int OtherReports() { return OutputCount("ERROR("); }
   size_t EffectsLoaded() { return static_cast<krCAudioManager*>(krIAudioManager::instanceGet())->cachedEffectCountGet(); }
-
-  TestApp* app = nullptr;
 };
 
 TEST_F(GuiElements, AButtonTapOpensTheSecondGuiWithAClick) {

@@ -4,24 +4,16 @@
 // whole page turns, and a screen opened without a level's manager.
 #include <string>
 
-#include "engine/util/kv_mem_bucket.h"
-#include "graphics/font/kv_zr_font.h"
 #include "krachievements/krCAchievementManager.h"
 #include "krachievements/krCAchievementsScreen.h"
 #include "krappcore/gui/krCButtonComponent.h"
 #include "krappcore/gui/krCRollOverGui.h"
-#include "krappcore/krIAudioManager.h"
-#include "krappcore/render/krCBrushManager.h"
-#include "krappcore/render/krIRenderer.h"
-#include "krappcore/src/krCAppCoreMain.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
-#include "krcore/krCLocalisedStrings.h"
 #include "krhogcore/src/krCHogSavedData.h"
-#include "scene_fixture.h"
+#include "gui_screen_fixture.h"
 #include "tests/support/gui_test_support.h"
 
-using apptest::SceneFramework;
-using guitest::FileRead;
+using apptest::GuiScreenFramework;
 
 namespace {
 
@@ -34,49 +26,20 @@ struct ScreensFactory : krCComponentFactory {
   }
 };
 
-struct TestApp : krCAppCoreMain {
-  explicit TestApp(krINode* appDisplay) { mAppDisplay = appDisplay; }
-};
-
 std::string Png(u32 size) { return guitest::SolidPng(size, size, Rgba{200, 120, 40, 255}); }
 
-class AchievementScreens : public SceneFramework {
+class AchievementScreens : public GuiScreenFramework {
  protected:
-  void SetUp() override {
-    SceneFramework::SetUp();
-    KvUtilInit();
-    KvZrFontInit();
-    krCAnimationDataManager::destroy();  // the renderer makes its own
-    krIRenderer::create(1024, 1024);
-    krCBrushManager::create();
-    krIAudioManager::create();
-    app = new TestApp(appDisplay);
-    krCAppCoreMain::instanceSet(app);
+  void DataWrite() override {
     krCUserSavedData::destroy();
     krCHogUserSavedData::create();
     user = krCHogUserSavedData::instanceGet();
     krCAchievementManager::create();
     manager = krCAchievementManager::instanceGet();
-    RomWrite("fonts/dejavusans.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     RomWrite("strings.txt", "OK = \"OK\",\r\n");
-    krCLocalisedStrings::create();
     RomWrite("gui/a/icon.png", Png(16));
-    OutputClear();
   }
-  void TearDown() override {
-    krCAppCoreMain::instanceSet(nullptr);
-    delete app;
-    krCAchievementManager::destroy();
-    krCLocalisedStrings::destroy();
-    if (krIDisplay::instanceGet()) krIDisplay::destroy();
-    krIAudioManager::destroy();
-    krCBrushManager::destroy();
-    krIRenderer::destroy();
-    krCAnimationDataManager::create();  // the scene fixture ends one
-    while (KvZrFontRefCount() > 0) KvZrFontTerminate();
-    while (KvUtilRefCount() > 0) KvUtilTerminate();
-    SceneFramework::TearDown();
-  }
+  void ScreensEnd() override { krCAchievementManager::destroy(); }
   void factoryCreate() override { ScreensFactory::create(); }
 
   krCEntity* Open(const char* path) {
@@ -100,7 +63,6 @@ class AchievementScreens : public SceneFramework {
     return sprite ? sprite->widthGet() : -1;
   }
 
-  TestApp* app = nullptr;
   krCHogUserSavedData* user = nullptr;
   krCAchievementManager* manager = nullptr;
 };

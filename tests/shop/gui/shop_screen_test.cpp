@@ -4,25 +4,17 @@
 // purchase made by clicking the pop-up's buy button in the headless window.
 #include <string>
 
-#include "engine/util/kv_mem_bucket.h"
-#include "graphics/font/kv_zr_font.h"
 #include "krappcore/gui/krCButtonComponent.h"
-#include "krappcore/krIAudioManager.h"
-#include "krappcore/render/krCBrushManager.h"
-#include "krappcore/render/krIRenderer.h"
-#include "krappcore/src/krCAppCoreMain.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
-#include "krcore/krCLocalisedStrings.h"
 #include "krhogcore/src/krCHogSavedData.h"
 #include "kringameshop/krCInGameShopGui.h"
 #include "kringameshop/krCInGameShopItemPopupGui.h"
 #include "kringameshop/krCPurchaseManager.h"
-#include "scene_fixture.h"
+#include "gui_screen_fixture.h"
 #include "tests/support/gui_test_support.h"
 
 using apptest::MessageRecorder;
-using apptest::SceneFramework;
-using guitest::FileRead;
+using apptest::GuiScreenFramework;
 
 namespace {
 
@@ -35,10 +27,6 @@ struct ShopFactory : krCComponentFactory {
   }
 };
 
-struct TestApp : krCAppCoreMain {
-  explicit TestApp(krINode* appDisplay) { mAppDisplay = appDisplay; }
-};
-
 std::string Png(u32 width, u32 height) { return guitest::SolidPng(width, height, Rgba{90, 160, 90, 255}); }
 
 std::string Entry(int n, const std::string& suffix, const std::string& value) {
@@ -47,23 +35,12 @@ std::string Entry(int n, const std::string& suffix, const std::string& value) {
 
 const char* const kText = "font = \"fonts/dejavusans.ttf\"\n fontSize = \"10\"\n";
 
-class ShopScreen : public SceneFramework {
+class ShopScreen : public GuiScreenFramework {
  protected:
-  void SetUp() override {
-    SceneFramework::SetUp();
-    KvUtilInit();
-    KvZrFontInit();
-    krCAnimationDataManager::destroy();  // the renderer makes its own
-    krIRenderer::create(1024, 1024);
-    krCBrushManager::create();
-    krIAudioManager::create();
-    app = new TestApp(appDisplay);
-    krCAppCoreMain::instanceSet(app);
+  void DataWrite() override {
     krCUserSavedData::destroy();
     krCHogUserSavedData::create();
     user = krCHogUserSavedData::instanceGet();
-
-    RomWrite("fonts/dejavusans.ttf", FileRead("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     for (const char* name : {"gui/shop/button.png", "gui/shop/icon.png", "gui/shop/large.png", "gui/shop/mark.png"})
       RomWrite(name, Png(40, 20));
     RomWrite("gui/shop/button.txt", std::string("krCButtonComponent {\n buttonImage = \"gui/shop/button.png\"\n") +
@@ -85,23 +62,8 @@ class ShopScreen : public SceneFramework {
              "coins = \"coins\",\r\nrealCurrency = \"$\",\r\nsoldOut = \"Sold out\",\r\nnoPrice = \"Free\",\r\n"
              "shopItem_hintPack = \"Hint pack\",\r\nshopDesc_hintPack = \"Three hints\",\r\n"
              "shopItem_hat = \"Hat\",\r\nshopCat_gifts = \"Gifts\",\r\n");
-    krCLocalisedStrings::create();
-    OutputClear();
   }
-  void TearDown() override {
-    krCAppCoreMain::instanceSet(nullptr);
-    delete app;
-    krCLocalisedStrings::destroy();
-    if (krIDisplay::instanceGet()) krIDisplay::destroy();
-    krIAudioManager::destroy();
-    krCBrushManager::destroy();
-    krIRenderer::destroy();
-    krCAnimationDataManager::create();  // the scene fixture ends one
-    krCPurchaseManager::destroy();
-    while (KvZrFontRefCount() > 0) KvZrFontTerminate();
-    while (KvUtilRefCount() > 0) KvUtilTerminate();
-    SceneFramework::TearDown();
-  }
+  void ScreensEnd() override { krCPurchaseManager::destroy(); }
   void factoryCreate() override { ShopFactory::create(); }
 
   // A shop layout with the given settings; the scroll buttons and the
@@ -168,7 +130,6 @@ class ShopScreen : public SceneFramework {
     return entity ? static_cast<krCButtonComponent*>(entity->componentGet(krNIds::krCButtonComponent)) : nullptr;
   }
 
-  TestApp* app = nullptr;
   krCHogUserSavedData* user = nullptr;
   krCEntity* shopEntity = nullptr;
 };
