@@ -8,37 +8,22 @@
 // press next, as a person looking at the screen would.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
+#include "headless_game_test.h"
 #include "players_path.h"
 #include "script_hand.h"
-#include "tests/support/run_program.h"
 
-namespace fs = std::filesystem;
 using namespace whole_game;
 
 namespace {
 
-const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
-const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "players_path";
-
-struct PlayersPathRun : ::testing::Test {
-  vkt_test::TempFolder data{"players-path"};
-  vkt_test::TempFolder work{"players-path-work"};
-  std::unique_ptr<HeadlessGame> game;
-
+struct PlayersPathRun : HeadlessGameTest {
+  PlayersPathRun() : HeadlessGameTest("players_path") {}
   void SetUp() override {
-    fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    game = std::make_unique<HeadlessGame>(data.path, work.path);
+    HeadlessGameTest::SetUp();
     game->Start(1500);
   }
-  void TearDown() override {
-    game->End();
-    if (HasFailure()) KeepLooks(work.path, kOutput);
-  }
-  std::string Work(const char* file) const { return vkt_test::ReadWholeFile(work.path / file); }
 };
 
 TEST_F(PlayersPathRun, ANewPlayerPlaysEveryLevelToTheEndScreen) {

@@ -9,60 +9,24 @@
 // the host's input script followed as the test appends to it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
 
+#include "headless_game_test.h"
 #include "players_path.h"
 #include "script_hand.h"
-#include "tests/support/run_program.h"
 
-namespace fs = std::filesystem;
 using namespace whole_game;
 
 namespace {
-
-const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
-const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "stopped_game";
-constexpr const char* kHost = "yulmarraGlenmorrow5";
-constexpr int kRunLimitSeconds = 900;
 
 constexpr At kRoundScoreReplay{402, 534};  // roundScoreReplayButton at (-110, 150)
 constexpr At kPauseOptions{512, 384};      // PauseOptionsButton at (0, 0)
 constexpr At kOptionsClose{512, 584};      // OptionsCloseButton at (0, 200)
 constexpr At kPopUpPlayAgain{422, 564};    // ScenePopupGoButton at (-90, 180)
 
-struct StoppedGame : ::testing::Test {
-  vkt_test::TempFolder data{"stopped-game"};
-  vkt_test::TempFolder work{"stopped-game-work"};
-  std::unique_ptr<HeadlessGame> game;
-
-  void SetUp() override {
-    fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    game = std::make_unique<HeadlessGame>(data.path, work.path);
-  }
-  void TearDown() override {
-    game->End();
-    if (HasFailure()) KeepLooks(work.path, kOutput / ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  // Ann's saved game at the level: a player of the Challenge (no tutorial)
-  // with 250 coins, who has not been there yet.
-  void SavedGameAt(const std::string& level) {
-    work.Write("global.txt", "currprofile = \"0\",\r\nnumprofiles = \"1\",\r\nprofilefilename0 = \"user0.txt\",\r\n"
-                             "profilename0 = \"Ann\",\r\n");
-    work.Write("user0.txt", "casual = \"0\",\r\ncheat = \"0\",\r\ncurrency = \"250\",\r\ncurrlev = \"" + level +
-                                "\",\r\n");
-  }
-  std::string User() const { return vkt_test::ReadWholeFile(work.path / "user0.txt"); }
-  std::string Global() const { return vkt_test::ReadWholeFile(work.path / "global.txt"); }
-  // A run that the player ends (a quit, the window closed) ends by itself.
-  void EndsByItself() {
-    const vkt_test::ProgramResult& result = game->Join();
-    ASSERT_FALSE(result.timedOut) << vkt_test::ReadWholeFile(work.path / "log.txt");
-    ASSERT_EQ(result.status, 0) << result.err;
-  }
-  void Stop() { EXPECT_EQ(game->Kill().status, 128 + SIGKILL); }
+struct StoppedGame : HeadlessGameTest {
+  StoppedGame() : HeadlessGameTest("stopped_game") {}
 };
 
 // --- A level's end, stopped at each moment after its round score shows ------

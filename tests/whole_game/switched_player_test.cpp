@@ -7,24 +7,16 @@
 // clock.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
 
+#include "headless_game_test.h"
 #include "players_path.h"
 #include "script_hand.h"
-#include "tests/support/run_program.h"
 
-namespace fs = std::filesystem;
 using namespace whole_game;
 
 namespace {
-
-const fs::path kGameFolder = fs::path(VKT_BINARY_DIR) / "yulmarra";
-const fs::path kOutput = fs::path(VKT_BINARY_DIR) / "test-output" / "switched_player";
-constexpr const char* kHost = "yulmarraGlenmorrow5";
-constexpr int kRunLimitSeconds = 900;
 
 constexpr At kMenuChoosePlayer{512, 334};  // MainMenuChoosePlayerButton at (0, -50)
 constexpr At kSlot0{512, 244};             // PlayerSlotButton0 at (0, -140)
@@ -44,30 +36,13 @@ void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.other << " " <<
 
 std::string CaseName(const SwitchCase& c) { return std::string(c.other) + std::to_string(c.delayMs) + "ms"; }
 
-struct SwitchedPlayer : ::testing::TestWithParam<SwitchCase> {
-  vkt_test::TempFolder data{"switched-player"};
-  vkt_test::TempFolder work{"switched-player-work"};
-  std::unique_ptr<HeadlessGame> game;
-
+struct SwitchedPlayer : HeadlessGameTest, ::testing::WithParamInterface<SwitchCase> {
+  SwitchedPlayer() : HeadlessGameTest("switched_player") {}
   void SetUp() override {
-    fs::copy(kGameFolder, data.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    game = std::make_unique<HeadlessGame>(data.path, work.path);
+    HeadlessGameTest::SetUp();
     // Ann in the case's level, Bea, the current player, in the attic for
-    // the first time; both of the Challenge (no tutorial).
-    work.Write("global.txt", "currprofile = \"1\",\r\nnumprofiles = \"2\",\r\nprofilefilename0 = \"user0.txt\",\r\n"
-                             "profilename0 = \"Ann\",\r\nprofilefilename1 = \"user1.txt\",\r\nprofilename1 = \"Bea\",\r\n");
-    work.Write("user0.txt", std::string("casual = \"0\",\r\ncheat = \"0\",\r\ncurrency = \"250\",\r\ncurrlev = \"") +
-                                GetParam().other + "\",\r\n");
-    work.Write("user1.txt", "casual = \"0\",\r\ncheat = \"0\",\r\ncurrency = \"250\",\r\ncurrlev = \"attic\",\r\n");
-  }
-  void TearDown() override {
-    game->End();
-    if (!HasFailure()) return;
-    const fs::path output = kOutput / CaseName(GetParam());
-    KeepLooks(work.path, output);
-    std::error_code ignored;
-    for (const char* file : {"global.txt", "user0.txt", "user1.txt"})
-      fs::copy_file(work.path / file, output / file, fs::copy_options::overwrite_existing, ignored);
+    // the first time.
+    SavedGame({{"Ann", GetParam().other}, {"Bea", "attic"}}, 1);
   }
 };
 
