@@ -392,8 +392,10 @@ constexpr Pixel kMenuContinue{512, 264};  // MainMenuContinueButton at (0, -120)
 // the menu is up within the first frames.
 struct InputScript : vkt_test::ScriptText<InputScript> {
   InputScript() : ScriptText(60) {}
-  // The scene change's fade and the next scene, however many frames they take.
-  InputScript& CloseAfter(int ms) { return Line("wait " + std::to_string(ms)).Line("close"); }
+  // The window closed once the game's own time has run that long: a scene
+  // change's fade takes frames, and the next scene's load (which presents
+  // none) comes before the frames counted after it.
+  InputScript& CloseAfter(int ms) { return Settle(ms).Line("close"); }
 };
 
 struct MenusPlayed : Menus {
@@ -432,11 +434,13 @@ TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAn
     EXPECT_EQ(log.find(std::string("ERROR(") + menu), std::string::npos) << log;
 
   // The next run, with the probe to read the menu: Bob is greeted, Continue
-  // shows without New Game, and a tap on it goes back into the attic.
+  // shows without New Game, and a tap on it goes back into the attic, which
+  // the probe waits for before it ends the run (the window's close button
+  // only if it never comes).
   fs::copy_file(kBin / "hog_probe.q86", data.path / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
-  InputScriptUse(InputScript().Tap(kMenuContinue).CloseAfter(4000).text);
+  InputScriptUse(InputScript().Tap(kMenuContinue).Line("wait 180000").Line("close").text);
   RunOk("await MainMenuGui\nwait frames 2\ndump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\n"
-        "dump gui MainMenuNewGameButton\n");
+        "dump gui MainMenuNewGameButton\nawaitbuilt attic\nquit\n");
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
   EXPECT_EQ(Gui("MainMenuContinueButton").at(0).substr(0, 2), "1 ") << dump;
   EXPECT_EQ(Gui("MainMenuNewGameButton").at(0).substr(0, 2), "0 ") << dump;
