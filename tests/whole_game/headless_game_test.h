@@ -75,6 +75,21 @@ class HeadlessGameTest : public ::testing::Test {
   // Ann's saved game at the level, with 250 coins.
   void SavedGameAt(const std::string& level) { SavedGame({{"Ann", level}}); }
 
+  // One entry of the n-th player's file set, or added when it has none: the
+  // saved game as the game would have written it.
+  void UserEntrySet(const std::string& key, const std::string& value, int n = 0) {
+    std::string user = User(n);
+    const std::string start = key + " = \"";
+    const size_t at = user.find(start);
+    if (at == std::string::npos) {
+      user += start + value + "\",\r\n";
+    } else {
+      const size_t from = at + start.size();
+      user.replace(from, user.find('"', from) - from, value);
+    }
+    work.Write("user" + std::to_string(n) + ".txt", user);
+  }
+
   // The player's file of the n-th player, and the file of all players (the
   // current one, the high scores).
   std::string User(int n = 0) const { return Work("user" + std::to_string(n) + ".txt"); }

@@ -42,18 +42,41 @@ struct EndCase {
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 
-struct StoppedAtALevelsEnd : StoppedGame, ::testing::WithParamInterface<EndCase> {};
+struct StoppedAtALevelsEnd : StoppedGame, ::testing::WithParamInterface<EndCase> {
+  // The purse and the high score as the finished level left them, and the
+  // level still stored as played.
+  void NothingMorePaid(const std::string& level, int coins) {
+    const std::string user = User();
+    EXPECT_EQ(std::stoi("0" + UserValue(user, "currency")), coins) << user;
+    EXPECT_NE(UserValue(user, "levdat:" + level), "absent") << user;
+    EXPECT_EQ(UserValue(Global(), "playerhighscore0"), std::to_string(coins)) << Global();
+  }
+};
+
+// The stars' dots from `first` to `last` joined in their order.
+void StarsJoined(ScriptHand& hand, PlayersPath& path, int first, int last) {
+  hand.Pause(2000);
+  for (int n = first; n <= last; ++n) {
+    hand.Tap(path.Where("jtd_stars", "JTD-" + std::to_string(n) + ".png"));
+    hand.Pause(300);
+  }
+}
+
+// A level played again shows itself, a while on, without a well-done or a
+// round score of the completion it had.
+void StartsAfresh(ScriptHand& hand, PlayersPath& path, const std::string& level) {
+  hand.Pause(4000);
+  ASSERT_TRUE(path.Shows(level, 1));
+  EXPECT_FALSE(path.WellDoneShown());
+  EXPECT_FALSE(path.RoundScoreShown());
+}
 
 // The first part of the level, then the game left as a person leaves it: the
 // stars' first three dots and the pause menu's Main menu and Quit; a round of
 // the attic's picture and Escape.
 void FirstPartPlayed(ScriptHand& hand, PlayersPath& path, const std::string& level) {
   if (level == "jtd_stars") {
-    hand.Pause(2000);
-    for (int n = 1; n <= 3; ++n) {
-      hand.Tap(path.Where(level, "JTD-" + std::to_string(n) + ".png"));
-      hand.Pause(300);
-    }
+    StarsJoined(hand, path, 1, 3);
     hand.Pause(1500);
     hand.Tap(kHudMenu);
     hand.Pause(800);
@@ -71,11 +94,7 @@ void FirstPartPlayed(ScriptHand& hand, PlayersPath& path, const std::string& lev
 // The rest of the level, up to its round score.
 bool RestPlayed(ScriptHand& hand, PlayersPath& path, const std::string& level) {
   if (level == "jtd_stars") {
-    hand.Pause(2000);
-    for (int n = 4; n <= 7; ++n) {
-      hand.Tap(path.Where(level, "JTD-" + std::to_string(n) + ".png"));
-      hand.Pause(300);
-    }
+    StarsJoined(hand, path, 4, 7);
   } else if (!path.AtticFound({path.Where(level, "BSL-owl.png"), path.Where(level, "BNS-feather.png"),
                                path.Where(level, "BNSL-shell.png"), path.Where(level, "HDN-coin.png")})) {
     return false;
@@ -161,16 +180,29 @@ TEST_P(StoppedAtALevelsEnd, TheFinishedLevelIsKeptAsPlayedWithWhatItPaidOnce) {
       hand.Pause(1500);
       hand.Tap(kPopUpPlayAgain);
       ASSERT_TRUE(path.Shows(level));
-      hand.Pause(4000);
-      ASSERT_TRUE(path.Shows(level, 1));
-      EXPECT_FALSE(path.WellDoneShown());
-      EXPECT_FALSE(path.RoundScoreShown());
+      ASSERT_NO_FATAL_FAILURE(StartsAfresh(hand, path, level));
     }
     hand.Close();
   }
   EndsByItself();
-  EXPECT_EQ(std::stoi("0" + UserValue(User(), "currency")), coins) << User();
-  EXPECT_EQ(UserValue(Global(), "playerhighscore0"), std::to_string(coins)) << Global();
+  NothingMorePaid(level, coins);
+  if (!puzzle) return;
+
+  // The stars have no Replay and no button on the map: they come back when
+  // the saved game continues at them. Their first dots joined again, they
+  // start afresh as the attic does, and nothing more is paid.
+  UserEntrySet("currlev", level);
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue(level));
+    StarsJoined(hand, path, 1, 3);
+    ASSERT_NO_FATAL_FAILURE(StartsAfresh(hand, path, level));
+    hand.Close();
+  }
+  EndsByItself();
+  NothingMorePaid(level, coins);
 }
 
 const EndCase kEndCases[] = {
