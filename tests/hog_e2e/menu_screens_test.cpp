@@ -111,6 +111,42 @@ TEST_F(Menus, ContinuePassesCurrLevUnchangedAndNewGameResetsAndGoesToTheFirstSce
   EXPECT_EQ(Occurrences(dump, "\nbuilt attic "), 1) << dump;
 }
 
+// No message tells the menu of every change of player or game (a player
+// chosen or deleted on a screen over it, a level stored): at the next frame
+// its greeting and buttons are those of the player now current.
+TEST_F(Menus, TheGreetingAndButtonsFollowTheCurrentPlayerAndTheirGameAtTheNextFrame) {
+  const std::string shown = "dump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\n"
+                            "dump gui MainMenuNewGameButton\n";
+  RunOk("profile create Bob\nset user CurrLev library\nprofile create Ann\n" + kMenu + shown +
+        "profile select 0\nwait frames 2\n" + shown + "set user CurrLev \nwait frames 2\n" + shown +
+        "profile delete 0\nwait frames 2\n" + shown + "quit\n");
+  EXPECT_EQ(Gui("MainMenuWelcomeMessage"),
+            (std::vector<std::string>{"1 0,-190 Welcome, Ann!", "1 0,-190 Welcome, Bob!", "1 0,-190 Welcome, Bob!",
+                                      "0 0,-190 Welcome, Bob!"}))
+      << dump;
+  EXPECT_EQ(Gui("MainMenuContinueButton"), (std::vector<std::string>{"0 0,-120 Continue", "1 0,-120 Continue",
+                                                                     "0 0,-120 Continue", "0 0,-120 Continue"}))
+      << dump;
+  EXPECT_EQ(Gui("MainMenuNewGameButton"), (std::vector<std::string>{"1 0,-120 New Game", "0 0,-120 New Game",
+                                                                    "1 0,-120 New Game", "0 0,-120 New Game"}))
+      << dump;
+}
+
+// Continue pressed when the game has no level to go on with (it changed in
+// the same frame) starts no fade once the menu is in: a fade would take the menu away with no
+// scene to come, and leave a black screen for good. The menu stays and
+// offers a new game.
+TEST_F(Menus, ContinueWithoutALevelToGoOnWithKeepsTheMenu) {
+  RunOk("profile create Bob\nset user CurrLev library\n" + kMenu +
+        "wait ms 800\nset user CurrLev \npress MainMenuContinueButton\ndump scene\nwait ms 1500\ndump scene\n"
+        "dump tree AppDisplay\ndump gui MainMenuNewGameButton\nquit\n");
+  const std::vector<std::string> scenes = Dumped(dump, "scene");
+  ASSERT_EQ(scenes.size(), 2u) << dump;
+  for (const std::string& scene : scenes) EXPECT_NE(scene.find(" still 0"), std::string::npos) << dump;
+  EXPECT_EQ(Occurrences(dump, "MainMenuGui\n"), 1) << dump;
+  EXPECT_EQ(Gui("MainMenuNewGameButton"), std::vector<std::string>{"1 0,-120 New Game"}) << dump;
+}
+
 TEST_F(Menus, QuitEndsTheRun) {
   RunOk("profile create Bob\n" + kMenu + "press MainMenuQuitButton\nwait frames 5\ndump tree AppDisplay\n");
   EXPECT_EQ(Occurrences(dump, "tree AppDisplay"), 0) << dump;
@@ -221,6 +257,49 @@ TEST_F(Menus, AsManyProfilesAsSlotsHideNewAndOkAnnouncesTheChangeAndClosesTheScr
   EXPECT_EQ(Dumped(dump, "heard").size(), 1u) << dump;
   EXPECT_EQ(Occurrences(dump, "ChoosePlayerWindow"), 0) << dump;
   EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
+}
+
+// Back from the choose-player screen returns to the player who opened it,
+// whatever slots were tried or deleted meanwhile (later players move up a
+// place), and the menu greets that player and continues that player's game.
+// Once that player is deleted, the one the screen shows selected stays.
+TEST_F(Menus, BackReturnsToThePlayerWhoOpenedTheScreen) {
+  // Ann in the library, Bob on the map, Cleo in the attic.
+  const std::string players =
+      "profile create Ann\nset user CurrLev library\nprofile create Bob\nset user CurrLev map\n"
+      "profile create Cleo\nset user CurrLev attic\n";
+  const struct {
+    const char* name;
+    std::string steps;  // on the screen, opened by the player of `opener`
+    int opener;
+    const char* current;  // currprofile after Back
+    const char* greeted;
+    const char* level;
+  } cases[] = {
+      {"a slot tried", "press PlayerSlotButton1\n", 0, "0", "Ann", "library"},
+      {"a later player deleted", "press PlayerSlotButton2\npress ChoosePlayerDeleteButton\n", 0, "0", "Ann",
+       "library"},
+      {"an earlier player deleted", "press PlayerSlotButton0\npress ChoosePlayerDeleteButton\n", 2, "1", "Cleo",
+       "attic"},
+      {"the opener deleted", "press ChoosePlayerDeleteButton\n", 1, "1", "Cleo", "attic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case from its own three players.
+    for (const auto& entry : fs::directory_iterator(work.path)) fs::remove_all(entry.path());
+    const bool deletes = c.steps.find("Delete") != std::string::npos;
+    RunOk(players + "profile select " + std::to_string(c.opener) + "\n" + kMenu +
+          "press MainMenuChoosePlayerButton\nwait frames 2\n" + c.steps +
+          (deletes ? "wait frames 2\npress ConfirmBoxYesButton\nwait frames 2\n" : "") +
+          "press ChoosePlayerBackButton\nwait frames 2\ndump tree MainMenuGui\ndump key global currprofile\n"
+          "dump key user CurrLev\ndump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\nquit\n");
+    EXPECT_EQ(Occurrences(dump, "ChoosePlayerWindow"), 0) << dump;
+    EXPECT_EQ(Occurrences(dump, std::string("\ncurrprofile=") + c.current + "\n"), 1) << dump;
+    EXPECT_EQ(Occurrences(dump, std::string("\nCurrLev=") + c.level + "\n"), 1) << dump;
+    EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{std::string("1 0,-190 Welcome, ") + c.greeted + "!"})
+        << dump;
+    EXPECT_EQ(Gui("MainMenuContinueButton"), std::vector<std::string>{"1 0,-120 Continue"}) << dump;
+  }
 }
 
 // Only the answer to the screen's own question deletes: a Yes from another

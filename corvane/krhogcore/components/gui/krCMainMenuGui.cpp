@@ -67,7 +67,10 @@ bool krCMainMenuGui::messageProcess(const krCUniqueId& type, void*) {
   return false;
 }
 
-void krCMainMenuGui::update(s32) { newPlayerWindowCheck(); }
+void krCMainMenuGui::update(s32) {
+  if (shownStateGet() != mShown) buttonsRefresh();
+  newPlayerWindowCheck();
+}
 
 void krCMainMenuGui::elementVisibleSet(const char* name, bool visible, bool required) {
   krCEntity* element = entityGet()->entityFind(krStr(name));
@@ -75,13 +78,22 @@ void krCMainMenuGui::elementVisibleSet(const char* name, bool visible, bool requ
   else if (required) krReport("krCMainMenuGui::buttonsRefresh", "Expected to find an entity called '%s'.\n", name);
 }
 
-void krCMainMenuGui::buttonsRefresh() {
-  const s32 profile = CurrentProfile();
-  welcomeMessageShow(profile != -1);
+krCMainMenuGui::Shown krCMainMenuGui::shownStateGet() {
+  Shown state;
+  state.profile = CurrentProfile();
+  const krCGlobalSavedData* global = krCGlobalSavedData::instanceGet();
+  if (global && state.profile >= 0 && state.profile < global->numProfilesGet())
+    state.name = global->profileNameGet(state.profile);
   const krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
-  const bool hasLevel = user && user->currentLevelExists();
-  elementVisibleSet(kContinueButton, hasLevel, true);
-  elementVisibleSet(kNewGameButton, profile != -1 && !hasLevel, true);
+  state.hasLevel = user && user->currentLevelExists();
+  return state;
+}
+
+void krCMainMenuGui::buttonsRefresh() {
+  mShown = shownStateGet();
+  welcomeMessageShow(mShown.profile != -1);
+  elementVisibleSet(kContinueButton, mShown.hasLevel, true);
+  elementVisibleSet(kNewGameButton, mShown.profile != -1 && !mShown.hasLevel, true);
 }
 
 void krCMainMenuGui::welcomeMessageShow(bool show) {
@@ -92,9 +104,8 @@ void krCMainMenuGui::welcomeMessageShow(bool show) {
   }
   message->visibleSet(show);
   if (!show) return;
-  const krCGlobalSavedData* global = krCGlobalSavedData::instanceGet();
   krStr text = krCLocalisedStrings::localisedStringGet(krStr("welcomemsg"));
-  text.replaceAll("$NAME", global->profileNameGet(global->currentProfileGet()).c_str());
+  text.replaceAll("$NAME", mShown.name.c_str());
   krCTextSpriteComponent::textSet(message, text);
 }
 
@@ -129,9 +140,18 @@ bool krCMainMenuGui::onButtonClicked(krCButtonComponent* button) {
   return false;
 }
 
-// "CurrLev" as stored: a level, "map", or the map pointing at a level.
+// "CurrLev" as stored: a level, "map", or the map pointing at a level. A
+// game with no level to go on with has no scene to fade into: the fade would
+// take the menu away and leave a black screen for good, so the menu only
+// catches up with the player's game instead.
 void krCMainMenuGui::continueGame() {
   const krCUserSavedData* user = krCUserSavedData::instanceGet();
-  if (krCHogCoreMain* app = krCHogCoreMain::instanceGet(); app && user) app->sceneSet(user->strGet(krNText::CurrLev));
+  const krStr level = user ? user->strGet(krNText::CurrLev) : krStr();
+  krCHogCoreMain* app = krCHogCoreMain::instanceGet();
+  if (level.empty() || !app) {
+    buttonsRefresh();
+    return;
+  }
+  app->sceneSet(level);
   FadeOut();
 }

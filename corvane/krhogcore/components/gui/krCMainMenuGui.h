@@ -25,6 +25,16 @@ class krCMainMenuGui : public krIMessageListenerGuiComponent {
   // exactly when there is a profile and no such level.
   void buttonsRefresh();
 
+  // What the greeting and the two buttons are drawn from: the current
+  // profile, its name, and whether its game has a level to go on with.
+  struct Shown {
+    s32 profile = -1;
+    krStr name;
+    bool hasLevel = false;
+    bool operator==(const Shown& other) const = default;
+  };
+  static Shown shownStateGet();
+
  protected:
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
 
@@ -36,4 +46,9 @@ class krCMainMenuGui : public krIMessageListenerGuiComponent {
   void elementVisibleSet(const char* name, bool visible, bool required);
 
   bool mRegistered = false;
+  // The state the menu shows; a change however it came about (a player
+  // chosen, deleted or made on a screen over the menu, a list repaired) is
+  // caught at the next frame, so the greeting always names the player whose
+  // game Continue plays.
+  Shown mShown;
 };

@@ -25,6 +25,7 @@ constexpr char kHighlight[] = "ChoosePlayerHighlight";
 constexpr char kOkButton[] = "ChoosePlayerOKButton";
 constexpr char kDeleteButton[] = "ChoosePlayerDeleteButton";
 constexpr char kNewButton[] = "ChoosePlayerNewButton";
+constexpr char kBackButton[] = "ChoosePlayerBackButton";
 constexpr char kSlotNameText[] = "PlayerSlotNameText";
 constexpr char kNameEntry[] = "NewPlayerTextEntry";
 constexpr char kCasualBox[] = "NewPlayerCasual";
@@ -68,7 +69,8 @@ void krCChoosePlayerGui::initialiseFromVariableTableDo(const krCVariableTable& t
   mHighlight = entityGet()->entityFind(krStr(kHighlight));
   if (!mHighlight)
     krReport("krCChoosePlayerGui::initialiseFromVariableTableDo", "Expected to find an entity called '%s'.\n", kHighlight);
-  currentProfileSet(Global() ? Global()->currentProfileGet() : -1);
+  mOpeningProfile = Global() ? Global()->currentProfileGet() : -1;
+  currentProfileSet(mOpeningProfile);
   buttonsRefresh();
 }
 
@@ -100,7 +102,12 @@ bool krCChoosePlayerGui::messageProcess(const krCUniqueId& type, void* payload) 
     // own question deletes anything.
     auto* box = static_cast<krINode*>(payload);
     if (!box || box->parentGet() != entityGet()) return false;
-    if (krCProfileManager* profiles = krCProfileManager::instanceGet()) profiles->profileDelete(mSelectedSlot);
+    krCProfileManager* profiles = krCProfileManager::instanceGet();
+    if (!profiles) return true;
+    // The later profiles move down one place.
+    if (mSelectedSlot == mOpeningProfile) mOpeningProfile = -1;
+    else if (mSelectedSlot < mOpeningProfile) --mOpeningProfile;
+    profiles->profileDelete(mSelectedSlot);
     return true;
   }
   if (type == krNIds::ProfileSlotsHaveChanged) slotsRefresh();
@@ -159,8 +166,16 @@ bool krCChoosePlayerGui::onButtonClicked(krCButtonComponent* button) {
         entityGet(), LocalisedWithName("deleteprofilewarning", "%NAME", Global()->profileNameGet(mSelectedSlot)));
     return true;
   }
-  if (name == kOkButton) {
-    if (krCProfileManager* profiles = krCProfileManager::instanceGet()) profiles->profileSelect(mSelectedSlot);
+  if (name == kOkButton || name == kBackButton) {
+    krCProfileManager* profiles = krCProfileManager::instanceGet();
+    if (profiles && name == kOkButton) profiles->profileSelect(mSelectedSlot);
+    // Back goes back to the profile the player came with: a slot only tried
+    // out was not chosen. Once that profile is deleted, the one the screen
+    // shows selected stays.
+    const s32 current = Global() ? Global()->currentProfileGet() : -1;
+    if (profiles && name == kBackButton && mOpeningProfile != -1 && mOpeningProfile != current)
+      profiles->profileSelect(mOpeningProfile);
+    // The menu under the screen greets and continues whoever is current now.
     if (Gui()) Gui()->messageDispatch(krNIds::ProfileChanged, krIMessageDispatcher::emptyPayloadGet());
     entityGet()->destroy();
     return true;

@@ -1,7 +1,8 @@
 // The player screens. The choose-player screen shows one slot per possible
 // profile, highlights the selected one (which is the current profile from
-// the moment it is chosen) and offers OK, Delete (after a confirmation) and
-// New; each slot shows its profile's name and reports a click on itself.
+// the moment it is chosen) and offers OK, Delete (after a confirmation), New
+// and Back (to the profile current when it opened, while that exists); each
+// slot shows its profile's name and reports a click on itself.
 // The new-player window takes a name and the casual and male/female choices,
 // creates the profile and starts a new game.
 #pragma once
@@ -41,6 +42,10 @@ class krCChoosePlayerGui : public krIMessageListenerGuiComponent {
   krCEntity* mHighlight = nullptr;
   s32 mSelectedSlot = 0;
   s32 mSlotCount = 0;
+  // The profile current when the screen opened, followed through deletions
+  // (-1 once deleted): Back returns to it, as a slot only tried out was not
+  // chosen.
+  s32 mOpeningProfile = -1;
   bool mRegistered = false;
 };
 
