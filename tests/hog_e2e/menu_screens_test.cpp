@@ -147,6 +147,22 @@ TEST_F(Menus, ContinueWithoutALevelToGoOnWithKeepsTheMenu) {
   EXPECT_EQ(Gui("MainMenuNewGameButton"), std::vector<std::string>{"1 0,-120 New Game"}) << dump;
 }
 
+// Players stored with none of them current (a robot's run deleted its own
+// player, a damaged list was repaired): the menu offers the new-player
+// window, and its Back leaves it for good, so that Choose Player can take
+// up an existing player.
+TEST_F(Menus, WithPlayersButNoneCurrentTheNewPlayerWindowsBackLeadsToChoosePlayer) {
+  RunOk("profile create Bob\nprofile create Ann\nset user CurrLev map\nprofile select 0\nset global CurrProfile -1\n" +
+        kMenu + "wait frames 3\ndump tree MainMenuGui\npress NewPlayerCancelButton\nwait frames 5\n"
+        "dump tree MainMenuGui\npress MainMenuChoosePlayerButton\nwait frames 2\npress PlayerSlotButton1\n"
+        "press ChoosePlayerOKButton\nwait frames 2\ndump gui MainMenuWelcomeMessage\n"
+        "dump gui MainMenuContinueButton\nquit\n");
+  EXPECT_EQ(Occurrences(dump, "tree MainMenuGui\n"), 2) << dump;
+  EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
+  EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Ann!"}) << dump;
+  EXPECT_EQ(Gui("MainMenuContinueButton"), std::vector<std::string>{"1 0,-120 Continue"}) << dump;
+}
+
 TEST_F(Menus, QuitEndsTheRun) {
   RunOk("profile create Bob\n" + kMenu + "press MainMenuQuitButton\nwait frames 5\ndump tree AppDisplay\n");
   EXPECT_EQ(Occurrences(dump, "tree AppDisplay"), 0) << dump;

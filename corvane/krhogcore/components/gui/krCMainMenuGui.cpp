@@ -109,8 +109,15 @@ void krCMainMenuGui::welcomeMessageShow(bool show) {
   krCTextSpriteComponent::textSet(message, text);
 }
 
+// With players to choose from (none of them current: the current one was
+// deleted by a robot's run, or the list was repaired at start), the window's
+// Back leaves it for Choose Player; opened again at once, it would keep the
+// player from every existing profile.
 void krCMainMenuGui::newPlayerWindowCheck() {
   if (CurrentProfile() != -1 || entityGet()->entityFind(krStr(kNewPlayerWindow))) return;
+  const krCGlobalSavedData* global = krCGlobalSavedData::instanceGet();
+  if (mNewPlayerWindowOpened && global && global->numProfilesGet() > 0) return;
+  mNewPlayerWindowOpened = true;
   krCEntity* window = krIGuiComponent::guiCreateFromFile(krCResourceName(krStr(kNewPlayerFile), kDataFile), nullptr, true);
   if (!window) {
     // Reported by the reader; not tried again every frame.

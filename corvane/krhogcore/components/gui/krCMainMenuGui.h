@@ -40,7 +40,8 @@ class krCMainMenuGui : public krIMessageListenerGuiComponent {
 
  private:
   void welcomeMessageShow(bool show);
-  // Opens the new-player window once while no profile is current.
+  // Opens the new-player window while no profile is current: always while
+  // there is no profile at all, once while there are players to choose.
   void newPlayerWindowCheck();
   void continueGame();
   void elementVisibleSet(const char* name, bool visible, bool required);
@@ -51,4 +52,5 @@ class krCMainMenuGui : public krIMessageListenerGuiComponent {
   // caught at the next frame, so the greeting always names the player whose
   // game Continue plays.
   Shown mShown;
+  bool mNewPlayerWindowOpened = false;
 };
