@@ -18,11 +18,6 @@ using namespace whole_game;
 
 namespace {
 
-constexpr At kMenuChoosePlayer{512, 334};  // MainMenuChoosePlayerButton at (0, -50)
-constexpr At kSlot0{512, 244};             // PlayerSlotButton0 at (0, -140)
-constexpr At kSlot1{512, 314};             // PlayerSlotButton1 at (0, -70)
-constexpr At kChoosePlayerOk{332, 504};    // ChoosePlayerOKButton at (-180, 120)
-
 // The lamp's middle, inside its 80 x 112 picture.
 constexpr At kLamp{212, 384};
 constexpr int kLampX0 = 192, kLampY0 = 348, kLampX1 = 232, kLampY1 = 420;

@@ -15,7 +15,10 @@ namespace whole_game {
 struct At {
   int x, y;
 };
+constexpr At kCasual{312, 314};          // NewPlayerCasual at (-200, -70): the tutorial
 constexpr At kChallenge{312, 364};       // NewPlayerChallenge at (-200, -20): no tutorial
+constexpr At kMan{312, 444};             // NewPlayerMale at (-200, 60)
+constexpr At kWoman{312, 494};           // NewPlayerFemale at (-200, 110)
 constexpr At kNewPlayerOk{512, 584};     // NewPlayerOKButton, alone for the first player, at (0, 200)
 constexpr At kConversation{812, 684};    // the attic's opening lines
 constexpr At kChest{412, 494};           // SUB1, the attic's close-up
@@ -34,6 +37,14 @@ constexpr At kShopBack{512, 624};
 constexpr At kAwardsOk{512, 574};        // AchievementsScreenDoneButton at (0, 190)
 constexpr At kMenuContinue{512, 264};    // MainMenuContinueButton at (0, -120)
 constexpr At kMenuQuit{512, 544};        // MainMenuQuitButton at (0, 160)
+constexpr At kMenuChoosePlayer{512, 334};  // MainMenuChoosePlayerButton at (0, -50)
+constexpr At kSlot0{512, 244};           // PlayerSlotButton0 at (0, -140)
+constexpr At kSlot1{512, 314};           // PlayerSlotButton1 at (0, -70)
+constexpr At kSlot2{512, 384};           // PlayerSlotButton2 at (0, 0)
+constexpr At kChoosePlayerOk{332, 504};  // ChoosePlayerOKButton at (-180, 120)
+constexpr At kChoosePlayerDelete{512, 504};  // ChoosePlayerDeleteButton at (0, 120)
+constexpr At kChoosePlayerBack{512, 584};    // ChoosePlayerBackButton at (0, 200)
+constexpr At kConfirmYes{422, 454};      // ConfirmBoxYesButton at (-90, 70)
 constexpr At kEndContinue{512, 454};     // endScreenGUIContinueButton at (0, 70)
 
 // The attic's findable items on the main picture (a pixel of each that is

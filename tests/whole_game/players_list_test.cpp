@@ -1,0 +1,106 @@
+// The list of players as a person keeps it, played headless by taps alone:
+// players deleted on the choose-player screen and the screen left by its
+// Back. The main menu greets the player whose game its Continue plays.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "headless_game_test.h"
+#include "players_path.h"
+#include "script_hand.h"
+#include "tests/support/settings_entry.h"
+
+using namespace whole_game;
+
+namespace {
+
+// The line of the menu's greeting, on its panel.
+constexpr int kGreetingX0 = 332, kGreetingY0 = 174, kGreetingX1 = 692, kGreetingY1 = 214;
+
+std::string GlobalValue(const std::string& global, const std::string& key) {
+  return vkt_test::SettingsEntry(global, key).value_or("absent");
+}
+
+// P, the current player, on the map; p, the next one, at `nextLevel`; Q,
+// named with quotes, a comma and an equals sign, in the attic. Each case
+// opens Choose Player, taps Q's slot (or none: P's own stays selected),
+// deletes that player, and goes Back to the menu.
+struct DeleteCase {
+  const char* name;
+  const char* nextLevel;  // "" for a player whose game has no level yet
+  bool qDeleted;          // Q's slot tapped and deleted, else P's own
+  bool greetedStays;      // the menu greets P as before
+  const char* continued;  // the scene Continue leads to, the greeted player's
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
+
+const DeleteCase kDeleteCases[] = {
+    {"AnotherDeleted", "attic", true, true, "map"},
+    // The screen then selects p, whose game has no level: the menu, still
+    // greeting P, once faded into no scene at all and stayed black.
+    {"AnotherDeletedBesideAPlayerWithoutALevel", "", true, true, "map"},
+    // The greeted player gone, p, whom the screen shows selected, stays.
+    {"TheGreetedPlayerDeleted", "attic", false, false, "attic"},
+};
+
+struct DeletedPlayer : HeadlessGameTest, ::testing::WithParamInterface<DeleteCase> {
+  DeletedPlayer() : HeadlessGameTest("players_list") {}
+  void SetUp() override {
+    HeadlessGameTest::SetUp();
+    // Q's name as the game writes it: a quote before a comma gets the
+    // writer's backslash.
+    SavedGame({{"P", "map"}, {"p", GetParam().nextLevel, 40}, {"Q \"x\"\\, = y", "attic"}});
+  }
+};
+
+TEST_P(DeletedPlayer, BackLeavesTheMenuGreetingThePlayerWhoseGameContinuePlays) {
+  const DeleteCase& c = GetParam();
+  game->Start(kRunLimitSeconds, kHost);
+  ScriptHand hand(*game);
+  PlayersPath path(hand, data.path);
+  ASSERT_TRUE(path.MenuShows());
+  hand.Pause(1000);
+  Picture greeted;
+  ASSERT_TRUE(hand.Look(&greeted));
+
+  hand.Tap(kMenuChoosePlayer);
+  hand.Pause(800);
+  if (c.qDeleted) {
+    hand.Tap(kSlot2);
+    hand.Pause(300);
+  }
+  hand.Tap(kChoosePlayerDelete);
+  hand.Pause(800);
+  hand.Tap(kConfirmYes);
+  hand.Pause(800);
+  hand.Tap(kChoosePlayerBack);
+  hand.Pause(800);
+  ASSERT_TRUE(path.MenuShows(10));
+  const double sameGreeting = ShowingIn(path.Screen(), greeted, kGreetingX0, kGreetingY0, kGreetingX1, kGreetingY1, 1);
+  if (c.greetedStays) EXPECT_GT(sameGreeting, 0.999) << "the menu no longer greets P";
+  else EXPECT_LT(sameGreeting, 0.999) << "the menu still greets P, who is deleted";
+
+  ASSERT_TRUE(path.MenuContinue(c.continued));
+  hand.Pause(1500);
+  game->End();
+  EndsByItself();
+
+  // Two players left, the greeted one current with his own game; p's
+  // coins went nowhere else.
+  const std::string global = Global();
+  EXPECT_EQ(GlobalValue(global, "numprofiles"), "2") << global;
+  EXPECT_EQ(GlobalValue(global, "currprofile"), "0") << global;
+  EXPECT_EQ(GlobalValue(global, "profilename0"), c.greetedStays ? "P" : "p") << global;
+  const std::string greetedFile = GlobalValue(global, "profilefilename0");
+  EXPECT_EQ(greetedFile, c.greetedStays ? "user0.txt" : "user1.txt") << global;
+  EXPECT_EQ(UserValue(Work(greetedFile), "currlev"), c.continued) << Work(greetedFile);
+  EXPECT_EQ(UserValue(User(1), "currency"), "40") << User(1);
+  EXPECT_FALSE(std::filesystem::exists(work.path / (c.qDeleted ? "user2.txt" : "user0.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletedPlayer, ::testing::ValuesIn(kDeleteCases),
+                         [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
