@@ -1,6 +1,9 @@
-// The list of players as a person keeps it, played headless by taps alone:
-// players deleted on the choose-player screen and the screen left by its
-// Back. The main menu greets the player whose game its Continue plays.
+// The list of players as a person keeps it, played headless by taps and
+// typing alone: players deleted on the choose-player screen and the screen
+// left by its Back, and a first player made in the new-player window. The
+// main menu greets the player whose game its Continue plays, and a new
+// player's file holds what the window showed ticked from the moment the
+// player is made.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -100,7 +103,43 @@ TEST_P(DeletedPlayer, BackLeavesTheMenuGreetingThePlayerWhoseGameContinuePlays) 
   EXPECT_FALSE(std::filesystem::exists(work.path / (c.qDeleted ? "user2.txt" : "user0.txt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeletedPlayer, ::testing::ValuesIn(kDeleteCases),
+INSTANTIATE_TEST_SUITE_P(Deletions, DeletedPlayer, ::testing::ValuesIn(kDeleteCases),
                          [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// The first player of a fresh game folder, the game stopped outright (a
+// crash, an interrupt from the terminal) in the attic's first seconds: the
+// player's file holds the character and the mode the window showed ticked.
+struct FirstPlayerCase {
+  const char* name;
+  At character, mode;
+  const char* male, *casual;
+};
+
+void PrintTo(const FirstPlayerCase& c, std::ostream* out) { *out << c.name; }
+
+const FirstPlayerCase kFirstPlayerCases[] = {
+    {"ManOfTheChallenge", kMan, kChallenge, "1", "0"},
+    {"WomanOfCasual", kWoman, kCasual, "0", "1"},
+};
+
+struct FirstPlayer : HeadlessGameTest, ::testing::WithParamInterface<FirstPlayerCase> {
+  FirstPlayer() : HeadlessGameTest("players_list") {}
+};
+
+TEST_P(FirstPlayer, IsStoredAsTheWindowShowsFromTheMomentSheIsMade) {
+  const FirstPlayerCase& c = GetParam();
+  game->Start(kRunLimitSeconds, kHost);
+  ScriptHand hand(*game);
+  PlayersPath path(hand, data.path);
+  ASSERT_TRUE(path.NewPlayer("Ann", {c.character, c.mode}));
+  Stop();
+  const std::string user = User(0);
+  EXPECT_EQ(UserValue(user, "male"), c.male) << user;
+  EXPECT_EQ(UserValue(user, "casual"), c.casual) << user;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, FirstPlayer, ::testing::ValuesIn(kFirstPlayerCases),
+    [](const ::testing::TestParamInfo<FirstPlayerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -151,9 +151,10 @@ class PlayersPath {
     return Shows(next, 10);
   }
 
-  // The splash screen, the main menu's new-player window: Ann, a player of
-  // the Challenge (no tutorial), into the attic.
-  bool NewPlayer() {
+  // The splash screen, the main menu's new-player window: the name typed,
+  // the check boxes tapped (Ann, a player of the Challenge, no tutorial,
+  // unless told otherwise), OK, into the attic.
+  bool NewPlayer(const std::string& name = "Ann", const std::vector<At>& ticks = {kChallenge}) {
     bool asked = false;
     for (int look = 0; look < 90 && !asked; ++look) {
       hand_.Pause(1000);
@@ -165,9 +166,9 @@ class PlayersPath {
       return false;
     }
     hand_.Pause(1000);
-    hand_.Type("Ann");
+    hand_.Type(name);
     hand_.Pause(300);
-    hand_.Tap(kChallenge);
+    for (At tick : ticks) hand_.Tap(tick);
     hand_.Tap(kNewPlayerOk);
     return Shows("attic");
   }

@@ -267,6 +267,10 @@ bool krCNewPlayerGui::messageProcess(const krCUniqueId& type, void* payload) {
     mCreated = true;
     userChoicesStore();
     if (krCHogCoreMain* app = krCHogCoreMain::instanceGet()) app->newGameStart();
+    // The profile's file was written before the choices were stored: written
+    // again at once, a game stopped before its next save (a crash, an
+    // interrupt) still holds what the window showed ticked.
+    if (krCProfileManager* profiles = krCProfileManager::instanceGet()) profiles->dataSave();
     if (krCScreenFade* fade = krCScreenFade::instanceGet()) fade->fadeOut(kFadeMs);
     return false;
   }
