@@ -188,6 +188,48 @@ void krStr::toLower() {
   swap(lower);
 }
 
+namespace {
+
+// The lower case of a letter beyond ASCII of the scripts the game's fonts
+// draw; a code point without one of its own comes back unchanged. Turkish
+// dotted and dotless i stay apart: neither folds to a plain i.
+u32 LowerCaseGet(u32 c) {
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  const bool evenCapital = (c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+  const bool oddCapital = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  if ((evenCapital && c % 2 == 0) || (oddCapital && c % 2 == 1)) return c + 1;
+  if (c == 0x178) return 0xFF;
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return c + 37;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 63;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+  if (c == 0x3C2) return 0x3C3;  // the final sigma is a sigma
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  return c;
+}
+
+}  // namespace
+
+krStr krStr::caseFoldedGet() const {
+  krStr folded;
+  folded.reserve(size());
+  for (size_t at = 0; at < size();) {
+    const u8 lead = static_cast<u8>((*this)[at]);
+    // The letters that fold beyond ASCII are all two bytes long, as are
+    // their lower cases.
+    if (lead >= 0xC2 && lead < 0xE0 && at + 1 < size() && (static_cast<u8>((*this)[at + 1]) & 0xC0) == 0x80) {
+      folded += static_cast<s32>(LowerCaseGet((u32(lead & 0x1F) << 6) | (static_cast<u8>((*this)[at + 1]) & 0x3F)));
+      at += 2;
+      continue;
+    }
+    folded.push_back(static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead));
+    ++at;
+  }
+  return folded;
+}
+
 void krStr::removeXmlTags() {
   for (;;) {
     if (sEntityLt.empty() || sEntityGt.empty()) return;  // not built yet

@@ -44,6 +44,11 @@ class krStr : public std::string {
   static bool equal(const char* text, const krStr& string);
   static bool notEqual(const char* text, const krStr& string) { return !equal(text, string); }
   void toLower();
+  // The text with every letter in lower case, for comparing texts without
+  // regard to case: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic
+  // letters (whose lower case is one letter of its own); every other byte,
+  // and a byte that starts no whole character, stays as it is.
+  krStr caseFoldedGet() const;
 
   void removeXmlTags();
   void xmlEntitiesReplace();

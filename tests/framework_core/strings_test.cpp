@@ -126,6 +126,27 @@ TEST_F(StringTest, Utf8CountingTruncatingAndAppending) {
   EXPECT_TRUE(Reported("ERROR(krStr::operator +=) Invalid Unicode value"));
 }
 
+// Texts that differ only in letter case fold to one text; letters without a
+// lower case of their own, other characters and broken UTF-8 stay as they are.
+TEST_F(StringTest, CaseFoldingLowersTheLettersOfEveryScriptItKnowsAndKeepsTheRest) {
+  const struct {
+    const char* text;
+    const char* folded;
+  } cases[] = {
+      {"Ann O'Neil-SMITH 42", "ann o'neil-smith 42"},
+      {"\xC3\x84RGER \xC3\x98 \xC3\x9E \xC3\x97", "\xC3\xA4rger \xC3\xB8 \xC3\xBE \xC3\x97"},  // \xC3\x97: the sign \u00D7
+      {"\xC5\x81UKASZ \xC5\xB8 \xC4\x8C \xC5\xBD", "\xC5\x82ukasz \xC3\xBF \xC4\x8D \xC5\xBE"},
+      {"\xC4\xB0 \xC4\xB1", "\xC4\xB0 \xC4\xB1"},  // Turkish dotted and dotless i keep apart
+      {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91 \xCF\x82", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xCF\x83"},
+      {"\xD0\x98\xD0\x92\xD0\x90\xD0\x9D \xD0\x81", "\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD \xD1\x91"},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80 \xC3", "\xE2\x82\xAC\xF0\x9F\x98\x80 \xC3"},  // three and four bytes, a cut letter
+      {"\xC1\x81 \xC3" "A", "\xC1\x81 \xC3" "a"},  // an overlong A, a lead byte before a letter
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(krStr(c.text).caseFoldedGet()), c.folded) << c.text;
+  EXPECT_EQ(krStr("Zo\xC3\xAB").caseFoldedGet(), krStr("ZO\xC3\x8B").caseFoldedGet());
+  EXPECT_NE(krStr("Ann").caseFoldedGet(), krStr("Anna").caseFoldedGet());
+}
+
 TEST_F(StringTest, TokensCutsAndNumbers) {
   krStr list("a,b,c");
   EXPECT_EQ(list.tokenGet(","), "a");

@@ -104,7 +104,7 @@ TEST_F(ProfileOptions, CreationAndDeletionAreAnnouncedInOrderWithoutPayload) {
                       {"ProfileCreationComplete", "ProfileSlotsHaveChanged", "ProfileChanged"});
   krCProfileManager::instanceGet()->profileCreate("ann");
   EXPECT_EQ(gui.seen, (std::vector<std::string>{"ProfileCreationComplete", "ProfileSlotsHaveChanged"}));
-  krCProfileManager::instanceGet()->profileCreate("say \"hi\"");  // refused: nothing sent
+  krCProfileManager::instanceGet()->profileCreate("two\nlines");  // refused: nothing sent
   EXPECT_EQ(gui.seen.size(), 2u);
   krCProfileManager::instanceGet()->profileDelete(0);
   krCProfileManager::instanceGet()->profileDelete(3);  // refused: nothing sent

@@ -75,7 +75,7 @@ TEST_F(Profiles, CreateCarryOptionsDeleteAndRestart) {
   EXPECT_FLOAT_EQ(alice.floatGet("musicvolume"), 0.75f);
   EXPECT_FALSE(alice.boolGet("cheat"));
   EXPECT_FALSE(Manager()->profileNameIsFree("alice"));
-  EXPECT_TRUE(Manager()->profileNameIsFree("Alice"));
+  EXPECT_FALSE(Manager()->profileNameIsFree("Alice"));
 
   User()->floatSet(krNText::MusicVolume, 0.3f);
   User()->boolSet(krNText::MuteAll, true);
@@ -211,24 +211,45 @@ TEST_F(Profiles, ADamagedProfileListIsRepairedAndLosesNothingElse) {
   EXPECT_EQ(ReportCount("ERROR(krCProfileManager::profileDelete) No profile 5 to delete."), 1);
 }
 
-TEST_F(Profiles, ANameThatWouldBreakTheListIsRefused) {
+TEST_F(Profiles, ANameWithAControlCharacterIsRefusedAndAnyOtherIsKeptAsTyped) {
   Start();
   Manager()->profileCreate("ann");
   const std::string global = RamText("global.txt");
-  for (const char* name : {"say \"hi\"", "two\nlines", "tab\there", "bell\x7f"}) {
+  for (const char* name : {"two\nlines", "tab\there", "bell\x7f"}) {
     Manager()->profileCreate(name);
     EXPECT_EQ(Global()->numProfilesGet(), 1) << name;
   }
-  EXPECT_EQ(ReportCount("ERROR(krCProfileManager::profileCreate) A profile name may not hold a quote or a control "
-                        "character."),
-            4)
+  EXPECT_EQ(ReportCount("ERROR(krCProfileManager::profileCreate) A profile name may not hold a control character."), 3)
       << Reports();
   EXPECT_EQ(RamText("global.txt"), global);
   EXPECT_FALSE(RamHas("user1.txt"));
-  // Any other text, UTF-8 included, is a name.
-  Manager()->profileCreate("Zoë, 'the' <best>");
+  // Any other text, UTF-8 and quotes before a comma or a backslash included,
+  // is a name, and comes back whole with the entries after it.
+  const char* const kept[] = {"Zoë, 'the' <best>", "Q \"x\", = y", "\"\\\"", "end\""};
+  for (const char* name : kept) Manager()->profileCreate(name);
   Restart();
-  EXPECT_EQ(Global()->strGet("ProfileName1"), "Zoë, 'the' <best>");
+  ASSERT_EQ(Global()->numProfilesGet(), 5) << RamText("global.txt");
+  for (s32 i = 0; i < 4; ++i)
+    EXPECT_EQ(Global()->strGet("ProfileName" + std::to_string(i + 1)), kept[i]) << RamText("global.txt");
+  EXPECT_EQ(Global()->strGet("ProfileFileName4"), "user4.txt") << RamText("global.txt");
+  EXPECT_EQ(Global()->currentProfileGet(), 4);
+}
+
+// A name that differs from a player's only in letter case would read as the
+// same player in the list: it is not free. ASCII and the letters of the
+// scripts the framework folds count alike.
+TEST_F(Profiles, ANameIsFreeOnlyWhenNoPlayerHasItInAnyLetterCase) {
+  Start();
+  EXPECT_TRUE(Manager()->profileNameIsFree("anyone"));
+  for (const char* name : {"P", "Zo\xC3\xAB", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"}) Manager()->profileCreate(name);
+  const struct {
+    const char* name;
+    bool free;
+  } cases[] = {
+      {"P", false}, {"p", false}, {"ZO\xC3\x8B", false}, {"zo\xC3\xAB", false}, {"\xD0\x98\xD0\x92\xD0\x90\xD0\x9D", false},
+      {"Zoe", true}, {"P ", true}, {"Pp", true}, {"\xD0\x98\xD0\xB2\xD0\xB0", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Manager()->profileNameIsFree(c.name), c.free) << c.name;
 }
 
 TEST_F(Profiles, TheManagerIsOneSingleton) {

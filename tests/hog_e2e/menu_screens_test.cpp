@@ -176,12 +176,12 @@ constexpr int kNewPlayerOkX = 362, kNewPlayerBackX = 542, kNewPlayerButtonsY = 5
 
 // The very first player has no one to go back to: the window offers no Back,
 // and OK alone stands in the middle.
-TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameDropsQuotesStoresTheChoicesAndStartsANewGame) {
+TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameKeepsQuotesStoresTheChoicesAndStartsANewGame) {
   RunOk(kMenu +
         "wait frames 3\ndump gui NewPlayerCancelButton\ndump gui NewPlayerOKButton\nwait ms 1000\nread first.rgba\n"
         "press NewPlayerCancelButton\nwait frames 2\ndump tree MainMenuGui\n"
         "press NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\npress MessageBoxOkButton\n"
-        "wait frames 2\nchar Bo\"b\nchar \x01\npress NewPlayerOKButton\n"
+        "wait frames 2\nchar Bo\"b\nchar \x01\x7f\ndump gui NewPlayerTextEntry\npress NewPlayerOKButton\n"
         "dump keys global\ndump key user Casual\ndump key user Male\ndump scene\nwait ms 1000\nquit\n");
   // Back is not offered, and not drawn beside OK, which stands in the
   // middle; Cancel pressed all the same leaves the window. OK on nothing
@@ -198,28 +198,38 @@ TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameDropsQuotesStoresTheChoicesAnd
     EXPECT_FALSE(Near(first.At(x, kNewPlayerButtonsY), ok)) << x << std::hex << ": " << ok;
   EXPECT_EQ(Occurrences(dump, "tree   NewPlayerWindow\n"), 1) << dump;
   EXPECT_EQ(Gui("MessageBoxMessageText"), std::vector<std::string>{"1 0,-30 Please type a name first."}) << dump;
-  for (const char* entry : {"numprofiles=1", "profilename0=Bob", "profilefilename0=user0.txt", "currprofile=0"})
+  // The field takes the quote and neither control character: it shows all
+  // that is stored.
+  EXPECT_EQ(Gui("NewPlayerTextEntry"), std::vector<std::string>{"1 0,0 Bo\"b"}) << dump;
+  for (const char* entry : {"numprofiles=1", "profilename0=Bo\"b", "profilefilename0=user0.txt", "currprofile=0"})
     EXPECT_EQ(Occurrences(dump, std::string("\n") + entry + "\n"), 1) << entry << "\n" << dump;
   EXPECT_EQ(Occurrences(dump, "\nCasual=1\n"), 1) << dump;
   EXPECT_EQ(Occurrences(dump, "\nMale=1\n"), 1) << dump;
   EXPECT_EQ(Dumped(dump, "scene").at(0).substr(0, 6), "attic ") << dump;
   EXPECT_EQ(Occurrences(dump, "\nbuilt attic "), 1) << dump;
-  EXPECT_NE(Work("global.txt").find(Entry("profilename0", "Bob")), std::string::npos) << Work("global.txt");
+  EXPECT_NE(Work("global.txt").find(Entry("profilename0", "Bo\"b")), std::string::npos) << Work("global.txt");
   EXPECT_NE(Work("user0.txt").find(Entry("casual", "1")), std::string::npos) << Work("user0.txt");
   EXPECT_NE(Work("user0.txt").find(Entry("male", "1")), std::string::npos) << Work("user0.txt");
 }
 
-TEST_F(Menus, AnExistingNameIsRefusedByteForByteAndTheFemaleChoiceIsStored) {
-  // Through the choose-player screen's New; the same name in capitals is another.
-  RunOk("profile create Bob\n" + kMenu +
+// A name that differs from a player's only in letter case would read as the
+// same player in the list: it is refused as the same name is, in ASCII and
+// in the letters of other scripts.
+TEST_F(Menus, AnExistingNameIsRefusedInAnyLetterCaseAndTheFemaleChoiceIsStored) {
+  // Through the choose-player screen's New.
+  RunOk("profile create Bob\nprofile create Zo\xC3\xAB\n" + kMenu +
         "press MainMenuChoosePlayerButton\nwait frames 2\npress ChoosePlayerNewButton\nwait frames 2\n"
-        "char Bob\npress NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\npress MessageBoxOkButton\n"
-        "wait frames 2\nchar \b\b\bBOB\npointer down 312 494\nwait frames 1\npointer up 312 494\nwait frames 1\n"
+        "char bOB\npress NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\npress MessageBoxOkButton\n"
+        "wait frames 2\nchar \b\b\bZO\xC3\x8B\npress NewPlayerOKButton\nwait frames 2\ndump gui MessageBoxMessageText\n"
+        "press MessageBoxOkButton\nwait frames 2\n"
+        "char \b\b\bBobby\npointer down 312 494\nwait frames 1\npointer up 312 494\nwait frames 1\n"
         "press NewPlayerOKButton\nwait frames 1\ndump keys global\ndump key user Male\nquit\n");
-  EXPECT_EQ(Gui("MessageBoxMessageText"), std::vector<std::string>{"1 0,-30 There is a player called Bob already."})
+  EXPECT_EQ(Gui("MessageBoxMessageText"), (std::vector<std::string>{"1 0,-30 There is a player called bOB already.",
+                                                                     "1 0,-30 There is a player called ZO\xC3\x8B already."}))
       << dump;
-  EXPECT_EQ(Occurrences(dump, "\nprofilename1=BOB\n"), 1) << dump;
-  EXPECT_EQ(Occurrences(dump, "\ncurrprofile=1\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nnumprofiles=3\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\nprofilename2=Bobby\n"), 1) << dump;
+  EXPECT_EQ(Occurrences(dump, "\ncurrprofile=2\n"), 1) << dump;
   EXPECT_EQ(Occurrences(dump, "\nMale=0\n"), 1) << dump;
 }
 
@@ -506,20 +516,21 @@ struct MenusPlayed : Menus {
 
 TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAndContinues) {
   // The game itself: no profile, the new-player window, OK on nothing, the
-  // message box closed, a name with a quote, OK, and the attic.
+  // message box closed, a name with quotes, a comma and an equals sign, OK,
+  // and the attic.
   fs::copy_file(kGameFolder / "yulmarra5Deploy.q86", data.path / "yulmarra5Deploy.q86",
                 fs::copy_options::overwrite_existing);
   InputScriptUse(InputScript()
                      .Tap(kNewPlayerOk)
                      .Tap(kMessageBoxOk)
-                     .Type("Bo\"b")
+                     .Type("Q \"x\", = y")
                      .Tap(kNewPlayerOk)
                      .CloseAfter(4000)
                      .text);
   RunOk("");
   const std::string global = Work("global.txt"), user = Work("user0.txt");
   for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"numprofiles", "1"}, {"profilename0", "Bob"}, {"profilefilename0", "user0.txt"}, {"currprofile", "0"}})
+           {"numprofiles", "1"}, {"profilefilename0", "user0.txt"}, {"currprofile", "0"}})
     EXPECT_NE(global.find(Entry(key, value)), std::string::npos) << key << "\n" << global;
   for (const auto& [key, value] :
        std::vector<std::pair<std::string, std::string>>{{"casual", "1"}, {"male", "1"}, {"currlev", "attic"}})
@@ -528,15 +539,15 @@ TEST_F(MenusPlayed, AFirstPlayerTypesHerNameTheGameStoresItAndTheNextRunGreetsAn
   for (const char* menu : {"krCMainMenuGui", "krCNewPlayerGui", "krCProfileManager"})
     EXPECT_EQ(log.find(std::string("ERROR(") + menu), std::string::npos) << log;
 
-  // The next run, with the probe to read the menu: Bob is greeted, Continue
-  // shows without New Game, and a tap on it goes back into the attic, which
-  // the probe waits for before it ends the run (the window's close button
-  // only if it never comes).
+  // The next run, with the probe to read the menu: the player is greeted by
+  // the name as typed, Continue shows without New Game, and a tap on it goes
+  // back into the attic, which the probe waits for before it ends the run
+  // (the window's close button only if it never comes).
   fs::copy_file(kBin / "hog_probe.q86", data.path / "yulmarra5Deploy.q86", fs::copy_options::overwrite_existing);
   InputScriptUse(InputScript().Tap(kMenuContinue).Line("wait 180000").Line("close").text);
   RunOk("await MainMenuGui\nwait frames 2\ndump gui MainMenuWelcomeMessage\ndump gui MainMenuContinueButton\n"
         "dump gui MainMenuNewGameButton\nawaitbuilt attic\nquit\n");
-  EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Bob!"}) << dump;
+  EXPECT_EQ(Gui("MainMenuWelcomeMessage"), std::vector<std::string>{"1 0,-190 Welcome, Q \"x\", = y!"}) << dump;
   EXPECT_EQ(Gui("MainMenuContinueButton").at(0).substr(0, 2), "1 ") << dump;
   EXPECT_EQ(Gui("MainMenuNewGameButton").at(0).substr(0, 2), "0 ") << dump;
   EXPECT_EQ(Occurrences(dump, "\nbuilt attic "), 1) << dump;

@@ -14,6 +14,11 @@
 namespace {
 constexpr s32 kBackspace = 8;
 constexpr s32 kSpace = 32;
+constexpr s32 kDelete = 127;
+
+// Control characters (and DEL) are no text: the field takes none, so that
+// what it shows is all that it holds.
+bool IsControl(s32 code) { return code < kSpace || code == kDelete; }
 }  // namespace
 
 void krCTextEntryComponent::messagesRegister() {
@@ -80,7 +85,7 @@ void krCTextEntryComponent::charProcess(s32 code) {
     shownTextUpdate();
     return;
   }
-  if (code < kSpace) return;
+  if (IsControl(code)) return;
   if (static_cast<s32>(mText.characterCountGet()) >= mMaxLength) return;
   if (code == kSpace && mText.empty()) return;
   mText += code;
@@ -93,7 +98,7 @@ krStr krCTextEntryComponent::answerFilter(const krStr& answer, s32 maxLength) {
   for (size_t at = 0; at < answer.size();) {
     const u8 lead = static_cast<u8>(answer[at]);
     const size_t length = lead < 0x80 ? 1 : 1 + krNCoreUtils::unicodeExtraCharacterCountGet(lead);
-    const bool control = lead < kSpace;
+    const bool control = IsControl(lead);
     const bool leadingSpace = lead == kSpace && text.empty();
     if (!control && !leadingSpace) {
       if (static_cast<s32>(count) >= maxLength) break;

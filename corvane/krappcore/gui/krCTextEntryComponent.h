@@ -3,7 +3,8 @@
 // With letter keys the player types into it ("typedChar"); without them a
 // press on the background (the parent entity's sprite) asks the runtime's
 // read-string dialog for the whole text. Both paths keep the same rules: no
-// control characters, no leading space, at most "maxStringLength" characters.
+// control characters (DEL among them), no leading space, at most
+// "maxStringLength" characters.
 #pragma once
 
 #include "krappcore/text/krCTextSpriteComponent.h"

@@ -36,11 +36,12 @@ bool IsUserFileName(const krStr& name) {
   return true;
 }
 
-// A quote would end the name's quoted value early in global.txt, and control
-// characters have no place in a name shown on screen.
+// Control characters have no place in a name shown on screen (and a line
+// end none in a line of global.txt). A quote is kept: the table's writer
+// marks one that its reader would take for the end of the value.
 bool IsStorableName(const krStr& name) {
   for (unsigned char byte : name)
-    if (byte == '"' || byte < 0x20 || byte == 0x7f) return false;
+    if (byte < 0x20 || byte == 0x7f) return false;
   return true;
 }
 
@@ -234,7 +235,7 @@ void krCProfileManager::profileSelect(s32 index) {
 
 void krCProfileManager::profileCreate(const krStr& name) {
   if (!IsStorableName(name)) {
-    krReport("krCProfileManager::profileCreate", "A profile name may not hold a quote or a control character.\n");
+    krReport("krCProfileManager::profileCreate", "A profile name may not hold a control character.\n");
     return;
   }
   krCGlobalSavedData* global = Global();
@@ -301,10 +302,12 @@ s32 krCProfileManager::profileNamingFileFind(const krStr& file, s32 other) const
   return -1;
 }
 
+// "Ann" beside "ann" would read as the same player in the list.
 bool krCProfileManager::profileNameIsFree(const krStr& name) const {
   krCGlobalSavedData* global = Global();
+  const krStr folded = name.caseFoldedGet();
   for (s32 i = 0; i < global->numProfilesGet(); ++i)
-    if (global->strGet(ProfileNameKey(i)) == name) return false;
+    if (global->strGet(ProfileNameKey(i)).caseFoldedGet() == folded) return false;
   return true;
 }
 

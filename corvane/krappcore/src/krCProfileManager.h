@@ -23,11 +23,12 @@ class krCProfileManager {
   // global.txt, and the current profile's user file when there is one.
   void dataSave();
   // A new profile with that display name becomes current; a name holding a
-  // quote or a control character is refused (reported, nothing changes).
+  // control character is refused (reported, nothing changes).
   void profileCreate(const krStr& name);
   // Out-of-range indices are refused (reported).
   void profileSelect(s32 index);
   void profileDelete(s32 index);
+  // No profile has the name, letter case aside.
   bool profileNameIsFree(const krStr& name) const;
 
  private:

@@ -19,7 +19,7 @@
 //   pointer down|move|up <x> <y>     a pointer message of pointer 0 through
 //                                    the input manager, as the level robots
 //                                    send it (canvas pixels)
-//   char <text>                      each character a "typedChar" message
+//   char <text>                      each UTF-8 character a "typedChar" message
 //   message hog|gui|input <name> [<word>]  a named message on that
 //                                    dispatcher, with the named entity as its
 //                                    payload (the word itself for a message
@@ -766,10 +766,16 @@ bool CHogProbeMain::actionRun(const std::string& line) {
     const bool handled = krCHogMessageDispatcher::instanceGet()->messageDispatch(krCUniqueId(krStr(words[2])), &number);
     krLog("hogprobe::action", "%s %d handled %d", words[2].c_str(), number, handled ? 1 : 0);
   } else if (verb == "char" && words.size() >= 2) {
-    // One message a byte: the scripts type ASCII.
-    for (char c : Rest(line, 1)) {
+    // One message a UTF-8 character, as the window turns typed text into them.
+    const std::string text = Rest(line, 1);
+    for (size_t at = 0; at < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[at]);
+      const size_t extra = lead < 0x80 ? 0 : krNCoreUtils::unicodeExtraCharacterCountGet(lead);
+      s32 code = extra == 0 ? lead : lead & (0x3f >> extra);
+      for (size_t i = 1; i <= extra && at + i < text.size(); ++i) code = code << 6 | (text[at + i] & 0x3f);
+      at += 1 + extra;
       krTypedCharMessageData typed;
-      typed.character = static_cast<unsigned char>(c);
+      typed.character = code;
       krIInputManager::instanceGet()->messageDispatch(krNIds::typedChar, &typed);
     }
   } else if (verb == "message" && words.size() >= 3) {

@@ -306,15 +306,6 @@ bool krCNewPlayerGui::onButtonClicked(krCButtonComponent* button) {
   return false;
 }
 
-krStr krCNewPlayerGui::nameStorable(const krStr& typed) {
-  krStr name;
-  for (const char byte : typed) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (byte != '"' && code >= 0x20 && code != 0x7f) name += byte;
-  }
-  return name;
-}
-
 void krCNewPlayerGui::okButtonClickedHandle() {
   if (mCreated) return;
   krCEntity* entry = entityGet()->entityFind(krStr(kNameEntry));
@@ -323,9 +314,8 @@ void krCNewPlayerGui::okButtonClickedHandle() {
     krReport("krCNewPlayerGui::okButtonClickedHandle", "Expected to find a TextEntryComponent called 'NewPlayerTextEntry'.\n");
     return;
   }
-  // What the profile list cannot hold goes before the checks, so that a name
-  // made only of such characters counts as empty.
-  const krStr name = nameStorable(text->textGet());
+  // Stored as typed: the field takes no character a name may not hold.
+  const krStr name = text->textGet();
   if (name.empty()) {
     krCMessageBoxGui::messageBoxCreate(entityGet(), krCLocalisedStrings::localisedStringGet(krStr("emptynamewarning")));
     return;

@@ -90,10 +90,6 @@ class krCNewPlayerGui : public krIMessageListenerGuiComponent {
   void messagesDeregister() override;
   bool messageProcess(const krCUniqueId& type, void* payload) override;
 
-  // The typed name as it may be stored: quotes and control characters left
-  // out (a quote would end the name's value early in global.txt).
-  static krStr nameStorable(const krStr& typed);
-
  protected:
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
 
