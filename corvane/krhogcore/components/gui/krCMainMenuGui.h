@@ -25,6 +25,10 @@ class krCMainMenuGui : public krIMessageListenerGuiComponent {
   // exactly when there is a profile and no such level.
   void buttonsRefresh();
 
+ protected:
+  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
+
+ private:
   // What the greeting and the two buttons are drawn from: the current
   // profile, its name, and whether its game has a level to go on with.
   struct Shown {
@@ -34,11 +38,6 @@ class krCMainMenuGui : public krIMessageListenerGuiComponent {
     bool operator==(const Shown& other) const = default;
   };
   static Shown shownStateGet();
-
- protected:
-  void initialiseFromVariableTableDo(const krCVariableTable& table) override;
-
- private:
   void welcomeMessageShow(bool show);
   // Opens the new-player window while no profile is current: always while
   // there is no profile at all, once while there are players to choose.
