@@ -497,7 +497,7 @@ TEST_F(GuiControls, TypedCharactersFollowTheRulesAndTheCaretFollowsTheInk) {
   EXPECT_GT(entry->textWidthGet(), 0);
   EXPECT_EQ(caret->posGet(), krPoint(entry->textWidthGet() - 100, 0));
 
-  // Control characters are ignored, 127 is taken; backspace takes a whole
+  // Control characters and DEL are ignored; backspace takes a whole
   // character, whatever its bytes.
   entry->charProcess(13);
   entry->charProcess(9);
@@ -510,7 +510,7 @@ TEST_F(GuiControls, TypedCharactersFollowTheRulesAndTheCaretFollowsTheInk) {
   entry->charProcess(8);
   EXPECT_EQ(entry->textGet(), "An");
   entry->charProcess(127);
-  EXPECT_EQ(entry->textGet(), "An\x7f");
+  EXPECT_EQ(entry->textGet(), "An");
   for (int i = 0; i < 5; ++i) entry->charProcess(8);
   EXPECT_EQ(entry->textGet(), "");
   EXPECT_EQ(caret->posGet(), krPoint(-100, 0));
