@@ -6,6 +6,7 @@
 #include "krappcore/impl/velmorand/krCDisplay.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIHardware.h"
+#include "krappcore/src/krCProfileManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
 #include "krcore/krCSavedData.h"
@@ -152,6 +153,8 @@ void krIDisplay::fullScreenToggle() {
   const bool fullScreen = !(user && user->boolGet(krNText::FullScreen));
   screenModeSet(fullScreen);
   if (user) user->boolSet(krNText::FullScreen, fullScreen);
+  // Kept as the options window keeps a choice when it closes.
+  if (krCProfileManager* profiles = krCProfileManager::instanceFind()) profiles->progressSave();
   if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceGet())
     gui->messageDispatch(krNIds::FullScreenToggle, krIMessageDispatcher::emptyPayloadGet());
 }

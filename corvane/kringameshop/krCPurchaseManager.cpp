@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "krappcore/krCGuiMessageDispatcher.h"
+#include "krappcore/src/krCProfileManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/src/krCHogSavedData.h"
@@ -101,6 +102,9 @@ bool krCPurchaseManager::itemBuy(const krCShopItem* item) {
   }
   if (item->purchaseParam1Get() != krNText::currency)
     user->s32Set(krNText::currency, saturated(static_cast<long long>(currency) - item->costGet()));
+  // Paid and received at once on disk too, with the level shown: a game
+  // stopped after it neither gives the coins back nor takes the goods away.
+  if (krCProfileManager* profiles = krCProfileManager::instanceFind()) profiles->progressSave();
   if (krCGuiMessageDispatcher* dispatcher = krCGuiMessageDispatcher::instanceGet())
     dispatcher->messageDispatch(krNIds::itemPurchased, krIMessageDispatcher::emptyPayloadGet());
   return true;

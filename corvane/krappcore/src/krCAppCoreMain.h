@@ -39,6 +39,12 @@ class krCAppCoreMain {
   // Opens every lock of the level and drops every dragged key.
   virtual void autoTestLocksAndKeysForce() {}
 
+  // Puts what the scene on screen has changed (a level's finds and what it
+  // paid) into the player's saved data, so that a write of the file holds it
+  // with the coins and goods it goes with; the framework alone has no scenes
+  // that keep state.
+  virtual void shownSceneStore() {}
+
   // Steps longer than this replay as kLongStepReplacementMs.
   static constexpr s32 kLongStepMs = 200;
   static constexpr s32 kLongStepReplacementMs = 16;

@@ -5,6 +5,7 @@
 #include "krappcore/krCSoftwareCursor.h"
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/krIDisplay.h"
+#include "krappcore/src/krCAppCoreMain.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
 #include "krcore/krCLocalisedStrings.h"
@@ -215,6 +216,11 @@ void krCProfileManager::dataSave() {
   tableSave(*global, mGlobalFile);
   const s32 current = global->currentProfileGet();
   if (current != -1 && User()) tableSave(*User(), global->profileFileNameGet(current));
+}
+
+void krCProfileManager::progressSave() {
+  if (krCAppCoreMain* app = krCAppCoreMain::instanceGet()) app->shownSceneStore();
+  dataSave();
 }
 
 void krCProfileManager::profileSelect(s32 index) {

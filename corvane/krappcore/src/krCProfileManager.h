@@ -22,6 +22,11 @@ class krCProfileManager {
 
   // global.txt, and the current profile's user file when there is one.
   void dataSave();
+  // The scene on screen stored into the saved data first, then dataSave:
+  // the file never holds coins or goods without the level that paid or took
+  // them, nor the reverse. What a player does outside the game's own way
+  // out (a purchase, the options, the screen switched) is written so.
+  void progressSave();
   // A new profile with that display name becomes current; a name holding a
   // control character is refused (reported, nothing changes).
   void profileCreate(const krStr& name);

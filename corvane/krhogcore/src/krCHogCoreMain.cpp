@@ -91,6 +91,10 @@ void krCHogCoreMain::autoTestLocksAndKeysForce() {
       key->dragCancel();
 }
 
+void krCHogCoreMain::shownSceneStore() {
+  if (krIHogLevel* level = krIHogLevel::instanceGet()) level->levelStateStore();
+}
+
 void krCHogCoreMain::messageDispatchersCreate() { krCHogMessageDispatcher::create(); }
 
 void krCHogCoreMain::frameUpdate(s32) {

@@ -32,6 +32,8 @@ class krCHogCoreMain : public krCAppCoreMain {
   // The play robot at each fade-in: every lock of the level takes all its
   // keys and every draggable key lets go of its drag.
   void autoTestLocksAndKeysForce() override;
+  // The level shown stores its state.
+  void shownSceneStore() override;
 
   static constexpr s32 kSceneFadeInMs = 500;
 

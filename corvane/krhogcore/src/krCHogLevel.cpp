@@ -6,7 +6,6 @@
 #include "krappcore/krIGuiComponent.h"
 #include "krappcore/krIInputManager.h"
 #include "krappcore/src/krCAppCoreMain.h"
-#include "krappcore/src/krCProfileManager.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCAppSettings.h"
 #include "krcore/krCResourceName.h"
@@ -110,12 +109,13 @@ bool krCHogLevel::messageProcess(const krCUniqueId& type, void* payload) {
     if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->strSet(krNText::CurrLev, levelNameGet());
     return true;
   } else if (type == krNIds::FadeOutComplete) {
-    // Left past its round score: stored as played (reset), and written at
-    // once with the scene it leads to, before the next scene is built.
+    // Left past its round score: stored as played (reset) with the scene it
+    // leads to, and written so (the base's handling) before the next scene
+    // is built.
     if (mContinuePending) {
       reset();
       mContinuePending = false;
-      earnedSave();
+      nextLevelStore();
     }
   } else if (type == krNIds::conversationComplete) {
     if (payload && static_cast<const krStr*>(payload)->find("-post") != krStr::npos) nextLevelGo();
@@ -168,10 +168,13 @@ void krCHogLevel::levelCompleteProcess() {
 // finished, comes back as played (stateLoadFinish), so nothing is paid twice.
 // A level that names no next level stays the one to continue at.
 void krCHogLevel::earnedSave() {
-  levelStateStore();
+  nextLevelStore();
+  levelStateWrite();
+}
+
+void krCHogLevel::nextLevelStore() {
   const krStr next = nextLevelGet();
   if (!next.empty()) currentLevelStore(next);
-  if (krCProfileManager* profiles = krCProfileManager::instanceFind()) profiles->dataSave();
 }
 
 // An empty next level would leave a blank screen after the fade: the main

@@ -52,6 +52,8 @@ class krCHogLevel : public krIHogLevel {
   // The level stored and the player's data written with the scene it leads
   // to as the one to continue at.
   void earnedSave();
+  // The scene the level leads to becomes the one to continue at.
+  void nextLevelStore();
 
   bool mContinuePending = false;
   bool mCheatKeysRegistered = false;

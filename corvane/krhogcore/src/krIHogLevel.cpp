@@ -8,6 +8,7 @@
 #include "krappcore/krIDisplay.h"
 #include "krappcore/krIGuiComponent.h"
 #include "krappcore/src/krCAppCoreMain.h"
+#include "krappcore/src/krCProfileManager.h"
 #include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCEntity.h"
@@ -370,6 +371,13 @@ void krIHogLevel::levelStateStore() {
   mPlayTimeStored = mPlayTime;
 }
 
+// A level left is on disk with everything it paid, the moment it goes: a
+// game stopped at the menu or in the next scene has it as it was left.
+void krIHogLevel::levelStateWrite() {
+  levelStateStore();
+  if (krCProfileManager* profiles = krCProfileManager::instanceFind()) profiles->dataSave();
+}
+
 krCSubSceneComponent* krIHogLevel::currentSubSceneGet() {
   for (auto at = mSubScenes.rbegin(); at != mSubScenes.rend(); ++at)
     if ((*at)->entityGet()->isVisible()) return *at;
@@ -412,7 +420,7 @@ void krIHogLevel::messagesDeregister() {
 // Any completed fade-out ends the level; others hear it too.
 bool krIHogLevel::messageProcess(const krCUniqueId& type, void*) {
   if (type == krNIds::FadeOutComplete) {
-    levelStateStore();
+    levelStateWrite();
     destroy();
   }
   return false;

@@ -73,6 +73,8 @@ class krIHogLevel : public krIMessageListenerEntity {
   // or it is dropped (told once; the level is then built afresh).
   bool levelStateLoad();
   void levelStateStore();
+  // levelStateStore, then the player's file written with it.
+  void levelStateWrite();
   // The node and every ancestor up to its sub-scene's picture are shown:
   // it can be seen, once a close-up's button has opened its sub-scene.
   static bool shownInScene(const krINode* node);

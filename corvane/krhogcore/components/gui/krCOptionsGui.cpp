@@ -169,8 +169,7 @@ bool krCOptionsGui::onButtonClicked(krCButtonComponent* button) {
   if (!button || !button->entityGet() || button->entityGet()->nameGet() != kCloseButton) return false;
   // The level shown is written as it stands with the purse and finds it paid
   // for: a game stopped later neither loses them nor finds them again.
-  if (krIHogLevel* level = krIHogLevel::instanceGet()) level->levelStateStore();
-  if (krCProfileManager* profiles = krCProfileManager::instanceGet()) profiles->dataSave();
+  if (krCProfileManager* profiles = krCProfileManager::instanceGet()) profiles->progressSave();
   entityGet()->destroy();
   return true;
 }
