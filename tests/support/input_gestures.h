@@ -62,6 +62,12 @@ class InputGestures {
   Script& Key(const std::string& name) {
     return Self().Line("key-down " + name).Frames(2).Line("key-up " + name).Frames(2);
   }
+  // A key pressed and let go while another is held ("alt", "return").
+  Script& KeyWith(const std::string& held, const std::string& name) {
+    Self().Line("key-down " + held).Frames(2);
+    Key(name);
+    return Self().Line("key-up " + held).Frames(2);
+  }
   // Text typed (UTF-8).
   Script& Type(const std::string& text) { return Self().Line("char " + text).Frames(2); }
 

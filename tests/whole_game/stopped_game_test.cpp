@@ -5,8 +5,11 @@
 // coins its round score paid (once, and the same in the high scores) and the
 // scene it leads to, where the main menu's Continue goes on. A level so
 // stored and played again from the map starts afresh, paying nothing for
-// the completion it had. Every run is played by taps and keys alone, headless,
-// the host's input script followed as the test appends to it.
+// the completion it had. What the player changes outside a level's end (a
+// level left, a purchase, the screen switched, a new player's choices) is
+// on disk as soon as it is made, with the level as it stood. Every run is
+// played by taps and keys alone, headless, the host's input script
+// followed as the test appends to it.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -24,6 +27,7 @@ constexpr At kRoundScoreReplay{402, 534};  // roundScoreReplayButton at (-110, 1
 constexpr At kPauseOptions{512, 384};      // PauseOptionsButton at (0, 0)
 constexpr At kOptionsClose{512, 584};      // OptionsCloseButton at (0, 200)
 constexpr At kPopUpPlayAgain{422, 564};    // ScenePopupGoButton at (-90, 180)
+constexpr At kMapShop{112, 48};            // GUIMapShopButton at (-400, -336)
 
 struct StoppedGame : HeadlessGameTest {
   StoppedGame() : HeadlessGameTest("stopped_game") {}
@@ -263,6 +267,148 @@ TEST_F(StoppedGame, AnOwlFoundBeforeTheOptionsClosedIsFoundStillAfterAStop) {
   EXPECT_EQ(UserValue(user, "lostandfoundcount"), "1") << user;
   EXPECT_EQ(UserValue(user, "wildlife"), "BSL-owl1;") << user;
   EXPECT_EQ(UserValue(user, "currency"), coins) << user;
+}
+
+// --- A change the player made, stopped right after it ------------------------
+
+// What the player has just done is on disk at once, with the level on
+// screen as it stood: the attic's owl and feather found (the silhouette pays
+// 50 coins, the bonus item 20), then the attic left for the main menu, the
+// hint pack bought (30 coins, three hints) in the map's shop or in the shop
+// of the attic's pause menu, or the window switched to full screen by
+// Alt+Enter. Stopped
+// there and started again, the game keeps the finds, the coins and the
+// goods; the owl and the feather are not found again and nothing is paid
+// twice; no round score was earned, so no high score either.
+enum class Change { kLeftForTheMenu, kBoughtOnTheMap, kBoughtInTheLevel, kScreenSwitched };
+
+struct ChangeCase {
+  const char* name;
+  const char* scene;
+  Change change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+
+struct StoppedAfterAChange : StoppedGame, ::testing::WithParamInterface<ChangeCase> {
+  // The file as the change must have left it.
+  void Holds(const ChangeCase& c, const std::string& user) {
+    const bool attic = std::string(c.scene) == "attic";
+    const bool bought = c.change == Change::kBoughtOnTheMap || c.change == Change::kBoughtInTheLevel;
+    EXPECT_EQ(UserValue(user, "currency"), std::to_string(250 + (attic ? 70 : 0) - (bought ? 30 : 0))) << user;
+    EXPECT_EQ(UserValue(user, "hintcount"), bought ? "3" : "absent") << user;
+    if (attic) {
+      EXPECT_NE(UserValue(user, "levdat:attic"), "absent") << user;
+      EXPECT_EQ(UserValue(user, "lostandfoundcount"), "1") << user;
+      EXPECT_EQ(UserValue(user, "trashcount"), "1") << user;
+      EXPECT_EQ(UserValue(user, "wildlife"), "BSL-owl1;") << user;
+    }
+    if (c.change == Change::kScreenSwitched) {
+      EXPECT_EQ(UserValue(user, "fullscreen"), "1") << user;
+    }
+    EXPECT_EQ(UserValue(Global(), "playerhighscore0"), "absent") << Global();
+  }
+};
+
+// The hint pack of the shop just opened bought; the look comes after the
+// frame that took the tap on Buy.
+void HintPackBought(ScriptHand& hand) {
+  Picture screen;
+  hand.Pause(1200);
+  hand.Tap(kShopFirstItem);
+  hand.Pause(800);
+  hand.Tap(kShopBuy);
+  ASSERT_TRUE(hand.Look(&screen));
+}
+
+TEST_P(StoppedAfterAChange, TheFileHoldsItWithTheLevelAsItStood) {
+  const ChangeCase& c = GetParam();
+  const std::string scene = c.scene;
+  SavedGameAt(scene);
+  // A player who plays in a window.
+  UserEntrySet("fullscreen", "0");
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue(scene));
+    if (scene == "attic") {
+      path.AtticLines();
+      hand.Tap(path.Where(scene, "BSL-owl.png"));
+      hand.Tap(path.Where(scene, "BNS-feather.png"));
+      // Their coins fly to the purse before they are paid.
+      hand.Pause(3000);
+    } else {
+      hand.Pause(1500);
+    }
+    Picture screen;
+    switch (c.change) {
+      case Change::kLeftForTheMenu:
+        hand.Tap(kHudMenu);
+        hand.Pause(800);
+        hand.Tap(kPauseQuit);
+        ASSERT_TRUE(path.MenuShows(30));
+        break;
+      case Change::kBoughtOnTheMap:
+        hand.Tap(kMapShop);
+        ASSERT_NO_FATAL_FAILURE(HintPackBought(hand));
+        break;
+      case Change::kBoughtInTheLevel:
+        hand.Tap(kHudMenu);
+        hand.Pause(800);
+        hand.Tap(kPauseShop);
+        ASSERT_NO_FATAL_FAILURE(HintPackBought(hand));
+        break;
+      case Change::kScreenSwitched:
+        hand.KeyWith("alt", "return");
+        ASSERT_TRUE(hand.Look(&screen));
+        break;
+    }
+    Stop();
+  }
+  Holds(c, User());
+
+  // Started again: the scene it was left at; the owl's and the feather's
+  // places tapped find nothing; the game quit by Escape.
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue(scene));
+    if (scene == "attic") {
+      path.AtticLines();
+      hand.Tap(path.Where(scene, "BSL-owl.png"));
+      hand.Tap(path.Where(scene, "BNS-feather.png"));
+    }
+    hand.Pause(3000);
+    hand.Key("esc");
+  }
+  EndsByItself();
+  Holds(c, User());
+}
+
+const ChangeCase kChangeCases[] = {
+    {"AtticLeftForTheMenu", "attic", Change::kLeftForTheMenu},
+    {"HintsBoughtOnTheMap", "map", Change::kBoughtOnTheMap},
+    {"HintsBoughtInTheAttic", "attic", Change::kBoughtInTheLevel},
+    {"ScreenSwitchedInTheAttic", "attic", Change::kScreenSwitched},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, StoppedAfterAChange, ::testing::ValuesIn(kChangeCases),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// A new player's choices are made after the file that makes the player is
+// written: the game stopped in the first level keeps them.
+TEST_F(StoppedGame, ANewPlayersChallengeIsKeptWhenTheGameStopsInTheFirstLevel) {
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.NewPlayer());
+    Stop();
+  }
+  EXPECT_EQ(UserValue(Global(), "profilename0"), "Ann") << Global();
+  EXPECT_EQ(UserValue(User(), "casual"), "0") << User();
 }
 
 }  // namespace
