@@ -321,6 +321,19 @@ void HintPackBought(ScriptHand& hand) {
   ASSERT_TRUE(hand.Look(&screen));
 }
 
+// The saved game continued at the scene; in the attic, past its opening
+// lines, the owl's and the feather's places tapped, and the coins of what
+// they find let fly to the purse, where they are paid.
+void OwlAndFeatherTapped(ScriptHand& hand, PlayersPath& path, const std::string& scene) {
+  ASSERT_TRUE(path.MenuContinue(scene));
+  if (scene == "attic") {
+    path.AtticLines();
+    hand.Tap(path.Where(scene, "BSL-owl.png"));
+    hand.Tap(path.Where(scene, "BNS-feather.png"));
+  }
+  hand.Pause(3000);
+}
+
 TEST_P(StoppedAfterAChange, TheFileHoldsItWithTheLevelAsItStood) {
   const ChangeCase& c = GetParam();
   const std::string scene = c.scene;
@@ -331,16 +344,7 @@ TEST_P(StoppedAfterAChange, TheFileHoldsItWithTheLevelAsItStood) {
   {
     ScriptHand hand(*game);
     PlayersPath path(hand, data.path);
-    ASSERT_TRUE(path.MenuContinue(scene));
-    if (scene == "attic") {
-      path.AtticLines();
-      hand.Tap(path.Where(scene, "BSL-owl.png"));
-      hand.Tap(path.Where(scene, "BNS-feather.png"));
-      // Their coins fly to the purse before they are paid.
-      hand.Pause(3000);
-    } else {
-      hand.Pause(1500);
-    }
+    ASSERT_NO_FATAL_FAILURE(OwlAndFeatherTapped(hand, path, scene));
     Picture screen;
     switch (c.change) {
       case Change::kLeftForTheMenu:
@@ -368,19 +372,13 @@ TEST_P(StoppedAfterAChange, TheFileHoldsItWithTheLevelAsItStood) {
   }
   Holds(c, User());
 
-  // Started again: the scene it was left at; the owl's and the feather's
-  // places tapped find nothing; the game quit by Escape.
+  // Started again at the scene it was left at: the owl's and the feather's
+  // places find nothing; the game quit by Escape.
   game->Start(kRunLimitSeconds, kHost);
   {
     ScriptHand hand(*game);
     PlayersPath path(hand, data.path);
-    ASSERT_TRUE(path.MenuContinue(scene));
-    if (scene == "attic") {
-      path.AtticLines();
-      hand.Tap(path.Where(scene, "BSL-owl.png"));
-      hand.Tap(path.Where(scene, "BNS-feather.png"));
-    }
-    hand.Pause(3000);
+    ASSERT_NO_FATAL_FAILURE(OwlAndFeatherTapped(hand, path, scene));
     hand.Key("esc");
   }
   EndsByItself();
