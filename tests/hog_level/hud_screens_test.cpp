@@ -426,6 +426,100 @@ TEST_F(Screens, TheRoundScoreWaitsForAchievementsAndPassesOverASkippedGame) {
   Frames(1);
 }
 
+// A round score is paid as it is built and shows 1100 ms later. The level is
+// written in between, finished, with what its round score paid: the game
+// closed then continues at the level, which comes back finished and shows
+// that round score again with the lines it had, paying nothing and not
+// ending again; once the window shows, the next level is the one to
+// continue at.
+TEST_F(Screens, ARoundScorePaidButNotYetShownComesBackUnpaidWithTheLevel) {
+  const struct {
+    const char* level;
+    int bonusItems;
+    s32 total;
+  } cases[] = {{"tp_uz", 0, 600}, {"tlev", 5, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    krCHogUserSavedData* user = krCHogUserSavedData::instanceGet();
+    user->reset();
+    user->s32Set(krNText::currency, 40);
+    leveltest::CurrentLevelsStored().clear();
+    LevelWrite(c.level, "rewardLayoutFile = \"gui/roundscore/roundscore.txt\",\r\n", c.bonusItems);
+    krCHogLevel* level = Load(c.level);
+    ASSERT_NE(level, nullptr);
+    for (int i = 0; i < c.bonusItems; i += 2)
+      Hog(krNIds::CollectableEntityCollected, level->entityFind(krStr("BNS-b" + std::to_string(i) + ".png")));
+    user->s32Set(krNText::succesiveHintFreeLevel, 1);
+    // Celebrated (sparkles, well-done, finished), the completion goes on.
+    for (int step = 0; step < 3; ++step) Hog(krNIds::LevelCompleteCongrats);
+    krINode::newNodesParent();
+    krCRoundScoreGui* window = RoundScore();
+    ASSERT_NE(window, nullptr);
+    const std::vector<s32> paid = window->scorePartsGet();
+    std::vector<krStr> lines;
+    for (int line = 0; line < 3; ++line)
+      lines.push_back(TextOf(Find(("roundScoreWindowItem" + std::to_string(line) + "Val").c_str())));
+    EXPECT_EQ(Currency(), 40 + c.total);
+    EXPECT_TRUE(leveltest::CurrentLevelsStored().empty());
+
+    // The game closed before the window showed.
+    level->appShutdownHandle();
+    EXPECT_TRUE(leveltest::CurrentLevelsStored().empty());
+    window->entityGet()->destroy();
+    level->destroy();
+    Frames(1);
+    ASSERT_EQ(RoundScore(), nullptr);
+
+    MessageRecorder ends(krCHogMessageDispatcher::instanceGet(), {"LevelComplete"});
+    ends.messagesRegister();
+    level = Load(c.level);
+    ASSERT_NE(level, nullptr);
+    window = RoundScore();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->scorePartsGet(), paid);
+    for (int line = 0; line < 3; ++line)
+      EXPECT_EQ(TextOf(Find(("roundScoreWindowItem" + std::to_string(line) + "Val").c_str())), lines[line]) << line;
+    EXPECT_EQ(Currency(), 40 + c.total);
+    Frames(1100 / 16 + 2);
+    EXPECT_TRUE(window->entityGet()->isVisible());
+    EXPECT_EQ(leveltest::CurrentLevelsStored(), std::vector<std::string>{"tlev2"});
+    EXPECT_EQ(Currency(), 40 + c.total);
+    EXPECT_TRUE(ends.seen.empty());
+    ends.messagesDeregister();
+    window->entityGet()->destroy();
+    level->destroy();
+    Frames(1);
+  }
+}
+
+// A level stored owing its round score, whose data no longer names a round
+// score window, comes back played (reset) rather than finished with nothing
+// that leads on.
+TEST_F(Screens, ALevelOwingARoundScoreItCannotShowComesBackPlayed) {
+  LevelWrite("tp_uz", "rewardLayoutFile = \"gui/roundscore/roundscore.txt\",\r\n");
+  krCHogLevel* level = Load("tp_uz");
+  ASSERT_NE(level, nullptr);
+  for (int step = 0; step < 3; ++step) Hog(krNIds::LevelCompleteCongrats);
+  krINode::newNodesParent();
+  ASSERT_NE(RoundScore(), nullptr);
+  level->appShutdownHandle();
+  RoundScore()->entityGet()->destroy();
+  level->destroy();
+  Frames(1);
+
+  LevelWrite("tp_uz");
+  level = Load("tp_uz");
+  ASSERT_NE(level, nullptr);
+  Frames(1);
+  EXPECT_EQ(RoundScore(), nullptr);
+  auto* congrats =
+      static_cast<krCRoundCongratulationsGui*>(level->componentGet(krNIds::krCRoundCongratulationsGui));
+  ASSERT_NE(congrats, nullptr);
+  EXPECT_EQ(congrats->stateGet(), krCRoundCongratulationsGui::kIdle);
+  level->destroy();
+  Frames(1);
+}
+
 // --- congratulations -----------------------------------------------------------------
 
 TEST_F(Screens, CongratulationsSparkleOrderIsByXThenYDescendingAndThinsFrom51) {

@@ -12,8 +12,10 @@
 // followed as the test appends to it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "headless_game_test.h"
 #include "players_path.h"
@@ -407,6 +409,46 @@ TEST_F(StoppedGame, ANewPlayersChallengeIsKeptWhenTheGameStopsInTheFirstLevel) {
   }
   EXPECT_EQ(UserValue(Global(), "profilename0"), "Ann") << Global();
   EXPECT_EQ(UserValue(User(), "casual"), "0") << User();
+}
+
+// --- A puzzle's end, stopped before its round score shows -------------------
+
+// The stars' round score pays its 500 coins as it is built, hidden, once
+// the well-done has gone; it shows a second later, or once the pop-up of an
+// award it brought has gone. The game stopped in between has the level
+// finished and paid on disk: Continue shows that round score, paying
+// nothing again, and its Continue goes on to the library.
+TEST_F(StoppedGame, AStarsRoundScorePaidButNotYetShownShowsAfterTheRestartUnpaid) {
+  SavedGameAt("jtd_stars");
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue("jtd_stars"));
+    StarsJoined(hand, path, 1, 7);
+    // The stars are first written when their round score pays: stopped the
+    // moment they are, as the game is between the two.
+    while (game->Running() && UserValue(User(), "levdat:jtd_stars") == "absent")
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Stop();
+  }
+  ASSERT_EQ(UserValue(User(), "currency"), "750") << User();
+
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuContinue("jtd_stars"));
+    ASSERT_TRUE(path.RoundScoreShows(30)) << "the stars came back without their round score";
+    ASSERT_TRUE(path.OnTo("library", kPuzzleContinue));
+    hand.Close();
+  }
+  EndsByItself();
+  const std::string user = User();
+  EXPECT_EQ(UserValue(user, "currency"), "750") << user;
+  EXPECT_EQ(UserValue(user, "currlev"), "library") << user;
+  EXPECT_EQ(UserValue(user, "minigamecount"), "1") << user;
+  EXPECT_EQ(UserValue(Global(), "playerhighscore0"), "750") << Global();
 }
 
 }  // namespace

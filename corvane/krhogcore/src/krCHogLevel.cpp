@@ -26,6 +26,9 @@
 namespace {
 
 const char kRoundScoreNode[] = "roundScoreGui";
+// The block a level finished and paid keeps its round score's values in
+// until that round score has shown.
+const char kRoundScoreOwedMark[] = "roundScoreOwed";
 const char kCheatWindowNode[] = "inGameCheatWindow";
 const char kCheatWindowFile[] = "gui/debugWindow/inGameCheatWindow.txt";
 
@@ -162,19 +165,61 @@ void krCHogLevel::levelCompleteProcess() {
 }
 
 // What a finished level earned goes to disk in one save with everything it
-// depends on: the level stored, the scene it leads to as the one to continue
-// at, and the purse, finds and awards its completion paid. A game stopped at
-// any moment after it continues past the level, and the level, stored
-// finished, comes back as played (stateLoadFinish), so nothing is paid twice.
-// A level that names no next level stays the one to continue at.
+// depends on: the level stored, the purse, finds and awards its completion
+// paid, and the scene to continue at. Until its round score has shown that
+// is the level itself, stored finished with what the round score paid: a
+// game stopped meanwhile shows that round score again, unpaid, when it is
+// continued. From then on it is the scene the level leads to, and the
+// level, stored finished, comes back as played (stateLoadFinish). Either
+// way nothing is paid twice. A level that names no next level stays the
+// one to continue at.
 void krCHogLevel::earnedSave() {
-  nextLevelStore();
+  if (!roundScoreOwedGet()) nextLevelStore();
   levelStateWrite();
 }
 
 void krCHogLevel::nextLevelStore() {
   const krStr next = nextLevelGet();
   if (!next.empty()) currentLevelStore(next);
+}
+
+void krCHogLevel::roundScoreShown() { earnedSave(); }
+
+krCRoundScoreGui* krCHogLevel::roundScoreGet() {
+  krINode* parent = parentGet();
+  auto* window = parent ? dynamic_cast<krCEntity*>(parent->descendantFind(krStr(kRoundScoreNode))) : nullptr;
+  return window ? dynamic_cast<krCRoundScoreGui*>(window->componentGet(krNIds::krCRoundScoreGui)) : nullptr;
+}
+
+// Celebrated and paid, its round score not yet seen (one that shows for a
+// skipped puzzle never is: it goes on by itself).
+bool krCHogLevel::roundScoreOwedGet() {
+  const auto* congrats =
+      static_cast<krCRoundCongratulationsGui*>(componentGet(krNIds::krCRoundCongratulationsGui));
+  const krCRoundScoreGui* window = roundScoreGet();
+  return congrats && congrats->stateGet() == krCRoundCongratulationsGui::kFinished && window &&
+         !window->shownGet() && !minigameSkippedGet();
+}
+
+void krCHogLevel::stateMarksSave(krStr& marks) {
+  krIHogLevel::stateMarksSave(marks);
+  if (!roundScoreOwedGet()) return;
+  krCEntity mark{krStr(kRoundScoreOwedMark)};
+  marks += mark.saveHeaderGet();
+  roundScoreGet()->stateSave(marks);
+  marks += "}";
+}
+
+// The round score the level stored as owed, built over the level once it
+// runs; it shows what was paid and pays nothing. Without one to build (the
+// game's data changed since), the level comes back played, as after it.
+void krCHogLevel::updateDo(s32 dtMs) {
+  krIHogLevel::updateDo(dtMs);
+  if (mRoundScoreOwed.empty()) return;
+  const krStr layout = rewardLayoutGet();
+  const bool built = !layout.empty() && guiOverLevelCreate(parentGet(), layout, "krCHogLevel::updateDo");
+  mRoundScoreOwed.clear();
+  if (!built) reset();
 }
 
 // An empty next level would leave a blank screen after the fade: the main
@@ -252,13 +297,17 @@ void krCHogLevel::levelLoadFinish() {
 }
 
 void krCHogLevel::stateLoadFinish() {
-  // Stored after its celebration had ended (the game stopped while its round
-  // score showed): the level was finished and paid. It comes back as the
-  // round score's Continue leaves a level, reset, rather than ending at once
-  // and paying its round score again.
+  // Stored after its celebration had ended: the level was finished and paid.
+  // Stored before its round score showed, it stays finished and the round
+  // score comes again (updateDo); after, it comes back as the round score's
+  // Continue leaves a level, reset. Neither ends it again nor pays twice.
   auto* congrats =
       static_cast<krCRoundCongratulationsGui*>(componentGet(krNIds::krCRoundCongratulationsGui));
-  if (congrats && congrats->stateGet() == krCRoundCongratulationsGui::kFinished) reset();
+  if (congrats && congrats->stateGet() == krCRoundCongratulationsGui::kFinished) {
+    mRoundScoreOwed = roundScoreOwedLoad();
+    if (mRoundScoreOwed.empty()) reset();
+    else congrats->announcedKeep();
+  }
   if (componentGet(krNIds::krCTutorialSequencerComponent)) return;
   for (krCEntity* step : entitiesWithComponentTypeGet(typeid(krCTutorialComponent))) step->visibleSet(false);
 }
@@ -272,9 +321,23 @@ void krCHogLevel::instantInventorySetUp() {
   componentAdd(krNIds::krCRoundCongratulationsGui);
 }
 
+// The round score's values as the level stored them owed, or empty.
+krStr krCHogLevel::roundScoreOwedLoad() {
+  const krCUserSavedData* user = krCUserSavedData::instanceGet();
+  const krStr state = user ? user->strGet(krNText::LevDat + levelNameGet()) : krStr();
+  const krStr header = krCEntity(krStr(kRoundScoreOwedMark)).saveHeaderGet();
+  const size_t start = state.find(header);
+  if (start == krStr::npos) return krStr();
+  const size_t values = start + header.size();
+  const size_t end = state.find('}', values);
+  return end == krStr::npos ? krStr() : krStr(state.substr(values, end - values));
+}
+
+// A round score still to be seen stays owed: the level is stored finished
+// with it and continues there.
 void krCHogLevel::levelExitPrepare() {
   krINode* parent = parentGet();
-  if (!parent || !parent->descendantFind(krStr(kRoundScoreNode))) return;
+  if (!parent || !parent->descendantFind(krStr(kRoundScoreNode)) || roundScoreOwedGet()) return;
   resetMessagesSend();
   nonPickListCollectableEntitiesActivate();
   minigameEntitiesInitialise();

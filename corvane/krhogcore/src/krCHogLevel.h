@@ -9,6 +9,8 @@
 
 #include "krhogcore/src/krIHogLevel.h"
 
+class krCRoundScoreGui;
+
 class krCHogLevel : public krIHogLevel {
  public:
   // A new level under "AppDisplay", with its completion checker.
@@ -29,11 +31,17 @@ class krCHogLevel : public krIHogLevel {
   // The cheat window over a level (or the map) under the given parent.
   static void cheatWindowToggleIn(krINode* parent);
   bool continuePendingGet() const { return mContinuePending; }
+  // The round score over the level has shown: the level is earned.
+  void roundScoreShown();
+  // The round score's values a level stored before its round score showed;
+  // empty once that round score is built again (or when none was owed).
+  const krStr& roundScoreOwedValuesGet() const { return mRoundScoreOwed; }
 
   void levelExitPrepare() override;
   void minigamesSolve() override;
   void levelLoadFinish() override;
-  // A level stored finished comes back reset. Without the tutorial's
+  // A level stored finished comes back reset, or finished with its round
+  // score again when that had not shown. Without the tutorial's
   // sequencer (a player who is not casual) its steps' markers point at
   // nothing the player is told about: they are hidden, also when a stored
   // level would show them again.
@@ -45,16 +53,23 @@ class krCHogLevel : public krIHogLevel {
 
  protected:
   krCHogLevel() = default;
+  void updateDo(s32 dtMs) override;
+  void stateMarksSave(krStr& marks) override;
 
  private:
   static bool cheatFlagGet();
   void resetMessagesSend();
-  // The level stored and the player's data written with the scene it leads
-  // to as the one to continue at.
+  // The level stored and the player's data written with the scene to
+  // continue at: the level while its round score is owed, else the next.
   void earnedSave();
   // The scene the level leads to becomes the one to continue at.
   void nextLevelStore();
+  // The round score window over the level, or null.
+  krCRoundScoreGui* roundScoreGet();
+  bool roundScoreOwedGet();
+  krStr roundScoreOwedLoad();
 
   bool mContinuePending = false;
+  krStr mRoundScoreOwed;
   bool mCheatKeysRegistered = false;
 };

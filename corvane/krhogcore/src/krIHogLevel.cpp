@@ -361,14 +361,17 @@ void krIHogLevel::levelStateStore() {
   if (!user) return;
   krStr state;
   treeSave(state);
-  if (krCConversationGui::conversationShownGet(mLevelName + "-pre", parentGet())) {
-    krStr mark;
-    krCEntity(krStr(kOpeningUnreadMark)).treeSave(mark);
-    state.insert(state.size() - 1, mark);
-  }
+  krStr marks;
+  stateMarksSave(marks);
+  state.insert(state.size() - 1, marks);
   user->strSet(krNText::LevDat + mLevelName, state);
   if (auto* hogUser = dynamic_cast<krCHogUserSavedData*>(user)) hogUser->playTimeAdd(mPlayTime - mPlayTimeStored);
   mPlayTimeStored = mPlayTime;
+}
+
+void krIHogLevel::stateMarksSave(krStr& marks) {
+  if (krCConversationGui::conversationShownGet(mLevelName + "-pre", parentGet()))
+    krCEntity(krStr(kOpeningUnreadMark)).treeSave(marks);
 }
 
 // A level left is on disk with everything it paid, the moment it goes: a

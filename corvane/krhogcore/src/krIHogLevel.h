@@ -119,6 +119,11 @@ class krIHogLevel : public krIMessageListenerEntity {
   // The player continues at the scene this name leads to.
   static void currentLevelStore(const krStr& scene);
 
+  // Blocks stored below the level's own that no node of the level has (so
+  // building the level from its state leaves them alone): what the level
+  // keeps of the screens over it.
+  virtual void stateMarksSave(krStr& marks);
+
   void settingsLoad();
   // Numbers of the settings file past what the level can use are told with
   // the file and brought to their bounds.

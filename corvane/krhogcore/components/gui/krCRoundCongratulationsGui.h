@@ -40,6 +40,10 @@ class krCRoundCongratulationsGui : public krIMessageListenerGuiComponent {
   void stateLoad(krStr& text) override;
   void stateLoadComplete() override;
 
+  // Loaded finished after its completion had gone on: it stays finished
+  // without announcing the completion again.
+  void announcedKeep() { mEnterOnLoad = false; }
+
   State stateGet() const { return mState; }
   s32 timerGet() const { return mTimer; }
   bool waitingGet() const { return mWaiting; }

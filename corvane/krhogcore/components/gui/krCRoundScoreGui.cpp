@@ -15,6 +15,7 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/gui/krCGameGui.h"
 #include "krhogcore/components/krCBonusEntityCountComponent.h"
+#include "krhogcore/src/krCHogLevel.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
 #include "krhogcore/src/krIHogLevel.h"
@@ -112,6 +113,14 @@ void krCRoundScoreGui::scoreCompute() {
   krIHogLevel* level = krIHogLevel::instanceGet();
   krCUserSavedData* user = krCUserSavedData::instanceGet();
   const bool hintButton = level && level->entityFind(krStr(kHintButton));
+  // Paid before the game stopped: shown as it was paid.
+  const auto* hogLevel = dynamic_cast<krCHogLevel*>(level);
+  if (hogLevel && !hogLevel->roundScoreOwedValuesGet().empty()) {
+    krStr paid = hogLevel->roundScoreOwedValuesGet();
+    stateLoad(paid);
+    linesFill(hintButton, mScoreParts[1]);
+    return;
+  }
   mScoreParts[0] = mPuzzleLevel ? kCompletionBonus : 0;
   if (hintButton && user && user->s32Get(krNText::succesiveHintFreeLevel) > 0) mScoreParts[1] = kHintFreeBonus;
   scorePartsTotal();
@@ -188,6 +197,8 @@ void krCRoundScoreGui::update(s32 dtMs) {
       return;
     }
     entityGet()->visibleSet(true);
+    mShown = true;
+    if (auto* hogLevel = dynamic_cast<krCHogLevel*>(level)) hogLevel->roundScoreShown();
   }
   // A skipped mini-game's window stays hidden and reveals nothing.
   if (!entityGet()->isVisible()) return;

@@ -1,8 +1,9 @@
 // The round score window at the end of a level: it works out the reward for
 // the finished level, pays it into the player's "currency", stays hidden for
 // a moment (longer while an achievement pop-up shows), then reveals its lines
-// one after the other and offers continue and replay. Also the level-name
-// test: a level whose name holds "_" is played as a mini-game.
+// one after the other and offers continue and replay; one the level stored
+// before it showed comes again with what it paid, paying nothing. Also the
+// level-name test: a level whose name holds "_" is played as a mini-game.
 #pragma once
 
 #include <vector>
@@ -74,6 +75,8 @@ class krCRoundScoreGui : public krIRoundScoreGui {
   s32 startDelayGet() const { return mStartDelay; }
   s32 revealIndexGet() const { return mRevealIndex; }
   bool scoreShownGet() const { return mScoreShown; }
+  // The window has been made visible (a skipped puzzle's never is).
+  bool shownGet() const { return mShown; }
 
  protected:
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
@@ -92,5 +95,6 @@ class krCRoundScoreGui : public krIRoundScoreGui {
   s32 mStartDelay = kStartDelayMs;
   s32 mRevealIndex = 0;
   bool mScoreShown = false;
+  bool mShown = false;
   bool mRemoving = false;
 };
