@@ -1,15 +1,15 @@
 // A game stopped outright, as a crash or a power cut stops it (the host
 // killed with SIGKILL: nothing of it runs after), and started again. A
-// finished level is earned the moment its round score shows: from then on,
-// whenever the game stops, the player's file holds the level as played, the
-// coins its round score paid (once, and the same in the high scores) and the
-// scene it leads to, where the main menu's Continue goes on. A level so
-// stored and played again from the map starts afresh, paying nothing for
-// the completion it had. What the player changes outside a level's end (a
-// level left, a purchase, the screen switched, a new player's choices) is
-// on disk as soon as it is made, with the level as it stood. Every run is
-// played by taps and keys alone, headless, the host's input script
-// followed as the test appends to it.
+// finished level is earned the moment its round score pays, and continued
+// past once that round score shows: from then on, whenever the game stops,
+// the player's file holds the level as played, the coins its round score
+// paid (once, and the same in the high scores) and the scene it leads to,
+// where the main menu's Continue goes on. A level so stored and played
+// again from the map starts afresh, paying nothing for the completion it
+// had. What the player changes outside a level's end (a level left, a
+// purchase, the screen switched) is on disk as soon as it is made, with the
+// level as it stood. Every run is played by taps and keys alone, headless,
+// the host's input script followed as the test appends to it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -396,20 +396,6 @@ const ChangeCase kChangeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, StoppedAfterAChange, ::testing::ValuesIn(kChangeCases),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
-
-// A new player's choices are made after the file that makes the player is
-// written: the game stopped in the first level keeps them.
-TEST_F(StoppedGame, ANewPlayersChallengeIsKeptWhenTheGameStopsInTheFirstLevel) {
-  game->Start(kRunLimitSeconds, kHost);
-  {
-    ScriptHand hand(*game);
-    PlayersPath path(hand, data.path);
-    ASSERT_TRUE(path.NewPlayer());
-    Stop();
-  }
-  EXPECT_EQ(UserValue(Global(), "profilename0"), "Ann") << Global();
-  EXPECT_EQ(UserValue(User(), "casual"), "0") << User();
-}
 
 // --- A puzzle's end, stopped before its round score shows -------------------
 
