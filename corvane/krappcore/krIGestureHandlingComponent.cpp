@@ -81,8 +81,15 @@ void krIGestureHandlingComponent::messagesDeregister() {
 }
 
 bool krIGestureHandlingComponent::messageProcess(const krCUniqueId& type, void* payload) {
-  if (!inputEnabledGet() || !payload) return false;
+  if (!payload) return false;
   const auto& data = *static_cast<const krPointerMessageData*>(payload);
+  // A press or release can come with no move before it (a click made where
+  // the window had not seen the pointer, or a press a text field took
+  // first): its place alone tells that the pointer has left, and a hover
+  // kept would hold the priority listener and the lit look away from it.
+  if (mGestureState == kHovering && type != krNIds::pointerDownSteal && !hitTest(data.pos))
+    hoverEnd();
+  if (!inputEnabledGet()) return false;
   if (type == krNIds::pointerDown) return pointerDownProcess(data);
   if (type == krNIds::pointerMove) return pointerMoveProcess(data, data.index, data.down);
   if (type == krNIds::pointerUp) return pointerUpProcess(data, data.index);
@@ -246,14 +253,15 @@ bool krIGestureHandlingComponent::hoverProcess(const krPointerMessageData& data)
     mGestureState = kHovering;
     return true;
   }
-  if (mGestureState == kHovering) {
-    if (hitTest(data.pos)) return true;
-    priorityRelease();
-    mGestureState = kIdle;
-    lookOff();
-    return false;
-  }
-  return false;
+  // Still hovering: the pointer is still over the component (a move off it
+  // has ended the hover before it came here).
+  return mGestureState == kHovering;
+}
+
+void krIGestureHandlingComponent::hoverEnd() {
+  priorityRelease();
+  mGestureState = kIdle;
+  lookOff();
 }
 
 bool krIGestureHandlingComponent::pointerUpProcess(const krPointerMessageData& data, u32 index) {

@@ -82,6 +82,8 @@ class krIGestureHandlingComponent : public krIMessageListenerComponent {
   void pinchStartProcess(const krPointerMessageData& data, u32 index);
   bool pointerMoveProcess(const krPointerMessageData& data, u32 index, bool down);
   bool hoverProcess(const krPointerMessageData& data);
+  // The pointer has left: the hover's priority listener and look are given back.
+  void hoverEnd();
   bool pointerUpProcess(const krPointerMessageData& data, u32 index);
   void tapEndProcess(const krPointerMessageData& data);
   void dragEndProcess(const krPointerMessageData& data, u32 index);

@@ -142,6 +142,55 @@ TEST_F(Gesture, AHoverWithAPressedLookHoldsThePriorityListenerUntilItLeaves) {
   EXPECT_EQ(button->events, (Events{"look on", "look off"}));
 }
 
+// A field that takes presses on its place before anything of rank 0 is
+// offered them, as a text field does, and leaves their releases alone.
+struct PressTakingField : krIMessageListener {
+  PressTakingField() : krIMessageListener(3) {}
+  void messagesRegister() override { krIInputManager::instanceGet()->listenerRegister(krNIds::pointerDown, this); }
+  void messagesDeregister() override { krIInputManager::instanceGet()->listenerDeregister(krNIds::pointerDown, this); }
+  bool messageProcess(const krCUniqueId&, void* payload) override {
+    return static_cast<const krPointerMessageData*>(payload)->pos.x < 40;
+  }
+};
+
+// A click the window hears with no move to its place before it (the press
+// and the move land in one frame, which sends the press alone): the hovered
+// button learns from the press, or from the release when a field took the
+// press first, that the pointer has left it. It gives back the priority
+// listener and its lit look, and a button pressed there takes the press
+// with no second priority listener.
+TEST_F(Gesture, AClickWithNoMoveBeforeItEndsTheHoverOfTheButtonItLeft) {
+  const struct {
+    const char* name;
+    int x, y;  // where the click is made
+    bool onOther;
+  } cases[] = {{"on another button", 260, 120, true}, {"on nothing", 160, 40, false}, {"on a field", 20, 120, false}};
+  Probe* hovered = Make("Hover", kHover);
+  Probe* other = Make("Other", kTapOnly, 100, 0);
+  PressTakingField field;
+  field.messagesRegister();
+  platformhost::RunApp([&] {
+    Frame();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      platformhost::PointerMove(160, 120);
+      Frame();
+      EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), hovered);
+      OutputClear();
+      platformhost::PointerButton(0, true, c.x, c.y);
+      Frame();
+      platformhost::PointerButton(0, false, c.x, c.y);
+      Frame();
+      EXPECT_EQ(hovered->Take(), (Events{"look on", "look off"}));
+      EXPECT_EQ(hovered->gestureStateGet(), krIGestureHandlingComponent::kIdle);
+      EXPECT_EQ(other->Take(), c.onOther ? (Events{"look on", "look off", "tap"}) : Events{});
+      EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+      EXPECT_EQ(OutputCount("Priority listener already set."), 0) << Output();
+    }
+  });
+  field.messagesDeregister();
+}
+
 TEST_F(Gesture, AStolenPressEndsWithItsReleaseAndLeavesOtherButtonsAlone) {
   Probe* stealer = Make("Stealer", kTapOnly);
   Probe* other = Make("Other", kTapOnly, 100, 0);

@@ -11,7 +11,8 @@
 // alike, either glows under the ghost and is taken by a tap while the key is
 // listed, and the list's completion mark shows only once it is complete;
 // the cards of a wrong pair show their faces from the tap, blink and turn
-// face down.
+// face down, and every card turns to clicks heard with no move to their
+// place, made from the free hint button the pointer lit.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -376,6 +377,50 @@ TEST_F(CardsPlayed, AWrongPairShowsBothFacesFromTheTapBlinksAndTurnsFaceDown) {
   EXPECT_GT(openAgain, downAfterOpen) << shown;
   EXPECT_EQ(Open("down"), "");
   EXPECT_EQ(Open("matched"), "1a 1b");
+}
+
+// The free hint button's disc left of its "?", drawn as it is or lit under
+// the pointer.
+constexpr At kFreeHintDisc{34, 708};
+constexpr uint32_t kFreeHintBlue = 0x3a5aa0, kFreeHintLit = 0x5a7ac8;
+
+// Each pair turned by clicks that the game hears with no move to their
+// place: the first card's click made from the free hint button, which the
+// pointer lit resting on it, the second's from a place where nothing is.
+// Every card turns, the hint button is not left lit, and no second priority
+// listener is reported.
+TEST_F(CardsPlayed, ClicksWithNoMoveBeforeThemFromTheLitHintButtonTurnEveryCard) {
+  SavedGameAt("prs_cards");
+  PlayScript s;
+  s.Wait(1500).Tap(kMenuContinue).Settle(2500);
+  // A snapshot, and the events after it held until it is written.
+  auto shot = [&](const std::string& name) { s.Snapshot(name).Frames(2); };
+  auto click = [&](At at, const std::string& name) {
+    s.Line("pointer-down 1 " + PlayScript::Xy(at)).Line("wait 60").Frames(3);
+    s.Line("pointer-up 1 " + PlayScript::Xy(at)).Settle(1000);
+    shot(name);
+  };
+  for (const char* pair : {"1", "2", "3"}) {
+    s.Line("pointer-move " + PlayScript::Xy(kFreeHint)).Settle(300);
+    shot(std::string("lit") + pair);
+    click(Card(std::string(pair) + "a"), std::string("first") + pair);
+    s.Line("pointer-move 980 120").Frames(3);
+    click(Card(std::string(pair) + "b"), std::string("second") + pair);
+    s.Settle(300);
+  }
+  Play(s.Close());
+
+  const std::map<std::string, std::string> open = {
+      {"first1", "1a"}, {"second1", "1a 1b"}, {"first2", "1a 2a 1b"}, {"second2", "1a 2a 2b 1b"},
+      {"first3", "1a 2a 3a 2b 1b"}, {"second3", "1a 2a 3a 2b 3b 1b"}};
+  for (const auto& [name, cards] : open) {
+    EXPECT_EQ(Open(name), cards) << name;
+    EXPECT_TRUE(NearRgb(Rgb(Shot(name), kFreeHintDisc), kFreeHintBlue)) << name << std::hex << " "
+                                                                         << Rgb(Shot(name), kFreeHintDisc);
+  }
+  for (const char* pair : {"1", "2", "3"})
+    EXPECT_TRUE(NearRgb(Rgb(Shot(std::string("lit") + pair), kFreeHintDisc), kFreeHintLit)) << pair;
+  EXPECT_EQ(log.find("Priority listener already set"), std::string::npos) << log;
 }
 
 // The attic's two keys, PCK-key and its copy PCK-key-m2, look alike: a

@@ -304,33 +304,51 @@ unsigned long WholeGameXvfb::ContinueAt(const std::string& level, int timeoutSec
   return 0;
 }
 
+// The game's log as the run left it.
+std::string RunLog(const WholeGameXvfb& run) { return vkt_test::ReadWholeFile(run.work.path / "log.txt"); }
+
+// Where the pointer was told last before a click the window hears with no
+// motion to its place.
+struct Resting {
+  const char* name;
+  At at;
+};
+
+void PrintTo(const Resting& resting, std::ostream* out) { *out << resting.name; }
+
+class WholeGameClickWithoutAMotion : public WholeGameXvfb, public ::testing::WithParamInterface<Resting> {};
+
 // A click the window hears with no motion to its place before it lands
 // where the X server says it was made, not where the last motion was: with
-// the pointer told last at the window's corner, the main menu's Continue
-// pressed and released so leads into the attic.
-TEST_F(WholeGameXvfb, AClickWithoutAMotionToItsPlaceLandsWhereItWasMade) {
+// the pointer told last at the window's corner, or on the menu's Options,
+// which it lit, the main menu's Continue pressed and released so leads into
+// the attic at the first click, and the button it left gives up its hover
+// with no second priority listener.
+TEST_P(WholeGameClickWithoutAMotion, AClickWithoutAMotionToItsPlaceLandsWhereItWasMade) {
   const unsigned long window = LaunchSavedAt("attic", 300);
   ASSERT_NE(window, 0u) << "the game's window did not show";
   ASSERT_TRUE(Shows(kMenuButtonSample, kMenuButton, 90s)) << std::hex << Pixel(kMenuButtonSample);
   Settle(1s);
-  Xdotool({"mousemove", "--sync", "8", "8"});
+  Xdotool({"mousemove", "--sync", std::to_string(GetParam().at.x), std::to_string(GetParam().at.y)});
   Settle(300ms);
   XdotoolHand hand(*this);
   PlayersPath path(hand, data.path);
-  bool entered = false;
-  // A click that came while the menu was still fading in is made again.
-  for (int attempt = 0; attempt < 3 && !entered; ++attempt) {
-    ASSERT_TRUE(x11->ButtonSend(window, 1, true, kMenuContinue.x, kMenuContinue.y));
-    Settle(150ms);
-    ASSERT_TRUE(x11->ButtonSend(window, 1, false, kMenuContinue.x, kMenuContinue.y));
-    Settle(2s);
-    entered = path.Shows("attic", 30);
-  }
-  EXPECT_TRUE(entered) << "the main menu's Continue did not lead into the attic";
+  // One click: the menu shows whole and has had a second of its own, so a
+  // click lost is a fault, not a click made too early.
+  ASSERT_TRUE(x11->ButtonSend(window, 1, true, kMenuContinue.x, kMenuContinue.y));
+  Settle(150ms);
+  ASSERT_TRUE(x11->ButtonSend(window, 1, false, kMenuContinue.x, kMenuContinue.y));
+  Settle(2s);
+  EXPECT_TRUE(path.Shows("attic", 30)) << "the main menu's Continue did not lead into the attic";
   EndWithTheBackKey(window);
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(RunLog(*this).find("ASSERT failure"), std::string::npos) << RunLog(*this);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pointer, WholeGameClickWithoutAMotion,
+                         ::testing::Values(Resting{"AtTheCorner", {8, 8}}, Resting{"OnALitButton", {512, 404}}),
+                         [](const ::testing::TestParamInfo<Resting>& info) { return std::string(info.param.name); });
 
 TEST_F(WholeGameXvfb, XdotoolPlaysThePlayersPathThroughTheLibrary) {
   const unsigned long window = Launch(1500);
@@ -432,6 +450,41 @@ TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
   EndWithTheBackKey(window);
   ASSERT_FALSE(host.timedOut);
   EXPECT_EQ(host.status, 0) << host.err;
+}
+
+// A player at the cards turns every pair by quick clicks, each made by one
+// xdotool command that moves the pointer and clicks, so that the game may
+// hear the press with no motion to its place: the first card's from the
+// free hint button, which the pointer lit resting on it, the second's from
+// a place where nothing is. Every card turns, and the log holds no assert.
+TEST_F(WholeGameXvfb, QuickClicksFromTheLitHintButtonTurnEveryCard) {
+  const unsigned long window = ContinueAt("prs_cards", 300);
+  ASSERT_NE(window, 0u);
+  XdotoolHand hand(*this);
+  PlayersPath path(hand, data.path);
+  Settle(2s);
+  auto face = [&](const std::string& card) {
+    const Picture p = path.LevelPicture("prs_cards", "face-" + card + ".png");
+    return p.rgba.empty() ? 0u : Rgb(p, p.width / 2, p.height / 2);
+  };
+  std::string unturned;
+  for (const char* pair : {"1", "2", "3"})
+    for (const At from : {kFreeHint, At{980, 120}}) {
+      const std::string card = std::string(pair) + (from.x == kFreeHint.x ? "a" : "b");
+      const At at = path.Where("prs_cards", "PRS-card" + card + ".png");
+      Xdotool({"mousemove", "--sync", std::to_string(from.x), std::to_string(from.y)});
+      Settle(300ms);
+      Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+      if (!vkt_test::X11Screen::Eventually([&] { return Near(Pixel(at), face(card)); }, 10s))
+        unturned += card + " ";
+      Settle(300ms);
+    }
+  EXPECT_EQ(unturned, "");
+  EXPECT_TRUE(KeepScreen("quick-clicks"));
+  EndWithTheBackKey(window);
+  ASSERT_FALSE(host.timedOut);
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(RunLog(*this).find("ASSERT failure"), std::string::npos) << RunLog(*this);
 }
 
 // A screen that is not the canvas's size: the game goes full screen on it by
