@@ -203,6 +203,7 @@ bool krCInGameShopGui::onButtonClicked(krCButtonComponent* button) {
   }
   const size_t found = name.find(krNText::itemButton);
   if (found != krStr::npos) {
+    if (mClosingBurst.clickGoesOn(button->tapPosGet())) return true;
     mSelectingTap = &button->tapPosGet();
     onIconSelection(krStr(name.substr(found + krNText::itemButton.size())).s32Get());
     mSelectingTap = nullptr;
@@ -210,6 +211,10 @@ bool krCInGameShopGui::onButtonClicked(krCButtonComponent* button) {
   }
   return name == "shopItemDisabled";
 }
+
+void krCInGameShopGui::closingClickSet(const krPoint& at) { mClosingBurst.burstStart(at); }
+
+void krCInGameShopGui::update(s32 dtMs) { mClosingBurst.update(dtMs); }
 
 void krCInGameShopGui::messagesRegister() {
   krCGuiMessageDispatcher* dispatcher = krCGuiMessageDispatcher::instanceFind();

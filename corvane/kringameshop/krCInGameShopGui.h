@@ -8,6 +8,7 @@
 
 #include "krappcore/krIGuiComponent.h"
 #include "krcore/krValueTypes.h"
+#include "kringameshop/krCClickBurst.h"
 #include "kringameshop/krIShopEntry.h"
 
 class krCInGameShopGui : public krIMessageListenerGuiComponent {
@@ -17,6 +18,7 @@ class krCInGameShopGui : public krIMessageListenerGuiComponent {
   static krIComponent* create(krCEntity* owner) { return new krCInGameShopGui(owner); }
 
   bool onButtonClicked(krCButtonComponent* button) override;
+  void update(s32 dtMs) override;
 
   void messagesRegister() override;
   void messagesDeregister() override;
@@ -34,6 +36,10 @@ class krCInGameShopGui : public krIMessageListenerGuiComponent {
   // Up to the parent category; at the catalogue the screen closes.
   virtual void back();
   virtual void itemButtonsRefresh();
+
+  // The item pop-up was closed by a click at the point: a click on an item
+  // button that goes on from it, in one fast burst, opens nothing.
+  void closingClickSet(const krPoint& at);
 
   // "30 coins", or with the currency key "realCurrency" its text and "3".
   krStr priceTextGet(s32 cost) const;
@@ -66,4 +72,5 @@ class krCInGameShopGui : public krIMessageListenerGuiComponent {
   bool mRegistered = false;
   // The place of the tap on an item button while its selection runs.
   const krPoint* mSelectingTap = nullptr;
+  krCClickBurst mClosingBurst;
 };

@@ -1,6 +1,5 @@
 #include "kringameshop/krCInGameShopItemPopupGui.h"
 
-#include <cstdlib>
 #include <typeinfo>
 
 #include "krappcore/components/krCSpriteComponent.h"
@@ -48,31 +47,42 @@ void krCInGameShopItemPopupGui::itemSet(krCInGameShopGui* shop, const krCShopIte
 }
 
 bool krCInGameShopItemPopupGui::onButtonClicked(krCButtonComponent* button) {
-  if (button->entityGet()->nameGet() != "shopItemBuyButton") return false;
-  if (!clickGoesOnFromOpening(button->tapPosGet())) itemBuy();
+  const krStr& name = button->entityGet()->nameGet();
+  const bool buy = name == "shopItemBuyButton";
+  if (!buy && name != "shopItemCloseButton") return false;
+  const krPoint& tap = button->tapPosGet();
+  if (mBurst.clickGoesOn(tap)) return true;
+  if (!buy) {
+    closedByClick(tap);
+    return true;
+  }
+  mBuyingTap = &tap;
+  itemBuy();
+  mBuyingTap = nullptr;
   return true;
 }
 
-void krCInGameShopItemPopupGui::openingTapSet(const krPoint& at) {
-  mOpeningTap = at;
-  mOpenedByTap = true;
+void krCInGameShopItemPopupGui::openingTapSet(const krPoint& at) { mBurst.burstStart(at); }
+
+void krCInGameShopItemPopupGui::update(s32 dtMs) { mBurst.update(dtMs); }
+
+krCInGameShopGui* krCInGameShopItemPopupGui::shopGet() const {
+  auto* parent = dynamic_cast<krCEntity*>(entityGet()->parentGet());
+  krCEntity* shopEntity = parent ? parent->entityWithComponentTypeFind(typeid(krCInGameShopGui)) : nullptr;
+  return shopEntity ? dynamic_cast<krCInGameShopGui*>(shopEntity->componentGet(krNIds::krCInGameShopGui)) : nullptr;
 }
 
-void krCInGameShopItemPopupGui::update(s32 dtMs) {
-  if (mAgeMs < kMultiClickMs && dtMs > 0) mAgeMs += dtMs;
-}
-
-bool krCInGameShopItemPopupGui::clickGoesOnFromOpening(const krPoint& click) const {
-  if (!mOpenedByTap || mAgeMs >= kMultiClickMs) return false;
-  return std::abs(click.x - mOpeningTap.x) <= kMultiClickRadius &&
-         std::abs(click.y - mOpeningTap.y) <= kMultiClickRadius;
+void krCInGameShopItemPopupGui::closedByClick(const krPoint& at) {
+  if (krCInGameShopGui* shop = shopGet()) shop->closingClickSet(at);
+  entityGet()->destroy();
 }
 
 void krCInGameShopItemPopupGui::itemBuy() {
   if (!mItem || !krCPurchaseManager::itemBuy(mItem)) return;
-  if (auto* parent = dynamic_cast<krCEntity*>(entityGet()->parentGet()))
-    if (krCEntity* shopEntity = parent->entityWithComponentTypeFind(typeid(krCInGameShopGui)))
-      if (auto* shop = dynamic_cast<krCInGameShopGui*>(shopEntity->componentGet(krNIds::krCInGameShopGui)))
-        shop->currencyDisplayUpdate();
+  if (krCInGameShopGui* shop = shopGet()) shop->currencyDisplayUpdate();
+  if (mBuyingTap) {
+    closedByClick(*mBuyingTap);
+    return;
+  }
   entityGet()->destroy();
 }

@@ -1,16 +1,16 @@
 // The shop's item pop-up: one item large, with its name, description and
-// price, and a buy button while it can be bought.
+// price, a buy button while it can be bought, and Back.
 //
-// A click that goes on from the tap that opened the pop-up buys nothing: a
-// click within the desktop's double-click time of the opening and about
-// where the opening tap was made belongs to the same fast burst of clicks.
-// The pop-up opens over the tiles, its Buy over one of them, so a burst that
-// closed the last pop-up with a purchase, or opened this one, would
-// otherwise open the tile under the pointer and buy that item unseen.
+// A click that goes on from the tap that opened the pop-up does nothing: a
+// burst of clicks on an item's button would otherwise buy the item, or close
+// the pop-up again, with the Buy or Back that came up under the pointer. A
+// click that closes the pop-up (a purchase, or Back) starts a burst of the
+// shop's own, so that the clicks going on from it open no tile under it.
 #pragma once
 
 #include "krappcore/krIGuiComponent.h"
 #include "krcore/krValueTypes.h"
+#include "kringameshop/krCClickBurst.h"
 
 class krCInGameShopGui;
 class krCShopItem;
@@ -34,18 +34,14 @@ class krCInGameShopItemPopupGui : public krIGuiComponent {
 
   const krCShopItem* itemGet() const { return mItem; }
 
-  // The desktops' usual double-click time, and a little more than a hand's
-  // tremble between the clicks of one burst, in the pointer's pixels.
-  static constexpr s32 kMultiClickMs = 500;
-  static constexpr s32 kMultiClickRadius = 16;
-
  private:
-  // The click is made about where the opening tap was, and the pop-up has
-  // been up for less than the double-click time.
-  bool clickGoesOnFromOpening(const krPoint& click) const;
+  // The shop screen the pop-up stands over, or null.
+  krCInGameShopGui* shopGet() const;
+  // The pop-up goes, closed by a click at the point.
+  void closedByClick(const krPoint& at);
 
   const krCShopItem* mItem = nullptr;
-  bool mOpenedByTap = false;
-  krPoint mOpeningTap{0, 0};
-  s32 mAgeMs = 0;
+  krCClickBurst mBurst;
+  // The place of the click on Buy while its purchase runs.
+  const krPoint* mBuyingTap = nullptr;
 };

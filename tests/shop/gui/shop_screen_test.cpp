@@ -336,7 +336,7 @@ TEST_F(ShopScreen, AClickGoingOnFromTheTapThatOpenedThePopupBuysNothing) {
   ShopLayoutWrite(" maxNumButtons = \"1\"\n currencyKey = \"coins\"\n firstButtonPosY = \"40\"\n");
   krCInGameShopGui* shop = Open();
   ASSERT_NE(shop, nullptr);
-  const s32 radius = krCInGameShopItemPopupGui::kMultiClickRadius;
+  const s32 radius = krCClickBurst::kMultiClickRadius;
   const struct {
     const char* name;
     int openingX;  // the tap on the item's button; Buy is clicked at (160, 160)
@@ -345,7 +345,7 @@ TEST_F(ShopScreen, AClickGoingOnFromTheTapThatOpenedThePopupBuysNothing) {
   } cases[] = {
       {"at once, where the opening tap was", 160, 1, false},
       {"a little later, a tremble away", 160 + radius, 8, false},
-      {"after the double-click time", 160, krCInGameShopItemPopupGui::kMultiClickMs / 16 + 1, true},
+      {"after the double-click time", 160, krCClickBurst::kMultiClickMs / 16 + 1, true},
       {"at once, away from the opening tap", 160 + radius + 1, 1, true},
   };
   for (const auto& c : cases) {
