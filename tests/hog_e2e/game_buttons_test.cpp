@@ -153,4 +153,36 @@ TEST_F(GameButtons, OverTheMapThePauseMenuOpensTheAchievementsAndTheCollection) 
   EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }
 
+// Nothing under the pause menu takes a tap while it is open: what it leaves
+// in view is dimmed with the map or the level under it, so that it does not
+// look usable. On the map: its shop and menu buttons, the attic's frame and
+// the compass; in a level: the HUD's hint and ghost buttons.
+TEST_F(GameButtons, ThePauseMenuDimsTheButtonsItLeavesInView) {
+  struct Point {
+    int x, y;
+  };
+  const struct {
+    const char* name;
+    std::string scene;  // shown, its HUD in view
+    std::vector<Point> dim;
+  } cases[] = {
+      {"over the map", "set user mapLev library\nset user LevDat:attic x\nscene map\nawaitbuilt map\n"
+                       "await mapHud shown\nwait ms 800\n",
+       {{52, 48}, {kMenuButtonX, kMenuButtonY}, {182, 264}, {925, 644}}},
+      {"over the attic", "scene attic\nawaitbuilt attic\nwait ms 1200\n" + kConversation, {{64, 708}, {176, 708}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOk("profile create ann\ndestroy splashScreen\n" + c.scene + "pointer move 512 384\nwait frames 2\n"
+          "read before.rgba\n" + Click(kMenuButtonX, kMenuButtonY) + "pointer move 512 384\n"
+          "await PauseMenuWindow shown\nwait ms 300\nread pause.rgba\nquit\n");
+    const Frame before = Read("before.rgba"), pause = Read("pause.rgba");
+    for (const Point& at : c.dim)
+      EXPECT_TRUE(Dimmed(pause.At(at.x, at.y), before.At(at.x, at.y)))
+          << at.x << "," << at.y << std::hex << ": " << pause.At(at.x, at.y) << " under the pause menu, "
+          << before.At(at.x, at.y) << " before";
+    EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+  }
+}
+
 }  // namespace

@@ -55,6 +55,11 @@ struct Frame {
   }
 };
 
+// The sum of a pixel's colour channels.
+inline int Brightness(uint32_t rgba) { return int(rgba >> 24) + int((rgba >> 16) & 0xff) + int((rgba >> 8) & 0xff); }
+// A pixel under a shade: less than six tenths as bright as it was without.
+inline bool Dimmed(uint32_t shaded, uint32_t before) { return Brightness(shaded) * 10 < Brightness(before) * 6; }
+
 struct GameFolderRun : ::testing::Test {
   TempFolder data{"hog-game"};
   TempFolder work{"hog-game-work"};

@@ -128,7 +128,6 @@ TEST_F(MapScreensRun, APopUpOverTheMapDimsTheHudButtonsItLeavesInView) {
     const char* name;
     const char* tap;  // the scene's button on the map
   } cases[] = {{"the first-visit pop-up of the next scene", "512 444"}, {"the scene pop-up of the attic", "212 264"}};
-  auto brightness = [](uint32_t rgba) { return int(rgba >> 24) + int((rgba >> 16) & 0xff) + int((rgba >> 8) & 0xff); };
   AtticPlayed();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +135,7 @@ TEST_F(MapScreensRun, APopUpOverTheMapDimsTheHudButtonsItLeavesInView) {
           "\npointer up " + c.tap + "\nwait frames 3\nread popup.rgba\nquit\n");
     const Frame before = Read("before.rgba"), popUp = Read("popup.rgba");
     for (const int x : {kShopX, kOptionsX})
-      EXPECT_LT(brightness(popUp.At(x, kHudY)) * 10, brightness(before.At(x, kHudY)) * 6)
+      EXPECT_TRUE(Dimmed(popUp.At(x, kHudY), before.At(x, kHudY)))
           << x << std::hex << ": " << popUp.At(x, kHudY) << " under the pop-up, " << before.At(x, kHudY) << " before";
   }
 }

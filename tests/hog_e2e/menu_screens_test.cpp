@@ -376,7 +376,6 @@ TEST_F(Menus, ABoxOverAPlayerScreenDimsTheButtonsItLeavesInView) {
        {{362, 584}, {542, 584}},  // OK and Back at (-90, 200) and (90, 200)
        {452, 454}},               // its OK at (0, 70)
   };
-  auto brightness = [](uint32_t rgba) { return int(rgba >> 24) + int((rgba >> 16) & 0xff) + int((rgba >> 8) & 0xff); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunOk(c.script + "wait frames 3\nread box.rgba\nquit\n");
@@ -384,7 +383,7 @@ TEST_F(Menus, ABoxOverAPlayerScreenDimsTheButtonsItLeavesInView) {
     const uint32_t button = before.At(c.dim[0].x, c.dim[0].y);
     for (const Point& at : c.dim) {
       EXPECT_TRUE(Near(before.At(at.x, at.y), button)) << at.x << "," << at.y << ": no button there";
-      EXPECT_LT(brightness(box.At(at.x, at.y)) * 10, brightness(before.At(at.x, at.y)) * 6)
+      EXPECT_TRUE(Dimmed(box.At(at.x, at.y), before.At(at.x, at.y)))
           << at.x << "," << at.y << std::hex << ": " << box.At(at.x, at.y) << " under the box, "
           << before.At(at.x, at.y) << " before";
     }
