@@ -171,8 +171,9 @@ TEST_F(MapScreensRun, OptionsFromTheMapsPauseMenuSaveAndItsQuitReachesTheMainMen
 // A scene's pop-up counts only the kinds of things the scene holds: a saved
 // state without its counts (the library here) shows neither line nor
 // "Perfect!", and still offers to play the scene again; the game's end, the
-// scene no level follows, has nothing to find or play: it says what it is
-// and offers "Back" alone, in the middle.
+// scene no level follows, has nothing to find or play: it says what it is,
+// and nothing of finds (a player reaches it with lost-and-found animals
+// never found), and offers "Back" alone, in the middle.
 TEST_F(MapScreensRun, APopUpCountsOnlyWhatItsSceneHoldsAndTheEndOffersOnlyBack) {
   const struct {
     const char* scene;
@@ -180,7 +181,7 @@ TEST_F(MapScreensRun, APopUpCountsOnlyWhatItsSceneHoldsAndTheEndOffersOnlyBack) 
     bool replay;
     const char* description;
   } cases[] = {{"library", "512 444", true, "1 0,-35 "},
-               {"end", "812 264", false, "1 0,-35 The end of the journey: everything is found."}};
+               {"end", "812 264", false, "1 0,-35 The end of the journey: the way leads no further."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scene);
     RunOk("profile create Bob\nset user LevDat:" + std::string(c.scene) + " x\n" + kNoSplash +
