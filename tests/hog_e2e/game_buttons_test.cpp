@@ -6,9 +6,12 @@
 // shop button of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game_folder_run.h"
+#include "tests/platform/png_reader.h"
 
 using namespace hog_game;
 
@@ -113,6 +116,53 @@ TEST_F(GameButtons, ThePauseMenuOpensTheAchievementsAndTheCollectionAndTheMapsHu
   const Frame mapShop = Read("mapshop.rgba");
   EXPECT_TRUE(Near(mapShop.At(kFirstIconX, kFirstIconY), kHintPackIcon)) << std::hex << mapShop.At(kFirstIconX, kFirstIconY);
   EXPECT_NE(dump.find("tree   shopMenuWindow\n"), std::string::npos) << dump;
+  EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
+}
+
+// The bought-hint count stands clear of the button's "?", at one digit and
+// two: every pixel of the "?" (the box its white strokes fill on the
+// button's picture) shows as the picture has it, and the count is drawn,
+// white, on the dark badge at the button's lower right.
+TEST_F(GameButtons, TheBoughtHintCountStandsClearOfTheQuestionMark) {
+  vkt::test::PngImage button;
+  ASSERT_EQ(vkt::test::PngReadFile((kGameFolder / "gui/hoggui/hintpackbutton.png").string(), &button), "");
+  const int left = kHintPackX - button.width / 2, top = kHintPackY - button.height / 2;
+  auto white = [](uint32_t rgb) { return (rgb >> 16) > 0xe0 && ((rgb >> 8) & 0xff) > 0xe0 && (rgb & 0xff) > 0xe0; };
+  auto pictureAt = [&](int x, int y) {
+    const uint8_t* p = button.Pixel(x, y);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  int markLeft = button.width, markRight = -1, markTop = button.height, markBottom = -1;
+  for (int y = 0; y < button.height; ++y)
+    for (int x = 0; x < button.width; ++x)
+      if (white(pictureAt(x, y))) {
+        markLeft = std::min(markLeft, x), markRight = std::max(markRight, x);
+        markTop = std::min(markTop, y), markBottom = std::max(markBottom, y);
+      }
+  ASSERT_GE(markRight, markLeft) << "no \"?\" on the button's picture";
+  const std::vector<int> counts = {1, 10, 15, 99};
+  std::string script = "profile create ann\ndestroy splashScreen\nscene library\nawaitbuilt library\nwait ms 1200\n";
+  for (const int count : counts)
+    script += "set user hintCount " + std::to_string(count) + "\nmessage gui itemPurchased\nwait frames 2\nread count" +
+              std::to_string(count) + ".rgba\ndump text commodityCount\n";
+  RunOk(script + "quit\n");
+  std::vector<std::string> shown;
+  for (const int count : counts) shown.push_back("commodityCount " + std::to_string(count));
+  EXPECT_EQ(Texts(), shown) << dump;
+  for (const int count : counts) {
+    SCOPED_TRACE(count);
+    const Frame hud = Read("count" + std::to_string(count) + ".rgba");
+    int covered = 0;
+    for (int y = markTop; y <= markBottom; ++y)
+      for (int x = markLeft; x <= markRight; ++x)
+        if (!Near(hud.At(left + x, top + y), pictureAt(x, y) << 8 | 0xffu)) ++covered;
+    EXPECT_EQ(covered, 0) << "pixels of the \"?\" covered";
+    // The count's strokes right of and below the "?".
+    int strokes = 0;
+    for (int y = markBottom; y < button.height + 4; ++y)
+      for (int x = markRight; x < button.width + 4; ++x) strokes += white(hud.At(left + x, top + y) >> 8);
+    EXPECT_GT(strokes, 10);
+  }
   EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }
 

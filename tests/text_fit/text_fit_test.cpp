@@ -148,7 +148,12 @@ class TextFit : public apptest::SceneFramework {
     if (name == "NewPlayerTextEntry" || name == "PlayerSlotNameText" || Starts(name, "HighScoresName"))
       return {kLongName};
     if (Starts(name, "HighScoresScore") || name == "currency" || name == "score") return {kCoins};
-    if (name == "commodityCount") return {"99"};
+    if (name == "commodityCount") {
+      // A bought item's count from 1 to 99: one digit or two.
+      std::vector<std::string> counts;
+      for (int count = 1; count <= 99; ++count) counts.push_back(std::to_string(count));
+      return counts;
+    }
     if (name == "itemCountText") return {"99 / 99"};
     if (name == "MessageBoxMessageText")
       return {L("emptynamewarning"), ReplaceAll(L("duplicatenamewarning"), "%NAME", kLongName)};
