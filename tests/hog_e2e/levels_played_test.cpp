@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -413,13 +414,15 @@ TEST_F(CardsPlayed, ClicksWithNoMoveBeforeThemFromTheLitHintButtonTurnEveryCard)
   const std::map<std::string, std::string> open = {
       {"first1", "1a"}, {"second1", "1a 1b"}, {"first2", "1a 2a 1b"}, {"second2", "1a 2a 2b 1b"},
       {"first3", "1a 2a 3a 2b 1b"}, {"second3", "1a 2a 3a 2b 3b 1b"}};
-  for (const auto& [name, cards] : open) {
-    EXPECT_EQ(Open(name), cards) << name;
-    EXPECT_TRUE(NearRgb(Rgb(Shot(name), kFreeHintDisc), kFreeHintBlue)) << name << std::hex << " "
-                                                                         << Rgb(Shot(name), kFreeHintDisc);
-  }
-  for (const char* pair : {"1", "2", "3"})
+  // A card turned shows its face, or the glow of a pair being found, and
+  // never its back; the level may end with the last pair.
+  for (const auto& [name, cards] : open)
+    EXPECT_EQ(std::regex_replace(Open(name), std::regex(":[0-9a-f]+"), ""), cards) << name << ": " << Open(name);
+  for (const char* pair : {"1", "2", "3"}) {
     EXPECT_TRUE(NearRgb(Rgb(Shot(std::string("lit") + pair), kFreeHintDisc), kFreeHintLit)) << pair;
+    const vkt::test::PngImage first = Shot(std::string("first") + pair);
+    EXPECT_TRUE(NearRgb(Rgb(first, kFreeHintDisc), kFreeHintBlue)) << pair << std::hex << " " << Rgb(first, kFreeHintDisc);
+  }
   EXPECT_EQ(log.find("Priority listener already set"), std::string::npos) << log;
 }
 

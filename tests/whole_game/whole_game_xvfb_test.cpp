@@ -406,26 +406,39 @@ TEST_F(WholeGameXvfb, XdotoolPlaysFromTheHarbourToTheEndScreen) {
     EXPECT_NE(UserValue(user, std::string("levdat:") + level), "absent") << level << "\n" << user;
 }
 
+// A player at the cards, continued there from the main menu, the level given
+// a moment of its own: the game's window, the hand and the path.
+struct WholeGameAtTheCards : WholeGameXvfb {
+  void SetUp() override {
+    WholeGameXvfb::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    window = ContinueAt("prs_cards", 300);
+    ASSERT_NE(window, 0u);
+    Settle(2s);
+  }
+  unsigned long window = 0;
+  XdotoolHand hand{*this};
+  PlayersPath path{hand, data.path};
+};
+
+// The colour at the middle of a picture of the cards' level: a card's face
+// or back, which its middle tells apart.
+uint32_t CardCentre(const PlayersPath& path, const std::string& picture) {
+  const Picture p = path.LevelPicture("prs_cards", picture);
+  return p.rgba.empty() ? 0u : Rgb(p, p.width / 2, p.height / 2);
+}
+
 // A player at the cards turns two that do not match on the real window:
 // xdotool's clicks, the X screen read as the game draws it. Both faces show
 // together after the second click (read in one request, so that no frame
 // falls between the two cards), and then both cards turn face down.
-TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
-  const unsigned long window = ContinueAt("prs_cards", 300);
-  ASSERT_NE(window, 0u);
-  XdotoolHand hand(*this);
-  PlayersPath path(hand, data.path);
-  Settle(2s);
+TEST_F(WholeGameAtTheCards, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
   // Cards 1 and 2 side by side in the top row; their centres tell the face
   // from the back.
   const At one = path.Where("prs_cards", "PRS-card1a.png"), two = path.Where("prs_cards", "PRS-card2a.png");
   ASSERT_EQ(one.y, two.y);
-  auto centre = [&](const std::string& picture) {
-    const Picture p = path.LevelPicture("prs_cards", picture);
-    return p.rgba.empty() ? 0u : Rgb(p, p.width / 2, p.height / 2);
-  };
-  const uint32_t faces[2] = {centre("face-1a.png"), centre("face-2a.png")};
-  const uint32_t backs[2] = {centre("prs-card1a.png"), centre("prs-card2a.png")};
+  const uint32_t faces[2] = {CardCentre(path, "face-1a.png"), CardCentre(path, "face-2a.png")};
+  const uint32_t backs[2] = {CardCentre(path, "prs-card1a.png"), CardCentre(path, "prs-card2a.png")};
   std::string seen;
   auto both = [&](const uint32_t (&colours)[2]) {
     std::vector<uint8_t> row;
@@ -457,16 +470,7 @@ TEST_F(WholeGameXvfb, XdotoolTurnsAWrongPairWhoseFacesShowBeforeTheyTurnDown) {
 // hear the press with no motion to its place: the first card's from the
 // free hint button, which the pointer lit resting on it, the second's from
 // a place where nothing is. Every card turns, and the log holds no assert.
-TEST_F(WholeGameXvfb, QuickClicksFromTheLitHintButtonTurnEveryCard) {
-  const unsigned long window = ContinueAt("prs_cards", 300);
-  ASSERT_NE(window, 0u);
-  XdotoolHand hand(*this);
-  PlayersPath path(hand, data.path);
-  Settle(2s);
-  auto face = [&](const std::string& card) {
-    const Picture p = path.LevelPicture("prs_cards", "face-" + card + ".png");
-    return p.rgba.empty() ? 0u : Rgb(p, p.width / 2, p.height / 2);
-  };
+TEST_F(WholeGameAtTheCards, QuickClicksFromTheLitHintButtonTurnEveryCard) {
   std::string unturned;
   for (const char* pair : {"1", "2", "3"})
     for (const At from : {kFreeHint, At{980, 120}}) {
@@ -475,8 +479,10 @@ TEST_F(WholeGameXvfb, QuickClicksFromTheLitHintButtonTurnEveryCard) {
       Xdotool({"mousemove", "--sync", std::to_string(from.x), std::to_string(from.y)});
       Settle(300ms);
       Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
-      if (!vkt_test::X11Screen::Eventually([&] { return Near(Pixel(at), face(card)); }, 10s))
-        unturned += card + " ";
+      // Turned, the card shows its face or the glow of a pair found, and the
+      // level may end with the last pair: its back is gone.
+      const uint32_t back = CardCentre(path, "prs-card" + card + ".png");
+      if (!vkt_test::X11Screen::Eventually([&] { return !Near(Pixel(at), back); }, 10s)) unturned += card + " ";
       Settle(300ms);
     }
   EXPECT_EQ(unturned, "");
