@@ -1,13 +1,11 @@
 // The debug service: the exact bytes of reports and log lines in log.txt,
-// the cut of long texts, the runtime's debug output when there is no log, a
-// data file's reports counted on the thread that reads it, and the mouse
-// extension's texts logged and handed back.
+// the cut of long texts, the runtime's debug output when there is no log, and
+// the mouse extension's texts logged and handed back. (A data file's reports
+// counted per thread need the runtime's threads: tests/framework_e2e.)
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "framework_fixture.h"
 #include "krcore/debug/krDebugReport.h"
@@ -24,7 +22,6 @@ using frameworktest::AssertsShown;
 using frameworktest::DebugOutput;
 using frameworktest::ExtensionLookups;
 using frameworktest::Framework;
-using vkt_test::Occurrences;
 
 // A stand-in for the host's mouse extension that records what the framework
 // asks of it and lets a test raise its message callback.
@@ -156,39 +153,6 @@ TEST_F(DebugLog, AnUnopenableLogSendsItsReportsToTheDebugOutput) {
   EXPECT_FALSE(krIDebug::instanceFind()->logOpen());
   krLog("probe::nowhere", "text");
   EXPECT_EQ(DebugOutput(), (std::vector<std::string>{"LOG(probe::nowhere) text", "\r\n"}));
-}
-
-// A data file's reports are those of the thread reading it: the lines another
-// thread writes meanwhile are told as they come, neither swallowed nor
-// counted as the file's, and the file's count line tells only its own.
-TEST_F(DebugLog, AFileCountsOnlyTheReportsOfTheThreadReadingIt) {
-  krIDebug::create();
-  {
-    krCFileReports reports("probe::load", krStr("scenes/a/coords.txt"));
-    for (int i = 0; i < krCFileReports::kTold + 2; ++i) krLog("probe::load", "fault %d", i);
-    std::thread other([] {
-      for (int i = 0; i < 20; ++i) krLog("probe::other", "line %d", i);
-    });
-    other.join();
-  }
-  // Files opened and closed on this thread while another reports: neither
-  // side reaches the other's count.
-  std::atomic<bool> done{false};
-  std::thread other([&done] {
-    for (int i = 0; i < 200; ++i) krLog("probe::other", "meanwhile %d", i);
-    done = true;
-  });
-  while (!done) krCFileReports reports("probe::load", krStr("scenes/b/coords.txt"));
-  other.join();
-
-  const std::string log = Log();
-  EXPECT_EQ(Occurrences(log, "LOG(probe::load) fault "), krCFileReports::kTold) << log;
-  EXPECT_EQ(Occurrences(log, "LOG(probe::other) line "), 20) << log;
-  EXPECT_EQ(Occurrences(log, "LOG(probe::other) meanwhile "), 200) << log;
-  EXPECT_EQ(Occurrences(log, "more reports about this file"), 1) << log;
-  EXPECT_EQ(Occurrences(log, "ERROR(probe::load) scenes/a/coords.txt: 2 more reports about this file were not written.\n"),
-            1)
-      << log;
 }
 
 TEST_F(DebugLog, MouseExtensionTextsAreLoggedAsTheyStandAndHandedBack) {

@@ -17,6 +17,7 @@
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
+using vkt_test::Occurrences;
 using vkt_test::ProgramResult;
 using vkt_test::ReadWholeFile;
 using vkt_test::RunProgram;
@@ -141,6 +142,26 @@ TEST_F(FrameworkRun, ASaveThatFailsMidwayKeepsTheOldFile) {
             std::string::npos)
       << Work("log.txt");
   EXPECT_FALSE(fs::exists(work.path / "global.txt.new"));
+}
+
+// A data file's reports are those of the thread reading it: the lines another
+// runtime thread writes meanwhile are told as they come, neither swallowed nor
+// counted as the file's, and the file's count line tells only its own.
+TEST_F(FrameworkRun, AFileCountsOnlyTheReportsOfTheThreadReadingIt) {
+  data.Write("app.kcf", "[probe]\naction = filereports\n");
+  ProgramResult r = RunProgram({(data.path / "yulmarraGlenmorrow5").string()}, work.path, {}, 120);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Work("probe.txt"), "threads=2 2\n") << r.err;
+  const std::string log = Work("log.txt");
+  constexpr int kTold = 8;  // the reports of one file written before the rest are only counted
+  EXPECT_EQ(Occurrences(log, "LOG(probe::load) fault "), kTold) << log;
+  EXPECT_EQ(Occurrences(log, "LOG(probe::other) line "), 20) << log;
+  EXPECT_EQ(Occurrences(log, "LOG(probe::other) meanwhile "), 200) << log;
+  EXPECT_EQ(Occurrences(log, "more reports about this file"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "ERROR(probe::load) scenes/a/coords.txt: 2 more reports about this file were not written.\n"),
+            1)
+      << log;
 }
 
 }  // namespace

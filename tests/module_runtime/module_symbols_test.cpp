@@ -1,7 +1,7 @@
-// Every built game module shows the host exactly its three entry symbols, and
+// Every built game module shows the host exactly its three entry symbols,
 // needs from the system nothing but the C library's pure computation and the
 // few internals of the statically linked C++ runtime: no file, thread, clock,
-// socket or window call of its own.
+// socket or window call of its own, and keeps no thread-local variable.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,6 +97,41 @@ TEST(GameModuleSymbols, ExportOnlyTheEntryAndImportOnlyPureComputation) {
                      (symbol.type == 'w' && kWeakToolchainHooks.count(symbol.name));
       EXPECT_TRUE(allowed) << "imports " << symbol.name << " (" << symbol.type << ")";
     }
+  }
+}
+
+// The names of the thread-local symbols of a module, from its symbol table.
+std::vector<std::string> ThreadLocalSymbols(const std::string& path) {
+  std::string command = "readelf -sW '" + path + "' 2>&1";
+  std::vector<std::string> names;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof(line), pipe)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    // Num: Value Size Type Bind Vis Ndx Name
+    if (words.size() >= 8 && words[3] == "TLS") names.push_back(words[7]);
+  }
+  pclose(pipe);
+  return names;
+}
+
+// The host loads and unloads a module: a thread-local block of an unloaded
+// library stays listed on every thread that touched it, and whatever walks the
+// threads' blocks later (the leak checker at exit) reads memory that is gone.
+// Module code keeps per-thread state in the runtime's per-thread values. The
+// one such variable of the C++ runtime, its record of the exception in flight,
+// is touched only by a throw, which module code never makes.
+TEST(GameModuleSymbols, KeepNoThreadLocalVariableOfTheirOwn) {
+  std::vector<std::string> modules = BuiltModules();
+  ASSERT_FALSE(modules.empty()) << "no .q86 in " << VKT_BIN_DIR;
+  const std::set<std::string> cxxRuntime = {"_ZZN12_GLOBAL__N_110get_globalEvE6global"};
+  for (const std::string& module : modules) {
+    SCOPED_TRACE(module);
+    for (const std::string& name : ThreadLocalSymbols(module))
+      EXPECT_TRUE(cxxRuntime.count(name)) << "thread-local " << name;
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include "krcore/debug/krIDebug.h"
 #include "kvcrt/api/kv_api.h"
+#include "kvcrt/kv_static_init.h"
+#include "kvcrt/kv_thread_specific.h"
 
 namespace {
 
@@ -15,8 +17,24 @@ bool g_writingLog = false;
 char g_noServiceBuffer[krIDebug::kFormatBytes];
 // The file whose reports are being counted, innermost first: one chain per
 // thread, so that a file counts only the reports of the thread reading it,
-// and a report made on another thread meanwhile is told as it comes.
-thread_local krCFileReports* g_fileReports = nullptr;
+// and a report made on another thread meanwhile is told as it comes. The
+// chain is kept in the runtime's per-thread values, not in a thread_local: the
+// host unloads the module, and a thread-local block of an unloaded library is
+// still listed on every thread that touched it. A thread the runtime does not
+// know has no chain: its reports are told as they come.
+s32 g_fileReportsKey = -1;
+
+void FileReportsKeyCreate() { g_fileReportsKey = KvThreadKeyCreate(nullptr); }
+KV_STATIC_INIT(FileReportsKeyCreate);
+
+krCFileReports* FileReportsInnermost() {
+  if (g_fileReportsKey < 0) return nullptr;
+  return static_cast<krCFileReports*>(KvThreadSpecificGet(g_fileReportsKey));
+}
+
+bool FileReportsInnermostSet(krCFileReports* reports) {
+  return g_fileReportsKey >= 0 && KvThreadSpecificSet(g_fileReportsKey, reports) == 0;
+}
 
 krStr Format(const char* format, va_list arguments) {
   if (krIDebug* debug = krIDebug::instanceFind()) return debug->stringFormatV(format, arguments);
@@ -77,12 +95,12 @@ void errorWrite(const char* method, const char* format, ...) {
 }  // namespace krNDebugReport
 
 krCFileReports::krCFileReports(const char* method, const krStr& file)
-    : mMethod(method), mFile(file), mOuter(g_fileReports) {
-  g_fileReports = this;
+    : mMethod(method), mFile(file), mOuter(FileReportsInnermost()) {
+  mCounting = FileReportsInnermostSet(this);
 }
 
 krCFileReports::~krCFileReports() {
-  g_fileReports = mOuter;
+  if (mCounting) FileReportsInnermostSet(mOuter);
   // The count line is itself a report about the outer file, if any.
   if (mMade <= kTold || !tell()) return;
   krStr line = krStr("ERROR(") + mMethod + ") " + mFile + ": ";
@@ -93,6 +111,7 @@ krCFileReports::~krCFileReports() {
 }
 
 bool krCFileReports::tell() {
-  if (!g_fileReports) return true;
-  return ++g_fileReports->mMade <= kTold;
+  krCFileReports* innermost = FileReportsInnermost();
+  if (!innermost) return true;
+  return ++innermost->mMade <= kTold;
 }

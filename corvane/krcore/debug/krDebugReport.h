@@ -47,6 +47,7 @@ class krCFileReports {
   const char* mMethod;
   krStr mFile;
   krCFileReports* mOuter;
+  bool mCounting = false;  // false on a thread the runtime does not know
   s64 mMade = 0;  // reports made while it lived, told or not
 };
 

@@ -11,11 +11,15 @@
 //             then writes "scene=<entities> <components> <saved state>" and,
 //             after the factories and then the tree are gone,
 //             "scenegone=<live components>"
+//   filereports  counts a data file's reports while a runtime thread of its
+//             own logs beside it, then opens and closes files while that
+//             thread logs (both into log.txt); writes "threads=<made> <joined>"
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 
+#include "krcore/debug/krDebugReport.h"
 #include "krcore/debug/krIDebug.h"
 #include "krcore/krCComponentFactory.h"
 #include "krcore/krCEntityFactory.h"
@@ -26,6 +30,7 @@
 #include "krcore/krCVariableTable.h"
 #include "krcore/krIFileListBuilder.h"
 #include "kvcrt/api/kv_api.h"
+#include "vkt/vkt_name_hash.h"
 
 namespace {
 
@@ -201,6 +206,57 @@ void Scene() {
   Fact("scenegone", std::to_string(g_liveComponents));
 }
 
+// The vktThread extension's entries this probe uses, in its table's order.
+using ThreadCreate = s32 (*)(s32 (*)(void*), void*, void (*)(void*, void*), s32, void*);
+using ThreadJoin = s32 (*)(s32, s32*);
+constexpr int kThreadCreate = 3, kThreadJoin = 7, kThreadEntries = 19;
+
+s32 LogLines(void*) {
+  for (int i = 0; i < 20; ++i) krLog("probe::other", "line %d", i);
+  return 1;
+}
+
+int g_otherDone = 0;
+
+s32 LogMeanwhile(void*) {
+  for (int i = 0; i < 200; ++i) krLog("probe::other", "meanwhile %d", i);
+  __atomic_store_n(&g_otherDone, 1, __ATOMIC_RELEASE);
+  return 2;
+}
+
+// A data file's reports are those of the thread reading it: the lines a
+// runtime thread of the module writes meanwhile are told as they come, and
+// the file's count line tells only its own.
+void FileReports() {
+  void* thread[kThreadEntries] = {};
+  if (vktExtGetHash(vktNameHashFolded("vktThread"), thread, sizeof thread) != 0) {
+    Fact("threads", "no vktThread extension");
+    return;
+  }
+  auto create = reinterpret_cast<ThreadCreate>(thread[kThreadCreate]);
+  auto join = reinterpret_cast<ThreadJoin>(thread[kThreadJoin]);
+  int made = 0, joined = 0;
+  {
+    krCFileReports reports("probe::load", krStr("scenes/a/coords.txt"));
+    for (int i = 0; i < krCFileReports::kTold + 2; ++i) krLog("probe::load", "fault %d", i);
+    s32 other = create(LogLines, nullptr, nullptr, 0, nullptr);
+    s32 result = 0;
+    made += other != 0;
+    joined += other != 0 && join(other, &result) == 0 && result == 1;
+  }
+  // Files opened and closed on this thread while the other reports: neither
+  // side reaches the other's count.
+  s32 other = create(LogMeanwhile, nullptr, nullptr, 0, nullptr);
+  made += other != 0;
+  while (other != 0 && !__atomic_load_n(&g_otherDone, __ATOMIC_ACQUIRE)) {
+    krCFileReports reports("probe::load", krStr("scenes/b/coords.txt"));
+    vktDeviceYield(0);
+  }
+  s32 result = 0;
+  joined += other != 0 && join(other, &result) == 0 && result == 2;
+  Fact("threads", std::to_string(made) + " " + std::to_string(joined));
+}
+
 void FactsWrite() {
   if (vktFile* out = vktFileOpen("ram://probe.txt", "wb")) {
     vktFileWrite(g_facts.data(), 1, g_facts.size(), out);
@@ -217,6 +273,13 @@ int main(int, char**) {
   if (std::strcmp(action, "scene") == 0) {
     krIDebug::create();
     Scene();
+    krIDebug::destroy();
+    FactsWrite();
+    return 0;
+  }
+  if (std::strcmp(action, "filereports") == 0) {
+    krIDebug::create();
+    FileReports();
     krIDebug::destroy();
     FactsWrite();
     return 0;
