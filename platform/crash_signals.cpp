@@ -1,5 +1,5 @@
-// Crash signals: SIGSEGV, SIGBUS, SIGFPE and SIGILL with sigaction on an
-// alternate signal stack. The handler takes the machine state of the fault and
+// Crash signals: SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT with sigaction on
+// an alternate signal stack. The handler takes the machine state of the fault and
 // hands it to the runtime's report.
 #include "platform/crash_signals.h"
 
@@ -25,7 +25,7 @@ namespace vkt::platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // The report formats text, writes a file and may show a dialog from here.
 constexpr size_t kAltStackSize = 512 * 1024;

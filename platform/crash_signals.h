@@ -1,6 +1,7 @@
 // Processor faults of the running program (bad memory access, arithmetic
-// fault, illegal instruction) caught by signal handlers that run on an
-// alternate stack of their own, so even a fault on an exhausted stack is seen.
+// fault, illegal instruction) and aborts (a failed assertion, an uncaught
+// exception, the C library's heap check) caught by signal handlers that run on
+// an alternate stack of their own, so even a fault on an exhausted stack is seen.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 namespace vkt::platform {
 
 enum CrashSignalKind : int {
-  kCrashOther = 0,
+  kCrashOther = 0,               // SIGABRT; SIGFPE other than a division by zero
   kCrashMemory = 1,              // SIGSEGV, SIGBUS
   kCrashDivide = 2,              // SIGFPE from a division by zero
   kCrashIllegalInstruction = 3,  // SIGILL

@@ -6,6 +6,8 @@
 #include "platform/system_memory.h"
 
 int main(int, char**) {
+  // A fault or an abort anywhere in the host from here on is logged.
+  CrashHandlingStart();
   // The host's own command line is not passed on: an application receives its
   // arguments only through the configuration section "commandline".
   // Scene changes free and load pictures of the same sizes again and again.

@@ -483,6 +483,9 @@ TEST_F(HostCrash, AFaultOnAnyThreadEndsTheHostWithItsStatus) {
       {"the message thread", "message", "", "", SIGSEGV},
       {"the sound device's thread", "wait", "waiting.txt", "SDLAudio", SIGFPE},
       {"the sound device's thread", "wait", "waiting.txt", "SDLAudio", SIGILL},
+      // An abort (a failed assertion, an uncaught exception) on either.
+      {"the game's thread inside GL", "gl", "drawing.txt", "main", SIGABRT},
+      {"the sound device's thread", "wait", "waiting.txt", "SDLAudio", SIGABRT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + strsignal(c.signal));
@@ -510,6 +513,65 @@ TEST_F(HostCrash, AFaultOnAnyThreadEndsTheHostWithItsStatus) {
     EXPECT_EQ(log.rfind("VKT runtime Crashlog\n", 0), 0u) << log;
     EXPECT_NE(log.find("\nCrash Information:\n\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\nCall stack:\n\n   #0 "), std::string::npos) << log;
+  }
+}
+
+// The C library's heap check finds a block of the game's freed twice and
+// aborts: the crash log is written, and the host ends with 134 at once, its
+// queued module never started (the C library's locks may be taken).
+TEST_F(HostCrash, AnAbortIsLoggedAndEndsTheHostWithItsStatus) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer owns the allocator and reports the double free itself";
+#endif
+  for (const char* quitTime : {"", "SysQuitAfterTime = 60000\n"}) {
+    SCOPED_TRACE(quitTime);
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    Settings(quitTime, "fault = doublefree\n");
+    ProgramResult r = Run();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + SIGABRT) << r.err;
+    EXPECT_NE(r.err.find("double free"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work.path / "after.txt"));
+    std::vector<fs::path> logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u) << r.err;
+    const std::string log = ReadWholeFile(logs[0]);
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nCrash Information:\n\nApp caused an exception \\(0\\) at 0x[0-9a-f]+ "
+                                                  "which is 0x[0-9a-f]+ bytes from its load address")))
+        << log;
+    EXPECT_NE(log.find("\nCall stack:\n\n   #0 "), std::string::npos) << log;
+  }
+}
+
+// The host's crash handling is in place from its start: an extension library
+// that faults or aborts as the host loads it, before any game module runs,
+// leaves its crash log in the folder the host was started from.
+TEST_F(HostCrash, AFaultBeforeTheModuleRunsIsLoggedToo) {
+  fs::create_directories(data.path / "extensions");
+  fs::copy_file(fs::path(VKT_BINARY_DIR) / "testext" / "testext.so", data.path / "extensions" / "testext.so");
+  chmod((data.path / "extensions" / "testext.so").c_str(), 0755);
+  const struct {
+    const char* fault;
+    int signal;
+    const char* text;
+  } cases[] = {
+      {"null", SIGSEGV, "Memory exception \\(11\\) attempting to access: 0x0+ \\[ip=0x[0-9a-f]+\\]"},
+      {"abort", SIGABRT, "Runtime caused an exception \\(0\\) \\[ip=0x[0-9a-f]+\\]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    Settings("", "");
+    ProgramResult r = Run({std::string("TESTEXT_FAULT=") + c.fault});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + c.signal) << r.err;
+    EXPECT_FALSE(fs::exists(work.path / "after.txt"));
+    std::vector<fs::path> logs = CrashLogs();
+    ASSERT_EQ(logs.size(), 1u) << r.err;
+    const std::string log = ReadWholeFile(logs[0]);
+    EXPECT_EQ(log.rfind("VKT runtime Crashlog\n", 0), 0u) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nCrash Information:\n\n" + std::string(c.text) + "\n")))
+        << log;
+    EXPECT_NE(log.find("testext.so"), std::string::npos) << log;  // the call stack names the library
   }
 }
 

@@ -1,8 +1,9 @@
 // Crash reports: a processor fault in the game module is written to a crash
 // log, shown to the person at the machine, and ends only the application, so
-// the loader can go on with the next one. The loader's hooks CrashHandlingArm,
-// CrashHandlingDisarm and CrashCodeTake are declared in
-// core/switchboard/module_hooks.h.
+// the loader can go on with the next one; any other fault or an abort, in the
+// host from its start on, is logged and shown the same way and ends the host.
+// The loader's hooks CrashHandlingArm, CrashHandlingDisarm and CrashCodeTake
+// are declared in core/switchboard/module_hooks.h.
 #pragma once
 
 #include "vkt/vkt_types.h"
@@ -17,6 +18,11 @@ enum CrashKind : s32 {
 namespace vkt::platform {
 struct CrashSignalInfo;
 }
+
+// Installs the crash handling for the whole life of the host, before anything
+// else runs: the log goes to the folder the host was started from until the
+// file system names the default drive's.
+void CrashHandlingStart();
 
 // Writes the crash log, builds and shows the crash text and ends the
 // application, or the process with 128 + the signal when there is no

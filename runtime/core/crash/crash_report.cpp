@@ -37,9 +37,9 @@ constexpr s32 kWriteModeCode = 20;  // the file module's code of "w": create, tr
 constexpr s32 kLogHeaderSize = 1024;
 constexpr s32 kLogFolderSize = 512;
 
-// What the log needs of other modules is gathered when handling is armed: a
-// fault may come from inside the allocator or under another module's lock, and
-// the report must still be written without either.
+// What the log needs of other modules is gathered ahead of any fault: a fault
+// may come from inside the allocator or under another module's lock, and the
+// report must still be written without either.
 struct CrashLogPrepared {
   char header[kLogHeaderSize];  // every line before the crash text
   s32 headerLength;
@@ -48,16 +48,21 @@ struct CrashLogPrepared {
 };
 
 struct CrashState {
-  const void* reference = nullptr;  // the module's _KvAppEntry, for offsets in the text
-  uintptr_t moduleBegin = 0, moduleEnd = 0;  // what the module's segments span; 0, 0 when unknown
+  // The running application's module: its _KvAppEntry, for offsets in the
+  // text, and what its segments span (0, 0 while none runs or it is unknown).
+  // Read by a fault on any thread.
+  std::atomic<const void*> reference{nullptr};
+  std::atomic<uintptr_t> moduleBegin{0}, moduleEnd{0};
   // Written by the faulting thread, whichever it is.
   std::atomic<s32> code{0};    // taken by the loader once the application has ended
   std::atomic<s32> signal{0};  // of the last crash an application ended with, for the host's exit status
-  bool armed = false;
-  // Set once what a report reads of the armed state (above and the log's) is
-  // in place, before the handlers are: a fault on any thread reads it whole.
-  std::atomic<bool> published{false};
-  CrashLogPrepared log{};
+  bool installed = false;
+  bool installedForApplication = false;  // by the application's arming alone: removed when it ends
+  // The log's lines and folder, prepared again when the folder may have
+  // changed: one record is filled while a fault on another thread reads the
+  // other, which stays published until the new one is whole.
+  CrashLogPrepared logs[2]{};
+  std::atomic<const CrashLogPrepared*> log{nullptr};
   // The dialog waits until the application has been left: it is ordinary
   // code (windows, the heap) that has no place inside the fault.
   char dialogText[kCrashTextSize] = {};
@@ -94,10 +99,11 @@ s32 CrashTextBuild(char* text, s32 kind, s32 code, const void* instruction, cons
   } else if (AppIsRunning()) {
     ThreadRecord* record = ThreadRecordGet();
     const void* current = record ? record->currentEntry : nullptr;
-    u32 offset = static_cast<u32>(reinterpret_cast<uintptr_t>(instruction) - reinterpret_cast<uintptr_t>(g_crash.reference));
+    const void* reference = g_crash.reference.load();
+    u32 offset = static_cast<u32>(reinterpret_cast<uintptr_t>(instruction) - reinterpret_cast<uintptr_t>(reference));
     used = Append(text, used,
                   "App caused %s (%d) at %p which is %#x bytes from its load address %p (current vkt function address is %p)",
-                  KindText(kind), code, instruction, offset, g_crash.reference, current);
+                  KindText(kind), code, instruction, offset, reference, current);
   } else {
     used = Append(text, used, "Runtime caused %s (%d)", KindText(kind), code);
   }
@@ -130,23 +136,34 @@ const char* StringOrEmpty(s32 property) {
   return text ? text : "";
 }
 
-// The log's fixed lines and its folder, ahead of any fault.
+// The folder of "crashlog-<ms>.txt": the default drive's once the file system
+// is up, else the folder the host was started from, which that drive maps.
+bool CrashLogFolder(char* folder, size_t size) {
+  char host[kLogFolderSize];
+  if (SubsystemIsOn(SUBSYS_FILE)) {
+    if (vktFileGetHostPath(host, "crashlog-0.txt", kWriteModeCode, sizeof host, VKT_MODULE_DEVICE) != 0) return false;
+    char* slash = std::strrchr(host, '/');
+    if (!slash) return false;
+    slash[1] = '\0';
+  } else if (!plat::CurrentFolder(host, sizeof host)) {
+    return false;
+  }
+  // The folder's spelling on disk, so the fault needs no case-blind lookup.
+  if (!plat::PathResolve(host, folder, size)) return false;
+  size_t length = std::strlen(folder);
+  if (length == 0 || length + 2 > size) return false;
+  if (folder[length - 1] != '/') std::memcpy(folder + length, "/", 2);
+  return true;
+}
+
+// The log's fixed lines and its folder, ahead of any fault; only the time in
+// its name is left for the fault.
 void CrashLogPrepare() {
-  CrashLogPrepared* log = &g_crash.log;
+  const CrashLogPrepared* published = g_crash.log.load(std::memory_order_acquire);
+  CrashLogPrepared* log = published == &g_crash.logs[0] ? &g_crash.logs[1] : &g_crash.logs[0];
   *log = {};
   ErrorSuppressScope quiet;
-  // "crashlog-<ms>.txt" on the default drive; only the time in its name is
-  // left for the fault.
-  char host[kLogFolderSize];
-  if (vktFileGetHostPath(host, "crashlog-0.txt", kWriteModeCode, sizeof host, VKT_MODULE_DEVICE) != 0) return;
-  char* slash = std::strrchr(host, '/');
-  if (!slash) return;
-  slash[1] = '\0';
-  // The folder's spelling on disk, so the fault needs no case-blind lookup.
-  if (!plat::PathResolve(host, log->folder, sizeof log->folder)) return;
-  size_t folderLength = std::strlen(log->folder);
-  if (folderLength == 0 || folderLength + 2 > sizeof log->folder) return;
-  if (log->folder[folderLength - 1] != '/') std::memcpy(log->folder + folderLength, "/", 2);
+  if (!CrashLogFolder(log->folder, sizeof log->folder)) return;
   s32 osVersion = PropertyOrZero(13);
   HeaderPrintf(log, "VKT runtime Crashlog\n");
   HeaderPrintf(log, "--------------------\n\n");
@@ -159,14 +176,16 @@ void CrashLogPrepare() {
   HeaderPrintf(log, "   Device Class   : %s (%d)\n", "", PropertyOrZero(1));
   HeaderPrintf(log, "\nCrash Information:\n\n");
   log->ready = true;
+  g_crash.log.store(log, std::memory_order_release);
 }
 
 // Runs inside the fault: formats into fixed buffers and writes with plain
 // writes. The file is created private (mode 0600) and never through a link
 // planted under its name: it holds addresses and register contents of the process.
 void CrashLogWrite(const char* text, s32 length, const plat::CrashSignalInfo* machine) {
-  const CrashLogPrepared& log = g_crash.log;
-  if (!log.ready) return;
+  const CrashLogPrepared* prepared = g_crash.log.load(std::memory_order_acquire);
+  if (!prepared || !prepared->ready) return;
+  const CrashLogPrepared& log = *prepared;
   char path[kLogFolderSize + 64];
   vktSnprintf(path, sizeof path, "%scrashlog-%lld.txt", log.folder, static_cast<long long>(vktTimerGetMs()));
   int fd = plat::CrashFileCreate(path);
@@ -191,8 +210,9 @@ void CrashLogWrite(const char* text, s32 length, const plat::CrashSignalInfo* ma
 // as the application's.
 bool InApplicationCode(const void* instruction) {
   auto at = reinterpret_cast<uintptr_t>(instruction);
-  if (!instruction || g_crash.moduleEnd == 0) return true;
-  return at >= g_crash.moduleBegin && at < g_crash.moduleEnd;
+  const uintptr_t begin = g_crash.moduleBegin.load(), end = g_crash.moduleEnd.load();
+  if (!instruction || end == 0) return true;
+  return at >= begin && at < end;
 }
 
 // The status a shell shows for a program that the signal ended.
@@ -238,11 +258,10 @@ s32 CrashCodeOfKind(s32 kind) {
 }
 
 void ExceptionReport(s32 kind, const void* instruction, const void* data, const plat::CrashSignalInfo* machine) {
-  const bool published = g_crash.published.load(std::memory_order_acquire);
   // A fault outside the application's own code came inside a call it made
   // (into the runtime, the GL driver, the C library) and left that in the
   // middle of a change: its locks taken, its worker threads waiting.
-  const bool insideACall = published && !InApplicationCode(instruction);
+  const bool insideACall = !InApplicationCode(instruction);
   if (s32 code = CrashCodeOfKind(kind)) g_crash.code.store(code);
   char text[kCrashTextSize];
   s32 length = CrashTextBuild(text, kind, g_crash.code.load(), instruction, data);
@@ -253,9 +272,14 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
   }
   // The log first, with plain system calls and no lock: whatever the rest of
   // the report meets, the crash is on record.
-  if (published) CrashLogWrite(text, length, machine);
+  CrashLogWrite(text, length, machine);
   vktDebugOutputString(text);
   const s32 signal = machine && machine->signal > 0 ? machine->signal : SignalOfKind(kind);
+  // An abort was asked for by code that found the process beyond going on (a
+  // failed assertion, an uncaught exception, the C library's heap check), with
+  // the C library's own locks taken on the way: it ends the process whoever
+  // raised it.
+  const bool abortAsked = signal == SIGABRT;
   g_crash.signal.store(signal);
   const bool boxWanted = DebugSettingsCurrent().quitTimeMs < 0;
 
@@ -268,7 +292,7 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
   // waiting for the one that faulted. The box, a window and the heap, is
   // shown by a thread outside the fault while this one waits in it.
   const bool leavesApplication =
-      (ThreadIsLoaderThread() || vktThreadCurrentRecord()) && AppIsRunning() && !insideACall;
+      (ThreadIsLoaderThread() || vktThreadCurrentRecord()) && AppIsRunning() && !insideACall && !abortAsked;
   if (!leavesApplication) {
     if (!boxWanted) DeviceExitProcess(StatusOfSignal(signal));
     std::memcpy(g_crash.dialogText, text, sizeof g_crash.dialogText);
@@ -297,13 +321,22 @@ void ExceptionReport(s32 kind, const void* instruction, const void* data, const 
   if (locked) RuntimeLockRelease();
 }
 
-void CrashHandlingArm(const void* entryAddress) {
-  g_crash.reference = entryAddress;
-  if (!plat::LibraryAddressRange(entryAddress, &g_crash.moduleBegin, &g_crash.moduleEnd))
-    g_crash.moduleBegin = g_crash.moduleEnd = 0;
+void CrashHandlingStart() {
   CrashLogPrepare();
-  g_crash.published.store(true, std::memory_order_release);
-  g_crash.armed = plat::CrashSignalsInstall(OnCrashSignal);
+  g_crash.installed = plat::CrashSignalsInstall(OnCrashSignal);
+}
+
+void CrashHandlingArm(const void* entryAddress) {
+  uintptr_t begin = 0, end = 0;
+  if (!plat::LibraryAddressRange(entryAddress, &begin, &end)) begin = end = 0;
+  g_crash.reference.store(entryAddress);
+  g_crash.moduleBegin.store(begin);
+  g_crash.moduleEnd.store(end);
+  // The log's folder follows the application's (a data sub-folder moves it).
+  CrashLogPrepare();
+  if (!g_crash.installed) {
+    g_crash.installed = g_crash.installedForApplication = plat::CrashSignalsInstall(OnCrashSignal);
+  }
 }
 
 void CrashHandlingDisarm() {
@@ -311,9 +344,14 @@ void CrashHandlingDisarm() {
   // now, and the report is over.
   CrashDialogShowPending();
   plat::CrashWatchStop();
-  if (g_crash.armed) plat::CrashSignalsRemove();
-  g_crash.armed = false;
-  g_crash.published.store(false, std::memory_order_release);
+  g_crash.moduleEnd.store(0);
+  g_crash.moduleBegin.store(0);
+  g_crash.reference.store(nullptr);
+  // The host's own handling stays until it ends.
+  if (g_crash.installedForApplication) {
+    plat::CrashSignalsRemove();
+    g_crash.installed = g_crash.installedForApplication = false;
+  }
 }
 
 s32 CrashExitStatus() {

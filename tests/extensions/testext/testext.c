@@ -1,6 +1,10 @@
 /* An extension library: the host calls _KvMain with an API table, then
- * RegisterExt, which registers the "TestExt" table through the kit. */
+ * RegisterExt, which registers the "TestExt" table through the kit. With
+ * TESTEXT_FAULT set in the environment RegisterExt faults instead, as the host
+ * loads its extensions before any game module runs: "null" writes through a
+ * null pointer, "abort" aborts. */
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "vkt/vkt_api_table.h"
@@ -27,6 +31,11 @@ __attribute__((visibility("default"))) const char* _KvMain(const AppApiTable* ta
   return g_register ? NULL : "TestExt: the host offers no vktExtKitRegister";
 }
 
-__attribute__((visibility("default"))) void RegisterExt(void) {
+static int* volatile g_null;
+
+__attribute__((visibility("default"), no_sanitize("undefined"))) void RegisterExt(void) {
+  const char* fault = getenv("TESTEXT_FAULT");
+  if (fault && strcmp(fault, "null") == 0) *g_null = 1;
+  if (fault && strcmp(fault, "abort") == 0) abort();
   g_register("TestExt", kTable, (int)sizeof kTable, NULL, NULL, NULL, 0);
 }

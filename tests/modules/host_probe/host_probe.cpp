@@ -9,7 +9,9 @@
 //           run as that second application it queues "c.q86" with "after"),
 //           then faults as [probe] fault says: null (a write through a null
 //           pointer), divide (an integer division by zero), illegal, or
-//           overflow (recursion until the stack's guard page); message (a
+//           overflow (recursion until the stack's guard page); doublefree
+//           (a block freed twice, which the C library's heap check ends
+//           with an abort); message (a
 //           write through a null pointer on the host's message thread,
 //           while the module waits for it); or waits for the test's signal:
 //           gl (inside GL calls, probe_gl.h) or wait (yielding, after
@@ -27,6 +29,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -156,6 +159,10 @@ void WaitForSignal() {
     Recurse(nullptr);
   } else if (!std::strcmp(fault, "illegal")) {
     __builtin_trap();
+  } else if (!std::strcmp(fault, "doublefree")) {
+    void* volatile block = std::malloc(64);
+    std::free(block);
+    std::free(block);
   } else {
     WriteThroughNull();
   }
