@@ -68,6 +68,17 @@ int CrashWatchLimitMs();
 // Makes the watch's threads once for the process (CrashSignalsInstall does).
 bool CrashWatchPrepare();
 
+// The run-time limit's watch, on the same thread: a process asked to end at
+// its run-time limit that is still running QuitWatchGraceMs after it (its
+// game's thread stuck in a driver, or a game that never looks at the request)
+// is ended there with one line on standard error and QuitWatchStatus (128 +
+// SIGALRM). A fault's report, while one runs, is watched first. Arming again
+// moves the limit; false when the watch's thread cannot be made.
+bool QuitWatchArm(int limitMs);
+void QuitWatchDisarm();
+int QuitWatchGraceMs();
+int QuitWatchStatus();
+
 // The part of a report that has no place inside a fault (a window, the heap),
 // for a fault after which nothing goes on: `work(argument)` runs on a thread of
 // its own, made at install, and then the process ends with `status` unless the

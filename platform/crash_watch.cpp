@@ -1,7 +1,8 @@
 // The crash watch: a thread of its own that ends the process when the report
-// of a fault has not finished in time, and a second one that runs what a
-// report needs outside the fault. Everything the faulting side does is a store
-// to a lock-free atomic, a sem_post or a pause, all safe inside a signal handler.
+// of a fault has not finished in time, or when the process runs on past its
+// run-time limit, and a second one that runs what a report needs outside the
+// fault. Everything the faulting side does is a store to a lock-free atomic, a
+// sem_post or a pause, all safe inside a signal handler.
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -19,6 +20,11 @@ namespace vkt::platform {
 namespace {
 
 constexpr int kLimitMs = 10000;
+// How long a process asked to end at its run-time limit may take to do so.
+constexpr int kQuitGraceMs = 30000;
+// The status of a process the run-time limit's watch ends, as a shell shows a
+// program that a timer's signal ended.
+constexpr int kQuitStatus = 128 + SIGALRM;
 // The deadline while there is none: stopped, or held for a person.
 constexpr int64_t kNoDeadline = INT64_MAX;
 
@@ -27,6 +33,8 @@ struct CrashWatch {
   std::atomic<bool> made{false};
   std::atomic<int> status{0};  // 0 while stopped
   std::atomic<int64_t> deadlineMs{kNoDeadline};
+  // The run-time limit's; a fault's report, while one runs, goes first.
+  std::atomic<int64_t> quitDeadlineMs{kNoDeadline};
 };
 CrashWatch g_watch;
 
@@ -82,10 +90,12 @@ size_t WithNumber(char* out, size_t used, const char* text, int number) {
   return used;
 }
 
-[[noreturn]] void EndProcess(int status) {
-  char line[128];
-  size_t used = WithNumber(line, 0, "The crash report did not finish within ", kLimitMs / 1000);
-  used = WithNumber(line, used, " s: the host ends with status ", status);
+// "<what> within <seconds> s<why>: the host ends with status <status>" on
+// standard error, then the end.
+[[noreturn]] void EndProcess(const char* what, int limitMs, const char* why, int status) {
+  char line[160];
+  size_t used = WithNumber(line, 0, what, limitMs / 1000);
+  used = WithNumber(line, used, why, status);
   line[used++] = '\n';
   ssize_t ignored = ::write(STDERR_FILENO, line, used);
   (void)ignored;
@@ -96,19 +106,37 @@ void* WatchLoop(void*) {
   for (;;) {
     const int status = g_watch.status.load(std::memory_order_acquire);
     const int64_t deadline = g_watch.deadlineMs.load(std::memory_order_acquire);
-    if (status == 0 || deadline == kNoDeadline) {
+    const int64_t quitDeadline = g_watch.quitDeadlineMs.load(std::memory_order_acquire);
+    if (status != 0) {
+      if (deadline == kNoDeadline) {
+        WaitForPost(kNoDeadline);
+        continue;
+      }
+      const int64_t left = deadline - NowMs();
+      if (left > 0) {
+        WaitForPost(left);
+        continue;
+      }
+      // Held, resumed or stopped in the meantime: look again.
+      if (g_watch.status.load(std::memory_order_acquire) == status &&
+          g_watch.deadlineMs.load(std::memory_order_acquire) == deadline)
+        EndProcess("The crash report did not finish within ", kLimitMs, " s: the host ends with status ", status);
+      continue;
+    }
+    if (quitDeadline == kNoDeadline) {
       WaitForPost(kNoDeadline);
       continue;
     }
-    const int64_t left = deadline - NowMs();
+    const int64_t left = quitDeadline - NowMs();
     if (left > 0) {
       WaitForPost(left);
       continue;
     }
-    // Held, resumed or stopped in the meantime: look again.
-    if (g_watch.status.load(std::memory_order_acquire) == status &&
-        g_watch.deadlineMs.load(std::memory_order_acquire) == deadline)
-      EndProcess(status);
+    // A fault came, or the limit was moved or taken away, in the meantime: look again.
+    if (g_watch.status.load(std::memory_order_acquire) == 0 &&
+        g_watch.quitDeadlineMs.load(std::memory_order_acquire) == quitDeadline)
+      EndProcess("The host did not end within ", kQuitGraceMs, " s of its run-time limit: it ends with status ",
+                 kQuitStatus);
   }
 }
 
@@ -189,5 +217,20 @@ void CrashWatchResume() {
 }
 
 int CrashWatchLimitMs() { return kLimitMs; }
+
+bool QuitWatchArm(int limitMs) {
+  if (!CrashWatchPrepare()) return false;
+  g_watch.quitDeadlineMs.store(NowMs() + (limitMs > 0 ? limitMs : 0) + kQuitGraceMs, std::memory_order_release);
+  Wake();
+  return true;
+}
+
+void QuitWatchDisarm() {
+  g_watch.quitDeadlineMs.store(kNoDeadline, std::memory_order_release);
+  Wake();
+}
+
+int QuitWatchGraceMs() { return kQuitGraceMs; }
+int QuitWatchStatus() { return kQuitStatus; }
 
 }  // namespace vkt::platform

@@ -516,6 +516,23 @@ TEST_F(HostCrash, AFaultOnAnyThreadEndsTheHostWithItsStatus) {
   }
 }
 
+// A run-time limit reaches the game only at its next yield. A game whose
+// thread never comes back from the GL driver (here it keeps the driver busy
+// without yielding) is ended by the limit's watch some seconds after it, with
+// one line on standard error; before, such a host ran on for ever.
+TEST_F(HostCrash, ARunTimeLimitEndsAHostWhoseGameStaysInsideTheDriver) {
+  Settings("WinWidth = 1024\nWinHeight = 768\nSysQuitAfterTime = 1000\n", "fault = gl\nwaitms = 600000\n");
+  ProgramResult r = Run({"SDL_AUDIODRIVER=dummy"}, 300);
+  ASSERT_FALSE(r.timedOut) << r.err;
+  EXPECT_EQ(r.status, 128 + SIGALRM) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("The host did not end within [0-9]+ s of its run-time limit: it ends with status 142\n")))
+      << r.err;
+  EXPECT_TRUE(fs::exists(work.path / "drawing.txt"));
+  EXPECT_FALSE(fs::exists(work.path / "survived.txt"));
+  EXPECT_TRUE(CrashLogs().empty());
+}
+
 // The C library's heap check finds a block of the game's freed twice and
 // aborts: the crash log is written, and the host ends with 134 at once, its
 // queued module never started (the C library's locks may be taken).

@@ -30,6 +30,8 @@ void vktDeviceVolumeKey(bool up);
 void DeviceThreadSleep(s32 milliseconds);
 // Turns the debug module's quit-after-time into a deadline from now (at each application start).
 void DeviceQuitDeadlineArm();
+// The application has ended: its run-time limit no longer applies.
+void DeviceQuitDeadlineDisarm();
 
 // The host program's file; 1 when it cannot be found.
 s32 vktDeviceGetModulePath(char* out, s32 size);

@@ -13,7 +13,10 @@
 #include "core/thread/shared_mark.h"
 #include "core/thread/thread.h"
 #include "core/timer/timer.h"
+#include "platform/crash_signals.h"
 #include "vkt/vkt_api.h"
+
+namespace plat = vkt::platform;
 
 namespace {
 
@@ -223,11 +226,17 @@ void DeviceQuitDeadlineArm() {
   s32 limit = DebugQuitTimeMs();
   if (limit <= 0) {
     run.deadlineArmed = false;
+    plat::QuitWatchDisarm();
     return;
   }
   run.quitDeadline = vktTimerGetMs() + static_cast<u64>(limit);
   run.deadlineArmed = true;
+  // The request reaches the application only at its next yield: one stuck
+  // inside a driver, or one that never looks, is ended from outside.
+  plat::QuitWatchArm(limit);
 }
+
+void DeviceQuitDeadlineDisarm() { plat::QuitWatchDisarm(); }
 
 s32 DeviceTestInjectEvent(u32 device, s32 callbackId, const void* data, u32 dataSize) {
   return CallbackRaise(device, callbackId, const_cast<void*>(data), dataSize, nullptr, false, nullptr, nullptr);

@@ -62,7 +62,10 @@ s32 DevicePreviousCrashCode() { return g_core.previousCrashCode; }
 
 void DeviceAppRunningSet(bool running) {
   // The run-time limit counts from the application's start.
-  if (running) DeviceQuitDeadlineArm();
+  if (running)
+    DeviceQuitDeadlineArm();
+  else
+    DeviceQuitDeadlineDisarm();
   g_core.appRunning.store(running);
 }
 bool DeviceAppIsRunning() { return g_core.appRunning.load(); }

@@ -336,7 +336,9 @@ void ProbeGlWaits() {
   ProbeWriteFile("ram://drawing.txt", "drawing\n");
   // Nothing but GL calls, more than the driver's threads keep up with: the
   // thread spends its time inside the driver, most of it waiting for them.
-  const u64 until = vktTimerGetMs() + kWaitForTestMs;
+  s32 waitMs = static_cast<s32>(kWaitForTestMs);
+  vktConfigGetInt("probe", "waitms", &waitMs);
+  const u64 until = vktTimerGetMs() + static_cast<u64>(waitMs);
   while (vktTimerGetMs() < until) g_quad.Draw(20);
   GlStop(&gl);
 }

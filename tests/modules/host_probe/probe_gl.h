@@ -15,7 +15,8 @@
 //               GL layer does when its context may be lost, clears and reads
 //               back frames without a pause once ram://drawing.txt is
 //               written, so that the test can signal the thread while it is
-//               inside the driver
+//               inside the driver; for [probe] waitms (default 30000), never
+//               yielding
 //   glscript    swaps frames (at most [probe] frames, default 600) until a quit
 //               request and writes each key callback and the request, with the
 //               count of frames swapped, to ram://glscript.txt
