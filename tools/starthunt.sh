@@ -14,11 +14,13 @@
 set -euo pipefail
 usage() {
   cat <<EOF
-usage: $0 [--runs N] [--jobs J] [--busy B] [--quit-ms MS] [--limit S] [--heap-checks] [--valgrind] [--out DIR]
+usage: $0 [--runs N] [--jobs J] [--busy B] [--quit-ms MS] [--menu-ms MS] [--limit S] [--heap-checks] [--valgrind] [--out DIR]
   --runs N        starts (default 100)
   --jobs J        games at once, at most 3 (default 3)
   --busy B        busy processes beside them (default 2)
   --quit-ms MS    the run-time limit of a start (default 18000)
+  --menu-ms MS    when the main menu is surely up, for the player's name and Continue (default 9000;
+                  a sanitizer build or a busy machine needs more)
   --limit S       seconds after which a start counts as hung (default: quit time + 20, before
                   the host's own watch ends a host stuck past its run-time limit, at + 30)
   --heap-checks   the C library's heap checks: libc_malloc_debug, glibc.malloc.check=3, MALLOC_PERTURB_
@@ -27,7 +29,7 @@ usage: $0 [--runs N] [--jobs J] [--busy B] [--quit-ms MS] [--limit S] [--heap-ch
 Needs a built tree (bash tools/build.sh, or BUILD_DIR).
 EOF
 }
-runs=100 jobs=3 busy=2 quit_ms=18000 limit="" heap_checks=0 valgrind=0 out=""
+runs=100 jobs=3 busy=2 quit_ms=18000 menu_ms=9000 limit="" heap_checks=0 valgrind=0 out=""
 while [ $# -gt 0 ]; do
   case "$1" in
     -h|--help) usage; exit 0 ;;
@@ -35,6 +37,7 @@ while [ $# -gt 0 ]; do
     --jobs) jobs="$2"; shift 2 ;;
     --busy) busy="$2"; shift 2 ;;
     --quit-ms) quit_ms="$2"; shift 2 ;;
+    --menu-ms) menu_ms="$2"; shift 2 ;;
     --limit) limit="$2"; shift 2 ;;
     --heap-checks) heap_checks=1; shift ;;
     --valgrind) valgrind=1; shift ;;
@@ -44,6 +47,7 @@ while [ $# -gt 0 ]; do
 done
 number() { [[ "$2" =~ ^[0-9]+$ ]] || { echo "$0: $1 wants a number, not '$2'" >&2; usage >&2; exit 2; }; }
 number --runs "$runs"; number --jobs "$jobs"; number --busy "$busy"; number --quit-ms "$quit_ms"
+number --menu-ms "$menu_ms"
 [ -z "$limit" ] || number --limit "$limit"
 if [ "$jobs" -lt 1 ] || [ "$jobs" -gt 3 ]; then echo "$0: --jobs is 1 to 3 (the machine is shared)" >&2; exit 2; fi
 limit="${limit:-$((quit_ms / 1000 + 20))}"
@@ -76,7 +80,7 @@ tap() {
 # The player, made once.
 cp -r "$built" "$out/game"
 mkdir "$out/seed"
-wait_ms 10000                     # the splash screen, then the new-player window (6 s, more on a busy machine)
+wait_ms $((menu_ms + 1000))      # the splash screen, then the new-player window (6 s, more on a busy machine)
 line "char Hunt"; wait_ms 100
 tap 312 364                       # the challenge mode
 tap 512 584                       # OK: the attic
@@ -98,7 +102,7 @@ fi
 # Every start: Continue into the attic, ended by the run-time limit.
 frame=0
 script=""
-wait_ms 9000                      # the splash screen, then the main menu
+wait_ms "$menu_ms"                # the splash screen, then the main menu
 tap 512 264                       # Continue; again, in case the menu came late
 wait_ms 3000
 tap 512 264
@@ -176,7 +180,7 @@ for n in $(seq 1 "$runs"); do
   # The busy processes never end: only a start's end frees a place.
   while [ "$(jobs -pr | grep -cxFf <(printf '%s\n' "${starts[@]}"))" -ge "$jobs" ]; do sleep 1; done
 done
-for pid in "${starts[@]}"; do wait "$pid" || true; done
+for pid in "${starts[@]}"; do wait "$pid" 2>/dev/null || true; done
 stop_busy
 trap - EXIT
 
