@@ -102,38 +102,33 @@ size_t WithNumber(char* out, size_t used, const char* text, int number) {
   _exit(status);
 }
 
+// Waits toward a deadline: true once it has passed, false after a post or a
+// part of the wait (the caller looks at the state again).
+bool PassedAfterWaiting(int64_t deadline) {
+  if (deadline == kNoDeadline) {
+    WaitForPost(kNoDeadline);
+    return false;
+  }
+  const int64_t left = deadline - NowMs();
+  if (left <= 0) return true;
+  WaitForPost(left);
+  return false;
+}
+
 void* WatchLoop(void*) {
   for (;;) {
     const int status = g_watch.status.load(std::memory_order_acquire);
-    const int64_t deadline = g_watch.deadlineMs.load(std::memory_order_acquire);
-    const int64_t quitDeadline = g_watch.quitDeadlineMs.load(std::memory_order_acquire);
     if (status != 0) {
-      if (deadline == kNoDeadline) {
-        WaitForPost(kNoDeadline);
-        continue;
-      }
-      const int64_t left = deadline - NowMs();
-      if (left > 0) {
-        WaitForPost(left);
-        continue;
-      }
+      const int64_t deadline = g_watch.deadlineMs.load(std::memory_order_acquire);
       // Held, resumed or stopped in the meantime: look again.
-      if (g_watch.status.load(std::memory_order_acquire) == status &&
+      if (PassedAfterWaiting(deadline) && g_watch.status.load(std::memory_order_acquire) == status &&
           g_watch.deadlineMs.load(std::memory_order_acquire) == deadline)
         EndProcess("The crash report did not finish within ", kLimitMs, " s: the host ends with status ", status);
       continue;
     }
-    if (quitDeadline == kNoDeadline) {
-      WaitForPost(kNoDeadline);
-      continue;
-    }
-    const int64_t left = quitDeadline - NowMs();
-    if (left > 0) {
-      WaitForPost(left);
-      continue;
-    }
+    const int64_t quitDeadline = g_watch.quitDeadlineMs.load(std::memory_order_acquire);
     // A fault came, or the limit was moved or taken away, in the meantime: look again.
-    if (g_watch.status.load(std::memory_order_acquire) == 0 &&
+    if (PassedAfterWaiting(quitDeadline) && g_watch.status.load(std::memory_order_acquire) == 0 &&
         g_watch.quitDeadlineMs.load(std::memory_order_acquire) == quitDeadline)
       EndProcess("The host did not end within ", kQuitGraceMs, " s of its run-time limit: it ends with status ",
                  kQuitStatus);

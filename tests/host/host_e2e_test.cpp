@@ -295,6 +295,10 @@ struct HostCrash : HostRun {
   void Settings(const std::string& vkt, const std::string& probe) {
     data.Write("app.kcf", "[vkt]\ngameExecutable = a.vkt\n" + vkt + "[probe]\naction = crash\n" + probe);
   }
+  // Each case of a test starts from an empty work folder.
+  void WorkEmpty() const {
+    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+  }
   std::vector<fs::path> CrashLogs() const {
     std::vector<fs::path> logs;
     for (const auto& entry : fs::directory_iterator(work.path))
@@ -314,7 +318,7 @@ const char kMemoryLine[] = "Memory exception \\(11\\) attempting to access: 0x0+
 TEST_F(HostCrash, NullWriteIsLoggedShownAndTheQueuedModuleSeesTheCodes) {
   for (const char* stackSwitch : {"", "SysStackSwitch = 0\n"}) {
     SCOPED_TRACE(stackSwitch);
-    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    WorkEmpty();
     Settings(stackSwitch, "");
     ProgramResult r = Run();
     ASSERT_FALSE(r.timedOut);
@@ -365,7 +369,7 @@ TEST_F(HostCrash, TheLogIsWrittenWithoutTheHeapInsideTheFault) {
                {"", "overflow", SIGSEGV}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + c.fault);
-    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    WorkEmpty();
     Settings(c.settings, std::string("fault = ") + c.fault + "\n");
     ProgramResult r = Run({guard});
     ASSERT_FALSE(r.timedOut);
@@ -395,7 +399,7 @@ TEST_F(HostCrash, ArithmeticAndIllegalInstructionFaultsNameTheModuleOffset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    WorkEmpty();
     Settings("", std::string("fault = ") + c.fault + "\n");
     ProgramResult r = Run();
     ASSERT_FALSE(r.timedOut);
@@ -424,7 +428,7 @@ TEST_F(HostCrash, AStackOverflowNamesTheGuardedStack) {
   // The report itself runs on the signal stack: the faulting stack is used up.
   for (const char* stackSwitch : {"", "SysStackSwitch = 0\n"}) {
     SCOPED_TRACE(stackSwitch);
-    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    WorkEmpty();
     Settings(stackSwitch, "fault = overflow\n");
     ProgramResult r = Run();
     ASSERT_FALSE(r.timedOut);
@@ -489,7 +493,7 @@ TEST_F(HostCrash, AFaultOnAnyThreadEndsTheHostWithItsStatus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + strsignal(c.signal));
-    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    WorkEmpty();
     Settings("WinWidth = 1024\nWinHeight = 768\n", std::string("fault = ") + c.fault + "\n");
     bool sent = false;
     std::string missing;
@@ -542,7 +546,7 @@ TEST_F(HostCrash, AnAbortIsLoggedAndEndsTheHostWithItsStatus) {
 #endif
   for (const char* quitTime : {"", "SysQuitAfterTime = 60000\n"}) {
     SCOPED_TRACE(quitTime);
-    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    WorkEmpty();
     Settings(quitTime, "fault = doublefree\n");
     ProgramResult r = Run();
     ASSERT_FALSE(r.timedOut);
@@ -576,7 +580,7 @@ TEST_F(HostCrash, AFaultBeforeTheModuleRunsIsLoggedToo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
-    for (const auto& old : fs::directory_iterator(work.path)) fs::remove(old.path());
+    WorkEmpty();
     Settings("", "");
     ProgramResult r = Run({std::string("TESTEXT_FAULT=") + c.fault});
     ASSERT_FALSE(r.timedOut);
