@@ -19,22 +19,30 @@ struct Symbol {
   char type;
 };
 
-std::vector<Symbol> DynamicSymbols(const std::string& path, const char* which) {
-  std::string command = std::string("nm -D ") + which + " '" + path + "' 2>&1";
-  std::vector<Symbol> symbols;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return symbols;
-  char line[512];
+// The words of each line a command prints (its errors included).
+std::vector<std::vector<std::string>> OutputWords(const std::string& command) {
+  std::vector<std::vector<std::string>> lines;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return lines;
+  char line[1024];
   while (std::fgets(line, sizeof(line), pipe)) {
     std::istringstream fields(line);
     std::vector<std::string> words;
     for (std::string word; fields >> word;) words.push_back(word);
+    lines.push_back(words);
+  }
+  pclose(pipe);
+  return lines;
+}
+
+std::vector<Symbol> DynamicSymbols(const std::string& path, const char* which) {
+  std::vector<Symbol> symbols;
+  for (const std::vector<std::string>& words : OutputWords(std::string("nm -D ") + which + " '" + path + "'")) {
     if (words.size() < 2) continue;
     std::string name = words.back();
     name = name.substr(0, name.find('@'));
     symbols.push_back({name, words[words.size() - 2][0]});
   }
-  pclose(pipe);
   return symbols;
 }
 
@@ -102,19 +110,10 @@ TEST(GameModuleSymbols, ExportOnlyTheEntryAndImportOnlyPureComputation) {
 
 // The names of the thread-local symbols of a module, from its symbol table.
 std::vector<std::string> ThreadLocalSymbols(const std::string& path) {
-  std::string command = "readelf -sW '" + path + "' 2>&1";
   std::vector<std::string> names;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof(line), pipe)) {
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
-    // Num: Value Size Type Bind Vis Ndx Name
+  // Num: Value Size Type Bind Vis Ndx Name
+  for (const std::vector<std::string>& words : OutputWords("readelf -sW '" + path + "'"))
     if (words.size() >= 8 && words[3] == "TLS") names.push_back(words[7]);
-  }
-  pclose(pipe);
   return names;
 }
 
