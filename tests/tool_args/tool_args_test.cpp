@@ -49,6 +49,7 @@ std::vector<Tool> Tools() {
       {script("install-deps.sh"), {"now"}},
       {script("run.sh"), {"--fast"}},  // without a display run.sh takes no arguments
       {script("screenshot.sh"), {"--small"}},
+      {script("starthunt.sh"), {"--runs", "--jobs"}},
       {script("test.sh"), {"--msan"}},
   };
 }
