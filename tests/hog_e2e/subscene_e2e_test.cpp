@@ -4,11 +4,13 @@
 // shelf left through the HUD's message; and on a touch screen ([vkt]
 // PointTouchScreen) the touch discs, the pinch zoom, the pan with its damped
 // drag and spring-back, the reset on completion and the developer's second
-// finger.
+// finger; and a level finished with a close-up open, come back reset, on its
+// main picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,5 +229,85 @@ TEST_F(SubSceneRun, WithAMouseFingersMoveNothing) {
   EXPECT_FALSE(Heard(dump, "DualTouch").empty()) << dump;
   EXPECT_EQ(Heard(dump, "LevelComplete").size(), 1u) << dump;
 }
+
+// A level finished with a close-up open, as the player finds it again after
+// its round score: played again by Replay, continued and visited again from
+// the map, quit while the round score showed (stored as the quit reset it),
+// or stopped outright there (stored as the round score opened it). Each
+// comes back reset: every close-up closed, and no exit button left over for
+// a full-screen one.
+struct ClosedOnReset {
+  const char* name;
+  const char* level;
+  bool opening;          // the level opens with a conversation to click through
+  int buttonX, buttonY;  // the close-up's button
+  std::string then;      // the first run's script once the round score shows
+  bool nextStart;        // a second run shows the level again
+  bool stoppedOutright;  // ... from the state stored as the round score opened
+};
+
+void PrintTo(const ClosedOnReset& c, std::ostream* out) { *out << c.name; }
+
+struct FinishedWithACloseUpOpen : GameFolderRun, ::testing::WithParamInterface<ClosedOnReset> {
+  void Play(const std::string& script) {
+    ProgramResult r = Run(script);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.err << log;
+  }
+};
+
+const char kLooked[] = "wait frames 3\ndump shown SubScene1\ndump shown GameGuiSubSceneExitButton\nquit\n";
+
+TEST_P(FinishedWithACloseUpOpen, ComesBackResetOnItsMainPicture) {
+  const ClosedOnReset& c = GetParam();
+  const std::string level = c.level, at = std::to_string(c.buttonX) + " " + std::to_string(c.buttonY);
+  const std::string line = "pointer down 812 684\npointer up 812 684\nwait frames 3\n";
+  // The celebration's steps end the level as its last find would.
+  Play("profile create tester\ndestroy splashScreen\nscene " + level + "\nwait ms 1200\n" +
+       (c.opening ? line + line + line : "") + "pointer down " + at + "\npointer up " + at +
+       "\nwait frames 3\ndump shown SubScene1\nmessage hog LevelCompleteCongrats\n"
+       "await roundScoreContinueButton shown\ndump key user levdat:" +
+       level + "\n" + c.then);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> opened = Dumped(dump, "shown SubScene1");
+  ASSERT_FALSE(opened.empty()) << dump;
+  ASSERT_EQ(opened.front(), "1") << dump;
+  if (c.stoppedOutright) {
+    std::string user = ReadWholeFile(work.path / "user0.txt");
+    const std::string key = "levdat:" + level + " = \"";
+    const size_t start = user.find(key), end = user.find('"', start + key.size());
+    ASSERT_NE(start, std::string::npos) << user;
+    std::string kept;
+    for (const std::string& found : LinesOf(dump))
+      if (found.rfind("levdat:" + level + "=", 0) == 0) kept = found.substr(level.size() + 8);
+    ASSERT_FALSE(kept.empty()) << dump;
+    std::ofstream(work.path / "user0.txt", std::ios::binary)
+        << user.replace(start + key.size(), end - start - key.size(), kept);
+  }
+  if (c.nextStart) Play("destroy splashScreen\nscene " + level + "\nawaitbuilt " + level + "\n" + kLooked);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Dumped(dump, "shown SubScene1").back(), "0") << dump;
+  EXPECT_EQ(Dumped(dump, "shown GameGuiSubSceneExitButton").back(), "0") << dump;
+}
+
+// The attic's chest and the library's full-screen shelf.
+constexpr int kShelfX = 132, kShelfY = 584;
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FinishedWithACloseUpOpen,
+    ::testing::Values(
+        ClosedOnReset{"AtticPlayedAgain", "attic", true, kChestX, kChestY,
+                      std::string("press roundScoreReplayButton\n") + kLooked, false, false},
+        ClosedOnReset{"AtticContinuedAndVisitedAgain", "attic", true, kChestX, kChestY,
+                      std::string("press roundScoreContinueButton\nawaitbuilt map\nwait ms 600\nscene attic\n"
+                                  "fadeout 500\nwait ms 1500\n") +
+                          kLooked,
+                      false, false},
+        ClosedOnReset{"AtticQuitAtItsRoundScore", "attic", true, kChestX, kChestY, "quit\n", true, false},
+        ClosedOnReset{"AtticStoppedAtItsRoundScore", "attic", true, kChestX, kChestY, "quit\n", true, true},
+        ClosedOnReset{"LibraryPlayedAgain", "library", false, kShelfX, kShelfY,
+                      std::string("press roundScoreReplayButton\n") + kLooked, false, false},
+        ClosedOnReset{"LibraryStoppedAtItsRoundScore", "library", false, kShelfX, kShelfY, "quit\n", true, true}),
+    [](const ::testing::TestParamInfo<ClosedOnReset>& info) { return std::string(info.param.name); });
 
 }  // namespace

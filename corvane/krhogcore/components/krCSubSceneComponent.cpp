@@ -28,7 +28,7 @@ const char kTouchHitMask[] = "cursors/software/touchHitMask.png";
 
 const krCUniqueId* const kHogMessages[] = {&krNIds::OpenSubScene, &krNIds::CloseTopSubScene,
                                            &krNIds::HintButtonPressed, &krNIds::CollectableEntityCollected,
-                                           &krNIds::AddedEntry};
+                                           &krNIds::AddedEntry, &krNIds::resetLevel};
 const krCUniqueId* const kPointerMessages[] = {&krNIds::pointerDown, &krNIds::pointerMove, &krNIds::pointerUp};
 
 void hogSend(const krCUniqueId& type, s32* index = nullptr) {
@@ -120,6 +120,11 @@ void krCSubSceneComponent::deactivateIfEmpty() {
   hogSend(krNIds::CloseTopSubScene);
   // The HUD's exit button was shown for this close-up: closed by its own
   // last find, it takes the button with it.
+  if (mFullScreen) hogSend(krNIds::SubExitButtonHide);
+}
+
+void krCSubSceneComponent::close() {
+  mEntity->visibleSet(false);
   if (mFullScreen) hogSend(krNIds::SubExitButtonHide);
 }
 
@@ -216,6 +221,12 @@ bool krCSubSceneComponent::messageProcess(const krCUniqueId& type, void* payload
     mEntity->visibleSet(true);
     if (mFullScreen) hogSend(krNIds::SubExitButtonShow);
     return true;
+  }
+  if (type == krNIds::resetLevel) {
+    // A level played again, or come back reset after its end, starts on its
+    // main picture, whichever close-up was open when it ended.
+    if (mIndex > 0 && mEntity->visibleGet()) close();
+    return false;
   }
   if (type == krNIds::AddedEntry) {
     if (contentRemains()) {

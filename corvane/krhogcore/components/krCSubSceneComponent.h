@@ -37,6 +37,9 @@ class krCSubSceneComponent : public krIMessageListenerComponent, public krISubSc
   // An activated item still to be found, or an enabled navigation button.
   bool contentRemains();
   void deactivateIfEmpty();
+  // Hides an open close-up, and the HUD's exit button that a full-screen one
+  // brought.
+  void close();
   // A tap that nothing inside the open sub-scene took.
   void missedTapHandle(const krPointerMessageData& pointer);
   // The marker of the last missed tap while it plays, else null.
