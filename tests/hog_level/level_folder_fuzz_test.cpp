@@ -2,12 +2,12 @@
 // coordinates, settings, texture pages and animation XML, and the particle
 // files its items and effects read), each damaged folder built as the game
 // builds a level (or refused, told, when too few of its items are left for
-// its list), played a few frames, drawn, every item its pick lists list
-// tapped, its puzzles skipped and built again: no crash, no hang, no number
-// past its type (the sanitizer build checks that part), whatever the level
-// was built from stays inside the bounds its items, pictures and puzzles rely
-// on, and every listed item is taken by a tap on its picture, so that the
-// level can end.
+// its list or something it waits for is out of the player's reach), played
+// a few frames, drawn, every item its pick lists list tapped, its puzzles
+// skipped and built again: no crash, no hang, no number past its type (the
+// sanitizer build checks that part), whatever the level was built from stays
+// inside the bounds its items, pictures and puzzles rely on, and every listed
+// item is taken by a tap on its picture, so that the level can end.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -120,8 +120,10 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
     krIHogLevel* level = krIHogLevel::create(name.c_str());
     if (!level) {
       // Items left out (a page whose picture is not named right) can leave
-      // too few for the list: that level is refused, and told.
-      EXPECT_EQ(OutputCount("too few items are left for its list; the level cannot be played"), 1) << Output();
+      // too few for the list, or a piece, a key or a close-up's button
+      // without a picture leave something out of reach: that level is
+      // refused, and told.
+      EXPECT_EQ(OutputCount("; the level cannot be played, going to the main menu."), 1) << Output();
       return;
     }
     krINode::newNodesParent();

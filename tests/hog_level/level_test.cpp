@@ -191,6 +191,7 @@ struct FaultyLines {
   const char* method;  // of the count's line
   int reportsPerLine;  // faults each line gives
   bool linesBuilt;     // whether the faulty lines still build entities
+  const char* picture = nullptr;  // a picture the lines show, written first
 };
 void PrintTo(const FaultyLines& c, std::ostream* out) { *out << c.name; }
 
@@ -208,6 +209,7 @@ TEST_P(LevelFilesOfManyFaultyLines, TellAFewAndTheirCount) {
     text += numbered;
   }
   RomWrite(c.file, text);
+  if (c.picture) Png(c.picture, MakeSolid(4, 4, {1, 2, 3, 255}));
   krCHogLevel* level = Load();
   ASSERT_NE(level, nullptr);
   krCEntity* main = level->entityFind(krStr("SubScene0"));
@@ -233,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Could not load the image scenes/tlev/pck-gone", "krCHogLevelLoaderComponent::load", 2, false},
         FaultyLines{"SlideTilesWithoutTheirGap", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
                     "SLD-tile1.png,#,0\r\n", "No tile named SLD-tile0 is the gap.",
-                    "krCHogLevel::minigameEntitiesInitialise", 1, true},
+                    "krCHogLevel::minigameEntitiesInitialise", 1, true, "scenes/tlev/sld-tile1.png"},
         FaultyLines{"PageAreasFarOffThePage", "scenes/tlev/texturepage0.txt", "scenes/tlev/page0.png\r\n",
                     "scenes/tlev/PCK-apple.png,0,0,99999999,16\r\n", "scenes/tlev/texturepage0.txt: scenes/tlev/PCK-apple.png w=",
                     // Each area is told past the number bound and again past its page.

@@ -82,6 +82,8 @@ struct PickLists : leveltest::LevelWorld {
     };
     for (const std::string& item : items) add(item);
     if (!closeUpItems.empty()) {
+      // The close-up's button, on the main picture: its items can be reached.
+      add("SUB1");
       coords += "BackgroundCloseup.png,100,50\r\n";
       for (const std::string& item : closeUpItems) add(item);
     }
@@ -358,6 +360,9 @@ TEST_F(PickLists, HintsCycleThroughUnfoundItemsThenAVisibleKey) {
   // Items found leave the candidates; with none left the press goes on.
   for (krIPickListEntryGui* entry : List()->entriesGet())
     for (krCEntity* item : entry->entitiesGet()) Collect(item);
+  // The close-up, its item found, takes its button away.
+  s32 closeUp = 1;
+  krCHogMessageDispatcher::instanceGet()->messageDispatch(krNIds::DeactivateSubScene, &closeUp);
   MessageRecorder after(krCHogMessageDispatcher::instanceGet(), {"HintButtonPressed"}, -100);
   after.messagesRegister();
   EXPECT_FALSE(krCHogMessageDispatcher::instanceGet()->messageDispatch(krNIds::HintButtonPressed,

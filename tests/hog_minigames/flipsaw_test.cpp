@@ -87,10 +87,13 @@ TEST_F(Flipsaw, AReloadPlaysThePlaceSoundForEachPieceHomeAndTheSkipFinishes) {
   for (int n = 1; n <= 6; ++n) EXPECT_TRUE(F(n)->atHomeGet()) << n;
 }
 
-TEST_F(Flipsaw, APictureThatCannotBeShuffledStopsAfterAHundredRounds) {
-  ASSERT_NE(Load(1), nullptr);
+// A picture of one piece cannot be shuffled: the shuffle stops and says so.
+// Its piece, left at home unsolved, takes no tap, so the puzzle could never
+// end: the level is refused.
+TEST_F(Flipsaw, APictureThatCannotBeShuffledStopsAfterAHundredRoundsAndIsRefused) {
+  EXPECT_EQ(Load(1), nullptr);
   EXPECT_EQ(OutputCount("still had one at home after 100 shuffles"), 1) << Output();
-  EXPECT_TRUE(F(1)->atHomeGet());
+  EXPECT_EQ(OutputCount("FLP-pane1.png cannot be reached: it takes no input; the level cannot be played"), 1) << Output();
 }
 
 }  // namespace

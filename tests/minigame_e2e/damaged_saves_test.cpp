@@ -2,20 +2,24 @@
 // level leave them, in the real host with the generated game folder: each
 // damage is told once in log.txt, and the player finds the game playable and
 // keeps what was theirs: a level state that does not parse, is not the
-// level's whole state or would show a level that cannot be played gives the
-// level afresh, drawn with its HUD and its listed items found by a tap; a
-// puzzle's stored numbers past what it can use put its pieces on the canvas,
-// still to be played, and a puzzle whose pieces disagree goes on from the
-// least progress they agree on; a current scene that cannot be shown (a
-// layout that is no screen, a level whose page cannot be loaded among them)
-// gives the main menu with a new game and no Continue; a list of players that
-// cannot be read keeps the player's file beside it and gives the next new
-// player a file of their own, and two players listed on one file each keep
-// their own; a count below 0 gives nothing; a play time past its count is
-// held at the top and never passes for a short one.
+// level's whole state or would show a level that cannot be played (something
+// it waits for out of reach, its list hidden, done or short of items without
+// the level's end) gives the level afresh, drawn with its HUD and its listed
+// items found by a tap; a puzzle's stored numbers past what it can use put
+// its pieces on the canvas, still to be played, and a puzzle whose pieces
+// disagree goes on from the least progress they agree on; a current scene
+// that cannot be shown (a layout that is no screen, a level whose page, whose
+// lines' background or whose close-up button, key or dot picture cannot be
+// loaded among them) gives the main menu with a new game and no Continue; a
+// list of players that cannot be read keeps the player's file beside it and
+// gives the next new player a file of their own, and two players listed on
+// one file each keep their own; a count below 0 gives nothing; a play time
+// past its count is held at the top and never passes for a short one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -324,13 +328,51 @@ void LayoutRefused(DamagedSaves& run, const std::string& layout) {
   EXPECT_EQ(run.UserValue("currency"), "30") << run.Work("user0.txt");
 }
 
-// A level too few of whose items could be loaded is not played: nothing of
-// it is stored or paid, and the map is not made the next scene.
-void LevelNotPlayed(DamagedSaves& run) {
-  MainMenuOffersANewGame(run, "attic");
+// A level that cannot be played as its files build it (too few of its items
+// could be loaded, or one it lists cannot be reached) is not played: nothing
+// of it is stored or paid, and the map is not made the next scene.
+void LevelNotPlayed(DamagedSaves& run, const std::string& level) {
+  MainMenuOffersANewGame(run, level);
   EXPECT_EQ(run.UserValue("currency"), "30") << run.Work("user0.txt");
-  EXPECT_EQ(run.UserValue("levdat:attic"), "absent") << run.Work("user0.txt");
+  EXPECT_EQ(run.UserValue("levdat:" + level), "absent") << run.Work("user0.txt");
   EXPECT_EQ(run.UserValue("maplev"), "absent") << run.Work("user0.txt");
+}
+// The player's file leads to the level, one of whose files is damaged.
+void LevelFileDamaged(DamagedSaves& run, const std::string& level, const std::string& file, const std::string& text) {
+  run.SavedGame("currency = \"30\",\r\ncurrlev = \"" + level + "\",\r\n");
+  run.data.Write("scenes/" + level + "/" + file, text);
+}
+// A picture that no reader takes.
+const char kNoPicture[] = "not a picture at all";
+// The attic's coordinates with their background line last: every line
+// before it belongs to no picture.
+std::string BackgroundLast() {
+  std::string coords = ReadWholeFile(kGameFolder / "scenes/attic/coords.txt");
+  const std::string background = "Background.png,0,0\n";
+  EXPECT_EQ(coords.rfind(background, 0), 0u) << coords;
+  return coords.substr(background.size()) + background;
+}
+// The header of a node's block in a stored state: its name's identifier.
+std::string BlockHeader(const std::string& name) {
+  uint32_t hash = 0;
+  for (const unsigned char byte : name) hash = hash * 33 + byte;
+  char header[16];
+  std::snprintf(header, sizeof header, "%08x{", hash);
+  return header;
+}
+// The attic's items its list may list, as their coordinates name them.
+const char* const kAtticListItems[] = {"PCK-key.png", "PCK-candle.png", "PCK-book.png",     "PCK-clock.png",
+                                       "PCK-cup.png", "PCK-hat.png",    "PCK-key-m2.png",   "PCK-CMN-star.png",
+                                       "HDN-coin.png", "REQ-lamp.png",  "PCK-ring.png",     "HDN-pearl.png"};
+// One block of the level's stored state changed, the level played a moment
+// and left first.
+void StoredBlockEdited(DamagedSaves& run, const std::string& level, const std::string& from, const std::string& to) {
+  run.Play(DamagedSaves::Start(level) + "wait ms 1500\nquit\n");
+  run.StoredEntryEdited(level, [&](std::string state) {
+    const size_t at = state.find(from);
+    EXPECT_NE(at, std::string::npos) << from << " in " << state;
+    return at == std::string::npos ? state : state.replace(at, from.size(), to);
+  });
 }
 
 // The bought-hint button shows none and gives no hint.
@@ -393,6 +435,50 @@ INSTANTIATE_TEST_SUITE_P(
              AtticBuiltAfresh,
              "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (the listed "
              "Coin cannot be found); the level is built afresh."},
+        Case{"AtticChestHidden",
+             [](DamagedSaves& run) { StoredBlockEdited(run, "attic", "c5f47fae{1,}", "c5f47fae{0,}"); },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (the listed "
+             "Pearl cannot be found); the level is built afresh."},
+        Case{"AtticListDone",
+             [](DamagedSaves& run) { StoredBlockEdited(run, "attic", "222fe781{1,6,4,0,", "222fe781{1,6,6,6,"); },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (its list "
+             "hogPickList is done, though the level was not stored finished); the level is built afresh."},
+        Case{"AtticItemsTakenUnlisted",
+             [](DamagedSaves& run) {
+               run.Play(DamagedSaves::Start("attic") + "wait ms 1500\nquit\n");
+               // Every item no entry lists, stored collected: the list has
+               // nothing left after the four it shows.
+               run.StoredEntryEdited("attic", [](std::string state) {
+                 for (const char* item : kAtticListItems) {
+                   const std::string unlisted = BlockHeader(item) + "1,0,}";
+                   const size_t at = state.find(unlisted);
+                   if (at != std::string::npos) state.replace(at, unlisted.size(), BlockHeader(item) + "0,3,}");
+                 }
+                 return state;
+               });
+             },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (its list "
+             "hogPickList has items left for 4 of its 6 finds); the level is built afresh."},
+        Case{"AtticListHidden",
+             [](DamagedSaves& run) { StoredBlockEdited(run, "attic", "222fe781{1,", "222fe781{0,"); },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (its list "
+             "hogPickList is hidden); the level is built afresh."},
+        Case{"GearHiddenAwayFromHome",
+             [](DamagedSaves& run) {
+               run.StoredLevelEdited("rot_gears", [](std::string state) {
+                 const size_t gear = state.find("4c2b3e85{1,");
+                 const size_t end = gear == std::string::npos ? gear : state.find('}', gear);
+                 EXPECT_NE(end, std::string::npos) << state;
+                 return end == std::string::npos ? state : state.replace(gear, end - gear, "4c2b3e85{0,3,");
+               });
+             },
+             GearComesHome,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:rot_gears leaves the level unplayable "
+             "(ROT-gear1.png cannot be reached: it is hidden); the level is built afresh."},
         Case{"StarsNextDotAtThe32BitTop",
              [](DamagedSaves& run) { run.StoredPieceDamaged("jtd_stars", "JTD-1.png", 2, "2147483647"); },
              StarsFromTheFirst,
@@ -498,9 +584,29 @@ INSTANTIATE_TEST_SUITE_P(
                run.SavedGame("currency = \"30\",\r\ncurrlev = \"attic\",\r\n");
                PictureTooLargeWrite(run.data, "scenes/attic/texturepage0.png");
              },
-             LevelNotPlayed,
+             [](DamagedSaves& run) { LevelNotPlayed(run, "attic"); },
              "ERROR(krIHogLevel::load) scenes/attic/: too few items are left for its list; the level cannot be "
              "played, going to the main menu."},
+        Case{"LevelWhoseBackgroundIsListedLast",
+             [](DamagedSaves& run) { LevelFileDamaged(run, "attic", "coords.txt", BackgroundLast()); },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "attic"); },
+             "ERROR(krIHogLevel::load) scenes/attic/: too few items are left for its list; the level cannot be "
+             "played, going to the main menu."},
+        Case{"LevelWhoseCloseUpButtonCannotBeLoaded",
+             [](DamagedSaves& run) { LevelFileDamaged(run, "attic", "sub1.png", kNoPicture); },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "attic"); },
+             "ERROR(krIHogLevel::load) scenes/attic/: HDN-pearl.png cannot be reached: its way in, SUB1.png, has no "
+             "picture to tap; the level cannot be played, going to the main menu."},
+        Case{"LevelWhoseKeyCannotBeLoaded",
+             [](DamagedSaves& run) { LevelFileDamaged(run, "library", "ins-key.png", kNoPicture); },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "library"); },
+             "ERROR(krIHogLevel::load) scenes/library/: TSK-open_box.png cannot be reached: its key INS-key.png has "
+             "no picture to tap; the level cannot be played, going to the main menu."},
+        Case{"PuzzleWhoseDotCannotBeLoaded",
+             [](DamagedSaves& run) { LevelFileDamaged(run, "jtd_stars", "jtd-3.png", kNoPicture); },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "jtd_stars"); },
+             "ERROR(krIHogLevel::load) scenes/jtd_stars/: JTD-3.png cannot be reached: it has no picture to tap; the "
+             "level cannot be played, going to the main menu."},
         Case{"TwoPlayersOnOneFile",
              [](DamagedSaves& run) {
                run.WorkWrite("global.txt", kThreeOnOneFile);

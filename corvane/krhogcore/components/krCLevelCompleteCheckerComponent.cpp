@@ -64,6 +64,14 @@ bool krCLevelCompleteCheckerComponent::levelCompleteSendIfMet() {
   return true;
 }
 
+bool krCLevelCompleteCheckerComponent::allMetGet() const { return !mRequirements.empty() && unmetGet().empty(); }
+
+krStr krCLevelCompleteCheckerComponent::unmetGet() const {
+  for (const auto& requirement : mRequirements)
+    if (!requirement.second) return requirement.first;
+  return krStr();
+}
+
 void krCLevelCompleteCheckerComponent::messagesRegister() {
   if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet())
     for (const krCUniqueId* type : kRequirementMessages) dispatcher->listenerRegister(*type, this);

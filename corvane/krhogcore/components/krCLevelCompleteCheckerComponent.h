@@ -24,6 +24,10 @@ class krCLevelCompleteCheckerComponent : public krIMessageListenerComponent {
   // The continue button: with the waiting flag and every requirement met,
   // sends the waiting message again and then "LevelComplete".
   bool levelCompleteSendIfMet();
+  // Some requirement is registered and every one is met: the level is done.
+  bool allMetGet() const;
+  // The first requirement not met, by name; empty when none is.
+  krStr unmetGet() const;
 
   void messagesRegister() override;
   void messagesDeregister() override;

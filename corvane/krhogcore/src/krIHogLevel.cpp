@@ -1,7 +1,5 @@
 #include "krhogcore/src/krIHogLevel.h"
 
-#include <algorithm>
-
 #include "krappcore/gui/krCScreenFade.h"
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/krIAudioManager.h"
@@ -20,9 +18,9 @@
 #include "krcore/krNDataNumbers.h"
 #include "krhogcore/components/gui/krCConversationGui.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
-#include "krhogcore/components/krCDraggableKeyComponent.h"
+#include "krhogcore/components/gui/krCRoundCongratulationsGui.h"
+#include "krhogcore/components/krCLevelCompleteCheckerComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
-#include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
@@ -32,6 +30,7 @@
 #include "krhogcore/src/krCHogMapLevel.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
+#include "krhogcore/src/krCLevelReach.h"
 
 namespace {
 krIHogLevel::SceneCalls g_sceneCalls;
@@ -136,21 +135,20 @@ bool krIHogLevel::load(const krStr& name) {
   mLevelName = name;
   mFolderPath = levelFolderGet(name);
   settingsLoad();
-  size_t leftOut = 0;
   if (auto* loader = static_cast<krCHogLevelLoaderComponent*>(componentAdd(krNIds::krCHogLevelLoaderComponent))) {
-    leftOut = loader->load(name, mFolderPath);
+    loader->load(name, mFolderPath);
     componentRemove(krNIds::krCHogLevelLoaderComponent);
   }
   subScenesStore();
   levelLoadFinish();
   hudCreate();
-  // Items left out (a page that could not be loaded) can leave too few for
-  // the list: it would run out at once and end the level, paid, with nothing
-  // found. Such a level is not played, and nothing of it is stored.
-  if (leftOut > 0 && !krCPickListGui::levelItemsFillList(*this, mSettings)) {
-    krError("krIHogLevel::load",
-            "%s: too few items are left for its list; the level cannot be played, going to the main menu.\n",
-            mFolderPath.c_str());
+  // A level that cannot be played to its end would end at once and pay its
+  // round score with nothing found, or never end. It is not played, and
+  // nothing of it is stored.
+  const krStr fault = builtFault();
+  if (!fault.empty()) {
+    krError("krIHogLevel::load", "%s: %s; the level cannot be played, going to the main menu.\n",
+            mFolderPath.c_str(), fault.c_str());
     return false;
   }
   // Each puzzle piece's stored state is loaded as one set-up run of the
@@ -279,7 +277,9 @@ bool krIHogLevel::levelStateLoad() {
     return false;
   }
   mOpeningConversationUnread = state.find(krCEntity(krStr(kOpeningUnreadMark)).saveHeaderGet()) != krStr::npos;
+  mStateLoading = true;
   treeLoad(state);
+  mStateLoading = false;
   krIMinigameComponent::storedStatesSettle(*this);
   stateLoadFinish();
   why = storedStateFault();
@@ -311,13 +311,32 @@ s32 krIHogLevel::storedNumberLoad(krStr& text, const krCEntity* entity, const ch
   return krINode::s32LoadWithin(text, low, high, krStr("saved game"), storedKeyGet(entity, what));
 }
 
-bool krIHogLevel::shownInScene(const krINode* node) {
-  for (const krINode* at = node; at; at = at->parentGet()) {
-    const auto* entity = dynamic_cast<const krCEntity*>(at);
-    if (entity && entity->componentGet(krNIds::krCSubSceneComponent)) return true;
-    if (!at->visibleGet()) return false;
+// Lines left out of its coordinates (not built, no picture to tap, before
+// any background) can leave too few items for its list, which would run out
+// at once.
+krStr krIHogLevel::builtFault() {
+  if (!mLeftOut.empty() && !krCPickListGui::levelItemsFillList(*this, mSettings))
+    return krStr("too few items are left for its list");
+  krCLevelReach reach(*this);
+  for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCPickListGui)))
+    if (auto* list = dynamic_cast<krCPickListGui*>(entity->componentGet(krNIds::krCPickListGui))) {
+      const krStr fault = list->builtFault(*this, reach);
+      if (!fault.empty()) return fault;
+    }
+  if (const krStr fault = locksToOpenFault(reach); !fault.empty()) return fault;
+  return reach.piecesFault();
+}
+
+// An instant-inventory level ends once every lock is open.
+krStr krIHogLevel::locksToOpenFault(krCLevelReach& reach) {
+  if (!componentGet(krNIds::krCInstantInventoryMiniGameLogicComponent)) return krStr();
+  for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCLockComponent))) {
+    const krICollectableComponent* lock = krICollectableComponent::get(entity);
+    if (!lock || lock->isCollectionTriggered()) continue;
+    const krStr fault = reach.lockFault(*entity, krCLevelReach::Pictures::kCounted);
+    if (!fault.empty()) return entity->nameGet() + " cannot be reached: " + fault;
   }
-  return true;
+  return krStr();
 }
 
 krStr krIHogLevel::storedStateFault() {
@@ -325,32 +344,43 @@ krStr krIHogLevel::storedStateFault() {
   if (!mSubScenes.empty() && !mSubScenes.front()->entityGet()->visibleGet())
     return krStr("its picture ") + mSubScenes.front()->entityGet()->nameGet() + " is hidden";
   if (mHud && !mHud->visibleGet()) return krStr("its HUD ") + mHud->nameGet() + " is hidden";
+  krCLevelReach reach(*this);
+  // A level stored celebrating its end (or after it) was played to it.
+  const auto* congrats =
+      static_cast<krCRoundCongratulationsGui*>(componentGet(krNIds::krCRoundCongratulationsGui));
+  const bool endStored = congrats && congrats->storedStateGet() != krCRoundCongratulationsGui::kIdle;
   for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCPickListGui)))
     if (auto* list = dynamic_cast<krCPickListGui*>(entity->componentGet(krNIds::krCPickListGui))) {
-      const krStr fault = list->storedStateFault(*this);
+      const krStr fault = list->storedStateFault(*this, reach, endStored);
       if (!fault.empty()) return fault;
     }
   // An item made ready for collection waits for its tap in sight.
   for (krCEntity* entity :
        entitiesWithComponentTypesGet({&typeid(krCTappableCollectableComponent), &typeid(krCLockComponent)})) {
     const krICollectableComponent* collectable = krICollectableComponent::get(entity);
-    if (collectable && collectable->stateGet() == krICollectableComponent::kActivated && !shownInScene(entity))
-      return krStr("the item ") + entity->nameGet() + " is ready but out of sight";
+    if (!collectable || collectable->stateGet() != krICollectableComponent::kActivated) continue;
+    const krStr fault =
+        reach.sightFault(*entity, krCLevelReach::Ways::kAsShown, krCLevelReach::Pictures::kNotCounted);
+    if (!fault.empty()) return entity->nameGet() + " cannot be reached: " + fault;
   }
   // A lock still to open needs each key it has not taken in sight.
-  const std::vector<krCEntity*> keys = entitiesWithComponentTypeGet(typeid(krCDraggableKeyComponent));
   for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCLockComponent))) {
-    const auto* lock = static_cast<krCLockComponent*>(entity->componentGet(krNIds::krCLockComponent));
+    const krICollectableComponent* lock = krICollectableComponent::get(entity);
     if (!lock || lock->isCollectionTriggered()) continue;
-    for (const krCLockComponent::KeyEntry& entry : lock->keysGet()) {
-      if (entry.used) continue;
-      const bool inSight = std::any_of(keys.begin(), keys.end(), [&](krCEntity* key) {
-        const krCNameComponent* names = krCNameComponent::get(key);
-        return names && names->itemNameGet() == entry.name && shownInScene(key);
-      });
-      if (!inSight) return krStr("the key ") + entry.name + " of " + entity->nameGet() + " is out of sight";
-    }
+    const krStr fault = reach.lockFault(*entity, krCLevelReach::Pictures::kNotCounted);
+    if (!fault.empty()) return entity->nameGet() + " cannot be reached: " + fault;
   }
+  if (const krStr fault = locksToOpenFault(reach); !fault.empty()) return fault;
+  if (const krStr fault = reach.piecesFault(); !fault.empty()) return fault;
+  const auto* checker =
+      static_cast<krCLevelCompleteCheckerComponent*>(componentGet(krNIds::krCLevelCompleteCheckerComponent));
+  if (!checker || !congrats) return krStr();
+  // The celebration goes on to pay the round score.
+  const bool celebrating = congrats->storedStateGet() == krCRoundCongratulationsGui::kSparkles ||
+                           congrats->storedStateGet() == krCRoundCongratulationsGui::kWellDone;
+  if (celebrating && !checker->allMetGet())
+    return krStr("it was stored celebrating an end it had not reached (") + checker->unmetGet() + " is not met)";
+  if (!endStored && checker->allMetGet()) return krStr("all it waits for is done, though it was not stored finished");
   return krStr();
 }
 

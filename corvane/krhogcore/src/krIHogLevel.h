@@ -12,6 +12,7 @@
 #include "krcore/krIMessageListenerComponent.h"
 #include "krcore/krStr.h"
 
+class krCLevelReach;
 class krCSubSceneComponent;
 
 class krIHogLevel : public krIMessageListenerEntity {
@@ -75,9 +76,9 @@ class krIHogLevel : public krIMessageListenerEntity {
   void levelStateStore();
   // levelStateStore, then the player's file written with it.
   void levelStateWrite();
-  // The node and every ancestor up to its sub-scene's picture are shown:
-  // it can be seen, once a close-up's button has opened its sub-scene.
-  static bool shownInScene(const krINode* node);
+  // The level is loading its stored state: what its nodes meet again as
+  // they read it was met when it was stored, and is not news.
+  bool stateLoadingGet() const { return mStateLoading; }
   // "levdat:<level> <entity>[ <what>]": the entry of the player's file that
   // holds the entity's stored state, as the file writes it, and the entity
   // in it (the level is the entity's nearest level ancestor; the level's own
@@ -136,8 +137,18 @@ class krIHogLevel : public krIMessageListenerEntity {
  private:
   // Creates, registers and loads the level of the name.
   static krIHogLevel* build(const krStr& name);
-  // What keeps the level as loaded from being played to its end (hidden,
-  // its picture or HUD hidden, a list that cannot end), or empty.
+  // What keeps the level as its files built it from being played to its
+  // end, or empty: too few items left for its list (whatever left lines of
+  // its coordinates out), or something it waits for out of the player's
+  // reach (what a list takes, a lock to open, a puzzle piece).
+  krStr builtFault();
+  // On an instant-inventory level, a lock still to open that cannot be
+  // opened (krCLevelReach::lockFault), or empty.
+  krStr locksToOpenFault(krCLevelReach& reach);
+  // What keeps the level as loaded from being played to its end, or empty:
+  // it, its picture or HUD hidden, a list hidden, done unplayed or that
+  // cannot end, something it waits for out of reach, an end celebrated
+  // that was not reached or reached without its celebration.
   krStr storedStateFault();
 
   std::vector<krCSubSceneComponent*> mSubScenes;
@@ -156,4 +167,5 @@ class krIHogLevel : public krIMessageListenerEntity {
   // The stored state loaded could not be played and was dropped: the level
   // is to be built again.
   bool mStateRefused = false;
+  bool mStateLoading = false;
 };

@@ -16,6 +16,7 @@
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/src/krCHogEntityFactory.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krCLevelReach.h"
 #include "krhogcore/src/krIHogLevel.h"
 #include "kvcrt/kv_static_init.h"
 
@@ -460,27 +461,37 @@ void krCPickListGui::entriesRelink() {
   }
 }
 
-namespace {
-
-// Collectables below the node that a tap can still take: ready and in
-// sight, or being collected (their effects start again once the level
-// runs).
-void findableCollect(krINode* node, std::vector<krCEntity*>& found) {
-  for (krINode* child : node->childrenGet())
-    if (child) findableCollect(child, found);
-  auto* entity = dynamic_cast<krCEntity*>(node);
-  const krICollectableComponent* collectable = entity ? krICollectableComponent::get(entity) : nullptr;
-  if (!collectable) return;
-  if (collectable->stateGet() == krICollectableComponent::kEffectsRunning ||
-      (collectable->stateGet() == krICollectableComponent::kActivated && krIHogLevel::shownInScene(entity)))
-    found.push_back(entity);
+krStr krCPickListGui::builtFault(krCEntity& level, krCLevelReach& reach) const {
+  if (!mRequiredForActCompletion) return krStr();
+  for (const std::vector<const std::type_info*>* types : {&mPriorityTypes, &mRandomTypes}) {
+    if (types->empty()) continue;
+    for (krCEntity* entity : level.entitiesWithComponentTypesGet(*types)) {
+      if (!krICollectableComponent::get(entity)) continue;
+      const krStr fault = reach.findFault(*entity, krCLevelReach::Ways::kOnceListed);
+      if (!fault.empty()) return entity->nameGet() + " cannot be reached: " + fault;
+    }
+  }
+  return krStr();
 }
 
-}  // namespace
-
-krStr krCPickListGui::storedStateFault(krIHogLevel& level) const {
+krStr krCPickListGui::storedStateFault(krIHogLevel& level, krCLevelReach& reach, bool endStored) const {
+  if (mRequiredForActCompletion) {
+    if (!entityGet()->isVisible()) return krStr("its list ") + entityGet()->nameGet() + " is hidden";
+    // Done, it would end the level and pay its round score unplayed.
+    if (!endStored && completeGet())
+      return krStr("its list ") + entityGet()->nameGet() + " is done, though the level was not stored finished";
+  }
+  // What a tap can still take: ready and in reach, or being collected
+  // (the effects start again once the level runs).
   std::vector<krCEntity*> findable;
-  findableCollect(&level, findable);
+  for (const std::vector<const std::type_info*>* types : {&mPriorityTypes, &mRandomTypes})
+    for (krCEntity* entity : level.entitiesWithComponentTypesGet(*types)) {
+      const krICollectableComponent* collectable = krICollectableComponent::get(entity);
+      if (collectable && (collectable->stateGet() == krICollectableComponent::kEffectsRunning ||
+                          (collectable->stateGet() == krICollectableComponent::kActivated &&
+                           reach.findFault(*entity, krCLevelReach::Ways::kAsShown).empty())))
+        findable.push_back(entity);
+    }
   for (const krIPickListEntryGui* entry : mEntries) {
     if (entry->stateGet() != krIPickListEntryGui::kTransitionOn && entry->stateGet() != krIPickListEntryGui::kShown)
       continue;
@@ -488,22 +499,43 @@ krStr krCPickListGui::storedStateFault(krIHogLevel& level) const {
                                    [&](krCEntity* entity) { return entry->textIs(displayNameGet(entity)); });
     if (!found) return krStr("the listed ") + entry->textGet() + " cannot be found";
   }
+  // Items still to be listed, each by what an entry takes (its display name
+  // on a list that groups, else its base name), beside every such name of
+  // the level: collected without being counted, they would leave the list to
+  // run out short of the finds the level gives it.
+  std::vector<krStr> names, namesLeft;
   for (const std::vector<const std::type_info*>* types : {&mPriorityTypes, &mRandomTypes})
     for (krCEntity* entity : level.entitiesWithComponentTypesGet(*types)) {
       const krICollectableComponent* collectable = krICollectableComponent::get(entity);
-      if (collectable && collectable->isUnactivated() && !heldByActiveEntry(entity) &&
-          !krIHogLevel::shownInScene(entity))
-        return krStr("the item ") + entity->nameGet() + " to be listed is out of sight";
+      if (!collectable) continue;
+      const krStr name = mGroupEntries ? displayNameGet(entity) : baseNameGet(entity);
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      if (!collectable->isUnactivated() || heldByActiveEntry(entity)) continue;
+      const krStr fault = reach.findFault(*entity, krCLevelReach::Ways::kOnceListed);
+      if (!fault.empty()) return entity->nameGet() + " cannot be reached: " + fault;
+      if (std::find(namesLeft.begin(), namesLeft.end(), name) == namesLeft.end()) namesLeft.push_back(name);
     }
+  if (!mRequiredForActCompletion || completeGet()) return krStr();
+  s32 listed = 0;
+  for (const krIPickListEntryGui* entry : mEntries) listed += entry->isActive() ? 1 : 0;
+  const s32 finds = std::min(mItemCountTotal, static_cast<s32>(names.size()));
+  const s32 left = mItemsFound + listed + static_cast<s32>(namesLeft.size());
+  if (left < finds)
+    return krStr("its list ") + entityGet()->nameGet() + " has items left for " + krStr::s32ToStr(left) + " of its " +
+           krStr::s32ToStr(finds) + " finds";
   return krStr();
 }
 
-void krCPickListGui::completionRestore() {
+bool krCPickListGui::completeGet() const {
   s32 listed = 0;
   for (const krIPickListEntryGui* entry : mEntries) listed += entry->isActive() ? 1 : 0;
   const bool allFound = mItemCountTotal > 0 && mItemsFound >= mItemCountTotal;
   const bool ranOut = mItemsAdded >= mItemCountTotal && mItemsFound + listed < mItemsAdded;
-  if (allFound || ranOut) listComplete();
+  return allFound || ranOut;
+}
+
+void krCPickListGui::completionRestore() {
+  if (completeGet()) listComplete();
 }
 
 void krCPickListGui::stateSave(krStr& text) {

@@ -15,6 +15,7 @@
 #include "krcore/krStr.h"
 
 class krCEntity;
+class krCLevelReach;
 class krIPickListEntryGui;
 class krIHogLevel;
 
@@ -64,10 +65,18 @@ class krCPickListGui : public krIMessageListenerGuiComponent {
   // to list (its added count then runs ahead of the items found and those
   // still listed).
   void completionRestore();
-  // After a load: what would keep the list from ending, or empty: an entry
-  // listing a name whose items are all collected, unready or out of sight,
-  // or an item still to be listed that is out of sight.
-  krStr storedStateFault(krIHogLevel& level) const;
+  // The list is done: every item found, or it ran out of items to list
+  // (its added count runs ahead of the items found and those still listed).
+  bool completeGet() const;
+  // As the level's files built it: what keeps a list the level waits for
+  // from ending, or empty: an item it may list out of the player's reach.
+  krStr builtFault(krCEntity& level, krCLevelReach& reach) const;
+  // After a load: what would keep the list from ending, or empty: a list
+  // the level waits for hidden, or done while the level was not stored
+  // celebrating its end; an entry listing a name whose items are all
+  // collected, unready or out of reach; an item still to be listed out of
+  // reach.
+  krStr storedStateFault(krIHogLevel& level, krCLevelReach& reach, bool endStored) const;
 
   void update(s32 dtMs) override;
   void stateSave(krStr& text) override;

@@ -76,6 +76,11 @@ void krCRoundCongratulationsGui::messagesDeregister() {
 
 bool krCRoundCongratulationsGui::messageProcess(const krCUniqueId& type, void*) {
   if (type == krNIds::LevelCompleteCongrats || type == krNIds::LevelCompleteWaitingCongrats) {
+    // The requirements a stored level meets again as it loads were met when
+    // it was stored: the step it stored says how far the celebration went,
+    // and a completion is never announced in the middle of a load.
+    const krIHogLevel* level = krIHogLevel::instanceGet();
+    if (level && level->stateLoadingGet()) return false;
     if (type == krNIds::LevelCompleteWaitingCongrats) mWaiting = true;
     if (mState < kFinished) stateEnter(static_cast<State>(mState + 1));
   } else if (type == krNIds::resetLevel) {
@@ -169,6 +174,7 @@ void krCRoundCongratulationsGui::stateSave(krStr& text) {
 void krCRoundCongratulationsGui::stateLoad(krStr& text) {
   mTimer = krIHogLevel::storedNumberLoad(text, entityGet(), "congratulations timer", 0, kWellDoneMs);
   mState = static_cast<State>(krIHogLevel::storedNumberLoad(text, entityGet(), "congratulations", kIdle, kFinished));
+  mStoredState = mState;
 }
 
 // The loaded step starts again (its timer anew) once the level runs, so a

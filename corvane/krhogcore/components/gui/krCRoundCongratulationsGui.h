@@ -45,6 +45,8 @@ class krCRoundCongratulationsGui : public krIMessageListenerGuiComponent {
   void announcedKeep() { mEnterOnLoad = false; }
 
   State stateGet() const { return mState; }
+  // The step the level's stored state held, as it was read.
+  State storedStateGet() const { return mStoredState; }
   s32 timerGet() const { return mTimer; }
   bool waitingGet() const { return mWaiting; }
   const std::vector<krCEntity*>& piecesGet() const { return mPieces; }
@@ -63,4 +65,5 @@ class krCRoundCongratulationsGui : public krIMessageListenerGuiComponent {
   size_t mBack = 0;
   s32 mTimer = 0;
   bool mEnterOnLoad = false;
+  State mStoredState = kIdle;
 };

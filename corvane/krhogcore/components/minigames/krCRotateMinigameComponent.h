@@ -23,6 +23,9 @@ class krCRotateMinigameComponent : public krIMinigameComponent {
   void pieceRotationApply(bool immediately);
 
   bool inputEnabledGet() override { return !inputFrozenGet(); }
+  // A piece of a ring turns with its neighbours' taps, solved or not, and
+  // its own taps turn the next one: every piece of it is played.
+  bool inputNeededGet() const override { return mLink || krIMinigameComponent::inputNeededGet(); }
   void onTap() override;
   void minigameSolve() override;
   void minigameInitialise(const krCVariableTable& levelSettings) override;

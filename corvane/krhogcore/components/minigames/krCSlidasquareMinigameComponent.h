@@ -31,6 +31,8 @@ class krCSlidasquareMinigameComponent : public krIMinigameComponent {
   bool adjacentToGap() const;
 
   bool inputEnabledGet() override { return !inputFrozenGet(); }
+  // The gap is never tapped: the tiles are slid into it.
+  bool inputNeededGet() const override { return mEntity != sGap && krIMinigameComponent::inputNeededGet(); }
   void onTap() override;
   void update(s32 dtMs) override;
   void minigameSolve() override;

@@ -20,6 +20,7 @@ class krCSpotTheDiffMinigameComponent : public krIMinigameComponent {
   void differenceFound(bool withSound);
 
   bool inputEnabledGet() override { return !mFound; }
+  s32 reachGroupGet() const override { return mIndex; }
   void onTap() override;
   void minigameSolve() override;
   void minigameInitialise(const krCVariableTable& levelSettings) override;

@@ -60,6 +60,13 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   State stateGet() const { return mState; }
   bool inputFrozenGet() const { return mInputFrozen; }
 
+  // Whether the puzzle's end still waits for the player's hand on the
+  // piece: while it is unsolved, in most puzzles.
+  virtual bool inputNeededGet() const { return mState == kUnsolved; }
+  // The pieces one tap serves alike (the areas of one difference, on both
+  // pictures): the end needs one of them in the player's reach. -1: the
+  // piece serves alone.
+  virtual s32 reachGroupGet() const { return -1; }
   // Puts the piece in its solved place at once, solved without effect.
   virtual void minigameSolve() = 0;
   // Once every piece of the level has read its stored state: a puzzle whose
