@@ -63,7 +63,7 @@ krCEntity* krIGuiComponent::guiCreateFromFile(const krCResourceName& name, krINo
     // Any other word at the top level is dropped.
   }
   if (!last) {
-    krReport("krIGuiComponent::guiCreateFromFile", "No GUI elements created from file %s\n", name.pathGet().c_str());
+    krError("krIGuiComponent::guiCreateFromFile", "No GUI elements created from file %s\n", name.pathGet().c_str());
     return nullptr;
   }
   last->hierarchyActivate();
@@ -97,8 +97,8 @@ krCEntity* krIGuiComponent::guiElementCreate(const krCUniqueId& type, krINode* p
     const krCUniqueId id(word);
     if (TypeWordIs(id)) {
       if (state.elementDepth >= kElementDepthMax) {
-        krReport("krIGuiComponent::guiElementCreate", "Elements nest deeper than %u; %s is skipped.\n",
-                 kElementDepthMax, word.c_str());
+        krError("krIGuiComponent::guiElementCreate", "Elements nest deeper than %u; %s is skipped.\n",
+                kElementDepthMax, word.c_str());
         skipping = true;
         CharacterDrop(text);
       } else {
@@ -162,15 +162,15 @@ void krIGuiComponent::includeProcess(krStr& text, ReadState& state) {
     if (!open.isInclude) continue;
     ++depth;
     if (open.name == name.pathGet()) {
-      krReport("krIGuiComponent::includeProcess", "File %s includes itself; the include is skipped.\n",
-               name.pathGet().c_str());
+      krError("krIGuiComponent::includeProcess", "File %s includes itself; the include is skipped.\n",
+              name.pathGet().c_str());
       return;
     }
   }
   // The file being read is the first entry and no include of its own.
   if (depth > kIncludeDepthMax) {
-    krReport("krIGuiComponent::includeProcess", "Includes nest deeper than %u at %s; the include is skipped.\n",
-             kIncludeDepthMax, name.pathGet().c_str());
+    krError("krIGuiComponent::includeProcess", "Includes nest deeper than %u at %s; the include is skipped.\n",
+            kIncludeDepthMax, name.pathGet().c_str());
     return;
   }
   krStr included = krNCoreUtils::strGetFromFile(name);
@@ -184,7 +184,7 @@ void krIGuiComponent::styleDefinitionAdd(krStr& text, ReadState& state) {
   krStr name = wordTake(text, stray);
   if (stray) name.clear();
   if (name.characterCountGet() < 2)
-    krReport("krIGuiComponent::styleDefinitionAdd", "Expected a longer name for a style than '%s'.\n", name.c_str());
+    krError("krIGuiComponent::styleDefinitionAdd", "Expected a longer name for a style than '%s'.\n", name.c_str());
   CharacterDrop(text);  // the opening brace
   text.trimLeft();
   s32 depth = 1;
@@ -196,7 +196,7 @@ void krIGuiComponent::styleDefinitionAdd(krStr& text, ReadState& state) {
   krStr body;
   if (at >= text.size()) {
     // Unbalanced: the rest of the text is the body, and nothing is left to read.
-    krReport("krIGuiComponent::styleDefinitionAdd", "Missing '}' in style definition %s.\n", name.c_str());
+    krError("krIGuiComponent::styleDefinitionAdd", "Missing '}' in style definition %s.\n", name.c_str());
     body.swap(text);
     text.clear();
   } else {
@@ -213,8 +213,8 @@ bool krIGuiComponent::styleDefinitionInsert(krStr& text, ReadState& state, const
   for (const ReadState::Expansion& open : state.expansions) {
     if (!open.isInclude && open.name == word) {
       // A style whose text uses the style itself would never end.
-      krReport("krIGuiComponent::styleDefinitionInsert", "Style %s is used inside its own definition; the use is skipped.\n",
-               word.c_str());
+      krError("krIGuiComponent::styleDefinitionInsert", "Style %s is used inside its own definition; the use is skipped.\n",
+              word.c_str());
       return true;
     }
   }
@@ -229,9 +229,9 @@ bool krIGuiComponent::styleDefinitionInsert(krStr& text, ReadState& state, const
     inserted.trimLeft();
     const size_t lastClose = inserted.rfind('}');
     if (inserted.find('{') == krStr::npos || lastClose == krStr::npos)
-      krReport("krIGuiComponent::styleDefinitionInsert",
-               "Expected style %s definition to include a '{' '}' section so values can be inserted into it.\n",
-               word.c_str());
+      krError("krIGuiComponent::styleDefinitionInsert",
+              "Expected style %s definition to include a '{' '}' section so values can be inserted into it.\n",
+              word.c_str());
     if (lastClose != krStr::npos) inserted.erase(lastClose);
   } else {
     inserted = found->second;

@@ -93,7 +93,7 @@ void krCLocalisedStrings::load() {
   } else if (krIFile::exists(table)) {
     fileLoad(table);
   } else {
-    krReport("krCLocalisedStrings::create", "Failed to load any localised strings.\n");
+    krError("krCLocalisedStrings::create", "Failed to load any localised strings.\n");
   }
   krCVariableTable cleaned;
   for (const auto& [identifier, text] : entriesGet()) {
@@ -135,7 +135,7 @@ krStr krCLocalisedStrings::localisedStringGet(const krStr& identifier) {
     return krNText::missingString;
   }
   if (localisedStringGetIfExists(identifier, text)) return text;
-  krReport("krCLocalisedStrings::localisedStringGet", "Missing string : %s\n", identifier.c_str());
+  krError("krCLocalisedStrings::localisedStringGet", "Missing string : %s\n", identifier.c_str());
   return krNText::missingString;
 }
 

@@ -71,7 +71,7 @@ krCResourceName krCGlobalSavedData::profileFileNameGet(s32 index) const {
     krReport("krCGlobalSavedData::profileFileNameGet", "Getting the filename of a profile that doesn't exist.\n");
   krStr stored = strGet(krNText::ProfileFileName + krStr::s32ToStr(index));
   if (!IsUserFileName(stored)) {
-    krReport("krCGlobalSavedData::profileFileNameGet", "Profile %d names no user file: %s\n", index, stored.c_str());
+    krError("krCGlobalSavedData::profileFileNameGet", "Profile %d names no user file: %s\n", index, stored.c_str());
     return krCResourceName(krStr(), 0);
   }
   return krCResourceName(stored, kWritableKind);

@@ -122,7 +122,7 @@ void krCVariableTable::textParse(const char* text, size_t length) {
         terminated = true;
       }
     }
-    if (!terminated) krReport("krCVariableTable::copyToTerminator", "Passed the end of the file. Did you miss a \" or a , ?\n");
+    if (!terminated) krError("krCVariableTable::copyToTerminator", "Passed the end of the file. Did you miss a \" or a , ?\n");
     if (!(name.size() >= 2 && name[0] == '-' && name[1] == '-')) strSet(name, value);
     if (!terminated) return;
   }

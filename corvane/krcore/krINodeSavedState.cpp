@@ -13,7 +13,7 @@ namespace {
 krStr valueTake(krStr& text, bool reportMissingComma) {
   const size_t comma = text.find(',');
   if (comma == krStr::npos) {
-    if (reportMissingComma) krReport("krINode::valueLoad", "Expected to find a ',' in the saved data.\n");
+    if (reportMissingComma) krError("krINode::valueLoad", "Expected to find a ',' in the saved data.\n");
     krStr value = text;
     text.clear();
     return value;
@@ -62,7 +62,7 @@ void krINode::treeSave(krStr& text) {
 // values read from the front of its parent's rest would be another node's.
 void krINode::treeLoad(krStr& text) {
   if (BlockFind(text, saveHeaderGet()) == krStr::npos) {
-    krReport("krINode::myLoadStringGet", "No saved data for entity %s exists.\n", mName.c_str());
+    krError("krINode::myLoadStringGet", "No saved data for entity %s exists.\n", mName.c_str());
     return;
   }
   krStr block = myLoadStringGet(text);
@@ -200,7 +200,7 @@ krStr krINode::myLoadStringGet(krStr& text) {
   const krStr header = saveHeaderGet();
   const size_t start = BlockFind(text, header);
   if (start == krStr::npos) {
-    krReport("krINode::myLoadStringGet", "No saved data for entity %s exists.\n", mName.c_str());
+    krError("krINode::myLoadStringGet", "No saved data for entity %s exists.\n", mName.c_str());
     return text;
   }
   const size_t contentStart = start + header.size();
@@ -211,7 +211,7 @@ krStr krINode::myLoadStringGet(krStr& text) {
     else if (text[at] == '}' && --depth == 0) break;
   }
   if (depth != 0) {
-    krReport("krINode::myLoadStringGet", "Failed to match '{' with '}' in saved data.\n");
+    krError("krINode::myLoadStringGet", "Failed to match '{' with '}' in saved data.\n");
     krStr content(text.c_str() + contentStart, text.size() - contentStart);
     text.erase(start);
     return content;

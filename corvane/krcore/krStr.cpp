@@ -143,7 +143,7 @@ krStr krStr::chunk() {
   }
   if (!empty() && (*this)[0] == '"') {
     erase(0, 1);
-    if (find('"') == npos) krReport("krStr::chunk", "Missing '\"' in string.\n");
+    if (find('"') == npos) krError("krStr::chunk", "Missing '\"' in string.\n");
     return tokenGet("\"");
   }
   // A word ends before whitespace, a zero byte or "=".

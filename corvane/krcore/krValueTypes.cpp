@@ -7,8 +7,8 @@
 
 krCColour::krCColour(const krStr& text) {
   if (text.characterCountGet() != 8)
-    krReport("krCColour::krCColour",
-             "Expected an 8 character hex string when creating an krCColour from a string (%s).\n", text.c_str());
+    krError("krCColour::krCColour",
+            "Expected an 8 character hex string when creating an krCColour from a string (%s).\n", text.c_str());
   // As a formatted hexadecimal input reads it; a number past 32 bits saturates.
   unsigned long long value = std::strtoull(text.c_str(), nullptr, 16);
   u32 word = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(value);

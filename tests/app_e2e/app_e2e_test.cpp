@@ -110,8 +110,13 @@ TEST_F(GameRun, WithoutStringsOneReportAndABrokenCursorFileItsParseReport) {
   const std::string log = Work("log.txt");
   EXPECT_EQ(Count(log, "Failed to load any localised strings."), 1) << log;
   // The strings' report, the cursor file's parse report, and the cursor's
-  // animation stopping for want of a timeline.
-  EXPECT_EQ(Reports(log).size(), 3u) << log;
+  // animation stopping for want of a timeline: faults of the data, each told
+  // as a plain error, with no check failed.
+  EXPECT_EQ(Reports(log).size(), 0u) << log;
+  EXPECT_EQ(Count(log, "ERROR(krCAnimationDataInstance::loadFromFile) Failed to parse animation file "
+                       "cursors/software/default.xml"),
+            1)
+      << log;
   EXPECT_EQ(Count(log, "No timeline 'main'; the animation stops."), 1) << log;
   EXPECT_EQ(Count(log, "cursors/software/default.xml"), 1) << log;
   EXPECT_FALSE(CrashLogIn(work.path));

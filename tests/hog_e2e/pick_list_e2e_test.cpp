@@ -110,8 +110,9 @@ TEST_F(AtticPickList, TappingTheListedItemsCompletesTheListAndTheLevel) {
     EXPECT_LT(InSlot(found, slot).black, InSlot(listed, slot).black / 10) << tapped[i];
     EXPECT_GT(InSlot(found, slot).bright, 300) << tapped[i];
   }
-  // Only the end level, which holds no item, has nothing to list.
-  EXPECT_EQ(Occurrences(log, "ERROR(krCPickListGui"), 2 * Occurrences(log, "Not enough entities in scene")) << log;
+  // Only the end level, which holds no item, has nothing to list: told in
+  // one plain line.
+  EXPECT_EQ(Occurrences(log, "ERROR(krCPickListGui"), Occurrences(log, "Not enough entities in scene")) << log;
   EXPECT_LE(Occurrences(log, "Not enough entities in scene"), 1) << log;
   EXPECT_EQ(log.find("ERROR(krIPickListEntryGui"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR(krCSilhouettePickListEntryGui"), std::string::npos) << log;

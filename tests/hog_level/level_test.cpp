@@ -163,8 +163,13 @@ TEST_F(Levels, TheFolderBuildsSubScenesItemsAndTheirPictures) {
   // The door is hot, activated by the level; the picked items wait for a list.
   EXPECT_EQ(Tappable(door)->stateGet(), 1u);
   EXPECT_EQ(Tappable(ring)->stateGet(), 0u);
-  // Only the line-feed report, beside the sub-scene parts still to come.
-  EXPECT_EQ(OutputCount("ASSERT failure"), OutputCount("No such component.") + 1) << Output();
+  // The line-feed fault is the file's, told as a plain error: no check
+  // failed but those of the sub-scene parts still to come.
+  EXPECT_EQ(OutputCount("ERROR(krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile) scenes/tlev/coords.txt: "
+                        "Expecting coods file"),
+            1)
+      << Output();
+  EXPECT_EQ(OutputCount("ASSERT failure"), OutputCount("No such component.")) << Output();
 }
 
 TEST_F(Levels, AnEntityBeforeTheFirstBackgroundIsReportedAndDropped) {

@@ -1,8 +1,8 @@
 // Level folders of the generated game folder with one number damaged, as a
 // level maker's slip or a broken download leaves them, in the real host: the
-// number is told once in log.txt with its file, key and value as written,
-// brought to what the canvas and the puzzle can use, and the level is built
-// and plays on.
+// number is told once in log.txt with its file, key and value as written (a
+// plain error, no failed check), brought to what the canvas, the puzzle, an
+// animation or a particle file can use, and the level is built and plays on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +179,8 @@ TEST_P(DamagedLevelNumbers, IsToldWithItsFileAndTheLevelPlaysOn) {
   Replace(c.file, c.from, c.to);
   c.play(*this);
   EXPECT_EQ(Occurrences(log, c.report), 1) << log;
+  // A fault of the data, handled, is told as what it is: no check failed.
+  EXPECT_EQ(Occurrences(log, "ASSERT failure"), 0) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,6 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
              "ERROR(krCBrushManager::texturePageLoad) scenes/attic/texturepage0.txt: scenes/attic/pck-key.png "
              "x=\"2147483647\" is outside -65536 to 65536; 65536 is used.",
              AtticItemsFoundWithoutTheKey},
+        Case{"BirdFramePastItsFrames", "scenes/attic/anm-bird.xml", "<key frame=\"2\"/>",
+             "<key frame=\"2147483647\"/>",
+             "ERROR(krCAnimationDataInstance::loadFromFile) Key frame 1 of timeline 'main' in animation file "
+             "scenes/attic/anm-bird.xml shows frame 2147483647 of 2; frame 2 is used.",
+             AtticItemsFound},
+        Case{"FireColourADigitShort", "particles/fire.txt", "colourGraph = ffb040c0,", "colourGraph = ffb040c,",
+             "ERROR(krCParticleDataLoader::colourGraphInitialise) Expected colour values to be 8 characters long, eg "
+             "'ff7300c8' in a colourGraph, in particle file particles/fire.txt",
+             AtticItemsFound},
         Case{"DoorAreaFarOffItsPageForACasualPlayer", "scenes/attic/texturepage0.txt",
              "scenes/attic/hot-door.png,0,200,120,200", "scenes/attic/hot-door.png,2147483647,200,120,200",
              "ERROR(krCBrushManager::texturePageLoad) scenes/attic/texturepage0.txt: scenes/attic/hot-door.png "
@@ -272,6 +283,7 @@ TEST_F(TooLargePicture, TheHeapIsToldAndTheAtticPlaysWithoutThatPagesItems) {
   EXPECT_EQ(Dumped(dump, "heard LevelComplete").size(), 1u) << dump << log;
   EXPECT_EQ(Occurrences(log, "the level cannot be played"), 0) << log;
   EXPECT_EQ(Occurrences(log, "outside the bounds of the texture"), 0) << log;
+  EXPECT_EQ(Occurrences(log, "ASSERT failure"), 0) << log;
 }
 
 TEST_F(TooLargePicture, AnUnattendedRunEndsAtTheHeapsBoxWithStatusOne) {

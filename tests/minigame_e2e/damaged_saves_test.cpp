@@ -1,20 +1,20 @@
 // Saved games damaged as a broken disk, a stray edit or a level pack's next
 // level leave them, in the real host with the generated game folder: each
-// damage is told once in log.txt, and the player finds the game playable and
-// keeps what was theirs: a level state that does not parse, is not the
-// level's whole state or would show a level that cannot be played (something
-// it waits for out of reach, its list hidden, done or short of items without
-// the level's end) gives the level afresh, drawn with its HUD and its listed
-// items found by a tap; a puzzle's stored numbers past what it can use put
-// its pieces on the canvas, still to be played, and a puzzle whose pieces
-// disagree goes on from the least progress they agree on; a current scene
-// that cannot be shown (a layout that is no screen, a level whose page, whose
-// lines' background or whose close-up button, key or dot picture cannot be
-// loaded among them) gives the main menu with a new game and no Continue; a
-// list of players that cannot be read keeps the player's file beside it and
-// gives the next new player a file of their own, and two players listed on
-// one file each keep their own; a count below 0 gives nothing; a play time
-// past its count is held at the top and never passes for a short one.
+// damage is told once in log.txt, as a plain error (no failed check), and the
+// player finds the game playable and keeps what was theirs: a level state that
+// does not parse, is not the level's whole state or would show a level that
+// cannot be played (something it waits for out of reach, its list hidden, done
+// or short of items without the level's end) gives the level afresh, drawn with
+// its HUD and its listed items found by a tap; a puzzle's stored numbers past
+// what it can use put its pieces on the canvas, still to be played, and a
+// puzzle whose pieces disagree goes on from the least progress they agree on; a
+// current scene that cannot be shown (a layout that is no screen, a level whose
+// page, whose lines' background or whose close-up button, key or dot picture
+// cannot be loaded among them) gives the main menu with a new game and no
+// Continue; a list of players that cannot be read keeps the player's file
+// beside it and gives the next new player a file of their own, and two players
+// listed on one file each keep their own; a count below 0 gives nothing; a play
+// time past its count is held at the top and never passes for a short one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -393,6 +393,8 @@ TEST_P(DamagedSaves, IsToldOnceAndThePlayerPlaysOn) {
   c.play(*this);
   if (*c.report) EXPECT_EQ(Occurrences(logs, c.report), 1) << logs;
   else EXPECT_EQ(Occurrences(logs, "saved game:"), 0) << logs;
+  // A damage handled is told as what it is: no check failed.
+  EXPECT_EQ(Occurrences(logs, "ASSERT failure"), 0) << logs;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -68,7 +68,7 @@ void krCAnimatingSprite::timelineSelect(const krStr& name) {
     keyFrameApply();
   }
   if (!found) {
-    krReport("krCAnimatingSprite::timelineSelect", "No timeline '%s'; the animation stops.\n", name.c_str());
+    krError("krCAnimatingSprite::timelineSelect", "No timeline '%s'; the animation stops.\n", name.c_str());
     mPlaying = false;
   }
 }
@@ -79,14 +79,14 @@ bool krCAnimatingSprite::timelineUsable(const char* method) {
     return false;
   }
   if (mTimeline->mKeyFrames.empty()) {
-    krReport(method, "Timeline '%s' has no key frames; the animation stops.\n", mTimeline->mName.c_str());
+    krError(method, "Timeline '%s' has no key frames; the animation stops.\n", mTimeline->mName.c_str());
     mTimeline = nullptr;
     mPlaying = false;
     return false;
   }
   if (mKeyIndex < 0 || size_t(mKeyIndex) >= mTimeline->mKeyFrames.size()) {
-    krReport(method, "Key index %d is outside timeline '%s'; the animation stops.\n", mKeyIndex,
-             mTimeline->mName.c_str());
+    krError(method, "Key index %d is outside timeline '%s'; the animation stops.\n", mKeyIndex,
+            mTimeline->mName.c_str());
     mKeyIndex = 0;
     mPlaying = false;
     return false;
@@ -108,9 +108,9 @@ void krCAnimatingSprite::keyFrameApply() {
     mApplyPending = false;
     if (!timelineUsable("krCAnimatingSprite::keyFrameApply")) break;
     if (++applied > bound) {
-      krReport("krCAnimatingSprite::keyFrameApply",
-               "Key frames of timeline '%s' move on at once without end; the animation stops.\n",
-               mTimeline->mName.c_str());
+      krError("krCAnimatingSprite::keyFrameApply",
+              "Key frames of timeline '%s' move on at once without end; the animation stops.\n",
+              mTimeline->mName.c_str());
       mPlaying = false;
       break;
     }

@@ -66,19 +66,19 @@ void krCAnimationDataInstance::loadFromFile(const krCResourceName& file, bool hi
   boost::shared_ptr<krIXmlParser> parser = krIXmlParser::create();
   const s32 result = parser->parse(file);
   if (result != 0) {
-    krReport("krCAnimationDataInstance::loadFromFile", "Failed to parse animation file %s (%d).\n", mFile.c_str(),
-             result);
+    krError("krCAnimationDataInstance::loadFromFile", "Failed to parse animation file %s (%d).\n", mFile.c_str(),
+            result);
     return;
   }
   boost::shared_ptr<krIXmlNode> sequence = parser->nodeFind(parser->rootGet(), "sequence");
   if (!sequence->holdsElement()) {
-    krReport("krCAnimationDataInstance::loadFromFile", "No 'sequence' element in animation file %s.\n",
-             mFile.c_str());
+    krError("krCAnimationDataInstance::loadFromFile", "No 'sequence' element in animation file %s.\n",
+            mFile.c_str());
     return;
   }
   boost::shared_ptr<krIXmlNode> image = parser->nodeFind(sequence, "img");
   if (!image->holdsElement()) {
-    krReport("krCAnimationDataInstance::loadFromFile", "No 'img' element in animation file %s.\n", mFile.c_str());
+    krError("krCAnimationDataInstance::loadFromFile", "No 'img' element in animation file %s.\n", mFile.c_str());
     return;
   }
 
@@ -164,9 +164,9 @@ void krCAnimationDataInstance::framesRead(boost::shared_ptr<krIXmlNode::_iter> f
               mFile.c_str(), faultName.c_str(), faultValue.c_str(), faultRange);
     } else if (w != 0 && h != 0) {
       if (brushName.empty() && !mImageExists) {
-        krReport("krCAnimationDataInstance::framesRead",
-                 "Frame %d of animation file %s is an area of the image %s, which does not exist; it stays empty.\n",
-                 number, mFile.c_str(), mImage.pathGet().c_str());
+        krError("krCAnimationDataInstance::framesRead",
+                "Frame %d of animation file %s is an area of the image %s, which does not exist; it stays empty.\n",
+                number, mFile.c_str(), mImage.pathGet().c_str());
       } else {
         // Integer halves truncate toward zero, as the sprite is centred on
         // its own origin: this puts the registration point on the
@@ -236,9 +236,9 @@ void krCAnimationDataInstance::keyFrameRead(krCAnimationTimeline& timeline, s32 
   AttributeIter at = element.attributesBegin();
   AttributeIter end = element.attributesEnd();
   if (!at->notEqual(end)) {
-    krReport("krCAnimationDataInstance::timelinesRead",
-             "Key frame element '%s' without attributes in timeline '%s' of animation file %s is skipped.\n",
-             element.nameGet().c_str(), timeline.mName.c_str(), mFile.c_str());
+    krError("krCAnimationDataInstance::timelinesRead",
+            "Key frame element '%s' without attributes in timeline '%s' of animation file %s is skipped.\n",
+            element.nameGet().c_str(), timeline.mName.c_str(), mFile.c_str());
     return;
   }
   // Only the first attribute decides what the element becomes.
@@ -274,9 +274,9 @@ void krCAnimationDataInstance::scriptRead(krCAnimationTimeline& timeline, const 
     timeline.mKeyFrames.push_back(new krCSFXKeyFrame(path));
   } else if (script.find("GotoFrame") != krStr::npos) {
     if (script.find(')') == krStr::npos) {
-      krReport("krCAnimationDataInstance::timelinesRead",
-               "GotoFrame without ')' in timeline '%s' of animation file %s is skipped: %s\n", timeline.mName.c_str(),
-               mFile.c_str(), script.c_str());
+      krError("krCAnimationDataInstance::timelinesRead",
+              "GotoFrame without ')' in timeline '%s' of animation file %s is skipped: %s\n", timeline.mName.c_str(),
+              mFile.c_str(), script.c_str());
       return;
     }
     timeline.mKeyFrames.push_back(new krCGotoFrameKeyFrame(between(script, "(", ")")));
@@ -294,17 +294,17 @@ void krCAnimationDataInstance::indicesCheck() {
         const s32 number = show->frameNumberGet();
         if (number < 1 || number > frameCount) {
           const s32 inside = number < 1 || frameCount == 0 ? 1 : frameCount;
-          krReport("krCAnimationDataInstance::loadFromFile",
-                   "Key frame %d of timeline '%s' in animation file %s shows frame %d of %d; frame %d is used.\n",
-                   index, name, mFile.c_str(), number, frameCount, inside);
+          krError("krCAnimationDataInstance::loadFromFile",
+                  "Key frame %d of timeline '%s' in animation file %s shows frame %d of %d; frame %d is used.\n",
+                  index, name, mFile.c_str(), number, frameCount, inside);
           show->frameNumberSet(inside);
         }
       } else if (auto* jump = dynamic_cast<krCJumpKeyFrame*>(keyFrame)) {
         // Targets of 0 and below already go to the first key frame.
         if (jump->targetGet() >= keyCount) {
-          krReport("krCAnimationDataInstance::loadFromFile",
-                   "Key frame %d of timeline '%s' in animation file %s jumps to %d of %d key frames; %d is used.\n",
-                   index, name, mFile.c_str(), jump->targetGet(), keyCount, keyCount - 1);
+          krError("krCAnimationDataInstance::loadFromFile",
+                  "Key frame %d of timeline '%s' in animation file %s jumps to %d of %d key frames; %d is used.\n",
+                  index, name, mFile.c_str(), jump->targetGet(), keyCount, keyCount - 1);
           jump->targetSet(keyCount - 1);
         }
       } else if (auto* go = dynamic_cast<krCGotoFrameKeyFrame*>(keyFrame)) {
@@ -315,18 +315,18 @@ void krCAnimationDataInstance::indicesCheck() {
         if (first < 0 || last >= keyCount) {
           first = first < 0 ? 0 : (first >= keyCount ? keyCount - 1 : first);
           if (range > 0) range = static_cast<s32>((last >= keyCount ? keyCount - 1 : last) + 1 - first);
-          krReport("krCAnimationDataInstance::loadFromFile",
-                   "Key frame %d of timeline '%s' in animation file %s goes to %d to %lld of %d key frames; %d to %d "
-                   "is used.\n",
-                   index, name, mFile.c_str(), go->firstGet(), static_cast<long long>(last), keyCount, first,
-                   range > 0 ? first + range - 1 : first);
+          krError("krCAnimationDataInstance::loadFromFile",
+                  "Key frame %d of timeline '%s' in animation file %s goes to %d to %lld of %d key frames; %d to %d "
+                  "is used.\n",
+                  index, name, mFile.c_str(), go->firstGet(), static_cast<long long>(last), keyCount, first,
+                  range > 0 ? first + range - 1 : first);
           go->indicesSet(first, range);
         }
       } else if (auto* swap = dynamic_cast<krCSwapTimelineKeyFrame*>(keyFrame)) {
         if (!timelineFind(swap->timelineNameGet()))
-          krReport("krCAnimationDataInstance::loadFromFile",
-                   "Key frame %d of timeline '%s' in animation file %s switches to the missing timeline '%s'.\n",
-                   index, name, mFile.c_str(), swap->timelineNameGet().c_str());
+          krError("krCAnimationDataInstance::loadFromFile",
+                  "Key frame %d of timeline '%s' in animation file %s switches to the missing timeline '%s'.\n",
+                  index, name, mFile.c_str(), swap->timelineNameGet().c_str());
       }
     }
   }

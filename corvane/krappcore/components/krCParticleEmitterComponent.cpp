@@ -13,8 +13,8 @@ void krCParticleEmitterComponent::initialiseFromVariableTableDo(const krCVariabl
   krIComponent::initialiseFromVariableTableDo(table);
   const krStr file = table.strGet("particleFile");
   if (file.empty())
-    krReport("krCParticleEmitterComponent::initialiseFromVariableTableDo",
-             "Expected a 'particleFile' setting for a ParticleEmitterComponente.\n");
+    krError("krCParticleEmitterComponent::initialiseFromVariableTableDo",
+            "Expected a 'particleFile' setting for a ParticleEmitterComponente.\n");
   initialise(krCResourceName(file, 0));
 }
 

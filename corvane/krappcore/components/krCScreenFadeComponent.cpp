@@ -35,8 +35,8 @@ void krCScreenFadeComponent::initialiseFromVariableTableDo(const krCVariableTabl
   cornersFullCanvasSet();
   const krStr colour = table.strGet("colourRGBA");
   if (colour.empty()) {
-    krReport("krCScreenFadeComponent::initialiseFromVariableTableDo",
-             "Expected a colourRGBA value for ScreenFadeComponent %s.\n", table.strGet("name").c_str());
+    krError("krCScreenFadeComponent::initialiseFromVariableTableDo",
+            "Expected a colourRGBA value for ScreenFadeComponent %s.\n", table.strGet("name").c_str());
     return;
   }
   mRenderData.colourSet(krCColour(colour));

@@ -28,8 +28,8 @@ void krCButtonComponent::initialiseFromVariableTableDo(const krCVariableTable& t
 void krCButtonComponent::spriteInitialise(const krCVariableTable& table) {
   mNormalImage = table.strGet(krStr("buttonImage"));
   if (mNormalImage.empty())
-    krReport("krCButtonComponent::spriteInitialise", "Expected a buttonImage for krCButtonComponent %s.\n",
-             entityGet()->nameGet().c_str());
+    krError("krCButtonComponent::spriteInitialise", "Expected a buttonImage for krCButtonComponent %s.\n",
+            entityGet()->nameGet().c_str());
   // A sprite the layout gave the element already is used as it is.
   if (!entityGet()->componentGet(krNIds::krCSpriteComponent)) entityGet()->componentAdd(krNIds::krCSpriteComponent);
   imageShow(mNormalImage);

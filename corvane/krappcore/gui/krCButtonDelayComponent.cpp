@@ -34,18 +34,18 @@ void krCButtonDelayComponent::spritesInitialise(const krCVariableTable& table) {
   krCBrushManager* brushes = krCBrushManager::instanceGet();
   const krStr disabled = table.strGet(krStr("disabledImage"));
   if (disabled.empty())
-    krReport("krCButtonDelayComponent::spritesInitialise", "Expected a disabledImage for krCButtonDelayComponent %s.\n",
-             entityName);
+    krError("krCButtonDelayComponent::spritesInitialise", "Expected a disabledImage for krCButtonDelayComponent %s.\n",
+            entityName);
   if (brushes) mDisabledSprite.brushSet(brushes->brushGet(krCResourceName(disabled, 0), true));
   const krStr fill = table.strGet(krStr("fillImage"));
   if (fill.empty())
-    krReport("krCButtonDelayComponent::spritesInitialise", "Expected a fillImage for krCButtonDelayComponent %s.\n",
-             entityName);
+    krError("krCButtonDelayComponent::spritesInitialise", "Expected a fillImage for krCButtonDelayComponent %s.\n",
+            entityName);
   if (brushes) mFillImage = brushes->brushGet(krCResourceName(fill, 0), true);
   if (mFillImage && mFillImage->heightGet() % 2 != 0)
-    krReport("krCButtonDelayComponent::spritesInitialise", "fillImage must have an even height.\n");
+    krError("krCButtonDelayComponent::spritesInitialise", "fillImage must have an even height.\n");
   if (mFillImage && mFillImage->widthGet() % 2 != 0)
-    krReport("krCButtonDelayComponent::spritesInitialise", "fillImage must have an even width.\n");
+    krError("krCButtonDelayComponent::spritesInitialise", "fillImage must have an even width.\n");
   mFillOffset = krPoint(table.s32Get(krStr("fillOffsetX")), table.s32Get(krStr("fillOffsetY")));
 }
 
@@ -56,9 +56,9 @@ void krCButtonDelayComponent::fillDirectionInitialise(const krCVariableTable& ta
   else if (direction == "left") mDirection = kLeft;
   else if (direction == "right") mDirection = kRight;
   else {
-    krReport("krCButtonDelayComponent::fillDirectionInitialise",
-             "Expected a fillDirection value of either 'up', 'down', 'left' or 'right' for krCButtonDelayComponent %s.\n",
-             entityGet()->nameGet().c_str());
+    krError("krCButtonDelayComponent::fillDirectionInitialise",
+            "Expected a fillDirection value of either 'up', 'down', 'left' or 'right' for krCButtonDelayComponent %s.\n",
+            entityGet()->nameGet().c_str());
     mDirection = kRight;
   }
 }

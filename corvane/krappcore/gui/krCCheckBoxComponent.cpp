@@ -36,8 +36,8 @@ void krCCheckBoxComponent::brushesLoad(const krCVariableTable& table) {
 void krCCheckBoxComponent::brushLoad(const krCVariableTable& table, const char* key, s32 index) {
   const krStr name = table.strGet(krStr(key));
   if (name.empty())
-    krReport("krCCheckBoxComponent::brushLoad", "Expected a '%s' for krCButtonComponent %s.\n", key,
-             entityGet()->nameGet().c_str());
+    krError("krCCheckBoxComponent::brushLoad", "Expected a '%s' for krCButtonComponent %s.\n", key,
+            entityGet()->nameGet().c_str());
   if (krCBrushManager* brushes = krCBrushManager::instanceGet())
     mBrushes[index] = brushes->brushGet(krCResourceName(name, 0), true);
 }

@@ -20,7 +20,7 @@ void krCCommodityButtonComponent::initialiseFromVariableTableDo(const krCVariabl
   krCButtonComponent::initialiseFromVariableTableDo(table);
   mCommodity = table.strGet(krStr("commodity"));
   if (mCommodity.empty())
-    krReport("krCCommodityButtonComponent::initialiseFromVariableTableDo", "Commodity button needs a commodity!");
+    krError("krCCommodityButtonComponent::initialiseFromVariableTableDo", "Commodity button needs a commodity!");
   storedCountBound();
   spriteInitialise(table);
 }
@@ -31,8 +31,8 @@ void krCCommodityButtonComponent::spriteInitialise(const krCVariableTable& table
     mCountText = static_cast<krCTextSpriteComponent*>(count->componentGet(krNIds::krCTextSpriteComponent));
   mDisabledImageName = table.strGet(krStr("buttonDisabledImage"));
   if (mDisabledImageName.empty())
-    krReport("krCCommodityButtonComponent::spriteInitialise", "Commodity button %s has no buttonDisabledImage.\n",
-             entityGet()->nameGet().c_str());
+    krError("krCCommodityButtonComponent::spriteInitialise", "Commodity button %s has no buttonDisabledImage.\n",
+            entityGet()->nameGet().c_str());
   if (krCBrushManager* brushes = krCBrushManager::instanceGet())
     mDisabledImage = brushes->brushGet(krCResourceName(mDisabledImageName, 0), true);
   countShow();

@@ -37,8 +37,8 @@ void krCSliderComponent::initialiseFromVariableTableDo(const krCVariableTable& t
 void krCSliderComponent::spriteInitialise(const krCVariableTable& table) {
   const krStr image = table.strGet(krStr("sliderImage"));
   if (image.empty())
-    krReport("krCSliderComponent::spriteInitialise", "Expected a sliderImage for krCButtonComponent %s.\n",
-             entityGet()->nameGet().c_str());
+    krError("krCSliderComponent::spriteInitialise", "Expected a sliderImage for krCButtonComponent %s.\n",
+            entityGet()->nameGet().c_str());
   krCBrushManager* brushes = krCBrushManager::instanceGet();
   if (brushes) mNormalBrush = brushes->brushGet(krCResourceName(image, 0), true);
   if (!entityGet()->componentGet(krNIds::krCSpriteComponent)) entityGet()->componentAdd(krNIds::krCSpriteComponent);
@@ -51,7 +51,7 @@ void krCSliderComponent::spriteInitialise(const krCVariableTable& table) {
 void krCSliderComponent::rangeAndPosInitialise(const krCVariableTable& table) {
   mRange = table.floatGet(krStr("range"));
   if (!(mRange > 0.0f))
-    krReport("krCSliderComponent::rangeAndPosInitialise", "Expecting a value to be set for 'range'.\n");
+    krError("krCSliderComponent::rangeAndPosInitialise", "Expecting a value to be set for 'range'.\n");
   const krPoint p = entityGet()->posGet();
   mTrackStart = krPoint(p.x + TruncatedOffset(mRange * -0.5f), p.y);
   knobPlace();

@@ -53,7 +53,7 @@ void krCTextEntryComponent::initialiseFromVariableTableDo(const krCVariableTable
   krCTextSpriteComponent::initialiseFromVariableTableDo(table);
   mMaxLength = table.s32Get(krStr("maxStringLength"));
   if (mMaxLength < 1)
-    krReport("krCTextEntryComponent::initialiseFromVariableTableDo", "maxStringLength is expected to be above 0.\n");
+    krError("krCTextEntryComponent::initialiseFromVariableTableDo", "maxStringLength is expected to be above 0.\n");
   caretCreate();
   caretPositionUpdate();
 }

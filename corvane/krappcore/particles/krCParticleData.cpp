@@ -63,8 +63,8 @@ void krCParticleData::particleCacheCreate(std::vector<krIParticle*>& cache) cons
     return;
   }
   if (!mAnimation)
-    krReport("krCParticleData::particleCacheCreate",
-             "Expecting either an 'imageFileName' or 'animFileName' for a particle.\n");
+    krError("krCParticleData::particleCacheCreate",
+            "Expecting either an 'imageFileName' or 'animFileName' for a particle.\n");
   for (s32 i = 0; i < count; ++i) cache.push_back(new krCAnimationParticle(mAnimation, mColourGraph.get()));
 }
 

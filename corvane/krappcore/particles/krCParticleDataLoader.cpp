@@ -88,8 +88,8 @@ krCParticleData* krCParticleDataLoader::particleDataCreateFromFile(const krCReso
     } else if (!c.empty() || !text.empty()) {
       // An unknown name, or none before a stray "=": its value is dropped
       // through the next ";" so that reading always moves on.
-      krReport("krCParticleDataLoader::particleDataCreateFromFile", "Unknown particle command:%s in particle file %s\n",
-               c.c_str(), mFileName.c_str());
+      krError("krCParticleDataLoader::particleDataCreateFromFile", "Unknown particle command:%s in particle file %s\n",
+              c.c_str(), mFileName.c_str());
       text.tokenGet(";");
     }
   }
@@ -101,8 +101,8 @@ void krCParticleDataLoader::charStrip(krStr& text, const char* character) {
   if (!text.empty() && text[0] == character[0]) {
     text.erase(0, 1);
   } else {
-    krReport("krCParticleDataLoader::charStrip", "Expected to find a '%s' after command %s in particle file %s\n",
-             character, mCommand.c_str(), mFileName.c_str());
+    krError("krCParticleDataLoader::charStrip", "Expected to find a '%s' after command %s in particle file %s\n",
+            character, mCommand.c_str(), mFileName.c_str());
     if (!text.empty()) text.erase(0, 1);
   }
   text.trimLeft();
@@ -112,8 +112,8 @@ s32 krCParticleDataLoader::s32Get(krStr& text) {
   size_t digits = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
   if (digits == 0) {
-    krReport("krCParticleDataLoader::s32Get", "Expected a number value after command %s in particle file %s",
-             mCommand.c_str(), mFileName.c_str());
+    krError("krCParticleDataLoader::s32Get", "Expected a number value after command %s in particle file %s",
+            mCommand.c_str(), mFileName.c_str());
     return 0;
   }
   const krStr number(text.data(), digits);
@@ -144,8 +144,8 @@ float krCParticleDataLoader::f32Get(krStr& text) {
          ((text[length] >= '0' && text[length] <= '9') || text[length] == '.' || text[length] == '-'))
     ++length;
   if (length == 0) {
-    krReport("krCParticleDataLoader::f32Get", "Expected a number value after command %s in particle file %s\n",
-             mCommand.c_str(), mFileName.c_str());
+    krError("krCParticleDataLoader::f32Get", "Expected a number value after command %s in particle file %s\n",
+            mCommand.c_str(), mFileName.c_str());
     return 0.0f;
   }
   const krStr number(text.data(), length);
@@ -163,8 +163,8 @@ float krCParticleDataLoader::f32Get(krStr& text) {
 void krCParticleDataLoader::valueBegin(krStr& text, const char* method) {
   charStrip(text, "=");
   if (text.find(';') == krStr::npos)
-    krReport(method, "Expected to find a ';' at the end of command %s in particle file %s\n",
-             mCommand.c_str(), mFileName.c_str());
+    krError(method, "Expected to find a ';' at the end of command %s in particle file %s\n",
+            mCommand.c_str(), mFileName.c_str());
 }
 
 krStr krCParticleDataLoader::stringValueGet(krStr& text) {
@@ -239,9 +239,9 @@ void krCParticleDataLoader::vec2dValueWithRangeSet(krStr& text, krVec2d& value, 
 
 void krCParticleDataLoader::colourCheck(const krStr& colour, const char* method, const char* where) {
   if (colour.size() != 8)
-    krReport(method,
-             "Expected colour values to be 8 characters long, eg 'ff7300c8' in a %s, in particle file %s\n", where,
-             mFileName.c_str());
+    krError(method,
+            "Expected colour values to be 8 characters long, eg 'ff7300c8' in a %s, in particle file %s\n", where,
+            mFileName.c_str());
 }
 
 void krCParticleDataLoader::colourInitialise(krCParticleData& data, krStr& text) {
@@ -272,9 +272,9 @@ void krCParticleDataLoader::colourGraphInitialise(krCParticleData& data, krStr& 
   while (!rest.empty()) {
     size_t comma = rest.find(',');
     if (comma == std::string_view::npos)
-      krReport("krCParticleDataLoader::colourGraphInitialise",
-               "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",
-               mFileName.c_str());
+      krError("krCParticleDataLoader::colourGraphInitialise",
+              "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",
+              mFileName.c_str());
     // The colour runs to the comma (a zero byte before it ends it), or is the whole rest.
     krStr colour(rest.data(), comma == std::string_view::npos
                                   ? rest.size()
@@ -297,9 +297,9 @@ void krCParticleDataLoader::colourGraphInitialise(krCParticleData& data, krStr& 
     time += duration;
     comma = rest.find(',');
     if (comma == std::string_view::npos)
-      krReport("krCParticleDataLoader::colourGraphInitialise",
-               "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",
-               mFileName.c_str());
+      krError("krCParticleDataLoader::colourGraphInitialise",
+              "Expected a ',' between colour values and durations in a colourGraph, in particle file %s\n",
+              mFileName.c_str());
     rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
     trimLeft();
     data.mColourGraph->dataAdd(duration, krCColour(colour));
@@ -316,9 +316,9 @@ void krCParticleDataLoader::alphaValueInitialise(krCParticleData& data, const kr
   } else if (text == "normal") {
     data.mAlphaMode = 4;
   } else {
-    krReport("krCParticleDataLoader::alphaValueInitialise",
-             "Unknown alphaMode %s in particle file %s. Use none, normal, add or subtract.\n", text.c_str(),
-             mFileName.c_str());
+    krError("krCParticleDataLoader::alphaValueInitialise",
+            "Unknown alphaMode %s in particle file %s. Use none, normal, add or subtract.\n", text.c_str(),
+            mFileName.c_str());
     data.mAlphaMode = 4;
   }
 }
@@ -328,7 +328,7 @@ void krCParticleDataLoader::linkModeInitialise(krCParticleData& data, const krSt
     data.mLinkToEmitter = text == "true";
     return;
   }
-  krReport("krCParticleDataLoader::linkModeInitialise",
-           "Expect a value of 'true' or 'false' for linkToEmitter in particle file %s.\n", mFileName.c_str());
+  krError("krCParticleDataLoader::linkModeInitialise",
+          "Expect a value of 'true' or 'false' for linkToEmitter in particle file %s.\n", mFileName.c_str());
   data.mLinkToEmitter = false;
 }

@@ -162,8 +162,8 @@ void krCProfileManager::profileListRepair() {
   if (count < 0 || static_cast<size_t>(count) > global->entryCountGet()) {
     s32 named = 0;
     while (global->exists(ProfileNameKey(named))) ++named;
-    krReport("krCProfileManager::profileListRepair", "NumProfiles %d is impossible; %d profiles kept.\n", count,
-             named);
+    krError("krCProfileManager::profileListRepair", "NumProfiles %d is impossible; %d profiles kept.\n", count,
+            named);
     count = named;
     global->numProfilesSet(count);
   }
@@ -181,13 +181,13 @@ void krCProfileManager::profileListRepair() {
       krError("krCProfileManager::profileListRepair", "Profile %d names the user file of profile %d (%s); it uses %s.\n",
               i, owner, stored.c_str(), replacement.c_str());
     else
-      krReport("krCProfileManager::profileListRepair", "Profile %d names no user file (%s); it uses %s.\n", i,
-               stored.c_str(), replacement.c_str());
+      krError("krCProfileManager::profileListRepair", "Profile %d names no user file (%s); it uses %s.\n", i,
+              stored.c_str(), replacement.c_str());
     global->strSet(ProfileFileKey(i), replacement);
   }
   const s32 current = global->currentProfileGet();
   if (current != -1 && !indexValid(current)) {
-    krReport("krCProfileManager::profileListRepair", "CurrProfile %d is not a profile.\n", current);
+    krError("krCProfileManager::profileListRepair", "CurrProfile %d is not a profile.\n", current);
     global->currentProfileSet(-1);
   }
 }

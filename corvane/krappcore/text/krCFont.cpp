@@ -17,7 +17,7 @@ bool krCFont::load(const krCResourceName& name, s32 size) {
   // The font manager keeps this font all the same, so the file is tried and
   // reported once, not once a text.
   if (!mEngineFont)
-    krReport("krCFont::load", "Font %s at size %d could not be loaded; its texts show nothing.\n",
-             name.pathGet().c_str(), size);
+    krError("krCFont::load", "Font %s at size %d could not be loaded; its texts show nothing.\n",
+            name.pathGet().c_str(), size);
   return mEngineFont != nullptr;
 }

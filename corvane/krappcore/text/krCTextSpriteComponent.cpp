@@ -45,12 +45,12 @@ void krCTextSpriteComponent::textAndFontInitFromVarTable(const krCVariableTable&
   const krStr text = key.empty() ? krStr() : krCLocalisedStrings::localisedStringGet(key);
   const krStr fontPath = table.strGet(krStr("font"));
   if (fontPath.empty())
-    krReport("krCTextSpriteComponent::textAndFontInitFromVarTable", "No font set for text sprite %s.\n",
-             name.c_str());
+    krError("krCTextSpriteComponent::textAndFontInitFromVarTable", "No font set for text sprite %s.\n",
+            name.c_str());
   const s32 size = table.s32Get(krStr("fontSize"));
   if (size <= 0)
-    krReport("krCTextSpriteComponent::textAndFontInitFromVarTable", "Invalid font size for text sprite %s (%d).\n",
-             name.c_str(), size);
+    krError("krCTextSpriteComponent::textAndFontInitFromVarTable", "Invalid font size for text sprite %s (%d).\n",
+            name.c_str(), size);
   krIFont* font = nullptr;
   if (krCFontManager* fonts = krCFontManager::instanceGet()) font = fonts->fontGet(krCResourceName(fontPath, 0), size);
   mRenderData.textFontSet(text, font);
@@ -73,9 +73,9 @@ void krCTextSpriteComponent::alignmentInitFromVarTable(const krCVariableTable& t
   else if (h == "right")
     horizontal = krITextRenderData::kAlignRight;
   else if (!h.empty() && h != "centre")
-    krReport("krCTextSpriteComponent::alignmentInitFromVarTable",
-             "Unknown alignmentH for TextSprite %s (%s). Use 'left', 'centre' or 'right'.\n", name.c_str(),
-             h.c_str());
+    krError("krCTextSpriteComponent::alignmentInitFromVarTable",
+            "Unknown alignmentH for TextSprite %s (%s). Use 'left', 'centre' or 'right'.\n", name.c_str(),
+            h.c_str());
   s32 vertical = krITextRenderData::kAlignMiddle;
   const krStr v = table.strGet(krStr("alignmentV"));
   if (v == "top")
@@ -83,9 +83,9 @@ void krCTextSpriteComponent::alignmentInitFromVarTable(const krCVariableTable& t
   else if (v == "bottom")
     vertical = krITextRenderData::kAlignBottom;
   else if (!v.empty() && v != "middle")
-    krReport("krCTextSpriteComponent::alignmentInitFromVarTable",
-             "Unknown alignmentV for TextSprite %s (%s). Use 'top', 'middle' or 'bottom'.\n", name.c_str(),
-             v.c_str());
+    krError("krCTextSpriteComponent::alignmentInitFromVarTable",
+            "Unknown alignmentV for TextSprite %s (%s). Use 'top', 'middle' or 'bottom'.\n", name.c_str(),
+            v.c_str());
   mRenderData.alignmentSet(horizontal, vertical);
 }
 

@@ -33,7 +33,7 @@ bool fileRead(const krCResourceName& name, char** buffer, char** text) {
 
 krStr strGetFromFile(const krCResourceName& name) {
   if (!krIFile::exists(name))
-    krReport("krNCoreUtils::strGetFromFile", "File %s does not exist.\n", name.pathGet().c_str());
+    krError("krNCoreUtils::strGetFromFile", "File %s does not exist.\n", name.pathGet().c_str());
   char* buffer = nullptr;
   char* text = nullptr;
   if (!fileRead(name, &buffer, &text)) return krStr();

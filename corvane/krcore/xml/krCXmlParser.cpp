@@ -61,7 +61,7 @@ namespace {
 // Reads the file into the engine's reader; reports what keeps it from being parsed.
 s32 DocumentRead(krXmlParser& engine, const krCResourceName& name) {
   s32 read = engine.fileRead(name);
-  if (read == kXmlCannotOpen) krReport("krIXmlParser::preParse", "Failed to open xml file.");
+  if (read == kXmlCannotOpen) krError("krIXmlParser::preParse", "Failed to open xml file.");
   if (read == kXmlOutOfPool)
     krReport("krIXmlParser::preParse", "%s is larger than %d bytes.\n", name.pathGet().c_str(), kXmlMaxFileBytes);
   return read;

@@ -333,7 +333,7 @@ s32 krXmlParser::treeBuild(const char* text) {
       s32 at = segment.start + 2, nameLength = 0;
       s32 nameStart = NameRead(text, &at, tagEnd, &nameLength);
       if (nameLength == 0) {
-        krReport("krXmlParser::Parse", "CKvGameXmlParser::Parse - Invalid close tag");
+        krError("krXmlParser::Parse", "CKvGameXmlParser::Parse - Invalid close tag");
         return kXmlNoName;
       }
       if (current->name.compare(0, static_cast<size_t>(nameLength), text + nameStart, static_cast<size_t>(nameLength)) != 0)

@@ -9,6 +9,7 @@
 #include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 const char kLockPrefix[] = "PRE-";
@@ -48,8 +49,8 @@ void krCLockComponent::initialiseFromName() {
     rest = rest.substr(dash + 1);
   }
   if (mKeys.empty())
-    krReport("krCLockComponent::initialiseFromName", "Expected lock %s to require keys to unlock.\n",
-             mEntity->nameGet().c_str());
+    krError("krCLockComponent::initialiseFromName", "%s: Expected lock %s to require keys to unlock. No key opens it.\n",
+            krIHogLevel::levelFileGet(mEntity, "coords.txt").c_str(), mEntity->nameGet().c_str());
   const size_t plus = rest.find('+');
   if (plus != krStr::npos) mTaskName = rest.substr(0, plus);
 }

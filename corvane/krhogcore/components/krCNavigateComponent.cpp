@@ -21,7 +21,8 @@ void krCNavigateComponent::targetCalculate(const krCVariableTable& settings) {
   krStr key;
   const size_t at = base.find("NAV-");
   if (at == krStr::npos)
-    krReport("krCNavigateComponent::targetCalculate", "Expected NAV to be in my name %s.\n", mEntity->nameGet().c_str());
+    krError("krCNavigateComponent::targetCalculate", "%s: Expected NAV to be in my name %s. It leads nowhere.\n",
+            krIHogLevel::levelFileGet(mEntity, "coords.txt").c_str(), mEntity->nameGet().c_str());
   else
     key = krStr(base.substr(at + 4));
   mTarget = settings.exists(key) ? settings.strGet(key) : key;

@@ -6,6 +6,7 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 krStr baseNameOf(krCEntity* entity) {
@@ -33,17 +34,19 @@ void krCSubSceneNavigateComponent::targetIndexCalculate() {
   const size_t nav = name.find("NAV-");
   // SUB2-NAV-garden: the "-" before "NAV-" goes with it.
   if (nav != krStr::npos) name = krStr(name.substr(0, nav == 0 ? 0 : nav - 1));
+  const krStr file = krIHogLevel::levelFileGet(mEntity, "coords.txt");
   const size_t sub = name.find("SUB");
   if (sub == krStr::npos) {
-    krReport("krCSubSceneNavigateComponent::targetIndexCalculate", "Expected SUB to be in my name %s.\n",
-             mEntity->nameGet().c_str());
+    krError("krCSubSceneNavigateComponent::targetIndexCalculate", "%s: Expected SUB to be in my name %s. It opens no "
+            "close-up.\n", file.c_str(), mEntity->nameGet().c_str());
     mTargetIndex = 0;
-  } else {
-    mTargetIndex = krStr(name.substr(sub + 3)).s32Get();
+    return;
   }
+  mTargetIndex = krStr(name.substr(sub + 3)).s32Get();
   if (mTargetIndex < 1)
-    krReport("krCSubSceneNavigateComponent::targetIndexCalculate", "Expected a target index of 1 or above %s.\n",
-             mEntity->nameGet().c_str());
+    krError("krCSubSceneNavigateComponent::targetIndexCalculate",
+            "%s: Expected a target index of 1 or above %s. It opens no close-up.\n", file.c_str(),
+            mEntity->nameGet().c_str());
 }
 
 void krCSubSceneNavigateComponent::onTap() {

@@ -7,6 +7,7 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/krCGhostSpriteComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 const krCUniqueId* const kPointerMessages[] = {&krNIds::pointerDown, &krNIds::pointerMove, &krNIds::pointerUp};
@@ -26,7 +27,11 @@ void krCTappableCollectableComponent::touchHitSpriteStore() {
   }
   auto* subScene = static_cast<krCSubSceneComponent*>(parent->componentGet(krNIds::krCSubSceneComponent));
   if (!subScene) {
-    krReport("krCTappableCollectableComponent::touchHitSpriteStore", "Expected parent to have a SubSceneComponent.\n");
+    // A line after a picture built as no sub-scene (a name holding
+    // "Background" with another prefix): told with that picture.
+    krError("krCTappableCollectableComponent::touchHitSpriteStore",
+            "%s: Expected parent to have a SubSceneComponent. %s is hit by its pixels alone.\n",
+            krIHogLevel::levelFileGet(mEntity, "coords.txt").c_str(), mEntity->nameGet().c_str());
     return;
   }
   mTouchHitSprite = subScene->touchHitSpriteGet();

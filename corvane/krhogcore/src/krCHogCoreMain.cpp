@@ -149,11 +149,11 @@ void krCHogCoreMain::sceneReload() {
 
   // Scene names come from the player's file and become paths.
   if (!krIHogLevel::sceneNameSafe(mPendingScene)) {
-    krReport("krCHogCoreMain::sceneReload", "Scene name %s refused; going to the main menu.\n", mPendingScene.c_str());
+    krError("krCHogCoreMain::sceneReload", "Scene name %s refused; going to the main menu.\n", mPendingScene.c_str());
     sceneRefuse();
   } else if (mPendingScene.find(kGuiSceneMark) == krStr::npos) {
     if (!krIHogLevel::levelFolderExists(mPendingScene)) {
-      krReport("krCHogCoreMain::sceneReload", "No level %s exists; going to the main menu.\n", mPendingScene.c_str());
+      krError("krCHogCoreMain::sceneReload", "No level %s exists; going to the main menu.\n", mPendingScene.c_str());
       sceneRefuse();
     } else if (!krIHogLevel::create(mPendingScene.c_str())) {
       // The level has told why it cannot be played.
@@ -168,8 +168,8 @@ void krCHogCoreMain::sceneReload() {
     // over black with nothing that leads anywhere, and stay under every later
     // scene. Tried once: the main menu is taken as it builds.
     if ((!gui || gui->nameGet() != kMainMenuNode) && mPendingScene != krIHogLevel::kMainMenuScene) {
-      krReport("krCHogCoreMain::sceneReload", "Scene %s builds no screen; going to the main menu.\n",
-               mPendingScene.c_str());
+      krError("krCHogCoreMain::sceneReload", "Scene %s builds no screen; going to the main menu.\n",
+              mPendingScene.c_str());
       delete gui;
       sceneRefuse();
       gui = krIGuiComponent::guiCreateFromFile(krCResourceName(mPendingScene, 0), nullptr, true);

@@ -44,7 +44,7 @@ void hogSend(const krCUniqueId& type) {
 krCEntity* guiOverLevelCreate(krINode* levelParent, const krStr& file, const char* method) {
   krCEntity* gui = krIGuiComponent::guiCreateFromFile(krCResourceName(file, 0), nullptr, true);
   if (!gui) {
-    krReport(method, "The GUI %s could not be built.\n", file.c_str());
+    krError(method, "The GUI %s could not be built. It is not shown.\n", file.c_str());
     return nullptr;
   }
   if (levelParent) levelParent->childAdd(gui);
@@ -227,7 +227,8 @@ void krCHogLevel::updateDo(s32 dtMs) {
 void krCHogLevel::nextLevelGo() {
   krStr next = nextLevelGet();
   if (next.empty()) {
-    krReport("krCHogLevel::nextLevelGo", "The level %s names no next level.\n", levelNameGet().c_str());
+    krError("krCHogLevel::nextLevelGo", "%s: The level %s names no next level. Going to the main menu.\n",
+            levelFileGet(this).c_str(), levelNameGet().c_str());
     next = kMainMenuScene;
   }
   sceneSet(next);

@@ -47,7 +47,8 @@ size_t krCHogLevelLoaderComponent::load(const krStr& /*levelName*/, const krStr&
   texturePagesLoad(folderPath);
   // What the coordinates file's lines make (entities, their pictures and
   // sub-scenes) is told as that file's faults.
-  krCFileReports reports("krCHogLevelLoaderComponent::load", krCResourceName(folderPath + "coords.txt", 0).pathGet());
+  mCoordsFile = krCResourceName(folderPath + "coords.txt", 0).pathGet();
+  krCFileReports reports("krCHogLevelLoaderComponent::load", mCoordsFile);
   std::vector<krCEntity*> entities = entitiesCreateFromCoordsFile(folderPath);
   imagesAttach(entities, folderPath);
   const size_t leftOut = itemsWithoutPictureLeaveOut(entities, folderPath);
@@ -80,8 +81,10 @@ std::vector<krCEntity*> krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile
   krStr name = text.tokenGet(",");
   while (!name.empty()) {
     if (text.find(',') != krStr::npos && text.find('\n') == krStr::npos)
-      krReport("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile",
-               "Expecting coods file in the format 'EntName.png,posX,posY\\n' per entry.\n");
+      krError("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile",
+              "%s: Expecting coods file in the format 'EntName.png,posX,posY\\n' per entry. The last line, %s, is "
+              "read to the end of the file.\n",
+              coords.pathGet().c_str(), name.c_str());
     const s32 x = positionRead(text.tokenGet(","), coords, name + " x");
     const s32 y = positionRead(text.tokenGet("\n"), coords, name + " y");
     // Tutorial items are the tutorial's to create.
@@ -155,8 +158,9 @@ void krCHogLevelLoaderComponent::entitesAddToSubScenes(std::vector<krCEntity*>& 
       background->childAdd(entity);
     } else {
       // Nothing would own it: it would never be drawn, saved or freed.
-      krReport("krCHogLevelLoaderComponent::entitesAddToSubScenes",
-               "Expected first entity in the scene to be a background.\n");
+      krError("krCHogLevelLoaderComponent::entitesAddToSubScenes",
+              "%s: Expected first entity in the scene to be a background. %s is left out.\n",
+              mCoordsFile.c_str(), entity->nameGet().c_str());
       leftOutNote(entity->nameGet());
       delete entity;
       continue;
@@ -175,7 +179,10 @@ void krCHogLevelLoaderComponent::subSceneCompInit(krCEntity* entity, s32 index) 
   if (auto* subScene = static_cast<krCSubSceneComponent*>(entity->componentGet(krNIds::krCSubSceneComponent)))
     subScene->initialise(index);
   else
-    krReport("krCHogLevelLoaderComponent::subSceneCompInit", "Expected a sub-scene component on a Background entity.\n");
+    krError("krCHogLevelLoaderComponent::subSceneCompInit",
+            "%s: Expected a sub-scene component on a Background entity. %s holds the lines after it as a "
+            "picture holds its items, and is no close-up.\n",
+            mCoordsFile.c_str(), entity->nameGet().c_str());
   entity->visibleSet(index == 0);
 }
 

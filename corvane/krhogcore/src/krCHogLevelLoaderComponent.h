@@ -40,4 +40,7 @@ class krCHogLevelLoaderComponent : public krIComponent {
  private:
   // The level keeps the names of the lines left out.
   void leftOutNote(const krStr& name);
+
+  // The coordinates file being read: what its lines make is told as its.
+  krStr mCoordsFile;
 };

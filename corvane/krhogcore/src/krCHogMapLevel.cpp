@@ -218,7 +218,8 @@ void krCHogMapLevel::messagesDeregister() {
 krCEntity* krCHogMapLevel::popUpCreate(const char* layout, const krStr& scene) {
   krCEntity* popUp = krIGuiComponent::guiCreateFromFile(krCResourceName(krStr(layout), 0), nullptr, true);
   if (!popUp) {
-    krReport("krCHogMapLevel::popUpCreate", "The pop-up %s for %s could not be built.\n", layout, scene.c_str());
+    krError("krCHogMapLevel::popUpCreate", "The pop-up %s for %s could not be built. The map shows none.\n", layout,
+            scene.c_str());
     return nullptr;
   }
   childAdd(popUp);

@@ -99,7 +99,7 @@ krIHogLevel* krIHogLevel::create(const char* name) {
   if (instanceGet()) krReport("krIHogLevel::create", "Already created.\n");
   // The name comes from the player's file and becomes a folder path.
   if (!levelNameSafe(levelName)) {
-    krReport("krIHogLevel::create", "Refusing the level name %s.\n", levelName.c_str());
+    krError("krIHogLevel::create", "Refusing the level name %s. Going to the main menu.\n", levelName.c_str());
     sceneSet(krStr(kMainMenuScene));
     return nullptr;
   }
@@ -229,7 +229,8 @@ void krIHogLevel::hudCreate() {
   const krStr file = mSettings.strGetOrDefault(krStr("GUI"), krStr(kDefaultHud));
   krCEntity* hud = krIGuiComponent::guiCreateFromFile(krCResourceName(file, 0), nullptr, false);
   if (!hud) {
-    krReport("krIHogLevel::hudCreate", "The HUD %s could not be built.\n", file.c_str());
+    krError("krIHogLevel::hudCreate", "%s: The HUD %s could not be built. The level shows without it.\n",
+            levelFileGet(this).c_str(), file.c_str());
     return;
   }
   childAdd(hud);
@@ -309,6 +310,14 @@ s32 krIHogLevel::storedNumberLoad(krStr& text, const krCEntity* entity, const ch
     *told = wide < low || wide > high;
   }
   return krINode::s32LoadWithin(text, low, high, krStr("saved game"), storedKeyGet(entity, what));
+}
+
+krStr krIHogLevel::levelFileGet(const krCEntity* entity, const char* file) {
+  const krIHogLevel* level = nullptr;
+  for (const krINode* at = entity; at && !level; at = at->parentGet()) level = dynamic_cast<const krIHogLevel*>(at);
+  if (!level) level = instanceGet();
+  if (!level) return krStr(file ? file : "the level's settings");
+  return level->mFolderPath + (file ? krStr(file) : level->mLevelName + ".txt");
 }
 
 // Lines left out of its coordinates (not built, no picture to tap, before

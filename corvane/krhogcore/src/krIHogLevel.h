@@ -90,6 +90,11 @@ class krIHogLevel : public krIMessageListenerEntity {
   // and the nearer bound is used; told says whether it was.
   static s32 storedNumberLoad(krStr& text, const krCEntity* entity, const char* what, s32 low, s32 high,
                               bool* told = nullptr);
+  // A file of the level the entity lies in (of the level being built, for
+  // one not placed in it yet): the file of that name in its folder, or
+  // without a name its settings file. A fault of a level's data is told
+  // with the file that holds it.
+  static krStr levelFileGet(const krCEntity* entity, const char* file = nullptr);
 
   // Lines of the coordinates file the loader left out (not built, nothing
   // to tap, or before any background), by name: what points at one of them

@@ -82,7 +82,7 @@ void krCAudioManager::effectPlay(const krCResourceName& name, bool loop) {
   if (cached == mEffects.end()) {
     auto* data = static_cast<CKvSoundData*>(mWavHandler.Build(name.pathGet().c_str()));
     if (!data) {
-      krReport("krCAudioManager::effectPlay", "Could not read the sound effect %s.\n", name.pathGet().c_str());
+      krError("krCAudioManager::effectPlay", "Could not read the sound effect %s.\n", name.pathGet().c_str());
       return;
     }
     cached = mEffects.emplace(key, new krCCachedSoundEffect(data)).first;

@@ -57,7 +57,7 @@ void krCTexture::imageLoad(const krCResourceName& name) {
   mImage = new CKvImage();
   mImage->LoadFromFile(name.pathGet().c_str());
   if (!mImage->mTexels && FirstFailureOf(name.pathGet()))
-    krReport("krCTexture::imageLoad", "Could not load the image %s.\n", name.pathGet().c_str());
+    krError("krCTexture::imageLoad", "Could not load the image %s.\n", name.pathGet().c_str());
   // A picture that could not be read (or held: one too large for its heap)
   // has no texels, whatever size its header gave.
   mWidth = mImage->mTexels ? mImage->mWidth : 0;

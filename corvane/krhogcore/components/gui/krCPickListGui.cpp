@@ -233,7 +233,9 @@ void krCPickListGui::entityAddToList() {
   if (candidates.empty()) {
     if (placesToComeBack()) return;  // asked again when the next addition is due
     if (mRequiredForActCompletion)
-      krReport("krCPickListGui::entityAddToList", "Not enough entities in scene to fill the pick list.\n");
+      krError("krCPickListGui::entityAddToList",
+              "%s: Not enough entities in scene to fill the pick list. It is complete with those it listed.\n",
+              krIHogLevel::levelFileGet(entityGet(), "coords.txt").c_str());
     mItemsAdded = mItemCountTotal;
     listComplete();
     return;
@@ -326,7 +328,10 @@ void krCPickListGui::update(s32 dtMs) {
     mSlotsShortReported = false;
   } else if (!mSlotsShortReported && !candidatesGet(mPriorityTypes).empty()) {
     mSlotsShortReported = true;
-    krReport("krCPickListGui::update", "Not enough slots in the pick list to handle all priority entity types.\n");
+    krError("krCPickListGui::update",
+            "%s: Not enough slots in the pick list to handle all priority entity types. They are listed as slots "
+            "come free.\n",
+            krIHogLevel::levelFileGet(entityGet(), "coords.txt").c_str());
   }
   if (!slotFree || mItemsAdded >= mItemCountTotal) return;
   mAddTimer -= dtMs;

@@ -5,6 +5,7 @@
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/src/krNCoreUtils.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 krCColour krCFlipsawMinigameComponent::sWrongTint{1.0f, 1.0f, 1.0f, 1.0f};
 krCColour krCFlipsawMinigameComponent::sSelectedTint{0xcd / 255.0f, 0.0f, 0xcd / 255.0f, 1.0f};
@@ -38,9 +39,9 @@ void krCFlipsawMinigameComponent::groupSetUp(const krCVariableTable& levelSettin
     for (krCFlipsawMinigameComponent* piece : pieces) anyHome = anyHome || piece->atHomeGet();
   }
   if (anyHome)
-    krReport("krCFlipsawMinigameComponent::groupSetUp",
-             "The flip-saw's %u pieces still had one at home after %d shuffles; playing as it stands.\n", n,
-             kShuffleRounds);
+    krError("krCFlipsawMinigameComponent::groupSetUp",
+            "%s: The flip-saw's %u pieces still had one at home after %d shuffles; playing as it stands.\n",
+            krIHogLevel::levelFileGet(mEntity, "coords.txt").c_str(), n, kShuffleRounds);
   for (krCFlipsawMinigameComponent* piece : pieces) {
     piece->tintSet();
     piece->mGroupInitialised = true;

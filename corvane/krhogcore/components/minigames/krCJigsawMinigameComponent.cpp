@@ -9,6 +9,7 @@
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/src/krNCoreUtils.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -17,10 +18,11 @@ s32 clamped(s32 value, s32 low, s32 high) { return value < low ? low : value > h
 
 // A range read from the level, at least 1: a random range of 0 would divide
 // by zero.
-s32 rangeGet(const krCVariableTable& settings, const char* key, s32 fallback) {
+s32 rangeGet(const krCVariableTable& settings, const char* key, s32 fallback, const krStr& file) {
   const s32 range = settings.s32GetOrDefault(krStr(key), fallback);
   if (range >= 1) return range;
-  krReport("krCJigsawMinigameComponent::scatter", "The jigsaw's %s of %d is too small; using 1.\n", key, range);
+  krError("krCJigsawMinigameComponent::scatter", "%s: The jigsaw's %s of %d is too small; using 1.\n", file.c_str(), key,
+          range);
   return 1;
 }
 }  // namespace
@@ -50,8 +52,9 @@ void krCJigsawMinigameComponent::scatter(const krCVariableTable& levelSettings) 
   const krIDisplay* display = krIDisplay::instanceGet();
   const s32 originX = levelSettings.s32GetOrDefault(krStr("stackOriginX"), 0);
   const s32 originY = levelSettings.s32GetOrDefault(krStr("stackOriginY"), 0);
-  const s32 xRange = rangeGet(levelSettings, "xRange", display ? display->appCanvasWidthGet() / 2 : 1);
-  const s32 yRange = rangeGet(levelSettings, "yRange", display ? display->appCanvasHeightGet() / 2 : 1);
+  const krStr file = krIHogLevel::levelFileGet(mEntity);
+  const s32 xRange = rangeGet(levelSettings, "xRange", display ? display->appCanvasWidthGet() / 2 : 1, file);
+  const s32 yRange = rangeGet(levelSettings, "yRange", display ? display->appCanvasHeightGet() / 2 : 1, file);
   const s32 r1 = static_cast<s32>(krNCoreUtils::randomRangeGet(static_cast<u32>(2 * yRange)));
   const s32 r2 = static_cast<s32>(krNCoreUtils::randomRangeGet(static_cast<u32>(2 * xRange)));
   krPoint at(originX - xRange + r2, originY - yRange + r1);
@@ -70,14 +73,16 @@ void krCJigsawMinigameComponent::randomRotationSet(const krCVariableTable& level
   s32 rotationStep = levelSettings.s32GetOrDefault(krStr("rotationStep"), 0);
   if (rotationStep <= 0) return;
   if (rotationStep > 360) {
-    krReport("krCJigsawMinigameComponent::randomRotationSet", "A rotation step of %d is more than a turn; using 360.\n",
-             rotationStep);
+    krError("krCJigsawMinigameComponent::randomRotationSet", "%s: A rotation step of %d is more than a turn; using 360.\n",
+            krIHogLevel::levelFileGet(mEntity).c_str(), rotationStep);
     rotationStep = 360;
   }
   gestureTypesSet(true, true, false);
   mSteps = 360 / rotationStep;
   if (360 % rotationStep != 0)
-    krReport("krCJigsawMinigameComponent::randomRotationSet", "Jigsaw rotation angle must be a fraction of 360.\n");
+    krError("krCJigsawMinigameComponent::randomRotationSet",
+            "%s: Jigsaw rotation angle must be a fraction of 360. A piece turns in %d steps of %d degrees.\n",
+            krIHogLevel::levelFileGet(mEntity).c_str(), mSteps, rotationStep);
   mStep = static_cast<s32>(krNCoreUtils::randomRangeGet(static_cast<u32>(mSteps)));
   angleApply();
 }

@@ -3,6 +3,7 @@
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/src/krNCoreUtils.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -38,8 +39,8 @@ void krCRotateMinigameComponent::minigameInitialise(const krCVariableTable& leve
   // Fewer than two steps could never be scrambled away from step 0: the
   // scramble below would never end.
   if (mSteps < 2) {
-    krReport("krCRotateMinigameComponent::minigameInitialise", "Rotate steps of %d are too few; playing with 2.\n",
-             mSteps);
+    krError("krCRotateMinigameComponent::minigameInitialise", "%s: Rotate steps of %d are too few; playing with 2.\n",
+            krIHogLevel::levelFileGet(mEntity).c_str(), mSteps);
     mSteps = 2;
   }
   // A ring of one piece is linked to itself and would turn itself back.

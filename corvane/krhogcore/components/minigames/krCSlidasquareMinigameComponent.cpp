@@ -11,6 +11,7 @@
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krNDataNumbers.h"
+#include "krhogcore/src/krIHogLevel.h"
 
 krCEntity* krCSlidasquareMinigameComponent::sGap = nullptr;
 krCSlidasquareMinigameComponent* krCSlidasquareMinigameComponent::sSliding = nullptr;
@@ -33,7 +34,8 @@ void krCSlidasquareMinigameComponent::speedSet(s32 speed) {
   // A tile that moves less than one unit an update would never arrive, and
   // every later tap would be refused.
   if (speed < 1) {
-    krReport("krCSlidasquareMinigameComponent::speedSet", "A slide speed of %d never arrives; sliding at 1.\n", speed);
+    krError("krCSlidasquareMinigameComponent::speedSet", "%s: A slide speed of %d never arrives; sliding at 1.\n",
+            krIHogLevel::levelFileGet(mEntity).c_str(), speed);
     speed = 1;
   }
   mSpeed = speed;
@@ -82,7 +84,9 @@ void krCSlidasquareMinigameComponent::gapFind(const Board& board) {
   sSliding = nullptr;
   sTapsWaiting.clear();
   if (!sGap) {
-    krReport("krCSlidasquareMinigameComponent::gapFind", "No tile named SLD-tile0 is the gap.\n");
+    krError("krCSlidasquareMinigameComponent::gapFind",
+            "%s: No tile named SLD-tile0 is the gap. The tiles stay where they lie.\n",
+            krIHogLevel::levelFileGet(mEntity, "coords.txt").c_str());
     return;
   }
   sGap->visibleSet(false);

@@ -193,7 +193,8 @@ s32 krIMinigameComponent::indexCalculate() const {
     if (number < 0x7fffffff) number = number * 10 + (byte - '0');
   }
   if (!digits) {
-    krReport("krIMinigameComponent::indexCalculate", "Minigame entity has no numbers in its name:%s\n", item.c_str());
+    krError("krIMinigameComponent::indexCalculate", "%s: Minigame entity has no numbers in its name:%s. It is number 0.\n",
+            krIHogLevel::levelFileGet(mEntity, "coords.txt").c_str(), item.c_str());
     return 0;
   }
   return number > 0x7fffffff ? 0x7fffffff : static_cast<s32>(number);
