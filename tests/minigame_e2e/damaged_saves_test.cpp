@@ -426,14 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
              "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (the level is "
              "hidden); the level is built afresh."},
         Case{"AtticListedItemHidden",
-             [](DamagedSaves& run) {
-               run.Play(DamagedSaves::Start("attic") + "wait ms 1500\nquit\n");
-               // The coin, which the list shows, stored ready but hidden.
-               run.StoredEntryEdited("attic", [](std::string state) {
-                 const size_t coin = state.find("a0ef7e63{1,1,");
-                 return coin == std::string::npos ? state : state.replace(coin, 13, "a0ef7e63{0,1,");
-               });
-             },
+             // The coin, which the list shows, stored ready but hidden.
+             [](DamagedSaves& run) { StoredBlockEdited(run, "attic", "a0ef7e63{1,1,", "a0ef7e63{0,1,"); },
              AtticBuiltAfresh,
              "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (the listed "
              "Coin cannot be found); the level is built afresh."},
