@@ -121,8 +121,7 @@ std::atomic<bool> g_moduleWaits{false};
 intptr_t FaultOnMessageThread(intptr_t, intptr_t) {
   while (!g_moduleWaits.load()) {
   }
-  for (volatile int spin = 0; spin < 20'000'000; spin = spin + 1) {
-  }
+  for (volatile int spin = 0; spin < 20'000'000;) spin = spin + 1;
   WriteThroughNull();
   return 0;
 }
