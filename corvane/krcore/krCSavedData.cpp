@@ -2,6 +2,7 @@
 
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krcore/krNDataNumbers.h"
 
 namespace {
 
@@ -22,6 +23,20 @@ bool IsUserFileName(const krStr& stored) {
 }
 
 }  // namespace
+
+void krISavedData::storedNumberBound(const char* method, const krStr& key, s32 low, s32 high) {
+  if (!exists(key)) return;
+  const krStr text = strGet(key);
+  const krStr name = nameFold(key);
+  const s32 used = krNDataNumbers::boundedGet(method, text, low, high, krStr("saved game"), name);
+  if (text == krStr::s32ToStr(used)) return;
+  // A value outside the bounds has been told; one inside them only differs
+  // in how it is written.
+  if (krNDataNumbers::wideGet(text) == used)
+    krError(method, "saved game: %s=\"%s\" is not written as a whole number; %d is used.\n", name.c_str(), text.c_str(),
+            used);
+  s32Set(key, used);
+}
 
 bool krCGlobalSavedData::instanceExists() { return g_global != nullptr; }
 
@@ -113,4 +128,15 @@ void krCUserSavedData::defaultsSet() {
   boolSet(krNText::CustomCursors, true);
   boolSet(krNText::cheat, false);
   s32Set(krNText::currency, 0);
+}
+
+void krCUserSavedData::storedNumbersBound() {
+  storedNumberBound("krCUserSavedData::storedNumbersBound", krNText::currency, 0, kCountTop);
+}
+
+s32 krCUserSavedData::countAdd(const krStr& key, s64 amount) {
+  const s64 sum = static_cast<s64>(s32Get(key)) + amount;
+  const s32 count = sum < 0 ? 0 : sum > kCountTop ? kCountTop : static_cast<s32>(sum);
+  s32Set(key, count);
+  return count;
 }

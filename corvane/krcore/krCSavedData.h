@@ -40,6 +40,13 @@ class krCUserSavedData : public krISavedData {
   void defaultsSet() override;
   virtual void resetAllDo() {}
   virtual void progressResetDo() {}
+  // The player's counts ("currency"; a subclass adds its own) are 0 to the
+  // 32-bit top.
+  void storedNumbersBound() override;
+  static constexpr s32 kCountTop = 2147483647;
+  // Adds to a count (coins, a bought item's stock): the sum stays within 0
+  // and the top, so no payment wraps it round. The new count.
+  s32 countAdd(const krStr& key, s64 amount);
 
  protected:
   static bool instanceExists();

@@ -14,4 +14,14 @@ class krISavedData : public krCVariableTable {
     entriesClear();
     defaultsSet();
   }
+  // Run once the table's file has been read: every number the table keeps
+  // is held within its bounds (storedNumberBound), so that no reader meets
+  // a count below 0 or past 32 bits and none is saved back.
+  virtual void storedNumbersBound() {}
+  // The number stored under the key, held within low to high. A value
+  // outside them, or a text that is not the number as the game writes it
+  // (blanks, letters, leading zeros, an empty text), is told by the method
+  // as a damaged saved game, once: the number used is stored in its place.
+  // An absent key stays absent.
+  void storedNumberBound(const char* method, const krStr& key, s32 low, s32 high);
 };

@@ -1,8 +1,5 @@
 #include "kringameshop/krCPurchaseManager.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/src/krCProfileManager.h"
 #include "krcore/debug/krDebugReport.h"
@@ -14,8 +11,6 @@ krCPurchaseManager* krCPurchaseManager::sInstance = nullptr;
 namespace {
 
 constexpr char kEntryEnd = ';';
-
-s32 saturated(long long value) { return static_cast<s32>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
 // The list holds the name as a whole entry (entries end in ';').
 bool listHolds(const krStr& list, const krStr& name) {
@@ -43,7 +38,7 @@ bool krCPurchaseActionAddToInventory::perform(const krCShopItem& item) {
       user->strSet(krNText::souvenir, list + item.nameGet() + ";");
     }
   } else {
-    user->s32Set(key, saturated(static_cast<long long>(user->s32Get(key)) + item.purchaseParam2Get().s32Get()));
+    user->countAdd(key, item.purchaseParam2Get().s32Get());
   }
   return true;
 }
@@ -101,7 +96,7 @@ bool krCPurchaseManager::itemBuy(const krCShopItem* item) {
     return false;
   }
   if (item->purchaseParam1Get() != krNText::currency)
-    user->s32Set(krNText::currency, saturated(static_cast<long long>(currency) - item->costGet()));
+    user->countAdd(krNText::currency, -static_cast<s64>(item->costGet()));
   // Paid and received at once on disk too, with the level shown: a game
   // stopped after it neither gives the coins back nor takes the goods away.
   if (krCProfileManager* profiles = krCProfileManager::instanceFind()) profiles->progressSave();

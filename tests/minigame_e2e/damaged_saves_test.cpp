@@ -14,7 +14,10 @@
 // Continue; a list of players that cannot be read keeps the player's file
 // beside it and gives the next new player a file of their own, and two players
 // listed on one file each keep their own; a count below 0 gives nothing; a play
-// time past its count is held at the top and never passes for a short one.
+// time past its count is held at the top and never passes for a short one; the
+// player's coins, counts and best score are held within 0 (-1 for the run of
+// hint-free levels) and the 32-bit top, stored so, and paid into without
+// wrapping.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,14 +255,19 @@ void FirstPairMatchesAgain(DamagedSaves& run) {
   }
 }
 
-// The stars played to their end: the play time stored is the 32-bit top, and
-// no award that asks for a short time is given.
-void StarsPlayedWithoutAShortTime(DamagedSaves& run) {
+// The seven stars joined in their order.
+std::string StarTaps() {
   std::string taps;
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{
            {240, 144}, {432, 144}, {672, 192}, {288, 240}, {528, 288}, {384, 384}, {768, 432}})
     taps += TapAt(x, y) + "wait frames 2\n";
-  run.Play(DamagedSaves::Continue("jtd_stars") + "wait ms 900\nlisten LevelComplete\n" + taps +
+  return taps;
+}
+
+// The stars played to their end: the play time stored is the 32-bit top, and
+// no award that asks for a short time is given.
+void StarsPlayedWithoutAShortTime(DamagedSaves& run) {
+  run.Play(DamagedSaves::Continue("jtd_stars") + "wait ms 900\nlisten LevelComplete\n" + StarTaps() +
            "await roundScoreContinueButton shown\nquit\n");
   EXPECT_EQ(Count(run.dump, "heard LevelComplete"), 1) << run.dump;
   EXPECT_EQ(run.UserValue("time"), "2147483647") << run.Work("user0.txt");
@@ -383,6 +391,43 @@ void NoHintFromANegativeCount(DamagedSaves& run) {
   EXPECT_EQ(Dumped(run.dump, "text commodityCount"), std::vector<std::string>{"0"}) << run.dump;
   EXPECT_EQ(Count(run.dump, "transform HintEffect"), 0) << run.dump;
   EXPECT_EQ(run.UserValue("hintcount"), "0") << run.Work("user0.txt");
+}
+
+// The game started once more on what the first run stored: a count held to
+// its bound is stored so, and told no more.
+void StartedAgain(DamagedSaves& run) { run.Play("destroy splashScreen\nwait ms 300\nquit\n"); }
+
+// The stars played to their end: the round score pays the puzzle's 500 into
+// the coins the file was read with, held within 0 and the 32-bit top; its
+// window and the HUD show the coins stored, and the file's other counts are
+// stored as they were held.
+void StarsPaidInto(DamagedSaves& run, const std::string& coins, const std::map<std::string, std::string>& counts) {
+  run.Play(DamagedSaves::Continue("jtd_stars") + "wait ms 900\n" + StarTaps() +
+           "await roundScoreContinueButton shown\nwait ms 3000\ndump text score\ndump text currency\nquit\n");
+  EXPECT_EQ(run.UserValue("currency"), coins) << run.Work("user0.txt");
+  EXPECT_EQ(Dumped(run.dump, "text score"), std::vector<std::string>{coins}) << run.dump;
+  EXPECT_EQ(Dumped(run.dump, "text currency"), std::vector<std::string>{coins}) << run.dump;
+  for (const auto& [key, value] : counts) EXPECT_EQ(run.UserValue(key), value) << key << "\n" << run.Work("user0.txt");
+  StartedAgain(run);
+}
+
+// The owl of the attic found by its tap: the lost-and-found count goes on
+// from 0.
+void OwlCountedFromNothing(DamagedSaves& run) {
+  run.Play(DamagedSaves::Continue("attic") + kConversationThrough + "listen CollectableEntityCollected\n" +
+           TapAt(912, 554) + "wait ms 3000\nquit\n");
+  EXPECT_EQ(Count(run.dump, "heard CollectableEntityCollected"), 1) << run.dump;
+  EXPECT_EQ(run.UserValue("lostandfoundcount"), "1") << run.Work("user0.txt");
+  StartedAgain(run);
+}
+
+// The high-score table shows the player at 0, and global.txt keeps 0.
+void HighScoreHeldAtNothing(DamagedSaves& run) {
+  run.Play("destroy splashScreen\ndump highscores\nquit\n");
+  EXPECT_EQ(Dumped(run.dump, "high Ann"), std::vector<std::string>{"0"}) << run.dump;
+  EXPECT_EQ(vkt_test::SettingsEntry(run.Work("global.txt"), "playerhighscore0").value_or("absent"), "0")
+      << run.Work("global.txt");
+  StartedAgain(run);
 }
 
 TEST_P(DamagedSaves, IsToldOnceAndThePlayerPlaysOn) {
@@ -633,6 +678,55 @@ INSTANTIATE_TEST_SUITE_P(
              [](DamagedSaves& run) { run.SavedGame("currlev = \"library\",\r\nhintcount = \"-1\",\r\n"); },
              NoHintFromANegativeCount,
              "ERROR(krCCommodityButtonComponent::initialiseFromVariableTableDo) saved game: hintcount=\"-1\" is below "
+             "0; 0 is used."},
+        Case{"CoinsBelowZero",
+             [](DamagedSaves& run) { run.SavedGame("currency = \"-1\",\r\ncurrlev = \"jtd_stars\",\r\n"); },
+             [](DamagedSaves& run) { StarsPaidInto(run, "500", {}); },
+             "ERROR(krCUserSavedData::storedNumbersBound) saved game: currency=\"-1\" is below 0; 0 is used."},
+        Case{"CoinsAtThe32BitBottom",
+             [](DamagedSaves& run) {
+               run.SavedGame("currency = \"-2147483648\",\r\ncurrlev = \"jtd_stars\",\r\n");
+             },
+             [](DamagedSaves& run) { StarsPaidInto(run, "500", {}); },
+             "ERROR(krCUserSavedData::storedNumbersBound) saved game: currency=\"-2147483648\" is below 0; 0 is used."},
+        Case{"CoinsPast32Bits",
+             [](DamagedSaves& run) {
+               run.SavedGame("currency = \"2147483648\",\r\ncurrlev = \"jtd_stars\",\r\n");
+             },
+             [](DamagedSaves& run) { StarsPaidInto(run, "2147483647", {}); },
+             "ERROR(krCUserSavedData::storedNumbersBound) saved game: currency=\"2147483648\" is above 2147483647; "
+             "2147483647 is used."},
+        Case{"HintFreeRunPast32Bits",
+             [](DamagedSaves& run) {
+               run.SavedGame("currency = \"30\",\r\ncurrlev = \"jtd_stars\",\r\nsuccesivehintfreelevel = "
+                             "\"2147483648\",\r\n");
+             },
+             // The run of hint-free levels earns its bonus of 100 as well.
+             [](DamagedSaves& run) { StarsPaidInto(run, "630", {{"succesivehintfreelevel", "2147483647"}}); },
+             "ERROR(krCHogUserSavedData::storedNumbersBound) saved game: succesivehintfreelevel=\"2147483648\" is "
+             "above 2147483647; 2147483647 is used."},
+        Case{"PuzzleCountWithABlank",
+             [](DamagedSaves& run) {
+               run.SavedGame("currency = \"30\",\r\ncurrlev = \"jtd_stars\",\r\nminigamecount = \" 1\",\r\n");
+             },
+             [](DamagedSaves& run) { StarsPaidInto(run, "530", {{"minigamecount", "2"}}); },
+             "ERROR(krCHogUserSavedData::storedNumbersBound) saved game: minigamecount=\" 1\" is not written as a "
+             "whole number; 1 is used."},
+        Case{"LostAndFoundAtThe32BitBottom",
+             [](DamagedSaves& run) {
+               run.SavedGame("currlev = \"attic\",\r\nlostandfoundcount = \"-2147483648\",\r\n");
+             },
+             OwlCountedFromNothing,
+             "ERROR(krCHogUserSavedData::storedNumbersBound) saved game: lostandfoundcount=\"-2147483648\" is below "
+             "0; 0 is used."},
+        Case{"HighScoreAtThe32BitBottom",
+             [](DamagedSaves& run) {
+               run.SavedGame("currlev = \"attic\",\r\n");
+               run.WorkWrite("global.txt", kGlobal + "playerhighname0 = \"Ann\",\r\nplayerhighscore0 = "
+                                                     "\"-2147483648\",\r\n");
+             },
+             HighScoreHeldAtNothing,
+             "ERROR(krCHogGlobalSavedData::storedNumbersBound) saved game: playerhighscore0=\"-2147483648\" is below "
              "0; 0 is used."}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

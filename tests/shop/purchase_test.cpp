@@ -110,7 +110,8 @@ TEST_F(Purchases, CountsRiseByParameterTwoAndSaturate) {
     const char* add;
     s32 after;
   } cases[] = {
-      {"2147483640", "100", INT_MAX}, {"-2147483640", "-100", INT_MIN}, {"5", "many", 5}, {"", "-2", -2},
+      // A count is 0 to the 32-bit top: no purchase wraps it or takes it below 0.
+      {"2147483640", "100", INT_MAX}, {"-2147483640", "-100", 0}, {"5", "many", 5}, {"", "-2", 0}, {"7", "-9", 0},
   };
   krCPurchaseManager* manager = krCPurchaseManager::instanceGet();
   for (const Case& c : cases) {

@@ -14,7 +14,6 @@
 #include "krcore/krCSavedData.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
-#include "krcore/krNDataNumbers.h"
 
 void krCCommodityButtonComponent::initialiseFromVariableTableDo(const krCVariableTable& table) {
   krCButtonComponent::initialiseFromVariableTableDo(table);
@@ -51,12 +50,9 @@ s32 krCCommodityButtonComponent::commodityCountGet() const {
 // count it is used as.
 void krCCommodityButtonComponent::storedCountBound() {
   krCUserSavedData* data = krCUserSavedData::instanceGet();
-  if (!data || mCommodity.empty() || !data->exists(mCommodity)) return;
-  const krStr text = data->strGet(mCommodity);
-  const s32 count = krNDataNumbers::boundedGet("krCCommodityButtonComponent::initialiseFromVariableTableDo", text, 0,
-                                               krNDataNumbers::kNoHigh, krStr("saved game"),
-                                               krCVariableTable::nameFold(mCommodity));
-  if (count != krNDataNumbers::wideGet(text)) data->s32Set(mCommodity, count);
+  if (data && !mCommodity.empty())
+    data->storedNumberBound("krCCommodityButtonComponent::initialiseFromVariableTableDo", mCommodity, 0,
+                            krCUserSavedData::kCountTop);
 }
 
 void krCCommodityButtonComponent::countShow() {

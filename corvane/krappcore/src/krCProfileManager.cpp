@@ -117,6 +117,7 @@ krCProfileManager::krCProfileManager() : mGlobalFile("global.txt", kWritableKind
   if (!global || !User()) return;
   globalLoad();
   profileListRepair();
+  global->storedNumbersBound();
   const s32 current = global->currentProfileGet();
   if (current == -1) {
     optionsApply();
@@ -235,6 +236,7 @@ void krCProfileManager::profileSelect(s32 index) {
   // Exactly the file: a missing file leaves the table empty, not defaulted.
   User()->entriesClear();
   User()->fileLoad(global->profileFileNameGet(index));
+  User()->storedNumbersBound();
   tableSave(*global, mGlobalFile);
   optionsApply();
 }

@@ -86,6 +86,13 @@ void krCHogGlobalSavedData::profileForget(const krStr& name) {
   playerHighScoresSet(players);
 }
 
+void krCHogGlobalSavedData::storedNumbersBound() {
+  krCGlobalSavedData::storedNumbersBound();
+  for (s32 n = 0; exists(krStr(kPlayerHighName) + krStr::s32ToStr(n)); ++n)
+    storedNumberBound("krCHogGlobalSavedData::storedNumbersBound", krStr(kPlayerHighScore) + krStr::s32ToStr(n), 0,
+                      krCUserSavedData::kCountTop);
+}
+
 // The players' entries in order, and none left behind after the last.
 void krCHogGlobalSavedData::playerHighScoresSet(const std::vector<HighScore>& players) {
   for (s32 n = static_cast<s32>(players.size()); exists(krStr(kPlayerHighName) + krStr::s32ToStr(n)); ++n) {
@@ -155,9 +162,13 @@ bool krCHogUserSavedData::currentLevelExists() const { return !strGet(krNText::C
 
 bool krCHogUserSavedData::levelDataExists(const krStr& level) const { return exists(krNText::LevDat + level); }
 
-void krCHogUserSavedData::s32Increment(const krStr& key) {
-  const s32 count = s32Get(key);
-  if (count < INT32_MAX) s32Set(key, count + 1);
+void krCHogUserSavedData::storedNumbersBound() {
+  krCUserSavedData::storedNumbersBound();
+  constexpr const char* kMethod = "krCHogUserSavedData::storedNumbersBound";
+  for (const krStr* count : {&krNText::lostAndFoundCount, &krNText::trashCount, &krNText::miniGameCount})
+    storedNumberBound(kMethod, *count, 0, kCountTop);
+  storedNumberBound(kMethod, krNText::succesiveHintFreeLevel, -1, kCountTop);
+  playTimeGet();
 }
 
 s32 krCHogUserSavedData::playTimeGet() {

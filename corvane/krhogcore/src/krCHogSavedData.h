@@ -34,6 +34,8 @@ class krCHogGlobalSavedData : public krCGlobalSavedData {
   // keeps it ("playerHighName<n>", "playerHighScore<n>"); an empty name or a
   // score of 0 or less changes nothing.
   void highScoreSubmit(const krStr& name, s32 score);
+  // The players' best scores are 0 to the 32-bit top.
+  void storedNumbersBound() override;
   // A deleted player's best score leaves the table with everything else the
   // player has done.
   void profileForget(const krStr& name) override;
@@ -68,8 +70,12 @@ class krCHogUserSavedData : public krCUserSavedData {
 
   bool currentLevelExists() const;
   bool levelDataExists(const krStr& level) const;
+  // The counts the awards read are 0 to the 32-bit top, the run of
+  // hint-free levels from -1 (a hint used in the level being played); the
+  // play time as playTimeGet holds it.
+  void storedNumbersBound() override;
   // An absent key counts as 0; a count at the 32-bit top stays there.
-  void s32Increment(const krStr& key);
+  void s32Increment(const krStr& key) { countAdd(key, 1); }
   // The player's play time in ms ("time"), a count of 0 to the 32-bit top.
   // A stored value that is no such count (below 0, not a number, past 32
   // bits) is told once and the top is stored in its place: a time that is

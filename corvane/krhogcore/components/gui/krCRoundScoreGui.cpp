@@ -48,10 +48,7 @@ void hogSend(const krCUniqueId& type) {
 // --- base -------------------------------------------------------------------
 
 void krIRoundScoreGui::currencyAdd(s32 amount) {
-  krCUserSavedData* user = krCUserSavedData::instanceGet();
-  if (!user) return;
-  const long long sum = static_cast<long long>(user->s32Get(krNText::currency)) + amount;
-  user->s32Set(krNText::currency, static_cast<s32>(std::clamp<long long>(sum, INT_MIN, INT_MAX)));
+  if (krCUserSavedData* user = krCUserSavedData::instanceGet()) user->countAdd(krNText::currency, amount);
 }
 
 s32 krIRoundScoreGui::currencyGet() {

@@ -22,8 +22,8 @@ class krIRoundScoreGui : public krIMessageListenerGuiComponent {
   virtual void roundScoreSetUp() { scorePartsCreate(); }
   virtual void scorePartsCreate() = 0;
 
-  // The user's integer "currency", raised with a saturating add: a stored
-  // float ("7.5") still reads, as its whole part.
+  // The user's integer "currency", raised with a saturating add within 0 and
+  // the 32-bit top (the player's file is held there when it is read).
   static void currencyAdd(s32 amount);
   static s32 currencyGet();
   // The text of the named descendant's text sprite (its revealing text when
