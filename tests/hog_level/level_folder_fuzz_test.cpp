@@ -3,11 +3,12 @@
 // files its items and effects read), each damaged folder built as the game
 // builds a level (or refused, told, when too few of its items are left for
 // its list or something it waits for is out of the player's reach), played
-// a few frames, drawn, every item its pick lists list tapped, its puzzles
-// skipped and built again: no crash, no hang, no number past its type (the
-// sanitizer build checks that part), whatever the level was built from stays
-// inside the bounds its items, pictures and puzzles rely on, and every listed
-// item is taken by a tap on its picture, so that the level can end.
+// a few frames, drawn, every item its pick lists list tapped (a task: the keys
+// its lock needs dragged onto it), its puzzles skipped and built again: no
+// crash, no hang, no number past its type (the sanitizer build checks that
+// part), whatever the level was built from stays inside the bounds its items,
+// pictures and puzzles rely on, and every listed item is taken by a tap on its
+// picture and every listed task by its keys, so that the level can end.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,7 +29,10 @@
 #include "krappcore/render/krCBrush.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
 #include "krhogcore/components/gui/krIPickListEntryGui.h"
+#include "krappcore/gui/krCDragDropComponent.h"
+#include "krhogcore/components/krCDraggableKeyComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
+#include "krhogcore/components/krCTaskComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
 #include "krhogcore/components/minigames/krCJigsawMinigameComponent.h"
@@ -145,34 +149,66 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
     // The next round builds the level anew.
     krCHogUserSavedData::instanceGet()->strSet(krNText::LevDat + krStr(name.c_str()), krStr());
   }
-  // Rounds of the pick lists' filling and a tap on each item they list, as
-  // long as they list one: each tap at a point of the item's picture takes it.
+  // Straight to the item and to the key: the level's opening conversation,
+  // built over it, would take the pointer through the input.
+  static krPointerMessageData PointerAt(const krPoint& at, bool down) {
+    krPointerMessageData pointer;
+    pointer.pos = at;
+    pointer.index = 0;
+    pointer.down = down;
+    return pointer;
+  }
+  static void ItemTap(krCEntity* item, const krPoint& at) {
+    auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(item));
+    if (!tappable || dynamic_cast<krCLockComponent*>(tappable)) return;
+    krPointerMessageData pointer = PointerAt(at, true);
+    tappable->messageProcess(krNIds::pointerDown, &pointer);
+    pointer = PointerAt(at, false);
+    tappable->messageProcess(krNIds::pointerUp, &pointer);
+  }
+  // Pressed on the key, which lifts its icon, and the icon let go on the lock.
+  static void KeyDrag(krCEntity* key, const krPoint& from, const krPoint& to) {
+    auto* draggable = static_cast<krCDraggableKeyComponent*>(key->componentGet(krNIds::krCDraggableKeyComponent));
+    krPointerMessageData pointer = PointerAt(from, true);
+    if (!draggable || !draggable->messageProcess(krNIds::pointerDown, &pointer)) return;
+    krINode* parent = key->parentGet();
+    auto* icon = parent ? dynamic_cast<krCEntity*>(parent->descendantFind(key->nameGet() + "DragDrop")) : nullptr;
+    auto* drag = icon ? static_cast<krCDragDropComponent*>(icon->componentGet(krNIds::krCDragDropComponent)) : nullptr;
+    if (!drag) return;
+    drag->onDragMove(to);
+    drag->onDragEnd(to);
+  }
+
+  // Rounds of the pick lists' filling and a tap on each item they list (a
+  // task: its keys dragged onto its lock), as long as they list one: each
+  // tap at a point of the item's picture takes it, each task whose lock and
+  // keys show is done.
   static void ListedItemsTap(krIHogLevel* level) {
     for (int round = 0; round < 16; ++round) {
       for (int step = 0; step < 8; ++step) Update(level, 100);  // the lists fill an entry an update, 100 ms apart
-      const std::vector<listedtap::Listed> tapped =
-          listedtap::ListedTap(*level, nullptr, SIZE_MAX, [](krCEntity* item, const krPoint& at) {
-            // Straight to the item: the level's opening conversation, built
-            // over it, would take a tap through the input.
-            auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(item));
-            if (!tappable || dynamic_cast<krCLockComponent*>(tappable)) return;
-            krPointerMessageData pointer;
-            pointer.pos = at;
-            pointer.index = 0;
-            pointer.down = true;
-            tappable->messageProcess(krNIds::pointerDown, &pointer);
-            pointer.down = false;
-            tappable->messageProcess(krNIds::pointerUp, &pointer);
-          });
+      const std::vector<listedtap::Listed> tapped = listedtap::ListedTap(*level, nullptr, SIZE_MAX, ItemTap, KeyDrag);
       if (tapped.empty() && !Arriving(*level)) return;
+      std::vector<const listedtap::Listed*> tasks;
       for (const listedtap::Listed& listed : tapped) {
-        // Taken by a tap: the others (a task, a lock) their own ways.
-        auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(listed.item));
+        krICollectableComponent* collectable = krICollectableComponent::get(listed.item);
+        if (dynamic_cast<krCTaskComponent*>(collectable)) {
+          // A damaged folder can list a task whose lock or keys it lost
+          // (cut, renamed): the level builds, but such a task is never done.
+          // Only a task whose lock and keys show is held to being done here.
+          if (listed.at) tasks.push_back(&listed);
+          continue;
+        }
+        // Taken by a tap: a lock its own way.
+        auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(collectable);
         if (!tappable || dynamic_cast<krCLockComponent*>(tappable)) continue;
         EXPECT_TRUE(listed.at && tappable->isCollectionTriggered())
             << listed.item->nameGet().c_str() << " is listed and a tap on its picture does not take it";
       }
       for (int step = 0; step < 3; ++step) Update(level, 1000);  // the collection effects run out
+      // A task is taken once its lock's own effects have run.
+      for (const listedtap::Listed* task : tasks)
+        EXPECT_TRUE(krICollectableComponent::get(task->item)->isCollectionTriggered())
+            << task->item->nameGet().c_str() << " is listed and its keys dragged onto its lock do not take it";
     }
   }
   // An entry of a list still arriving: its item is listed once it shows.

@@ -77,16 +77,24 @@ inline void ExpectCarriedTo(const std::string& dump, const std::string& name, co
   EXPECT_EQ(after.at(name).y, toY + before.y - y) << dump;
 }
 
-// Every item the probe's "tap listed" tapped was taken: the dump, listening
-// to "CollectableEntityCollected", heard it collected.
+// Every item the probe's "tap listed" tapped (a task: whose keys it dragged
+// onto its lock) was taken: the dump, listening to
+// "CollectableEntityCollected", heard it collected.
 inline void ExpectTappedTaken(const std::string& dump) {
   for (const std::string& tapped : Dumped(dump, "tapped")) {
     const std::string name = tapped.substr(0, tapped.find(' '));
     if (name == "none") continue;
+    if (tapped.find(" out of reach") != std::string::npos) {
+      ADD_FAILURE() << name << " is listed and cannot be done: its lock or a key the lock needs is not shown\n"
+                    << dump;
+      continue;
+    }
     bool heard = false;
     for (const std::string& line : Dumped(dump, "heard CollectableEntityCollected"))
       heard = heard || line.substr(line.rfind(' ') + 1) == name;
-    EXPECT_TRUE(heard) << name << " is listed and a tap on it does not take it\n" << dump;
+    const bool dragged = tapped.find(" by ") != std::string::npos;
+    EXPECT_TRUE(heard) << name << " is listed and " << (dragged ? "its keys dragged onto its lock do" : "a tap on it does")
+                       << " not take it\n" << dump;
   }
 }
 

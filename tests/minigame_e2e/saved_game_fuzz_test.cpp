@@ -3,10 +3,11 @@
 // cut, its bytes flipped, its numbers swapped for the ends of 32 bits and
 // past, another level's state or a header alone in its place; the player's
 // counters and the list of players damaged alike. Each damaged game is shown
-// at its level, whose listed items are tapped, and left; then the level is
-// shown once more from what it stored. No sanitizer report and exit 0; the
-// level shows, with every item its list shows taken by a tap, or it is built
-// afresh with its one line; what it stored loads without a line (no value
+// at its level, whose listed items are tapped (a task's keys dragged onto its
+// lock), and left; then the level is shown once more from what it stored. No
+// sanitizer report and exit 0; the level shows, with every item its list
+// shows taken by a tap (a task by its keys, which with its lock must show),
+// or it is built afresh with its one line; what it stored loads without a line (no value
 // past its bound) and holds a play time within its count; the other
 // player's file is untouched.
 #include <gtest/gtest.h>
@@ -94,6 +95,21 @@ struct SavedGameFuzz : PuzzleRun {
   }
 };
 
+// The oracle the damaged saves are played by: "tap listed", rounds of it,
+// ends each level whose list holds tasks (the cellar's two, the library's
+// box), every item it did taken; a task by its keys dragged onto its lock.
+TEST_F(SavedGameFuzz, TheListedTapsEndTheLevelsOfTasks) {
+  for (const char* level : {"ins_cellar", "library"}) {
+    SCOPED_TRACE(level);
+    std::string rounds;
+    for (int round = 0; round < 6; ++round) rounds += "tap listed\nwait ms 3500\n";
+    Play(Start(level) + "listen CollectableEntityCollected\nlisten LevelComplete\n" + rounds + "quit\n");
+    ExpectTappedTaken(dump);
+    EXPECT_NE(dump.find("tapped TSK-"), std::string::npos) << dump;
+    EXPECT_EQ(Count(dump, "heard LevelComplete"), 1) << dump << log;
+  }
+}
+
 // The game folder's own levels store a state each, which loads without a line.
 TEST_F(SavedGameFuzz, DamagedSavesPlayAndStoreWithinTheirBounds) {
   const std::map<std::string, std::string> seeds = SeedsGet();
@@ -136,7 +152,8 @@ TEST_F(SavedGameFuzz, DamagedSavesPlayAndStoreWithinTheirBounds) {
     WorkWrite("user1.txt", kBeasFile);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + level + "\n" + input);
 
-    // Shown, its listed items tapped, and left.
+    // Shown, its listed items tapped (a task: its keys dragged onto its
+    // lock), and left.
     Play("destroy splashScreen\nseed 5\nscene " + level + "\nawaitbuilt " + level +
          "\nwait ms 900\ndump shown HogLevel\ndump shown SubScene0\nlisten CollectableEntityCollected\ntap listed\n"
          "wait ms 3500\nquit\n");
@@ -153,7 +170,9 @@ TEST_F(SavedGameFuzz, DamagedSavesPlayAndStoreWithinTheirBounds) {
     // as it was, and a state that loads without a line.
     const std::string list = Work("global.txt");
     const std::string current = Value(list, "profilefilename" + Value(list, "currprofile"));
-    if (current != "user1.txt") EXPECT_EQ(Work("user1.txt"), kBeasFile) << list;
+    if (current != "user1.txt") {
+      EXPECT_EQ(Work("user1.txt"), kBeasFile) << list;
+    }
     if (current == "user0.txt") {
       const std::string time = Value(Work("user0.txt"), "time");
       EXPECT_TRUE(!time.empty() && time.size() <= 10 && time.find_first_not_of("0123456789") == std::string::npos &&

@@ -91,7 +91,13 @@
 //                                    (of the first n) of "hogPickList",
 //                                    "tapped <name> <slot>" each;
 //                                    an item in a closed close-up has it
-//                                    opened for the tap and closed again
+//                                    opened for the tap and closed again; a
+//                                    task has each key its lock needs
+//                                    dragged onto the lock over the next
+//                                    frames, "tapped <task> <slot> by
+//                                    <key> ...", or "tapped <task> <slot>
+//                                    out of reach" when the lock or a key
+//                                    is not shown
 //   activate <entity>                activates the entity's collectable, as
 //                                    a pick-list entry does
 //   dump notifications               "notification <text>" for the text on
@@ -956,8 +962,31 @@ void CHogProbeMain::listedTap(size_t most) {
     pointerSend("down", at.x, at.y);
     pointerSend("up", at.x, at.y);
   };
-  for (const listedtap::Listed& listed : listedtap::ListedTap(*mAppDisplay, "hogPickList", most, tap))
-    mDump += "tapped " + std::string(listed.item->nameGet()) + " " + std::string(listed.entry->nameGet()) + "\n";
+  // A drag as a hand makes it, a frame a step: pressed on the key, lifted,
+  // carried onto the lock and let go there. Played after this action, before
+  // the script's next line.
+  std::vector<std::string> drags;
+  const auto drag = [&drags](krCEntity*, const krPoint& from, const krPoint& to) {
+    const auto step = [&drags](const char* kind, s32 x, s32 y) {
+      drags.push_back("pointer " + std::string(kind) + " " + std::to_string(x) + " " + std::to_string(y));
+      drags.push_back("wait frames 1");
+    };
+    step("down", from.x, from.y);
+    step("move", from.x, from.y + 20);
+    step("move", to.x, to.y);
+    step("up", to.x, to.y);
+  };
+  for (const listedtap::Listed& listed : listedtap::ListedTap(*mAppDisplay, "hogPickList", most, tap, drag)) {
+    mDump += "tapped " + std::string(listed.item->nameGet()) + " " + std::string(listed.entry->nameGet());
+    if (!listed.keys.empty()) {
+      mDump += " by";
+      for (const krCEntity* key : listed.keys) mDump += " " + std::string(key->nameGet());
+    } else if (!listed.at && dynamic_cast<const krCTaskComponent*>(krICollectableComponent::get(listed.item))) {
+      mDump += " out of reach";
+    }
+    mDump += "\n";
+  }
+  mScript.insert(mScript.begin() + static_cast<std::ptrdiff_t>(mNextLine), drags.begin(), drags.end());
 }
 
 }  // namespace
