@@ -5,8 +5,12 @@
 // The round count and first seed come from READER_FUZZ_ROUNDS and
 // READER_FUZZ_SEED when set, so that a long run can go on far past the
 // suite's count; READER_FUZZ_LAST names a file that holds each input before
-// it is read, so that the input of a sanitizer's stop is kept.
+// it is read, so that the input of a sanitizer's stop is kept. The readers'
+// rounds draw from one stream of the first seed; the rounds that build whole
+// levels (RoundsPlay) each from a seed of their own.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +50,37 @@ inline Settings SettingsGet(long defaultRounds, unsigned defaultSeed) {
   if (const char* seed = std::getenv("READER_FUZZ_SEED"))
     settings.seed = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
   return settings;
+}
+
+// Plays round(index, random) for each round of the settings, each from a
+// seed of its own (the first seed, then one more a round), so that one
+// round is played again alone: READER_FUZZ_SEED=<its seed>
+// READER_FUZZ_ROUNDS=1. A round that fails is told with its seed and the
+// rounds go on; at the end the test fails with the seeds of every failed
+// round, so a long run finds all it can rather than its first fault.
+template <typename Round>
+void RoundsPlay(const Settings& settings, Round round) {
+  const auto failedParts = [] {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failed;
+  };
+  std::string seeds;
+  long failedRounds = 0;
+  for (long index = 0; index < settings.rounds; ++index) {
+    const unsigned seed = settings.seed + static_cast<unsigned>(index);
+    SCOPED_TRACE("round " + std::to_string(index) + ": READER_FUZZ_SEED=" + std::to_string(seed) +
+                 " READER_FUZZ_ROUNDS=1 plays it again");
+    const int before = failedParts();
+    std::mt19937 random(seed);
+    round(index, random);
+    if (failedParts() == before) continue;
+    ++failedRounds;
+    seeds += (seeds.empty() ? "" : " ") + std::to_string(seed);
+  }
+  if (failedRounds > 0)
+    ADD_FAILURE() << failedRounds << " of " << settings.rounds << " rounds failed; their seeds: " << seeds;
 }
 
 inline void KeepInput(const Settings& settings, const std::string& text) {

@@ -8,7 +8,9 @@
 // crash, no hang, no number past its type (the sanitizer build checks that
 // part), whatever the level was built from stays inside the bounds its items,
 // pictures and puzzles rely on, and every listed item is taken by a tap on its
-// picture and every listed task by its keys, so that the level can end.
+// picture and every listed task by its keys, so that the level can end. Each
+// round plays from a seed of its own, and every failing round is told with its
+// seed.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -140,11 +142,13 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
     level->destroy();
     krINode::flaggedNodesDestroy();
     level = krIHogLevel::create(name.c_str());
-    ASSERT_NE(level, nullptr);
-    krINode::newNodesParent();
-    Frame(level, 16);
-    level->destroy();
-    krINode::flaggedNodesDestroy();
+    EXPECT_NE(level, nullptr) << "what " << name << " stored does not build it again";
+    if (level) {
+      krINode::newNodesParent();
+      Frame(level, 16);
+      level->destroy();
+      krINode::flaggedNodesDestroy();
+    }
     krCBrushManager::instanceGet()->cacheClear();
     // The next round builds the level anew.
     krCHogUserSavedData::instanceGet()->strSet(krNText::LevDat + krStr(name.c_str()), krStr());
@@ -331,21 +335,17 @@ TEST_F(LevelFolderFuzz, AStackReachingPastTheCanvasScattersOnIt) {
 
 TEST_F(LevelFolderFuzz, DamagedFoldersAreBuiltInsideTheirBoundsAndPlay) {
   const textfuzz::Settings settings = textfuzz::SettingsGet(textfuzz::kSuiteLevelRounds, 20261218);
-  std::mt19937 random(settings.seed);
-  for (long round = 0; round < settings.rounds; ++round) {
+  textfuzz::RoundsPlay(settings, [&](long, std::mt19937& random) {
     const Seed& seed = seeds[random() % seeds.size()];
     std::string text = seed.text;
     for (u32 steps = 1 + random() % 4; steps > 0; --steps) (*seed.mutator)(text, random);
     textfuzz::KeepInput(settings, seed.file + "\n" + text);
+    SCOPED_TRACE(seed.file + ":\n" + text);
     RomWrite(seed.file, text);
     Play(seed.level);
     RomWrite(seed.file, seed.text);
-    if (::testing::Test::HasFailure()) {
-      ADD_FAILURE() << "round " << round << ", " << seed.file << ":\n" << text;
-      break;
-    }
     OutputClear();  // the reports of damaged files pile up
-  }
+  });
 }
 
 }  // namespace

@@ -7,14 +7,17 @@
 // lock), and left; then the level is shown once more from what it stored. No
 // sanitizer report and exit 0; the level shows, with every item its list
 // shows taken by a tap (a task by its keys, which with its lock must show),
-// or it is built afresh with its one line; what it stored loads without a line (no value
-// past its bound) and holds a play time within its count; the other
-// player's file is untouched.
+// or it is built afresh with its one line; what it stored loads without a
+// line (no value past its bound) and holds the player's counts (coins, play
+// time, ...) as whole numbers within their bounds; the other player's file
+// is untouched. Each round plays from a seed of its own, and every failing
+// round is told with its seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +56,13 @@ const std::string kGlobal =
     "currprofile = \"0\",\r\nnumprofiles = \"2\",\r\nprofilefilename0 = \"user0.txt\",\r\nprofilename0 = \"Ann\",\r\n"
     "profilefilename1 = \"user1.txt\",\r\nprofilename1 = \"Bea\",\r\n";
 const std::string kBeasFile = "casual = \"1\",\r\ncurrency = \"7\",\r\ncurrlev = \"attic\",\r\ntime = \"12\",\r\n";
+
+// The counts the player's file keeps, as the game stores them: the lowest
+// value of each (the run of hint-free levels is -1 while a hint has been
+// used in the level being played); the top of each is the 32-bit one.
+const std::pair<const char*, long long> kStoredCounts[] = {
+    {"currency", 0},      {"time", 0},          {"succesivehintfreelevel", -1},
+    {"trashcount", 0},    {"minigamecount", 0}, {"lostandfoundcount", 0}};
 
 // Lines that tell a stored value the game could not use as it stood.
 const char* const kToldLines[] = {"saved game:", " is outside ", " is above ", " is below "};
@@ -118,8 +128,7 @@ TEST_F(SavedGameFuzz, DamagedSavesPlayAndStoreWithinTheirBounds) {
   for (const auto& [level, state] : seeds) levels.push_back(level);
 
   const textfuzz::Settings settings = textfuzz::SettingsGet(kSuiteRounds, 20261217);
-  std::mt19937 random(settings.seed);
-  for (long round = 0; round < settings.rounds && !HasFailure(); ++round) {
+  textfuzz::RoundsPlay(settings, [&](long round, std::mt19937& random) {
     const std::string level = levels[random() % levels.size()];
     std::string state = seeds.at(level);
     switch (random() % 6) {
@@ -157,7 +166,7 @@ TEST_F(SavedGameFuzz, DamagedSavesPlayAndStoreWithinTheirBounds) {
     Play("destroy splashScreen\nseed 5\nscene " + level + "\nawaitbuilt " + level +
          "\nwait ms 900\ndump shown HogLevel\ndump shown SubScene0\nlisten CollectableEntityCollected\ntap listed\n"
          "wait ms 3500\nquit\n");
-    if (HasFailure()) break;
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Dumped(dump, "shown HogLevel"), std::vector<std::string>{"1"}) << dump << log;
     EXPECT_EQ(Dumped(dump, "shown SubScene0"), std::vector<std::string>{"1"}) << dump << log;
     const int afresh = Occurrences(log, "the level is built afresh.");
@@ -166,22 +175,27 @@ TEST_F(SavedGameFuzz, DamagedSavesPlayAndStoreWithinTheirBounds) {
     // taps; a level restored takes every tap on a listed item.
     if (!afresh) ExpectTappedTaken(dump);
 
-    // What it stored: a play time within its count, the other player's file
-    // as it was, and a state that loads without a line.
+    // What it stored: the player's counts within their bounds, written as
+    // whole numbers, the other player's file as it was, and a state that
+    // loads without a line.
     const std::string list = Work("global.txt");
     const std::string current = Value(list, "profilefilename" + Value(list, "currprofile"));
     if (current != "user1.txt") {
       EXPECT_EQ(Work("user1.txt"), kBeasFile) << list;
     }
     if (current == "user0.txt") {
-      const std::string time = Value(Work("user0.txt"), "time");
-      EXPECT_TRUE(!time.empty() && time.size() <= 10 && time.find_first_not_of("0123456789") == std::string::npos &&
-                  std::strtoll(time.c_str(), nullptr, 10) <= 2147483647LL)
-          << time;
+      const std::string stored = Work("user0.txt");
+      for (const auto& [key, low] : kStoredCounts) {
+        const std::optional<std::string> count = vkt_test::SettingsEntry(stored, key);
+        if (!count) continue;
+        const long long value = std::strtoll(count->c_str(), nullptr, 10);
+        EXPECT_TRUE(*count == std::to_string(value) && value >= low && value <= 2147483647LL)
+            << key << " = \"" << *count << "\"\n" << stored;
+      }
     }
     Play("destroy splashScreen\nseed 5\nscene " + level + "\nawaitbuilt " + level + "\nwait ms 300\nquit\n");
     for (const char* told : kToldLines) EXPECT_EQ(Occurrences(log, told), 0) << told << "\n" << log;
-  }
+  });
 }
 
 }  // namespace
