@@ -240,8 +240,12 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
     krIRenderer::instanceGet()->batchEnd();
   }
 
-  // What a built level promises its items, pictures and puzzles.
+  // What a built level promises its items, pictures and puzzles. The
+  // puzzles' promises are those of a scene level, which sets its puzzle
+  // pieces up; the map builds whatever its coordinates name, but a piece
+  // there is never set up, scattered or played.
   static void ExpectInsideBounds(krIHogLevel& level) {
+    const bool puzzlesSetUp = dynamic_cast<krCHogLevel*>(&level) != nullptr;
     const s32 w = krIDisplay::instanceGet()->appCanvasWidthGet(), h = krIDisplay::instanceGet()->appCanvasHeightGet();
     for (krINode* node : Nodes(level)) {
       const std::string name(node->nameGet());
@@ -255,7 +259,7 @@ class LevelFolderFuzz : public leveltest::LevelWorld {
         for (s32 texels : {brush->xGet(), brush->yGet(), brush->widthGet(), brush->heightGet()})
           EXPECT_LE(std::abs(texels), 65536) << name;
       }
-      krIMinigameComponent* piece = krIMinigameComponent::get(entity);
+      krIMinigameComponent* piece = puzzlesSetUp ? krIMinigameComponent::get(entity) : nullptr;
       if (auto* gear = dynamic_cast<krCRotateMinigameComponent*>(piece)) {
         EXPECT_TRUE(gear->stepsGet() >= 2 && gear->stepsGet() <= 360) << name << " " << gear->stepsGet();
         EXPECT_TRUE(gear->stepGet() >= 0 && gear->stepGet() < gear->stepsGet()) << name;
@@ -331,6 +335,18 @@ TEST_F(LevelFolderFuzz, AStackReachingPastTheCanvasScattersOnIt) {
       }
   }
   EXPECT_GE(stacks, 1);
+}
+
+// A line of the map's coordinates damaged into a slide tile's: the map
+// builds it as it builds every line, and plays no puzzle with it.
+TEST_F(LevelFolderFuzz, AMapLineDamagedIntoAPuzzlePieceBuildsAndPlays) {
+  const std::string coords = RomRead("scenes/map/coords.txt");
+  ASSERT_NE(coords.find("NAV-library.png,0,60"), std::string::npos) << coords;
+  std::string damaged = coords;
+  damaged.replace(damaged.find("NAV-library.png,0,60"), 0, "SLD-tile0.png,");
+  RomWrite("scenes/map/coords.txt", damaged);
+  Play("map");
+  RomWrite("scenes/map/coords.txt", coords);
 }
 
 TEST_F(LevelFolderFuzz, DamagedFoldersAreBuiltInsideTheirBoundsAndPlay) {
