@@ -349,6 +349,20 @@ TEST_F(LevelFolderFuzz, AMapLineDamagedIntoAPuzzlePieceBuildsAndPlays) {
   RomWrite("scenes/map/coords.txt", coords);
 }
 
+// A dot whose name numbers it at the 32-bit top: the stars build, play and
+// build again from what they stored without a number past its bound.
+TEST_F(LevelFolderFuzz, ADotNumberedAtThe32BitTopBuildsAgainFromWhatItStored) {
+  const std::string coords = RomRead("scenes/jtd_stars/coords.txt");
+  ASSERT_NE(coords.find("JTD-7.png,"), std::string::npos) << coords;
+  std::string damaged = coords;
+  damaged.replace(damaged.find("JTD-7.png,"), 9, "JTD-2147483647.png");
+  RomWrite("scenes/jtd_stars/coords.txt", damaged);
+  OutputClear();
+  Play("jtd_stars");
+  EXPECT_EQ(OutputCount("is outside"), 0) << Output();
+  RomWrite("scenes/jtd_stars/coords.txt", coords);
+}
+
 TEST_F(LevelFolderFuzz, DamagedFoldersAreBuiltInsideTheirBoundsAndPlay) {
   const textfuzz::Settings settings = textfuzz::SettingsGet(textfuzz::kSuiteLevelRounds, 20261218);
   textfuzz::RoundsPlay(settings, [&](long, std::mt19937& random) {

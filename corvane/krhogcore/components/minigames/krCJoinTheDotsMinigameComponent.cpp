@@ -40,7 +40,7 @@ void krCJoinTheDotsMinigameComponent::onTap() {
   if (mJtdFrozen || !mEntity->isVisible()) return;
   if (mNumber == sNextDot) {
     shownSet(false);
-    ++sNextDot;
+    if (sNextDot < INT32_MAX) ++sNextDot;
     completeSet(true, false);
     soundPlay("sfxJtdFindNextDot");
     return;
@@ -89,7 +89,9 @@ void krCJoinTheDotsMinigameComponent::stateLoad(krStr& text) {
     last = std::max(last, dot->ownNumberGet());
   bool told = false, toldNext = false;
   mNumber = storedNumberLoad(text, "number", own, own, &told);
-  mStoredNextDot = storedNumberLoad(text, "next dot", 1, last + 1, &toldNext);
+  // A dot named at the 32-bit top has no number past it.
+  const s32 pastLast = last < INT32_MAX ? last + 1 : last;
+  mStoredNextDot = storedNumberLoad(text, "next dot", 1, pastLast, &toldNext);
   sNextDot = mStoredNextDot;
   mBlinkTimer = storedNumberLoad(text, "blink", 0, kBlinkMs);
   mStoredStateTold = told || toldNext;
