@@ -162,24 +162,27 @@ TEST_F(SavedGameFuzz, DamagedSavesPlayAndStoreWithinTheirBounds) {
     SCOPED_TRACE("round " + std::to_string(round) + ", " + level + "\n" + input);
 
     // Shown, its listed items tapped (a task: its keys dragged onto its
-    // lock), and left.
+    // lock, whose opening then completes the task's), and left.
     Play("destroy splashScreen\nseed 5\nscene " + level + "\nawaitbuilt " + level +
          "\nwait ms 900\ndump shown HogLevel\ndump shown SubScene0\nlisten CollectableEntityCollected\ntap listed\n"
-         "wait ms 3500\nquit\n");
+         "wait ms 6000\nquit\n");
     if (HasFatalFailure()) return;
     EXPECT_EQ(Dumped(dump, "shown HogLevel"), std::vector<std::string>{"1"}) << dump << log;
     EXPECT_EQ(Dumped(dump, "shown SubScene0"), std::vector<std::string>{"1"}) << dump << log;
     const int afresh = Occurrences(log, "the level is built afresh.");
     EXPECT_LE(afresh, 1) << log;
-    // A level built afresh may open with its conversation, which holds the
-    // taps; a level restored takes every tap on a listed item.
-    if (!afresh) ExpectTappedTaken(dump);
+    // The player the game went on with, once the list was read.
+    const std::string list = Work("global.txt");
+    const std::string current = Value(list, "profilefilename" + Value(list, "currprofile"));
+    // A level restored from Ann's state takes every tap on a listed item. One
+    // built afresh, or anew because the damaged list leaves Ann not playing
+    // (no player, or another's file), may open with its conversation, which
+    // holds the taps.
+    if (!afresh && current == "user0.txt") ExpectTappedTaken(dump);
 
     // What it stored: the player's counts within their bounds, written as
     // whole numbers, the other player's file as it was, and a state that
     // loads without a line.
-    const std::string list = Work("global.txt");
-    const std::string current = Value(list, "profilefilename" + Value(list, "currprofile"));
     if (current != "user1.txt") {
       EXPECT_EQ(Work("user1.txt"), kBeasFile) << list;
     }
