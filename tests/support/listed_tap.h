@@ -52,6 +52,12 @@ struct Listed {
   std::vector<krCEntity*> keys;  // a task's keys dragged onto its lock
 };
 
+// The entity's names, asked without a report: most entities of a level
+// (its sub-scenes, the HUD) have none.
+inline const krCNameComponent* NamesOf(krCEntity* entity) {
+  return dynamic_cast<const krCNameComponent*>(entity->componentGet(krNIds::krCNameComponent));
+}
+
 // The node and every node above it are visible: a player sees it.
 inline bool Shown(const krINode* node) {
   for (; node; node = node->parentGet())
@@ -77,7 +83,7 @@ inline std::vector<krCEntity*> EntitiesBelow(krINode& root) {
 inline Listed TaskDo(krINode& root, krCEntity* task, krCEntity* entry,
                      const std::function<void(krCEntity*, const krPoint&, const krPoint&)>& drag) {
   Listed done{task, entry, std::nullopt, {}};
-  const krCNameComponent* taskName = krCNameComponent::get(task);
+  const krCNameComponent* taskName = NamesOf(task);
   if (!taskName) return done;
   const std::vector<krCEntity*> entities = EntitiesBelow(root);
   krCLockComponent* lock = nullptr;
@@ -96,7 +102,7 @@ inline Listed TaskDo(krINode& root, krCEntity* task, krCEntity* entry,
     if (needed.used) continue;
     std::optional<std::pair<krCEntity*, krPoint>> found;
     for (krCEntity* entity : entities) {
-      const krCNameComponent* keyName = krCNameComponent::get(entity);
+      const krCNameComponent* keyName = NamesOf(entity);
       if (!keyName || keyName->itemNameGet() != needed.name || !Shown(entity) ||
           !entity->componentGet(krNIds::krCDraggableKeyComponent))
         continue;
