@@ -92,9 +92,10 @@ inline void ExpectTappedTaken(const std::string& dump) {
     bool heard = false;
     for (const std::string& line : Dumped(dump, "heard CollectableEntityCollected"))
       heard = heard || line.substr(line.rfind(' ') + 1) == name;
-    const bool dragged = tapped.find(" by ") != std::string::npos;
-    EXPECT_TRUE(heard) << name << " is listed and " << (dragged ? "its keys dragged onto its lock do" : "a tap on it does")
-                       << " not take it\n" << dump;
+    const bool task = tapped.find(" by ") != std::string::npos;
+    EXPECT_TRUE(heard) << name << " is listed and "
+                       << (task ? "its lock opened (" + tapped + ") does" : "a tap on it does") << " not take it\n"
+                       << dump;
   }
 }
 

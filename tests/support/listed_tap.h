@@ -49,7 +49,7 @@ struct Listed {
   krCEntity* entry;           // the entry's own entity (its slot)
   std::optional<krPoint> at;  // where the tap (a task: its keys' drops) went; none: not done,
                               // no point of the picture takes one
-  std::vector<krCEntity*> keys;  // a task's keys dragged onto its lock
+  std::vector<krCEntity*> keys;  // a task's keys dragged onto its lock; none for a lock already opening
 };
 
 // The entity's names, asked without a report: most entities of a level
@@ -79,7 +79,9 @@ inline std::vector<krCEntity*> EntitiesBelow(krINode& root) {
 // A task listed: the lock that names it takes each key it still needs,
 // dragged by drag(key, from, to) from a point of the shown key's picture
 // to a point of the shown lock's. Done only when the lock and every key it
-// needs are shown and each has a point to press or drop on.
+// needs are shown and each has a point to press or drop on; a lock already
+// opening (its keys all used before, its effects running) needs nothing
+// more, and the task follows it.
 inline Listed TaskDo(krINode& root, krCEntity* task, krCEntity* entry,
                      const std::function<void(krCEntity*, const krPoint&, const krPoint&)>& drag) {
   Listed done{task, entry, std::nullopt, {}};
@@ -89,10 +91,15 @@ inline Listed TaskDo(krINode& root, krCEntity* task, krCEntity* entry,
   krCLockComponent* lock = nullptr;
   for (krCEntity* entity : entities) {
     auto* candidate = dynamic_cast<krCLockComponent*>(krICollectableComponent::get(entity));
-    if (candidate && candidate->taskNameGet() == taskName->itemNameGet() && !candidate->isCollectionTriggered()) {
-      lock = candidate;
-      break;
+    if (!candidate || candidate->taskNameGet() != taskName->itemNameGet() ||
+        candidate->stateGet() == krICollectableComponent::kCollected)
+      continue;
+    if (candidate->stateGet() == krICollectableComponent::kEffectsRunning) {
+      done.at = candidate->entityGet()->worldPosGet();
+      return done;
     }
+    lock = candidate;
+    break;
   }
   const std::optional<krPoint> drop =
       lock && Shown(lock->entityGet()) ? PicturePointGet(lock->entityGet()) : std::nullopt;

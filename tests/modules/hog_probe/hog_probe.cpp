@@ -95,9 +95,10 @@
 //                                    task has each key its lock needs
 //                                    dragged onto the lock over the next
 //                                    frames, "tapped <task> <slot> by
-//                                    <key> ...", or "tapped <task> <slot>
-//                                    out of reach" when the lock or a key
-//                                    is not shown
+//                                    <key> ...", "... by its lock opening"
+//                                    when its keys were all used before, or
+//                                    "tapped <task> <slot> out of reach"
+//                                    when the lock or a key is not shown
 //   activate <entity>                activates the entity's collectable, as
 //                                    a pick-list entry does
 //   dump notifications               "notification <text>" for the text on
@@ -981,8 +982,8 @@ void CHogProbeMain::listedTap(size_t most) {
     if (!listed.keys.empty()) {
       mDump += " by";
       for (const krCEntity* key : listed.keys) mDump += " " + std::string(key->nameGet());
-    } else if (!listed.at && dynamic_cast<const krCTaskComponent*>(krICollectableComponent::get(listed.item))) {
-      mDump += " out of reach";
+    } else if (dynamic_cast<const krCTaskComponent*>(krICollectableComponent::get(listed.item))) {
+      mDump += listed.at ? " by its lock opening" : " out of reach";
     }
     mDump += "\n";
   }
