@@ -328,6 +328,33 @@ TEST_F(Menus, BackReturnsToThePlayerWhoOpenedTheScreen) {
   }
 }
 
+// The game ending while the choose-player screen is open (in the frame of
+// the press, before the screen has gone) leaves current, on disk, the player
+// who opened it when a slot was only tried, and the one chosen by OK or made
+// by New.
+TEST_F(Menus, TheGameEndedOnTheChoosePlayerScreenKeepsOnlyAChosenPlayerCurrent) {
+  const std::string players =
+      "profile create Ann\nset user CurrLev library\nprofile create Bob\nset user CurrLev map\nprofile select 0\n";
+  const struct {
+    const char* name;
+    const char* steps;
+    const char* current;  // currprofile on disk after the end
+  } cases[] = {
+      {"a slot tried", "press PlayerSlotButton1\n", "0"},
+      {"a slot chosen by OK", "press PlayerSlotButton1\npress ChoosePlayerOKButton\n", "1"},
+      {"a player made by New", "press PlayerSlotButton1\npress ChoosePlayerNewButton\nwait frames 2\nchar Cleo\n"
+       "press NewPlayerOKButton\n", "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(work.path)) fs::remove_all(entry.path());
+    RunOk(players + kMenu + "press MainMenuChoosePlayerButton\nwait frames 2\n" + c.steps + "quit\n");
+    EXPECT_NE(Work("global.txt").find(Entry("currprofile", c.current)), std::string::npos) << Work("global.txt");
+    // Ann's game is her own.
+    EXPECT_NE(Work("user0.txt").find(Entry("currlev", "library")), std::string::npos) << Work("user0.txt");
+  }
+}
+
 // Only the answer to the screen's own question deletes: a Yes from another
 // confirm box leaves the profiles alone. With a profile, Cancel closes the
 // new-player window.

@@ -1,6 +1,7 @@
 // The list of players as a person keeps it, played headless by taps and
 // typing alone: players deleted on the choose-player screen and the screen
-// left by its Back, and a first player made in the new-player window. The
+// left by its Back, the game ended while the screen is open (Escape, Alt+F4,
+// the window's close), and a first player made in the new-player window. The
 // main menu greets the player whose game its Continue plays, and a new
 // player's file holds what the window showed ticked from the moment the
 // player is made.
@@ -105,6 +106,76 @@ TEST_P(DeletedPlayer, BackLeavesTheMenuGreetingThePlayerWhoseGameContinuePlays) 
 
 INSTANTIATE_TEST_SUITE_P(Deletions, DeletedPlayer, ::testing::ValuesIn(kDeleteCases),
                          [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// The ways a person ends the game while the choose-player screen is open.
+struct LeaveCase {
+  const char* name;
+  void (*leave)(ScriptHand&);
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.name; }
+
+const LeaveCase kLeaveCases[] = {
+    {"Escape", [](ScriptHand& hand) { hand.Key("esc"); }},
+    {"AltF4", [](ScriptHand& hand) { hand.KeyWith("alt", "f4"); }},
+    {"WindowClosed", [](ScriptHand& hand) { hand.Close(); }},
+};
+
+struct LeftChoosing : HeadlessGameTest, ::testing::WithParamInterface<LeaveCase> {
+  LeftChoosing() : HeadlessGameTest("players_list") {}
+  void SetUp() override {
+    HeadlessGameTest::SetUp();
+    SavedGame({{"P", "map"}, {"p", "attic", 40}, {"Q", "library", 70}});
+  }
+};
+
+// A slot tapped on the choose-player screen only tries its player out: the
+// game ended there (by any way out but OK) starts again with the player who
+// opened the screen, greeted by the menu, whose Continue plays his game.
+TEST_P(LeftChoosing, TheNextStartGreetsAndContinuesThePlayerWhoOpenedTheScreen) {
+  game->Start(kRunLimitSeconds, kHost);
+  Picture greeted;
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_TRUE(path.MenuShows());
+    hand.Pause(1000);
+    ASSERT_TRUE(hand.Look(&greeted));
+    hand.Tap(kMenuChoosePlayer);
+    hand.Pause(800);
+    hand.Tap(kSlot2);
+    hand.Pause(800);
+    GetParam().leave(hand);
+    EndsByItself();
+  }
+  const std::string global = Global();
+  EXPECT_EQ(GlobalValue(global, "currprofile"), "0") << global;
+  EXPECT_EQ(GlobalValue(global, "numprofiles"), "3") << global;
+
+  game->Start(kRunLimitSeconds, kHost);
+  ScriptHand hand(*game);
+  PlayersPath path(hand, data.path);
+  ASSERT_TRUE(path.MenuShows());
+  hand.Pause(1000);
+  Picture menu;
+  ASSERT_TRUE(hand.Look(&menu));
+  EXPECT_GT(ShowingIn(menu, greeted, kGreetingX0, kGreetingY0, kGreetingX1, kGreetingY1, 1), 0.999)
+      << "the menu does not greet P";
+  ASSERT_TRUE(path.MenuContinue("map"));
+  hand.Pause(1500);
+  game->End();
+  EndsByItself();
+
+  // Each player's own game, untouched by the other's.
+  EXPECT_EQ(GlobalValue(Global(), "currprofile"), "0") << Global();
+  EXPECT_EQ(UserValue(User(0), "currlev"), "map") << User(0);
+  EXPECT_EQ(UserValue(User(1), "currency"), "40") << User(1);
+  EXPECT_EQ(UserValue(User(2), "currlev"), "library") << User(2);
+  EXPECT_EQ(UserValue(User(2), "currency"), "70") << User(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, LeftChoosing, ::testing::ValuesIn(kLeaveCases),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
 // The first player of a fresh game folder, the game stopped outright (a
 // crash, an interrupt from the terminal) in the attic's first seconds: the

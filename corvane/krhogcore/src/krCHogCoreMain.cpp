@@ -10,6 +10,7 @@
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krINode.h"
 #include "krcore/debug/krDebugReport.h"
+#include "krhogcore/components/gui/krCPlayerScreensGui.h"
 #include "krhogcore/components/krCCollectionEffectFactory.h"
 #include "krhogcore/components/krCDraggableKeyComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
@@ -126,6 +127,14 @@ void krCHogCoreMain::extraFactoriesDestroy() {
 
 void krCHogCoreMain::shutdownPrepare() {
   if (krIHogLevel* level = krIHogLevel::instanceGet()) level->appShutdownHandle();
+  // A player only tried out on a choose-player screen left open is not the
+  // one the next start greets.
+  for (krINode* child : mAppDisplay->childrenGet()) {
+    auto* top = dynamic_cast<krCEntity*>(child);
+    if (!top) continue;
+    for (krCEntity* screen : top->entitiesWithComponentTypeGet(typeid(krCChoosePlayerGui)))
+      static_cast<krCChoosePlayerGui*>(screen->componentGet(krNIds::krCChoosePlayerGui))->openingProfileRestore();
+  }
 }
 
 // A scene that cannot be shown (a level name with no folder behind it, a

@@ -79,6 +79,7 @@ void krCChoosePlayerGui::messagesRegister() {
   Gui()->listenerRegister(krNIds::PlayerSlotSelected, this);
   Gui()->listenerRegister(krNIds::ProfileSlotsHaveChanged, this);
   Gui()->listenerRegister(krNIds::confirmGuiYesResponse, this);
+  Gui()->listenerRegister(krNIds::ProfileCreationComplete, this);
   mRegistered = true;
 }
 
@@ -89,6 +90,7 @@ void krCChoosePlayerGui::messagesDeregister() {
     gui->listenerDeregister(krNIds::PlayerSlotSelected, this);
     gui->listenerDeregister(krNIds::ProfileSlotsHaveChanged, this);
     gui->listenerDeregister(krNIds::confirmGuiYesResponse, this);
+    gui->listenerDeregister(krNIds::ProfileCreationComplete, this);
   }
 }
 
@@ -110,6 +112,9 @@ bool krCChoosePlayerGui::messageProcess(const krCUniqueId& type, void* payload) 
     profiles->profileDelete(mSelectedSlot);
     return true;
   }
+  // A player made by New was meant: the game goes on with them, however
+  // it ends.
+  if (type == krNIds::ProfileCreationComplete && Global()) mOpeningProfile = Global()->currentProfileGet();
   if (type == krNIds::ProfileSlotsHaveChanged) slotsRefresh();
   return false;
 }
@@ -168,19 +173,26 @@ bool krCChoosePlayerGui::onButtonClicked(krCButtonComponent* button) {
   }
   if (name == kOkButton || name == kBackButton) {
     krCProfileManager* profiles = krCProfileManager::instanceGet();
-    if (profiles && name == kOkButton) profiles->profileSelect(mSelectedSlot);
-    // Back goes back to the profile the player came with: a slot only tried
-    // out was not chosen. Once that profile is deleted, the one the screen
-    // shows selected stays.
-    const s32 current = Global() ? Global()->currentProfileGet() : -1;
-    if (profiles && name == kBackButton && mOpeningProfile != -1 && mOpeningProfile != current)
-      profiles->profileSelect(mOpeningProfile);
+    if (name == kOkButton) {
+      if (profiles) profiles->profileSelect(mSelectedSlot);
+      mOpeningProfile = mSelectedSlot;
+    } else {
+      openingProfileRestore();
+    }
     // The menu under the screen greets and continues whoever is current now.
     if (Gui()) Gui()->messageDispatch(krNIds::ProfileChanged, krIMessageDispatcher::emptyPayloadGet());
     entityGet()->destroy();
     return true;
   }
   return false;
+}
+
+// Once the opening profile is deleted, the one the screen shows selected
+// stays.
+void krCChoosePlayerGui::openingProfileRestore() {
+  krCProfileManager* profiles = krCProfileManager::instanceGet();
+  const s32 current = Global() ? Global()->currentProfileGet() : -1;
+  if (profiles && mOpeningProfile != -1 && mOpeningProfile != current) profiles->profileSelect(mOpeningProfile);
 }
 
 // ---- Player slot ----

@@ -21,10 +21,16 @@ class krCChoosePlayerGui : public krIMessageListenerGuiComponent {
   bool onButtonClicked(krCButtonComponent* button) override;
 
   // "PlayerSlotSelected" and this screen's "confirmGuiYesResponse" are
-  // consumed; "ProfileSlotsHaveChanged" is not.
+  // consumed; "ProfileSlotsHaveChanged" and "ProfileCreationComplete" are not.
   void messagesRegister() override;
   void messagesDeregister() override;
   bool messageProcess(const krCUniqueId& type, void* payload) override;
+
+  // A slot only tried out was not chosen: the profile current when the
+  // screen opened is made current again. Back does it, and so does the
+  // game's end while the screen is open; OK and a player made by New are
+  // chosen and stay.
+  void openingProfileRestore();
 
   s32 selectedSlotGet() const { return mSelectedSlot; }
   s32 slotCountGet() const { return mSlotCount; }
@@ -43,8 +49,7 @@ class krCChoosePlayerGui : public krIMessageListenerGuiComponent {
   s32 mSelectedSlot = 0;
   s32 mSlotCount = 0;
   // The profile current when the screen opened, followed through deletions
-  // (-1 once deleted): Back returns to it, as a slot only tried out was not
-  // chosen.
+  // (-1 once deleted), or the one chosen since by OK or made by New.
   s32 mOpeningProfile = -1;
   bool mRegistered = false;
 };
