@@ -476,13 +476,20 @@ TEST_F(Menus, PauseOpensOptionsAndItsQuitLeavesALevelForTheMainMenu) {
   EXPECT_EQ(Occurrences(dump, "HogLevel"), 0) << dump;
 }
 
+// The end screen says what is true of every player who reaches it: the
+// journey is over, not that everything was found (lost-and-found animals
+// may never have been).
 TEST_F(Menus, TheEndScreenStoresTheMarkerOnceAndTheMenuThenContinuesIntoTheMap) {
   RunOk(kBare +
-        "levelscene end\nwait ms 800\ndump tree endScreenGUI\npress endScreenGUIContinueButton\n"
+        "levelscene end\nwait ms 800\ndump tree endScreenGUI\ndump gui endScreenGUIText\n"
+        "press endScreenGUIContinueButton\n"
         "dump key user CurrLev\ndump key user mapLev\ndump scene\npress endScreenGUIContinueButton\n"
         "wait ms 1200\ndump gui MainMenuContinueButton\ndump gui MainMenuNewGameButton\n"
         "press MainMenuContinueButton\ndump scene\nquit\n");
   EXPECT_EQ(Occurrences(dump, "tree   endScreenGUIContinueButton\n"), 1) << dump;
+  EXPECT_EQ(Gui("endScreenGUIText"),
+            std::vector<std::string>{"1 0,-30 You have reached the end of the journey. Well done!"})
+      << dump;
   EXPECT_EQ(Occurrences(dump, "\nCurrLev=map->noMoreLevels\n"), 1) << dump;
   EXPECT_EQ(Occurrences(dump, "\nmapLev=\n"), 1) << dump;
   const std::vector<std::string> scenes = Dumped(dump, "scene");
