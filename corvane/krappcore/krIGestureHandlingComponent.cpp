@@ -303,10 +303,12 @@ void krIGestureHandlingComponent::tapEndProcess(const krPointerMessageData& data
 }
 
 void krIGestureHandlingComponent::dragEndProcess(const krPointerMessageData& data, u32) {
-  onDragMove(data.pos);
-  onDragEnd(data.pos);
+  // Settled first: the drop may open a window over the component, which
+  // would take the ending drag for one still running.
   mGestureState = kFinishing;
   lookOff();
+  onDragMove(data.pos);
+  onDragEnd(data.pos);
 }
 
 void krIGestureHandlingComponent::pinchEndProcess(const krPointerMessageData& data, u32 index) {
@@ -332,6 +334,22 @@ bool krIGestureHandlingComponent::pointerDownStealProcess(const krPointerMessage
   // another control.
   if (data.index != 0) return false;
   return gestureStartProcess(data, true);
+}
+
+void krIGestureHandlingComponent::pointerCancel() {
+  const s32 state = mGestureState;
+  // Where the pointer that took part was last, and which one it was.
+  u32 index = 0;
+  while (index < mPointers.size() && !mPointers[index].down) ++index;
+  const krPoint last = index < mPointers.size() ? mPointers[index].pos : krPoint(0, 0);
+  // Settled before the hooks run, which may open or close windows.
+  mGestureState = kIdle;
+  mPointersDown = 0;
+  for (PointerRecord& r : mPointers) r.down = false;
+  priorityRelease();
+  lookOff();
+  if (state == kDragging) onDragCancel(last);
+  else if (state == kPinching) onPinchEnd(last, krPoint(0, 0), index < mPointers.size() ? index : 0);
 }
 
 bool krIGestureHandlingComponent::dragStateEnter(const krPoint& point, u32 index) {

@@ -48,6 +48,10 @@ class krIGestureHandlingComponent : public krIMessageListenerComponent {
   void messagesRegister() override;
   void messagesDeregister() override;
   bool messageProcess(const krCUniqueId& type, void* payload) override;
+  // Back to idle with no pointer down, the look off and the priority
+  // listener given back; a drag in progress ends through onDragCancel, a
+  // pinch through onPinchEnd.
+  void pointerCancel() override;
 
   s32 gestureStateGet() const { return mGestureState; }
   s32 pointersDownGet() const { return mPointersDown; }
@@ -62,6 +66,10 @@ class krIGestureHandlingComponent : public krIMessageListenerComponent {
   virtual void onDragStart(const PointerRecord&) {}
   virtual void onDragMove(const krPoint&) {}
   virtual void onDragEnd(const krPoint&) {}
+  // The drag is taken from the component where the pointer last was: it
+  // ends there as if let go; a control whose drop acts (a key onto its lock,
+  // a piece snapping home) drops nothing instead.
+  virtual void onDragCancel(const krPoint& point) { onDragEnd(point); }
   virtual void onPinchStart(const PointerRecord&, const PointerRecord&) {}
   virtual void onPinchMove(const krPoint&, const krPoint&, u32) {}
   virtual void onPinchEnd(const krPoint&, const krPoint&, u32) {}

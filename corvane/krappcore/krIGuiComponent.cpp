@@ -132,6 +132,10 @@ krCEntity* krIGuiComponent::guiElementCreate(const krCUniqueId& type, krINode* p
   // Children are complete and set up; now the element itself, so that its
   // components find their children by name.
   entity->initialiseFromVariableTable(table);
+  // Set up, the window knows whether it is modal.
+  if (modal)
+    if (auto* guard = static_cast<krCModalGuiComponent*>(entity->componentGet(krNIds::krCModalGuiComponent)))
+      guard->coveredPointerTake();
   return entity;
 }
 

@@ -127,6 +127,7 @@
   X(SliderMoved, "SliderMoved", Gui, SliderState)                               \
   X(SliderReleased, "SliderReleased", Gui, SliderState)                         \
   X(DragDropCompDragEnd, "DragDropCompDragEnd", Gui, Empty)                     \
+  X(DragDropCompDragCancel, "DragDropCompDragCancel", Gui, Empty)               \
   X(confirmGuiYesResponse, "confirmGuiYesResponse", Gui, Empty)                 \
   X(confirmGuiNoResponse, "confirmGuiNoResponse", Gui, Empty)                   \
   X(itemPurchased, "itemPurchased", Gui, Empty)                                 \

@@ -95,6 +95,14 @@ void krIMessageDispatcher::priorityListenerDeregister(krIMessageListener* listen
   mPriority = nullptr;
 }
 
+void krIMessageDispatcher::priorityListenerCancel() {
+  krIMessageListener* holder = mPriority;
+  if (!holder) return;
+  holder->pointerCancel();
+  // Whether or not the holder gave it back itself.
+  if (mPriority == holder) mPriority = nullptr;
+}
+
 size_t krIMessageDispatcher::listenerCountGet(const krCUniqueId& type) const {
   auto entry = mListeners.find(type.valueGet());
   return entry == mListeners.end() ? 0 : entry->second.size();

@@ -21,6 +21,8 @@ class krIMessageDispatcher {
   void listenerDeregister(const krCUniqueId& type, krIMessageListener* listener);
   void priorityListenerRegister(krIMessageListener* listener);
   void priorityListenerDeregister(krIMessageListener* listener);
+  // The priority listener loses its pointer (pointerCancel) and its place.
+  void priorityListenerCancel();
 
   krIMessageListener* priorityListenerGet() const { return mPriority; }
   // The payload of messages that carry nothing: one shared object, never null,

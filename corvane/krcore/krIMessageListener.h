@@ -15,6 +15,9 @@ class krIMessageListener {
   virtual bool messageProcess(const krCUniqueId& type, void* payload) = 0;
   // A hook for listeners that must give something up (the priority listener).
   virtual void listenerHook() {}
+  // The pointer this listener follows is taken from it (a modal window
+  // opened over it): it drops its hover, press or drag without acting on it.
+  virtual void pointerCancel() {}
   // Listeners deregister through the framework's registration points, not here.
   virtual ~krIMessageListener() = default;
 

@@ -94,6 +94,37 @@ TEST_F(Dispatcher, RegistrationReports) {
   EXPECT_EQ(dispatcher.priorityListenerGet(), nullptr);
 }
 
+// The priority listener loses its pointer (a modal window opened): it is
+// told so once and loses its place, whether or not it gives it back itself,
+// and the next message reaches the listeners as if none had been set.
+TEST_F(Dispatcher, CancellingThePriorityListenerTellsItAndTakesItsPlace) {
+  struct Holder : Recorder {
+    Holder(std::vector<std::string>* logIn, krIMessageDispatcher* dispatcherIn, bool releasesIn)
+        : Recorder("P", 0, logIn), dispatcher(dispatcherIn), releases(releasesIn) {}
+    void pointerCancel() override {
+      log->push_back("P cancelled");
+      if (releases) dispatcher->priorityListenerDeregister(this);
+    }
+    krIMessageDispatcher* dispatcher;
+    bool releases;
+  };
+  for (const bool releases : {true, false}) {
+    SCOPED_TRACE(releases ? "giving it back" : "keeping it");
+    std::vector<std::string> log;
+    krIMessageDispatcher dispatcher;
+    Recorder a("A", 0, &log);
+    Holder p(&log, &dispatcher, releases);
+    dispatcher.listenerRegister(kTap, &a);
+    dispatcher.priorityListenerRegister(&p);
+    dispatcher.priorityListenerCancel();
+    EXPECT_EQ(dispatcher.priorityListenerGet(), nullptr);
+    dispatcher.priorityListenerCancel();  // none left: nobody is told
+    dispatcher.messageDispatch(kTap, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"P cancelled", "A"}));
+  }
+  EXPECT_TRUE(DebugOutput().empty());
+}
+
 TEST_F(Dispatcher, HandlersMayChangeTheListenersOfTheTypeBeingDispatched) {
   std::vector<std::string> log;
   krIMessageDispatcher dispatcher;

@@ -45,7 +45,7 @@ TEST_F(NamesTest, EveryConstantIsBuiltFromItsLiteralAndIdentifiersAreDistinct) {
   u32 idCount = 0, textCount = 0;
   const krCIdentifierEntry* ids = krFrameworkIdentifiersGet(&idCount);
   const krCTextEntry* texts = krFrameworkTextsGet(&textCount);
-  EXPECT_EQ(idCount, 23u + 59u + 13u + 66u);
+  EXPECT_EQ(idCount, 23u + 59u + 13u + 67u);
   std::set<u32> values;
   for (u32 i = 0; i < idCount; ++i) {
     EXPECT_EQ(ids[i].identifier->valueGet(), krCUniqueId::hashGet(ids[i].name)) << ids[i].name;

@@ -94,7 +94,7 @@ TEST_F(FrameworkRun, ConstantsFilesAndTheHostsMouseExtension) {
   ProgramResult r = Run("facts");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string facts = Work("probe.txt");
-  EXPECT_NE(facts.find("constants=1 161 161\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("constants=1 162 162\n"), std::string::npos) << facts;
   // The folded name finds the file written in mixed case.
   EXPECT_NE(facts.find("splash=gui/splashscreen/splashscreen.txt 1 splash\n"), std::string::npos) << facts;
   EXPECT_NE(facts.find("list=levels/a/scene1.txt \n"), std::string::npos) << facts;

@@ -1,7 +1,9 @@
 // The gesture base on a 64x32 sprite at the centre of a 320x240 window:
 // taps, the pressed look, drags past 16 pixels, hovering with the priority
-// listener, and a stolen press that its release ends.
+// listener, a stolen press that its release ends, and a modal window that
+// takes the pointer from the control it opens over.
 #include "krappcore/krIGestureHandlingComponent.h"
+#include "krappcore/krIGuiComponent.h"
 #include "scene_fixture.h"
 
 using apptest::SceneFramework;
@@ -11,6 +13,7 @@ namespace {
 const krCUniqueId kTapOnly{krStr("TestTapOnly")};
 const krCUniqueId kTapDrag{krStr("TestTapDrag")};
 const krCUniqueId kHover{krStr("TestHover")};
+const krCUniqueId kWindow{krStr("TestWindow")};
 
 struct Probe : krIGestureHandlingComponent {
   Probe(krCEntity* owner, bool tap, bool drag, bool look) : krIGestureHandlingComponent(owner, tap, drag, false), mLook(look) {}
@@ -45,6 +48,10 @@ struct Hover : Probe {
   explicit Hover(krCEntity* owner) : Probe(owner, true, false, true) {}
 };
 
+struct Window : krIGuiComponent {
+  explicit Window(krCEntity* owner) : krIGuiComponent(owner) {}
+};
+
 struct GestureFactory : krCComponentFactory {
   static void create() { install(new GestureFactory()); }
   void componentCreatorsRegister() override {
@@ -52,6 +59,7 @@ struct GestureFactory : krCComponentFactory {
     creatorRegister(kTapOnly, creatorOf<TapOnly>);
     creatorRegister(kTapDrag, creatorOf<TapDrag>);
     creatorRegister(kHover, creatorOf<Hover>);
+    creatorRegister(kWindow, creatorOf<Window>);
   }
 };
 
@@ -189,6 +197,69 @@ TEST_F(Gesture, AClickWithNoMoveBeforeItEndsTheHoverOfTheButtonItLeft) {
     }
   });
   field.messagesDeregister();
+}
+
+// A window that opens by itself (a timer's) over a control the pointer is
+// busy with: a modal one takes the pointer from it at once. The control
+// drops its look and its gesture without acting (a drag ends where it is)
+// and gives back the priority listener, which would otherwise be offered
+// the player's next click before the window; the release of a press held
+// across the opening and a click made without moving are the window's
+// alone. A window that is not modal takes nothing.
+TEST_F(Gesture, AModalWindowOpenedOverAControlTakesThePointerFromIt) {
+  const struct {
+    const char* name;
+    const krCUniqueId* type;
+    bool modal;
+    bool held;  // a button is down when the window opens
+    int x;      // where the pointer is when the window opens
+    Events atOpen, afterClick;
+  } cases[] = {
+      {"hovered", &kHover, true, false, 160, {"look on", "look off"}, {}},
+      {"pressed", &kTapOnly, true, true, 160, {"look on", "look off"}, {}},
+      {"dragged", &kTapDrag, true, true, 170,
+       {"look on", "drag start 170,120", "drag move 170,120", "look off", "drag end"}, {}},
+      {"hovered under a window that is not modal", &kHover, false, false, 160, {"look on"}, {"look off", "tap"}},
+  };
+  RomWrite("gui/t/modal.txt", "TestWindow { name = window }\n");
+  RomWrite("gui/t/panel.txt", "TestWindow { name = window modal = false }\n");
+  platformhost::RunApp([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      Probe* control = Make("Control", *c.type);
+      Frame();
+      // Pressed a little left of where the pointer ends: a drag's 17th pixel.
+      platformhost::PointerMove(c.held ? 153 : c.x, 120);
+      Frame();
+      if (c.held) {
+        platformhost::PointerButton(0, true, 153, 120);
+        Frame();
+        platformhost::PointerMove(c.x, 120);
+        Frame();
+      }
+      OutputClear();
+      krCEntity* window = krIGuiComponent::guiCreateFromFile(
+          krCResourceName(krStr(c.modal ? "gui/t/modal.txt" : "gui/t/panel.txt"), 0), appDisplay, true);
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(control->Take(), c.atOpen);
+      EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), c.modal ? nullptr : control);
+      if (c.held) {
+        platformhost::PointerButton(0, false, c.x, 120);
+        Frame();
+      }
+      platformhost::PointerButton(0, true, c.x, 120);
+      Frame();
+      platformhost::PointerButton(0, false, c.x, 120);
+      Frame();
+      EXPECT_EQ(control->Take(), c.afterClick);
+      EXPECT_EQ(OutputCount("Priority listener already set."), 0) << Output();
+      window->destroy();
+      control->entityGet()->destroy();
+      platformhost::PointerMove(5, 5);
+      Frame();
+    }
+  });
+  EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
 }
 
 TEST_F(Gesture, AStolenPressEndsWithItsReleaseAndLeavesOtherButtonsAlone) {

@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "played_level.h"
+#include "tests/whole_game/screen_vision.h"
 
 using namespace hog_game;
 
@@ -513,6 +515,66 @@ TEST_F(AtticOfTwoKeys, TheListsCompletionMarkShowsOnlyOnceTheListIsComplete) {
     shown += NearRgb(Rgb(Shot("complete" + std::to_string(i)), kCompleteMark), kCompleteGreen) ? 1 : 0;
   EXPECT_GT(shown, 0);
 }
+
+// A HUD button the pointer rests on, lit, while the well-done picture and
+// the round score open by themselves over the finished level.
+struct RestingOn {
+  const char* name;
+  At at;
+};
+
+void PrintTo(const RestingOn& resting, std::ostream* out) { *out << resting.name; }
+
+struct AtticFinishedUnderThePointer : AtticOfTwoKeys, ::testing::WithParamInterface<RestingOn> {};
+
+// The round score's Continue; a point of the top bar under the notification
+// panel when it is down.
+constexpr At kScoreContinue{622, 534}, kPanel{420, 30};
+
+// The key found, the pointer is moved onto a HUD button and rests there,
+// lighting it, while the level ends. The round score takes the pointer from
+// the button, which goes dark, and a click then made without moving is the
+// round score's alone: the button under it neither hints
+// (no notice of nothing to hint on, no hint counted against the hint-free
+// streak or spent) nor opens the pause menu, and the round score's
+// Continue then leads on to the map.
+TEST_P(AtticFinishedUnderThePointer, AClickOnTheRoundScoreReachesNothingUnderIt) {
+  SavedGameAt("attic", {"hintcount = \"2\","});
+  PlayScript s;
+  Enter(s);
+  s.Settle(1000).Tap(kLowerKey).Line("pointer-move " + PlayScript::Xy(GetParam().at)).Frames(3);
+  s.Settle(500).Snapshot("lit");
+  // The list empties, the well-done picture shows for 3 s, the round score
+  // comes and pays.
+  s.Settle(12000).Snapshot("score");
+  s.Line("pointer-down 1").Line("wait 60").Frames(3).Line("pointer-up 1").Frames(2);
+  for (int i = 0; i < 6; ++i) s.Wait(300).Snapshot("clicked" + std::to_string(i));
+  s.Tap(kScoreContinue).Settle(3000).Snapshot("after");
+  Play(s.Close());
+
+  EXPECT_EQ(UserValue("succesivehintfreelevel"), "1") << Work("user0.txt");
+  EXPECT_EQ(UserValue("hintcount"), "2") << Work("user0.txt");
+  const vkt::test::PngImage lit = Shot("lit"), score = Shot("score");
+  // The button lit under the pointer goes dark once the round score has
+  // taken the pointer from it.
+  int darkened = 0;
+  const At at = GetParam().at;
+  for (int y = at.y - 20; y < at.y + 20; ++y)
+    for (int x = at.x - 20; x < at.x + 20; ++x) darkened += NearRgb(Rgb(lit, {x, y}), Rgb(score, {x, y})) ? 0 : 1;
+  EXPECT_GT(darkened, 200) << darkened;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(NearRgb(Rgb(Shot("clicked" + std::to_string(i)), kPanel), Rgb(score, kPanel)))
+        << i << std::hex << " " << Rgb(Shot("clicked" + std::to_string(i)), kPanel);
+  vkt::test::PngImage map;
+  ASSERT_EQ(vkt::test::PngReadFile((kGameFolder / "scenes" / "map" / "background.png").string(), &map), "");
+  EXPECT_GT(whole_game::Showing(Shot("after"), map), 0.5) << "the round score's Continue did not lead to the map";
+  EXPECT_EQ(log.find("Priority listener already set"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hud, AtticFinishedUnderThePointer,
+                         ::testing::Values(RestingOn{"FreeHint", kFreeHint}, RestingOn{"Ghost", kGhostButton},
+                                           RestingOn{"BoughtHint", kBoughtHint}, RestingOn{"Menu", {976, 48}}),
+                         [](const ::testing::TestParamInfo<RestingOn>& info) { return std::string(info.param.name); });
 
 // The library leaves what is found in view, marked. Under the ghost only
 // what is still to find glows: the found bookmark keeps its colours, while

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects_fixture.h"
+#include "krappcore/krIGuiComponent.h"
 #include "krappcore/render/krCBrush.h"
 #include "krhogcore/components/krCDraggableKeyComponent.h"
 #include "krhogcore/components/krCGhostSpriteComponent.h"
@@ -126,6 +127,58 @@ TEST_F(Locks, KeysDraggedOntoALockOpenItAndTheHintFollowsTheMissingKeys) {
   EXPECT_EQ(crate->stateGet(), 3u);
   EXPECT_EQ(hog.Count("CollectableEntityCollected PRE-hammer-nail-crate.png"), 1);
   (void)level;
+}
+
+// A window that opens by itself over the level (a timer's) while the player
+// carries a key onto its lock, or holds a press on an item, takes the
+// pointer from them: let go over the lock, the key comes back and the lock
+// still needs it; let go over the item, it is not found.
+TEST_F(Locks, AWindowOpenedOverACarriedKeyOrAPressedItemTakesThePointer) {
+  LevelWrite();
+  krCHogLevel* level = Load();
+  ASSERT_NE(level, nullptr);
+  krCLockComponent* crate = Lock("PRE-hammer-nail-crate.png");
+  ASSERT_NE(crate, nullptr);
+  crate->activate();
+  RomWrite("gui/t/window.txt", "krCSpriteComponent { name = window }\n");
+  auto windowOpen = [&] {
+    return krIGuiComponent::guiCreateFromFile(krCResourceName(krStr("gui/t/window.txt"), 0), appDisplay, true);
+  };
+
+  Press(kHammerX, kHammerY);
+  platformhost::RunApp([] {
+    platformhost::PointerMove(kCrateX, kCrateY);
+    Frame();
+  });
+  ASSERT_TRUE(Key("INS-hammer.png")->draggingGet());
+  krCEntity* window = windowOpen();
+  ASSERT_NE(window, nullptr);
+  Release(kCrateX, kCrateY);
+  Step(16);
+  EXPECT_FALSE(Key("INS-hammer.png")->draggingGet());
+  EXPECT_TRUE(Item("INS-hammer.png")->isVisible());
+  EXPECT_EQ(Item("INS-hammer.pngDragDrop"), nullptr);
+  EXPECT_TRUE(crate->keyIsNeeded(Item("INS-hammer.png")));
+  window->destroy();
+  Step(16);
+
+  // The clock, a pick-list item found by a tap.
+  constexpr int kClockX = kCentreX - 40, kClockY = kCentreY + 30;
+  krICollectableComponent* clock = krICollectableComponent::get(Item("PCK-clock.png"));
+  ASSERT_NE(clock, nullptr);
+  if (clock->isUnactivated()) clock->activate();
+  Press(kClockX, kClockY);
+  ASSERT_NE(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+  window = windowOpen();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(krIInputManager::instanceGet()->priorityListenerGet(), nullptr);
+  Release(kClockX, kClockY);
+  EXPECT_FALSE(clock->isCollectionTriggered());
+  // Once the window has gone, a tap finds it.
+  window->destroy();
+  Step(16);
+  Tap(kClockX, kClockY);
+  EXPECT_TRUE(clock->isCollectionTriggered());
 }
 
 // The drag shows the key's icon when it has one, else its own picture; an

@@ -38,3 +38,8 @@ void krCDragDropComponent::onDragEnd(const krPoint& point) {
   if (krCGuiMessageDispatcher* dispatcher = krCGuiMessageDispatcher::instanceGet())
     dispatcher->messageDispatch(krNIds::DragDropCompDragEnd, krIMessageDispatcher::emptyPayloadGet());
 }
+
+void krCDragDropComponent::onDragCancel(const krPoint&) {
+  if (krCGuiMessageDispatcher* dispatcher = krCGuiMessageDispatcher::instanceGet())
+    dispatcher->messageDispatch(krNIds::DragDropCompDragCancel, krIMessageDispatcher::emptyPayloadGet());
+}

@@ -1,6 +1,7 @@
 // Makes its entity follow one pointer until it is released, then announces
 // the drop with "DragDropCompDragEnd" (no data: the listener knows its own
-// drag). The game lifts a fresh entity out of a panel while the pointer is
+// drag), or a drag taken away without a drop (a modal window opened over
+// it) with "DragDropCompDragCancel". The game lifts a fresh entity out of a panel while the pointer is
 // already down (dragEntityCreate, attach, dragStart); a layout element of
 // this type is dragged by a press on its sprite instead.
 #pragma once
@@ -26,4 +27,5 @@ class krCDragDropComponent : public krIGestureHandlingComponent {
   bool inputEnabledGet() override { return true; }
   void onDragMove(const krPoint& point) override;
   void onDragEnd(const krPoint& point) override;
+  void onDragCancel(const krPoint& point) override;
 };

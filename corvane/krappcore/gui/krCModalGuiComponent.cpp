@@ -1,6 +1,7 @@
 #include "krappcore/gui/krCModalGuiComponent.h"
 
 #include "krappcore/krIGestureHandlingComponent.h"
+#include "krappcore/krIInputManager.h"
 
 krCModalGuiComponent::~krCModalGuiComponent() = default;
 
@@ -15,3 +16,8 @@ void krCModalGuiComponent::messagesDeregister() {
 }
 
 bool krCModalGuiComponent::messageProcess(const krCUniqueId&, void*) { return mModal; }
+
+void krCModalGuiComponent::coveredPointerTake() {
+  if (!mModal) return;
+  if (krIInputManager* input = krIInputManager::instanceFind()) input->priorityListenerCancel();
+}

@@ -15,6 +15,12 @@ class krCModalGuiComponent : public krIMessageListenerComponent {
 
   void modalSet(bool modal) { mModal = modal; }
   bool modalGet() const { return mModal; }
+  // While modal, the window takes the pointer from what it covers: the
+  // input manager offers its priority listener every pointer message before
+  // any window, so a button left hovered or pressed under it, a piece
+  // dragged or an item pressed would take the clicks made on the window.
+  // The layout reader calls it once the window is set up.
+  void coveredPointerTake();
 
   void messagesRegister() override;
   void messagesDeregister() override;

@@ -64,15 +64,19 @@ void krCDraggableKeyComponent::stateLoad(krStr& text) {
 
 void krCDraggableKeyComponent::messagesRegister() {
   if (krIInputManager* input = krIInputManager::instanceFind()) input->listenerRegister(krNIds::pointerDown, this);
-  if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceFind())
+  if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceFind()) {
     gui->listenerRegister(krNIds::DragDropCompDragEnd, this);
+    gui->listenerRegister(krNIds::DragDropCompDragCancel, this);
+  }
   if (krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet()) hog->listenerRegister(krNIds::resetLevel, this);
 }
 
 void krCDraggableKeyComponent::messagesDeregister() {
   if (krIInputManager* input = krIInputManager::instanceFind()) input->listenerDeregister(krNIds::pointerDown, this);
-  if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceFind())
+  if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceFind()) {
     gui->listenerDeregister(krNIds::DragDropCompDragEnd, this);
+    gui->listenerDeregister(krNIds::DragDropCompDragCancel, this);
+  }
   if (krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet())
     hog->listenerDeregister(krNIds::resetLevel, this);
 }
@@ -87,6 +91,12 @@ bool krCDraggableKeyComponent::messageProcess(const krCUniqueId& type, void* pay
   if (type == krNIds::DragDropCompDragEnd) {
     if (!mDragging) return false;
     dragEndHandle();
+    return true;
+  }
+  if (type == krNIds::DragDropCompDragCancel) {
+    if (!mDragging) return false;
+    dragEntityRemove();
+    mEntity->visibleSet(true);
     return true;
   }
   if (type == krNIds::resetLevel) {
@@ -157,8 +167,12 @@ void krCDraggableKeyComponent::dragEndHandle() {
 }
 
 void krCDraggableKeyComponent::dragCancel() {
+  dragEntityRemove();
+  mEntity->visibleSet(false);
+}
+
+void krCDraggableKeyComponent::dragEntityRemove() {
   mDragging = false;
   if (krINode* parent = mEntity->parentGet())
     if (krINode* drag = parent->descendantFind(dragEntityNameGet())) drag->destroy();
-  mEntity->visibleSet(false);
 }

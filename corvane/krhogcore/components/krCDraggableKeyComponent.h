@@ -3,7 +3,8 @@
 // else its own picture; "…C_hit.png" when present gives the icon's hit map).
 // The drop offers the key to every lock of the sub-scene on top: a lock
 // that needs it and overlaps the icon takes it. The key comes back unless a
-// lock took it and no other lock there still needs it.
+// lock took it and no other lock there still needs it; a drag taken away
+// without a drop brings it back at once.
 #pragma once
 
 #include <memory>
@@ -38,5 +39,8 @@ class krCDraggableKeyComponent : public krIMessageListenerComponent {
   krStr dragEntityNameGet() const;
 
  private:
+  // The drag icon goes and the key is no longer dragged.
+  void dragEntityRemove();
+
   bool mDragging = false;
 };

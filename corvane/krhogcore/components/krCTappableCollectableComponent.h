@@ -32,6 +32,9 @@ class krCTappableCollectableComponent : public krICollectableComponent {
   // The press is cancelled: let go of the pointer and offer the press to a
   // gesture through "pointerDownSteal".
   void listenerHook() override;
+  // The press is taken away: the item lets go of the pointer and a release
+  // no longer collects it.
+  void pointerCancel() override { priorityRelease(); }
 
  protected:
   void activateDo() override;

@@ -29,6 +29,9 @@ class krCJigsawMinigameComponent : public krIMinigameComponent {
   void onDragStart(const PointerRecord& pointer) override;
   void onDragMove(const krPoint& world) override;
   void onDragEnd(const krPoint& world) override;
+  // A piece taken from the hand stays where it was carried: only a drop
+  // places it home.
+  void onDragCancel(const krPoint&) override {}
   void minigameSolve() override;
   void minigameInitialise(const krCVariableTable& levelSettings) override;
   void stateSave(krStr& text) override;
