@@ -139,6 +139,9 @@ TEST_F(RobotRun, LevelPlayRobotShowsItsTimerAndMarkersAndEndsTheFirstLevel) {
   ProgramResult r = Run(
       "watch FadeInComplete timer\nwaitgone splashScreen\nnewgame\nawaitbuilt attic\nawait HogLevel\n"
       "wait ms 6000\ndump transform inventoryIcons/color1C_hit.png\nawaitbuilt map\nwait frames 2\ndump tree AppDisplay\nquit\n");
+  // Its log and dump with any failure: it has failed a few seconds into a
+  // loaded run, and only these can tell why.
+  SCOPED_TRACE("log:\n" + log + "\ndump:\n" + dump);
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(log.find("LOG(krCAutoTestLevelPlayComponent::krCAutoTestLevelPlayComponent) Running krCAutoTestLevelPlayComponent"),
