@@ -76,6 +76,8 @@ void krCSoftwareCursor::messagesRegister() {
   krIInputManager* input = krIInputManager::instanceGet();
   if (mRegistered || !input) return;
   input->listenerRegister(krNIds::pointerMove, this);
+  input->listenerRegister(krNIds::pointerDown, this);
+  input->listenerRegister(krNIds::pointerUp, this);
   input->listenerRegister(krNIds::enterClient, this);
   input->listenerRegister(krNIds::leaveClient, this);
   mRegistered = true;
@@ -86,13 +88,18 @@ void krCSoftwareCursor::messagesDeregister() {
   mRegistered = false;
   if (krIInputManager* input = krIInputManager::instanceFind()) {
     input->listenerDeregister(krNIds::pointerMove, this);
+    input->listenerDeregister(krNIds::pointerDown, this);
+    input->listenerDeregister(krNIds::pointerUp, this);
     input->listenerDeregister(krNIds::enterClient, this);
     input->listenerDeregister(krNIds::leaveClient, this);
   }
 }
 
 bool krCSoftwareCursor::messageProcess(const krCUniqueId& type, void* payload) {
-  if (type == krNIds::pointerMove && payload) {
+  // A press or release carries its place too: a move that came in the same
+  // frame is told only as the press, and the cursor must stand where the
+  // click was.
+  if ((type == krNIds::pointerMove || type == krNIds::pointerDown || type == krNIds::pointerUp) && payload) {
     const auto& data = *static_cast<const krPointerMessageData*>(payload);
     krPoint local(0, 0);
     if (!parentGet() || !parentGet()->posWorldToLocal(data.pos, local)) local = krPoint(0, 0);

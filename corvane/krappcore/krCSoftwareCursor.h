@@ -1,5 +1,5 @@
 // The game's own mouse pointer: an entity on top of the scene graph that
-// follows the pointer, shows the default cursor animation, hides while the
+// follows the pointer (its moves, presses and releases), shows the default cursor animation, hides while the
 // pointer is outside the window and switches the system pointer off while it
 // is in use. Whether it is used is a class-wide switch, off until the game
 // sets it from the player's options.

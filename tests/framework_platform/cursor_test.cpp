@@ -66,6 +66,28 @@ TEST_F(Cursor, AMoveToTheCanvasPointPlacesItInItsParentsSpace) {
   EXPECT_EQ(Made()->posGet().y, 30);
 }
 
+// A click made somewhere else with no frame between the move and the press
+// (a quick hand, a touch pad's tap) reaches the game as the press alone: the
+// cursor stands where the click was, not where the pointer last moved.
+TEST_F(Cursor, AClickWithNoMoveToldBeforeItPlacesItWhereTheClickWas) {
+  krCSoftwareCursor::create();
+  platformhost::RunApp([&] {
+    platformhost::PointerMove(200, 150);
+    Frame();
+    platformhost::PointerMove(100, 60);
+    platformhost::PointerButton(0, true, 100, 60);
+    Frame();
+  });
+  EXPECT_EQ(Made()->posGet().x, -60);
+  EXPECT_EQ(Made()->posGet().y, -60);
+  platformhost::RunApp([&] {
+    platformhost::PointerButton(0, false, 250, 200);
+    Frame();
+  });
+  EXPECT_EQ(Made()->posGet().x, 90);
+  EXPECT_EQ(Made()->posGet().y, 80);
+}
+
 TEST_F(Cursor, ABrokenAnimationFileIsReportedAndTheCursorDrawsNothing) {
   RomWrite("cursors/software/default.xml", "<animation><frame></animation>");
   krCSoftwareCursor::create();
