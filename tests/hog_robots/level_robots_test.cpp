@@ -118,8 +118,10 @@ std::string Banner(const std::string& method, const std::string& rule, const std
 
 TEST_F(RobotRun, LevelLoadRobotSkipsTheAtticAndCrossesTheMapIntoTheStars) {
   Settings("autoTest = \"levelLoad\",");
-  // The probe stands in for the main menu's New Game once the splash is gone.
-  ProgramResult r = Run("waitgone splashScreen\nnewgame\nawaitbuilt library\nquit\n");
+  // The robot itself presses the main menu's New Game, as in the chain runs:
+  // a new game started beside it would let the menu, caught up with the game
+  // before its level replaces it, offer the robot only Continue and Quit.
+  ProgramResult r = Run("waitgone splashScreen\nawaitbuilt library\nquit\n");
   ASSERT_FALSE(r.timedOut) << dump;
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(log.find(Banner("krCAutoTestLevelLoadComponent::krCAutoTestLevelLoadComponent",
@@ -137,7 +139,7 @@ TEST_F(RobotRun, LevelLoadRobotSkipsTheAtticAndCrossesTheMapIntoTheStars) {
 TEST_F(RobotRun, LevelPlayRobotShowsItsTimerAndMarkersAndEndsTheFirstLevel) {
   Settings("autoTest = \"levelPlay\",");
   ProgramResult r = Run(
-      "watch FadeInComplete timer\nwaitgone splashScreen\nnewgame\nawaitbuilt attic\nawait HogLevel\n"
+      "watch FadeInComplete timer\nwaitgone splashScreen\nawaitbuilt attic\nawait HogLevel\n"
       "wait ms 6000\ndump transform inventoryIcons/color1C_hit.png\nawaitbuilt map\nwait frames 2\ndump tree AppDisplay\nquit\n");
   // Its log and dump with any failure: it has failed a few seconds into a
   // loaded run, and only these can tell why.
