@@ -363,6 +363,45 @@ TEST_F(LevelFolderFuzz, ADotNumberedAtThe32BitTopBuildsAgainFromWhatItStored) {
   RomWrite("scenes/jtd_stars/coords.txt", coords);
 }
 
+// A background line whose name is damaged before "Background" makes no
+// picture a level can show: it is left out, told, with the lines on it. A
+// level that loses its main picture so is refused; one that loses a
+// close-up plays without it, or is refused when what it lists is lost. The
+// cellar had been built with its keys' drops finding no scene to land in,
+// its tasks never done.
+TEST_F(LevelFolderFuzz, ABackgroundLineDamagedBeforeItsNameIsLeftOutWithItsLines) {
+  const struct {
+    const char* level;
+    const char* line;
+    bool mainPicture;
+  } cases[] = {
+      {"ins_cellar", "Background.png,0,0", true},
+      {"attic", "BackgroundCloseup.png,0,0", false},
+      {"library", "BackgroundShelf.png,0,0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    const std::string file = std::string("scenes/") + c.level + "/coords.txt";
+    const std::string coords = RomRead(file);
+    ASSERT_NE(coords.find(c.line), std::string::npos) << coords;
+    std::string damaged = coords;
+    damaged.replace(damaged.find(c.line), 0, "steps = \"");
+    RomWrite(file, damaged);
+    OutputClear();
+    krIHogLevel* level = krIHogLevel::create(c.level);
+    EXPECT_EQ(OutputCount("is no background a level can show"), 1) << Output();
+    if (c.mainPicture) EXPECT_EQ(level, nullptr) << "a level without its main picture is built";
+    if (level) {
+      level->destroy();
+      krINode::flaggedNodesDestroy();
+    }
+    OutputClear();
+    Play(c.level);
+    EXPECT_EQ(OutputCount("Expected to find an active subscene"), 0) << Output();
+    RomWrite(file, coords);
+  }
+}
+
 TEST_F(LevelFolderFuzz, DamagedFoldersAreBuiltInsideTheirBoundsAndPlay) {
   const textfuzz::Settings settings = textfuzz::SettingsGet(textfuzz::kSuiteLevelRounds, 20261218);
   textfuzz::RoundsPlay(settings, [&](long, std::mt19937& random) {

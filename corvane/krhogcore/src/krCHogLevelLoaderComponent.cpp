@@ -147,20 +147,51 @@ size_t krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut(std::vector<krCEn
 void krCHogLevelLoaderComponent::entitesAddToSubScenes(std::vector<krCEntity*>& entities) {
   s32 counter = 0;
   krCEntity* background = nullptr;
+  krStr backgroundLeftOut;  // the background line whose lines are being left out with it
   std::vector<krCEntity*> placed;
   for (krCEntity* entity : entities) {
     if (containsAtLeast(entity->nameGet(), "Background", 10)) {
+      // Numbered as written either way, so that the close-up buttons open
+      // the pictures their names number.
+      const s32 index = counter++;
+      // Without its main picture a level shows nothing to open a close-up
+      // from: every later line goes with it.
+      const bool mainPictureLeftOut = index > 0 && !backgroundLeftOut.empty() && placed.empty();
+      if (!entity->componentGet(krNIds::krCSubSceneComponent) || mainPictureLeftOut) {
+        // A name that holds "Background" without being one (a line damaged
+        // before it) makes a picture nothing can show, open or close: the
+        // items on it could never be found, and a level without its main
+        // picture has no scene to drop a key in.
+        if (mainPictureLeftOut)
+          krError("krCHogLevelLoaderComponent::entitesAddToSubScenes",
+                  "%s: %s is a close-up of a level whose main picture is left out; it is left out too.\n",
+                  mCoordsFile.c_str(), entity->nameGet().c_str());
+        else
+          krError("krCHogLevelLoaderComponent::entitesAddToSubScenes",
+                  "%s: %s is no background a level can show; it and the lines after it up to the next "
+                  "background are left out.\n",
+                  mCoordsFile.c_str(), entity->nameGet().c_str());
+        leftOutNote(entity->nameGet());
+        backgroundLeftOut = entity->nameGet();
+        background = nullptr;
+        delete entity;
+        continue;
+      }
       mEntity->childAdd(entity);
       background = entity;
-      subSceneCompInit(entity, counter++);
+      subSceneCompInit(entity, index);
     } else if (background) {
       entity->posSet(entity->posGet() - background->posGet());
       background->childAdd(entity);
     } else {
       // Nothing would own it: it would never be drawn, saved or freed.
-      krError("krCHogLevelLoaderComponent::entitesAddToSubScenes",
-              "%s: Expected first entity in the scene to be a background. %s is left out.\n",
-              mCoordsFile.c_str(), entity->nameGet().c_str());
+      if (backgroundLeftOut.empty())
+        krError("krCHogLevelLoaderComponent::entitesAddToSubScenes",
+                "%s: Expected first entity in the scene to be a background. %s is left out.\n",
+                mCoordsFile.c_str(), entity->nameGet().c_str());
+      else
+        krError("krCHogLevelLoaderComponent::entitesAddToSubScenes", "%s: %s lies on %s; it is left out too.\n",
+                mCoordsFile.c_str(), entity->nameGet().c_str(), backgroundLeftOut.c_str());
       leftOutNote(entity->nameGet());
       delete entity;
       continue;
@@ -174,15 +205,10 @@ void krCHogLevelLoaderComponent::leftOutNote(const krStr& name) {
   if (auto* level = dynamic_cast<krIHogLevel*>(mEntity)) level->leftOutAdd(name);
 }
 
+// The entity has its sub-scene component: a background without one is left out.
 void krCHogLevelLoaderComponent::subSceneCompInit(krCEntity* entity, s32 index) {
   entity->nameSet(krNText::SubScene + krStr::s32ToStr(index));
-  if (auto* subScene = static_cast<krCSubSceneComponent*>(entity->componentGet(krNIds::krCSubSceneComponent)))
-    subScene->initialise(index);
-  else
-    krError("krCHogLevelLoaderComponent::subSceneCompInit",
-            "%s: Expected a sub-scene component on a Background entity. %s holds the lines after it as a "
-            "picture holds its items, and is no close-up.\n",
-            mCoordsFile.c_str(), entity->nameGet().c_str());
+  static_cast<krCSubSceneComponent*>(entity->componentGet(krNIds::krCSubSceneComponent))->initialise(index);
   entity->visibleSet(index == 0);
 }
 
