@@ -214,7 +214,7 @@ TEST_F(Menus, TheNewPlayerWindowRefusesAnEmptyNameKeepsQuotesStoresTheChoicesAnd
 
 // A name that differs from a player's only in letter case would read as the
 // same player in the list: it is refused as the same name is, in ASCII and
-// in the letters of other scripts.
+// in the letters of other scripts, with the name as the list shows it.
 TEST_F(Menus, AnExistingNameIsRefusedInAnyLetterCaseAndTheFemaleChoiceIsStored) {
   // Through the choose-player screen's New.
   RunOk("profile create Bob\nprofile create Zo\xC3\xAB\n" + kMenu +
@@ -224,8 +224,8 @@ TEST_F(Menus, AnExistingNameIsRefusedInAnyLetterCaseAndTheFemaleChoiceIsStored) 
         "press MessageBoxOkButton\nwait frames 2\n"
         "char \b\b\bBobby\npointer down 312 494\nwait frames 1\npointer up 312 494\nwait frames 1\n"
         "press NewPlayerOKButton\nwait frames 1\ndump keys global\ndump key user Male\nquit\n");
-  EXPECT_EQ(Gui("MessageBoxMessageText"), (std::vector<std::string>{"1 0,-30 There is a player called bOB already.",
-                                                                     "1 0,-30 There is a player called ZO\xC3\x8B already."}))
+  EXPECT_EQ(Gui("MessageBoxMessageText"), (std::vector<std::string>{"1 0,-30 There is a player called Bob already.",
+                                                                     "1 0,-30 There is a player called Zo\xC3\xAB already."}))
       << dump;
   EXPECT_EQ(Occurrences(dump, "\nnumprofiles=3\n"), 1) << dump;
   EXPECT_EQ(Occurrences(dump, "\nprofilename2=Bobby\n"), 1) << dump;

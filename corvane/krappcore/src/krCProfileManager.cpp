@@ -311,12 +311,14 @@ s32 krCProfileManager::profileNamingFileFind(const krStr& file, s32 other) const
 }
 
 // "Ann" beside "ann" would read as the same player in the list.
-bool krCProfileManager::profileNameIsFree(const krStr& name) const {
+krStr krCProfileManager::profileNameHolding(const krStr& name) const {
   krCGlobalSavedData* global = Global();
   const krStr folded = name.caseFoldedGet();
-  for (s32 i = 0; i < global->numProfilesGet(); ++i)
-    if (global->strGet(ProfileNameKey(i)).caseFoldedGet() == folded) return false;
-  return true;
+  for (s32 i = 0; i < global->numProfilesGet(); ++i) {
+    const krStr stored = global->strGet(ProfileNameKey(i));
+    if (stored.caseFoldedGet() == folded) return stored;
+  }
+  return krStr();
 }
 
 void krCProfileManager::optionsRemember() {

@@ -34,7 +34,10 @@ class krCProfileManager {
   void profileSelect(s32 index);
   void profileDelete(s32 index);
   // No profile has the name, letter case aside.
-  bool profileNameIsFree(const krStr& name) const;
+  bool profileNameIsFree(const krStr& name) const { return profileNameHolding(name).empty(); }
+  // The name as stored of the profile that has it, letter case aside; empty
+  // when none has.
+  krStr profileNameHolding(const krStr& name) const;
 
  private:
   krCProfileManager();

@@ -334,8 +334,9 @@ void krCNewPlayerGui::okButtonClickedHandle() {
   }
   krCProfileManager* profiles = krCProfileManager::instanceGet();
   if (!profiles) return;
-  if (!profiles->profileNameIsFree(name)) {
-    krCMessageBoxGui::messageBoxCreate(entityGet(), LocalisedWithName("duplicatenamewarning", "%NAME", name));
+  // Named as the list shows it, which may differ from the typed name in case.
+  if (const krStr holding = profiles->profileNameHolding(name); !holding.empty()) {
+    krCMessageBoxGui::messageBoxCreate(entityGet(), LocalisedWithName("duplicatenamewarning", "%NAME", holding));
     return;
   }
   profiles->profileCreate(name);
