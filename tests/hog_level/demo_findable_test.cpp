@@ -113,12 +113,12 @@ bool HoldsAny(const krCEntity* entity, const std::vector<const std::type_info*>&
   return false;
 }
 
-struct DemoFindable : leveltest::LevelWorld {
+struct DemoFindable : leveltest::GameLevelWorld {
   const fs::path game = GAME_DATA_DIR;
   // Room for the levels' texture pages, one level after the other.
   std::string Config() override { return "MemSize = 33554432\n"; }
   void SetUp() override {
-    LevelWorld::SetUp();
+    GameLevelWorld::SetUp();
     GameFolderCopy(game);
     OutputClear();
   }

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DemoLevels : leveltest::LevelWorld {
+struct DemoLevels : leveltest::GameLevelWorld {
   void SetUp() override {
-    LevelWorld::SetUp();
+    GameLevelWorld::SetUp();
     // As the game folder is assembled: the hand-written files, then what the
     // generator made.
     for (const char* folder : {"scenes/attic", "common", "particles", "gui/hoggui", "gui/tutorialdialogue", "fonts"}) {

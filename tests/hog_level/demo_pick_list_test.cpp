@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DemoPickLists : leveltest::LevelWorld {
+struct DemoPickLists : leveltest::GameLevelWorld {
   void SetUp() override {
-    LevelWorld::SetUp();
+    GameLevelWorld::SetUp();
     const fs::path rom(enginehost::RomFolder());
     for (const char* folder : {"scenes/attic", "scenes/library", "common", "particles", "gui/hoggui", "fonts"}) {
       fs::create_directories(rom / folder);

@@ -126,4 +126,11 @@ class LevelWorld : public apptest::SceneFramework {
   DisplayOnlyApp* app = nullptr;
 };
 
+// The game's own levels, on the canvas they are laid out on: a thing off it
+// is out of a player's reach.
+class GameLevelWorld : public LevelWorld {
+ protected:
+  std::string CanvasSettings() const override { return "appCanvasW = \"1024\",\r\nappCanvasH = \"768\",\r\n"; }
+};
+
 }  // namespace leveltest

@@ -65,15 +65,13 @@ const textfuzz::Mutator kLevelNumbers(",=\"\r\n -0123456789",
                                   "yRange = \"", "rotationStep = \"", "numHogItems = \"", "linked = \"1\",\r\n",
                                   "fullReset = \"1\",\r\n", "\",\r\n"});
 
-class LevelFolderFuzz : public leveltest::LevelWorld {
+class LevelFolderFuzz : public leveltest::GameLevelWorld {
  protected:
   // Room for the levels' texture pages, one level after the other.
   std::string Config() override { return "MemSize = 33554432\n"; }
-  // The game's canvas, which the levels are laid out on.
-  std::string CanvasSettings() const override { return "appCanvasW = \"1024\",\r\nappCanvasH = \"768\",\r\n"; }
 
   void SetUp() override {
-    LevelWorld::SetUp();
+    GameLevelWorld::SetUp();
     GameFolderCopy(GAME_DATA_DIR);
     const fs::path rom(enginehost::RomFolder());
     std::vector<std::string> levels;
@@ -390,7 +388,9 @@ TEST_F(LevelFolderFuzz, ABackgroundLineDamagedBeforeItsNameIsLeftOutWithItsLines
     OutputClear();
     krIHogLevel* level = krIHogLevel::create(c.level);
     EXPECT_EQ(OutputCount("is no background a level can show"), 1) << Output();
-    if (c.mainPicture) EXPECT_EQ(level, nullptr) << "a level without its main picture is built";
+    if (c.mainPicture) {
+      EXPECT_EQ(level, nullptr) << "a level without its main picture is built";
+    }
     if (level) {
       level->destroy();
       krINode::flaggedNodesDestroy();

@@ -232,15 +232,19 @@ TEST_P(LevelFilesOfManyFaultyLines, TellAFewAndTheirCount) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LevelFilesOfManyFaultyLines,
     ::testing::Values(
+        // Held to the bound, each apple lies off the screen: it is told too,
+        // and left out.
         FaultyLines{"CoordinatesFarOffTheCanvas", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
                     "PCK-apple.png,99999999,0\r\n", "scenes/tlev/coords.txt: PCK-apple.png x=\"99999999\" is outside",
-                    "krCHogLevelLoaderComponent::load", 1, true},
+                    "krCHogLevelLoaderComponent::load", 2, false},
         // A picture that cannot be read is told, and its item left out.
         FaultyLines{"PicturesMissing", "scenes/tlev/coords.txt", "Background.png,0,0\r\n", "PCK-gone#.png,#,0\r\n",
                     "Could not load the image scenes/tlev/pck-gone", "krCHogLevelLoaderComponent::load", 2, false},
-        FaultyLines{"SlideTilesWithoutTheirGap", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
-                    "SLD-tile1.png,#,0\r\n", "No tile named SLD-tile0 is the gap.",
-                    "krCHogLevel::minigameEntitiesInitialise", 1, true, "scenes/tlev/sld-tile1.png"},
+        // A piece listed again is left out: the first line builds the one
+        // tile, and each line after it is told.
+        FaultyLines{"ASlideTileListedAgain", "scenes/tlev/coords.txt", "Background.png,0,0\r\nSLD-tile1.png,0,0\r\n",
+                    "SLD-tile1.png,0,0\r\n", "SLD-tile1.png is listed again; the line is left out.",
+                    "krCHogLevelLoaderComponent::load", 1, true, "scenes/tlev/sld-tile1.png"},
         FaultyLines{"PageAreasFarOffThePage", "scenes/tlev/texturepage0.txt", "scenes/tlev/page0.png\r\n",
                     "scenes/tlev/PCK-apple.png,0,0,99999999,16\r\n", "scenes/tlev/texturepage0.txt: scenes/tlev/PCK-apple.png w=",
                     // Each area is told past the number bound and again past its page.

@@ -84,12 +84,13 @@ void AtticItemsFoundWithoutTheKey(DamagedLevelNumbers& run) {
 }
 
 // The scroll lies in the library's main picture, where the player taps it:
-// with its picture off its page it is left out, told once, never listed, a
-// tap at its place hits nothing, and the level ends with the items it lists
-// (the task open_box by the key dragged onto the box).
+// with its picture off its page, or its place off the screen, it is left
+// out, told once (why), never listed, a tap at its place hits nothing, and
+// the level ends with the items it lists (the task open_box by the key
+// dragged onto the box).
 constexpr int kScrollX = kWidth / 2 - 100, kScrollY = kHeight / 2 + 150;
 constexpr int kLibraryKeyX = 912, kLibraryKeyY = 364, kBoxX = 812, kBoxY = 584;
-void LibraryEndsWithoutTheScroll(DamagedLevelNumbers& run) {
+void LibraryEndsWithoutTheScroll(DamagedLevelNumbers& run, const std::string& why) {
   const std::string round = "tap listed\nwait ms 2500\n";
   run.Play("profile create 4mvhzdk4\nlisten CollectableEntityCollected\nlisten LevelComplete\ndestroy splashScreen\n"
            "seed 5\nscene library\nwait ms 1200\n" +
@@ -99,10 +100,24 @@ void LibraryEndsWithoutTheScroll(DamagedLevelNumbers& run) {
   for (const std::string& item : Dumped(run.dump, "tapped")) EXPECT_NE(item.rfind("PCK-scroll.png ", 0), 0u) << run.dump;
   EXPECT_EQ(Dumped(run.dump, "heard LevelComplete").size(), 1u) << run.dump;
   EXPECT_EQ(Occurrences(run.log, "ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) scenes/library/: "
-                                 "PCK-scroll.png has no picture to tap; the item is left out."),
+                                 "PCK-scroll.png " +
+                                     why + "; the item is left out."),
             1)
       << run.log;
   EXPECT_EQ(Occurrences(run.log, "outside the bounds of the texture"), 0) << run.log;
+}
+
+// The library's box listed twice, first at 3, 250: the line that lists it
+// again is left out, told once, and the key dragged onto the box where it
+// was first listed does the task; the level ends with the items it lists.
+void LibraryEndsWithTheBoxWhereItWasFirstListed(DamagedLevelNumbers& run) {
+  const std::string round = "tap listed\nwait ms 2500\n";
+  run.Play("profile create 4mvhzdk4\nlisten LevelComplete\nlisten TaskComplete\ndestroy splashScreen\nseed 5\n"
+           "scene library\nwait ms 1200\n" + round +
+           Drag(kLibraryKeyX, kLibraryKeyY, kWidth / 2 + 3, kHeight / 2 + 250) + "wait ms 2500\n" + round + round +
+           round + "wait ms 1500\nquit\n");
+  EXPECT_EQ(Dumped(run.dump, "heard TaskComplete").size(), 1u) << run.dump;
+  EXPECT_EQ(Dumped(run.dump, "heard LevelComplete").size(), 1u) << run.dump << run.log;
 }
 
 // A casual player's attic without the door, whose picture lies off its page:
@@ -214,7 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
              "scenes/library/pck-scroll.png,2147483647,0",
              "ERROR(krCBrushManager::texturePageLoad) scenes/library/texturepage0.txt: scenes/library/pck-scroll.png "
              "x=\"2147483647\" is outside -65536 to 65536; 65536 is used.",
-             LibraryEndsWithoutTheScroll},
+             [](DamagedLevelNumbers& run) { LibraryEndsWithoutTheScroll(run, "has no picture to tap"); }},
+        Case{"BoxListedTwice", "scenes/library/coords.txt", "PCK-inkpot.png,120,60\n",
+             "PCK-inkpot.png,120,60\nPRE-key-open_box+box.png,3,250\n",
+             "ERROR(krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile) scenes/library/coords.txt: "
+             "PRE-key-open_box+box.png is listed again; the line is left out.",
+             LibraryEndsWithTheBoxWhereItWasFirstListed},
+        // A digit too many: the scroll lies below the screen, where no tap
+        // reaches it.
+        Case{"ScrollFarBelowTheScreen", "scenes/library/coords.txt", "PCK-scroll.png,-100,150",
+             "PCK-scroll.png,-100,1500",
+             "ERROR(krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut) scenes/library/: PCK-scroll.png lies off "
+             "the screen; the item is left out.",
+             [](DamagedLevelNumbers& run) { LibraryEndsWithoutTheScroll(run, "lies off the screen"); }},
         Case{"GearStepsAtThe32BitEnd", "scenes/rot_gears/rot_gears.txt", "steps = \"4\"", "steps = \"2147483647\"",
              "ERROR(krIHogLevel::settingsLoad) scenes/rot_gears/rot_gears.txt: steps=\"2147483647\" is above 360; 360 "
              "is used.",

@@ -350,6 +350,13 @@ void LevelFileDamaged(DamagedSaves& run, const std::string& level, const std::st
   run.SavedGame("currency = \"30\",\r\ncurrlev = \"" + level + "\",\r\n");
   run.data.Write("scenes/" + level + "/" + file, text);
 }
+// The level's coordinates with one line written otherwise.
+std::string CoordsLineChanged(const std::string& level, const std::string& from, const std::string& to) {
+  std::string coords = ReadWholeFile(kGameFolder / ("scenes/" + level + "/coords.txt"));
+  const size_t at = coords.find(from + "\n");
+  EXPECT_NE(at, std::string::npos) << from << " in " << coords;
+  return at == std::string::npos ? coords : coords.replace(at, from.size(), to);
+}
 // A picture that no reader takes.
 const char kNoPicture[] = "not a picture at all";
 // The attic's coordinates with their background line last: every line
@@ -643,6 +650,33 @@ INSTANTIATE_TEST_SUITE_P(
              [](DamagedSaves& run) { LevelNotPlayed(run, "library"); },
              "ERROR(krIHogLevel::load) scenes/library/: TSK-open_box.png cannot be reached: its key INS-key.png has "
              "no picture to tap; the level cannot be played, going to the main menu."},
+        // A digit too many in a coordinate puts a thing off the screen, where
+        // no tap reaches it.
+        Case{"LevelWhoseCloseUpButtonLiesOffTheScreen",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "attic", "coords.txt",
+                                CoordsLineChanged("attic", "SUB1.png,-100,110", "SUB1.png,-100,1100"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "attic"); },
+             "ERROR(krIHogLevel::load) scenes/attic/: HDN-pearl.png cannot be reached: its way in, SUB1.png, lies off "
+             "the screen; the level cannot be played, going to the main menu."},
+        Case{"LevelWhoseKeyLiesOffTheScreen",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "library", "coords.txt",
+                                CoordsLineChanged("library", "INS-key.png,420,-20", "INS-key.png,4200,-20"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "library"); },
+             "ERROR(krIHogLevel::load) scenes/library/: TSK-open_box.png cannot be reached: its key INS-key.png lies "
+             "off the screen; the level cannot be played, going to the main menu."},
+        Case{"LevelWhoseLockLiesOffTheScreen",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "library", "coords.txt",
+                                CoordsLineChanged("library", "PRE-key-open_box+box.png,300,200",
+                                                  "PRE-key-open_box+box.png,300,-2000"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "library"); },
+             "ERROR(krIHogLevel::load) scenes/library/: TSK-open_box.png cannot be reached: its lock "
+             "PRE-key-open_box+box.png lies off the screen; the level cannot be played, going to the main menu."},
         Case{"PuzzleWhoseDotCannotBeLoaded",
              [](DamagedSaves& run) { LevelFileDamaged(run, "jtd_stars", "jtd-3.png", kNoPicture); },
              [](DamagedSaves& run) { LevelNotPlayed(run, "jtd_stars"); },

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/krIDisplay.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
@@ -27,20 +28,36 @@
 
 namespace listedtap {
 
-// A point of the item's picture that a tap hits (its centre may be clear),
-// searched on a grid from the centre outwards; none when no point is.
+// The point lies on the screen, the display's visible canvas, where a
+// person's tap or drop can land (anywhere when no display runs).
+inline bool OnScreen(const krPoint& at) {
+  const krIDisplay* display = krIDisplay::instanceGet();
+  if (!display) return true;
+  const float halfW = float(display->visibleCanvasWidthGet()) / 2, halfH = float(display->visibleCanvasHeightGet()) / 2;
+  const float corners[4] = {-halfW, -halfH, halfW, halfH};
+  float screen[4];
+  display->matrixGet().pointsTransform(corners, screen, 2);
+  return float(at.x) >= std::min(screen[0], screen[2]) && float(at.x) < std::max(screen[0], screen[2]) &&
+         float(at.y) >= std::min(screen[1], screen[3]) && float(at.y) < std::max(screen[1], screen[3]);
+}
+
+// A point of the item's picture on the screen that a tap hits (its centre
+// may be clear), searched on a grid from the centre outwards, every other
+// point first and then every point (a sliver left on the screen may be
+// thin); none when no point is.
 inline std::optional<krPoint> PicturePointGet(krCEntity* item) {
   const krPoint centre = item->worldPosGet();
   auto* sprite = dynamic_cast<krCSpriteComponent*>(item->componentGet(krNIds::krCSpriteComponent));
   if (!sprite) return std::nullopt;
-  const s32 reach = std::max(sprite->widthGet(), sprite->heightGet()) / 2;
-  for (s32 ring = 0; ring <= reach; ring += 2)
-    for (s32 dy = -ring; dy <= ring; dy += 2)
-      for (s32 dx = -ring; dx <= ring; dx += 2) {
-        if (std::abs(dx) != ring && std::abs(dy) != ring) continue;
-        const krPoint at(centre.x + dx, centre.y + dy);
-        if (sprite->pointHitTest(at, true)) return at;
-      }
+  const s32 reach = std::max(sprite->widthGet(), sprite->heightGet()) / 2 + 1;
+  for (s32 step : {2, 1})
+    for (s32 ring = 0; ring <= reach; ring += step)
+      for (s32 dy = -ring; dy <= ring; dy += step)
+        for (s32 dx = -ring; dx <= ring; dx += step) {
+          if (std::abs(dx) != ring && std::abs(dy) != ring) continue;
+          const krPoint at(centre.x + dx, centre.y + dy);
+          if (OnScreen(at) && sprite->pointHitTest(at, true)) return at;
+        }
   return std::nullopt;
 }
 

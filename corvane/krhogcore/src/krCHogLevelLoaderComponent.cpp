@@ -1,5 +1,7 @@
 #include "krhogcore/src/krCHogLevelLoaderComponent.h"
 
+#include <algorithm>
+
 #include "krappcore/components/krCAnimatingSpriteComponent.h"
 #include "krappcore/components/krCParticleEmitterComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
@@ -14,17 +16,31 @@
 #include "krcore/krIFile.h"
 #include "krcore/krNDataNumbers.h"
 #include "krcore/src/krNCoreUtils.h"
+#include "krhogcore/components/krCDraggableKeyComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/components/krCSubSceneComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
+#include "krhogcore/components/krCSubSceneNavigateComponent.h"
 #include "krhogcore/components/krCTutorialComponent.h"
+#include "krhogcore/components/krICollectableComponent.h"
+#include "krhogcore/components/minigames/krIMinigameComponent.h"
+#include "krhogcore/src/krCLevelReach.h"
 #include "krhogcore/src/krIHogLevel.h"
 
 namespace {
 
 bool containsAtLeast(const krStr& name, const char* part, size_t minimumLength) {
   return name.size() >= minimumLength && name.find(part) != krStr::npos;
+}
+
+// What play finds by its name: what is found, opened or dragged, a close-up's
+// button and a puzzle's piece. Two of one name would answer for each other
+// (an end of a collection taken by the other, a key's icon found beside the
+// other key), so a level waits for ever.
+bool foundByName(krCEntity* entity) {
+  return krICollectableComponent::get(entity) || entity->componentGet(krNIds::krCDraggableKeyComponent) ||
+         entity->componentGet(krNIds::krCSubSceneNavigateComponent) || krIMinigameComponent::get(entity);
 }
 
 krCTappableCollectableComponent* tappableGet(const krCEntity* entity) {
@@ -89,8 +105,16 @@ std::vector<krCEntity*> krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile
     const s32 y = positionRead(text.tokenGet("\n"), coords, name + " y");
     // Tutorial items are the tutorial's to create.
     if (!containsAtLeast(name, "tutorial-", 9)) {
-      krCEntity* entity = factory ? factory->entityConstruct(name) : nullptr;
-      if (entity) {
+      // A name makes the same kind of thing each time: the first of its
+      // name tells whether play finds it by its name.
+      const bool repeated = std::any_of(entities.begin(), entities.end(),
+                                        [&](krCEntity* e) { return e->nameGet() == name && foundByName(e); });
+      krCEntity* entity = factory && !repeated ? factory->entityConstruct(name) : nullptr;
+      if (repeated) {
+        krError("krCHogLevelLoaderComponent::entitiesCreateFromCoordsFile",
+                "%s: %s is listed again; the line is left out.\n", coords.pathGet().c_str(), name.c_str());
+        leftOutNote(name);
+      } else if (entity) {
         entity->posSet(krPoint(x, y));
         entities.push_back(entity);
       } else {
@@ -130,9 +154,14 @@ size_t krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut(std::vector<krCEn
                              !dynamic_cast<krCTutorialComponent*>(tappable);
     auto* sprite = static_cast<krCSpriteComponent*>(entity->componentGet(krNIds::krCSpriteComponent));
     const std::shared_ptr<krCBrush> brush = sprite ? sprite->brushGet() : nullptr;
-    if (takenByATap && brush && !brush->hitAnyGet()) {
-      krError("krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut",
-              "%s: %s has no picture to tap; the item is left out.\n", folderPath.c_str(), entity->nameGet().c_str());
+    const char* why = nullptr;
+    if (takenByATap && brush && !brush->hitAnyGet()) why = "has no picture to tap";
+    // Its line's place is its place in the level: it lies on no picture yet.
+    else if (takenByATap && brush && krCLevelReach::liesOffTheScreen(*entity, *entity, *sprite))
+      why = "lies off the screen";
+    if (why) {
+      krError("krCHogLevelLoaderComponent::itemsWithoutPictureLeaveOut", "%s: %s %s; the item is left out.\n",
+              folderPath.c_str(), entity->nameGet().c_str(), why);
       leftOutNote(entity->nameGet());
       delete entity;
       continue;

@@ -1,9 +1,11 @@
 #include "krhogcore/src/krCLevelReach.h"
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "krappcore/components/krCSpriteComponent.h"
+#include "krappcore/krIDisplay.h"
 #include "krappcore/render/krCBrush.h"
 #include "krcore/krCEntity.h"
 #include "krcore/krFrameworkConstants.h"
@@ -21,6 +23,35 @@ krCSubSceneComponent* subSceneOf(const krCEntity* entity) {
   return entity ? static_cast<krCSubSceneComponent*>(entity->componentGet(krNIds::krCSubSceneComponent)) : nullptr;
 }
 
+// The transform from the node's own space to the space the level is shown
+// in: the canvas, centred on the level's origin. Composed from the nodes'
+// own transforms, as a level is judged while it is built, before it hangs
+// below the display.
+krAffineMtx2d toCanvasOf(const krINode& node, const krINode& level) {
+  krAffineMtx2d toCanvas;
+  for (const krINode* at = &node; at; at = at->parentGet()) {
+    krAffineMtx2d own;
+    own.transformBuildFromPoint(at->posGet(), at->scaleXGet(), at->scaleYGet(), at->angleGet());
+    toCanvas = own * toCanvas;
+    if (at == &level) break;
+  }
+  return toCanvas;
+}
+
+// The box round a rectangle of the node's own space, in the canvas's.
+krRect canvasBoxOf(const krAffineMtx2d& toCanvas, float left, float top, float right, float bottom) {
+  const float corners[8] = {left, top, right, top, left, bottom, right, bottom};
+  float canvas[8];
+  toCanvas.pointsTransform(corners, canvas, 4);
+  float low[2] = {canvas[0], canvas[1]}, high[2] = {canvas[0], canvas[1]};
+  for (int at = 2; at < 8; at += 2)
+    for (int axis = 0; axis < 2; ++axis) {
+      low[axis] = std::min(low[axis], canvas[at + axis]);
+      high[axis] = std::max(high[axis], canvas[at + axis]);
+    }
+  return krRect(s32(std::floor(low[0])), s32(std::ceil(high[0])), s32(std::floor(low[1])), s32(std::ceil(high[1])));
+}
+
 krStr itemNameOf(krCEntity* entity) {
   const krCNameComponent* names = krCNameComponent::get(entity);
   return names ? names->itemNameGet() : krStr();
@@ -28,7 +59,7 @@ krStr itemNameOf(krCEntity* entity) {
 
 }  // namespace
 
-krCLevelReach::krCLevelReach(krCEntity& level) {
+krCLevelReach::krCLevelReach(krCEntity& level) : mLevel(level) {
   mButtons = level.entitiesWithComponentTypeGet(typeid(krCSubSceneNavigateComponent));
   mKeys = level.entitiesWithComponentTypeGet(typeid(krCDraggableKeyComponent));
   mLocks = level.entitiesWithComponentTypeGet(typeid(krCLockComponent));
@@ -43,11 +74,47 @@ krStr krCLevelReach::predicateOf(const krStr& clause) {
 
 // The press of a tap or a drag hit-tests the sprite's picture: one that
 // could not be loaded, or is clear throughout, takes none.
-krStr krCLevelReach::pictureFault(krCEntity& entity) {
+krStr krCLevelReach::pictureFault(krCEntity& entity) const {
   const auto* sprite = static_cast<krCSpriteComponent*>(entity.componentGet(krNIds::krCSpriteComponent));
   const std::shared_ptr<krCBrush> brush = sprite ? sprite->brushGet() : nullptr;
   if (!brush || !brush->hitAnyGet()) return krStr("it has no picture to tap");
+  return screenFault(entity, *sprite);
+}
+
+krStr krCLevelReach::screenFault(krCEntity& entity, const krCSpriteComponent& sprite) const {
+  if (liesOffTheScreen(entity, mLevel, sprite)) return krStr("it lies off the screen");
   return krStr();
+}
+
+bool krCLevelReach::liesOffTheScreen(const krINode& node, const krINode& level, const krCSpriteComponent& sprite) {
+  const krIDisplay* display = krIDisplay::instanceGet();
+  if (!display) return false;
+  const s32 halfW = display->visibleCanvasWidthGet() / 2, halfH = display->visibleCanvasHeightGet() / 2;
+  const krRect screen(-halfW, halfW, -halfH, halfH);
+  const s32 w = sprite.widthGet(), h = sprite.heightGet();
+  const float left = -float(w / 2), top = -float(h / 2);
+  const krAffineMtx2d toCanvas = toCanvasOf(node, level);
+  const krRect box = canvasBoxOf(toCanvas, left, top, left + float(w), top + float(h));
+  const krRect onScreen = box.intersectionGet(screen);
+  if (onScreen.isEmpty()) return true;
+  if (onScreen.left == box.left && onScreen.right == box.right && onScreen.top == box.top &&
+      onScreen.bottom == box.bottom)
+    return false;
+  // Partly off: the part on the screen has a texel a tap takes, or the
+  // picture lies off the screen as far as a tap goes.
+  const std::shared_ptr<krCBrush> brush = sprite.brushGet();
+  const bool hitMap = brush && brush->hitMapExistsGet();
+  for (s32 y = 0; y < h; ++y)
+    for (s32 x = 0; x < w; ++x) {
+      const float texel[2] = {left + float(x) + 0.5f, top + float(y) + 0.5f};
+      float at[2];
+      toCanvas.pointTransform(texel, at);
+      if (at[0] < float(screen.left) || at[0] >= float(screen.right) || at[1] < float(screen.top) ||
+          at[1] >= float(screen.bottom))
+        continue;
+      if (!hitMap || brush->hitTest(krPoint(x, y))) return false;
+    }
+  return true;
 }
 
 krStr krCLevelReach::sightFault(krINode& node, Ways ways, Pictures pictures) {

@@ -2,7 +2,7 @@
 // shown. A thing is in reach when it and what holds it are shown on a
 // picture that is open, or that a close-up button opens which is itself in
 // reach and has a picture to tap; an item is taken when its picture has a
-// pixel a tap takes; a task is done by a lock that names it, opened by keys
+// pixel a tap takes and lies at least in part on the screen; a task is done by a lock that names it, opened by keys
 // shown in reach with pictures to drag; a puzzle piece the puzzle still
 // needs is in reach and takes input. The level asks it of a state it loaded
 // (a button, a key or a piece stored hidden) and of what its own files built
@@ -22,6 +22,7 @@
 class krCEntity;
 class krINode;
 class krCSubSceneComponent;
+class krCSpriteComponent;
 
 class krCLevelReach {
  public:
@@ -61,12 +62,20 @@ class krCLevelReach {
   // Empty when they are, else the first that is not, its name first.
   krStr piecesFault();
 
+  // A tap lands on the screen: a picture wholly off the visible canvas,
+  // centred on the level's origin (a coordinate written with a digit too
+  // many), takes none. The node's place is composed from its own transform
+  // and those above it up to the level, as a level is judged while it is
+  // built, before it hangs below the display.
+  static bool liesOffTheScreen(const krINode& node, const krINode& level, const krCSpriteComponent& sprite);
+
  private:
   // The fault of a thing's own, as a clause of "it", made the predicate of
   // another subject: "it is hidden" gives "is hidden", anything else
   // "cannot be reached: " and the clause.
   static krStr predicateOf(const krStr& clause);
-  static krStr pictureFault(krCEntity& entity);
+  krStr pictureFault(krCEntity& entity) const;
+  krStr screenFault(krCEntity& entity, const krCSpriteComponent& sprite) const;
   krStr sightFaultFrom(krINode& node, Ways ways, Pictures pictures, bool ownFlag, size_t depth);
   // Empty when the close-up is open or a button in reach opens it.
   krStr wayInFault(krCSubSceneComponent& subScene, Ways ways, Pictures pictures, size_t depth);
@@ -74,6 +83,7 @@ class krCLevelReach {
   krStr lockKeysFault(krCEntity& lock, Pictures pictures);
   krStr keyFault(krCEntity& key, Pictures pictures);
 
+  krCEntity& mLevel;
   std::vector<krCEntity*> mButtons;
   std::vector<krCEntity*> mKeys;
   std::vector<krCEntity*> mLocks;
