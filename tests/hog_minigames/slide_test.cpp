@@ -88,7 +88,7 @@ TEST_F(Slide, ABoardOfManyTilesScramblesAsEachTilesPassOverAllOfThemMakesIt) {
     const char* name;
     int w, h;
   };
-  const Kind kinds[] = {{"SLD-tile1.png", 20, 20}, {"SLD-tile2.png", 40, 20}, {"SLD-tile3.png", 20, 60}};
+  const Kind kinds[] = {{"SLD-tile1", 20, 20}, {"SLD-tile2", 40, 20}, {"SLD-tile3", 20, 60}};
   std::vector<puzzletest::Piece> tiles;
   std::vector<krPoint> sizes;
   u32 random = 12345;
@@ -105,7 +105,8 @@ TEST_F(Slide, ABoardOfManyTilesScramblesAsEachTilesPassOverAllOfThemMakesIt) {
     // A 7 x 7 grid of 20 units; every tenth tile where the one before is.
     int x = (static_cast<int>(next(7)) - 3) * 20, y = (static_cast<int>(next(7)) - 3) * 20;
     if (i % 10 == 9) x = tiles.back().x, y = tiles.back().y;
-    tiles.push_back({kind.name, x, y, kind.w, kind.h});
+    // Each its own name, as a level names its pieces: play finds them so.
+    tiles.push_back({std::string(kind.name) + "-" + std::to_string(i) + ".png", x, y, kind.w, kind.h});
     sizes.emplace_back(kind.w, kind.h);
   }
   std::vector<krPoint> expected;
