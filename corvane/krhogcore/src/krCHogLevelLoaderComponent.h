@@ -27,8 +27,8 @@ class krCHogLevelLoaderComponent : public krIComponent {
   void imagesAttach(const std::vector<krCEntity*>& entities, const krStr& folderPath);
   // An item taken by a tap whose picture has nothing to tap (an area off its
   // page, an empty one, an image that could not be read, all of it clear) or
-  // lies wholly off the screen could never be found: it is told, freed and taken out of the list, as an
-  // item the level does not have.
+  // that lies wholly off the screen could never be found: it is told, freed
+  // and taken out of the list, as an item the level does not have.
   size_t itemsWithoutPictureLeaveOut(std::vector<krCEntity*>& entities, const krStr& folderPath);
   // Entities listed before the first background are reported, freed and
   // taken out of the list.

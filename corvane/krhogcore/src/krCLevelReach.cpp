@@ -73,16 +73,12 @@ krStr krCLevelReach::predicateOf(const krStr& clause) {
 }
 
 // The press of a tap or a drag hit-tests the sprite's picture: one that
-// could not be loaded, or is clear throughout, takes none.
+// could not be loaded, is clear throughout or lies off the screen takes none.
 krStr krCLevelReach::pictureFault(krCEntity& entity) const {
   const auto* sprite = static_cast<krCSpriteComponent*>(entity.componentGet(krNIds::krCSpriteComponent));
   const std::shared_ptr<krCBrush> brush = sprite ? sprite->brushGet() : nullptr;
   if (!brush || !brush->hitAnyGet()) return krStr("it has no picture to tap");
-  return screenFault(entity, *sprite);
-}
-
-krStr krCLevelReach::screenFault(krCEntity& entity, const krCSpriteComponent& sprite) const {
-  if (liesOffTheScreen(entity, mLevel, sprite)) return krStr("it lies off the screen");
+  if (liesOffTheScreen(entity, mLevel, *sprite)) return krStr("it lies off the screen");
   return krStr();
 }
 

@@ -2,11 +2,12 @@
 // shown. A thing is in reach when it and what holds it are shown on a
 // picture that is open, or that a close-up button opens which is itself in
 // reach and has a picture to tap; an item is taken when its picture has a
-// pixel a tap takes and lies at least in part on the screen; a task is done by a lock that names it, opened by keys
-// shown in reach with pictures to drag; a puzzle piece the puzzle still
-// needs is in reach and takes input. The level asks it of a state it loaded
-// (a button, a key or a piece stored hidden) and of what its own files built
-// (a button, a key or a dot whose picture could not be loaded).
+// pixel a tap takes on the screen; a task is done by a lock that names it,
+// opened by keys shown in reach with pictures to drag; a puzzle piece the
+// puzzle still needs is in reach and takes input. The level asks it of a
+// state it loaded (a button, a key or a piece stored hidden) and of what its
+// own files built (a button, a key or a dot whose picture could not be
+// loaded).
 //
 // Each answer is a fault, empty when there is none, worded to follow the
 // thing's name and " cannot be reached: ", as in "HDN-pearl.png cannot be
@@ -75,7 +76,6 @@ class krCLevelReach {
   // "cannot be reached: " and the clause.
   static krStr predicateOf(const krStr& clause);
   krStr pictureFault(krCEntity& entity) const;
-  krStr screenFault(krCEntity& entity, const krCSpriteComponent& sprite) const;
   krStr sightFaultFrom(krINode& node, Ways ways, Pictures pictures, bool ownFlag, size_t depth);
   // Empty when the close-up is open or a button in reach opens it.
   krStr wayInFault(krCSubSceneComponent& subScene, Ways ways, Pictures pictures, size_t depth);
