@@ -38,8 +38,13 @@ function(vkt_add_test_suite name)
   set(properties ${ARG_PROPERTIES})
   if(ASAN)
     # Leaks inside system libraries (see the file) are not reported; the host
-    # programs a test starts inherit the setting.
-    list(APPEND properties ENVIRONMENT "LSAN_OPTIONS=suppressions=${VKT_LSAN_SUPPRESSIONS}")
+    # programs a test starts inherit the setting. The checker is not told of
+    # new dynamic TLS blocks: it would guess each one's bounds from a header
+    # this C library no longer writes, and fault at exit on a block that
+    # starts 16 bytes into a page. It finds them through each thread's own
+    # records all the same.
+    list(APPEND properties ENVIRONMENT
+         "LSAN_OPTIONS=suppressions=${VKT_LSAN_SUPPRESSIONS} intercept_tls_get_addr=0")
   endif()
   if(TSAN)
     # A race report ends the program that found it, so it fails its test; the

@@ -65,9 +65,10 @@ mkdir -p "$out/runs" "$out/failed"
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless
 unset DISPLAY
-# A sanitizer build reports with the suites' suppressions (what system
-# libraries do on their own), and goes on after a report so a start tells all.
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/cmake/lsan.supp}"
+# A sanitizer build reports with the suites' settings (what system libraries
+# do on their own; see cmake/VktHelpers.cmake for the TLS one), and goes on
+# after a report so a start tells all.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/cmake/lsan.supp intercept_tls_get_addr=0}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0 second_deadlock_stack=1 suppressions=$root/cmake/tsan.supp}"
 
 # Input script lines: frame numbers only order them, the waits pace them.
