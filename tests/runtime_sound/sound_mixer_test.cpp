@@ -258,6 +258,28 @@ TEST_F(SoundTest, PropertiesReadBack) {
   EXPECT_EQ(mixer->stereoGeneratorRegistered.load(), &LogStop);
 }
 
+// A channel's rate reads back as last set, however late the mixer takes the
+// commands that set it: it took the waiting ones and brought an older rate back.
+TEST_F(SoundTest, AChannelsRateReadsAsLastSetWhateverCommandsStillWait) {
+  Start(kNoDevice);
+  vktSoundMixer* mixer = SoundModuleGet().mixer;
+  {
+    std::lock_guard<std::mutex> noMixing(mixer->mixLock);
+    ASSERT_EQ(vktSoundChannelSetInt(4, 1, 22050), 0);
+    ASSERT_EQ(vktSoundChannelSetInt(4, 1, 44100), 0);
+    ASSERT_EQ(vktSoundSetInt(2, 16000), 0);  // an idle channel takes the new default at once
+    EXPECT_EQ(vktSoundChannelGetInt(4, 1), 16000);
+  }
+  vktSoundMixWithoutOutput(vktTimerGetMs() + 1000);
+  SoundMixElapsed(1u << 30);
+  EXPECT_EQ(vktSoundChannelGetInt(4, 1), 16000);
+  // A play takes the rate the channel reads, not the step of the commands before it.
+  std::vector<s16> block(160, 1000);
+  ASSERT_EQ(vktSoundChannelPlay(4, block.data(), 160, 1, 0), 0);
+  vktSoundMixWithoutOutput(vktTimerGetMs() + 1000);
+  EXPECT_EQ(mixer->channels[4]->play.step, SoundStepFor(mixer, 16000));
+}
+
 TEST_F(SoundTest, NotInitialisedAnswersUnavailable) {
   EXPECT_EQ(vktSoundGetInt(0), -1);
   EXPECT_EQ(vktSoundGetError(), VKT_SOUND_ERR_UNAVAIL);

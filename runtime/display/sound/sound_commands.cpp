@@ -108,7 +108,8 @@ void Apply(vktSoundMixer* mixer, s32 command, s32 index, const uintptr_t* a) {
       for (s32 i = 0; i < mixer->channelCount; ++i) mixer->channels[i]->play.volume = mixer->channels[i]->mixerVolume;
       break;
     case SOUND_CMD_RATE:
-      c->rate.store(static_cast<s32>(a[0]), std::memory_order_relaxed);
+      // The rate the application reads back was stored when it set it; this
+      // command may be older than the latest setting, so only the step moves.
       c->play.step = SoundStepFor(mixer, static_cast<s32>(a[0]));
       break;
     case SOUND_CMD_END_CALLBACK:
