@@ -11,7 +11,9 @@
 // current scene that cannot be shown (a layout that is no screen, a level whose
 // page, whose lines' background or whose close-up button, key or dot picture
 // cannot be loaded among them) gives the main menu with a new game and no
-// Continue; a list of players that cannot be read keeps the player's file
+// Continue; a map whose button to the next level cannot be tapped (off the
+// screen, its picture unreadable, its line before the background) leaves it
+// out and leads on by its Continue, its other buttons playing; a list of players that cannot be read keeps the player's file
 // beside it and gives the next new player a file of their own, and two players
 // listed on one file each keep their own; a count below 0 gives nothing; a play
 // time past its count is held at the top and never passes for a short one; the
@@ -357,6 +359,13 @@ std::string CoordsLineChanged(const std::string& level, const std::string& from,
   EXPECT_NE(at, std::string::npos) << from << " in " << coords;
   return at == std::string::npos ? coords : coords.replace(at, from.size(), to);
 }
+// The level's coordinates with one line moved before the background.
+std::string LineFirst(const std::string& level, const std::string& line) {
+  std::string coords = ReadWholeFile(kGameFolder / ("scenes/" + level + "/coords.txt"));
+  const size_t at = coords.find(line + "\n");
+  EXPECT_NE(at, std::string::npos) << line << " in " << coords;
+  return at == std::string::npos ? coords : line + "\n" + coords.erase(at, line.size() + 1);
+}
 // A picture that no reader takes.
 const char kNoPicture[] = "not a picture at all";
 // The attic's coordinates with their background line last: every line
@@ -366,6 +375,31 @@ std::string BackgroundLast() {
   const std::string background = "Background.png,0,0\n";
   EXPECT_EQ(coords.rfind(background, 0), 0u) << coords;
   return coords.substr(background.size()) + background;
+}
+// Ann's saved game at the map, the attic played and the library next, with
+// one of the map's files damaged.
+void MapFileDamaged(DamagedSaves& run, const std::string& file, const std::string& text) {
+  run.SavedGame("currency = \"30\",\r\ncurrlev = \"map\",\r\nmaplev = \"library\",\r\nlevdat:attic = \"\",\r\n");
+  run.data.Write("scenes/map/" + file, text);
+}
+// The map without the library's button (what left it out told once, as
+// cause): the attic's button opens the attic's pop-up (its Back at 90, 180
+// from the centre closes it), and the map's Continue (at 400, 336) the
+// library's first-visit pop-up, whose Continue (at -90, 180) enters it.
+void MapLeadsOnWithoutTheLibrarysButton(DamagedSaves& run, const std::string& cause) {
+  run.Play(DamagedSaves::Continue("map") + "wait ms 1200\ndump shown NAV-library.png\ndump shown NAV-attic.png\n" +
+           Tap(212, 264) + "await ScenePopup shown\ndump text ScenePopupDestintationText\n" + Tap(602, 564) +
+           "wait frames 3\ndump shown ScenePopup\n" + Tap(912, 720) +
+           "await GUIMapSceneInfo shown\ndump text GUIMapSceneNameText\n" + Tap(422, 564) +
+           "awaitbuilt library\nwait ms 1200\ndump shown hogGui\nquit\n");
+  EXPECT_FALSE(run.Shown("NAV-library.png")) << run.dump;
+  EXPECT_TRUE(run.Shown("NAV-attic.png")) << run.dump;
+  EXPECT_EQ(Dumped(run.dump, "text ScenePopupDestintationText"), std::vector<std::string>{"The Attic"}) << run.dump;
+  EXPECT_FALSE(run.Shown("ScenePopup")) << run.dump;
+  EXPECT_EQ(Dumped(run.dump, "text GUIMapSceneNameText"), std::vector<std::string>{"The Library"}) << run.dump;
+  EXPECT_TRUE(run.Shown("hogGui")) << run.dump;
+  EXPECT_EQ(run.UserValue("currlev"), "library") << run.Work("user0.txt");
+  if (!cause.empty()) EXPECT_EQ(Occurrences(run.log, cause), 1) << run.log;
 }
 // The header of a node's block in a stored state: its name's identifier.
 std::string BlockHeader(const std::string& name) {
@@ -677,6 +711,43 @@ INSTANTIATE_TEST_SUITE_P(
              [](DamagedSaves& run) { LevelNotPlayed(run, "library"); },
              "ERROR(krIHogLevel::load) scenes/library/: TSK-open_box.png cannot be reached: its lock "
              "PRE-key-open_box+box.png lies off the screen; the level cannot be played, going to the main menu."},
+        // The map's button to the next level where no tap reaches it: a
+        // digit too many, the far end of a coordinate's bounds.
+        Case{"MapWhoseNextButtonLiesRightOfTheScreen",
+             [](DamagedSaves& run) {
+               MapFileDamaged(run, "coords.txt",
+                              CoordsLineChanged("map", "NAV-library.png,0,60", "NAV-library.png,1100,60"));
+             },
+             [](DamagedSaves& run) { MapLeadsOnWithoutTheLibrarysButton(run, ""); },
+             "ERROR(krCHogMapLevel::waysJudge) scenes/map/coords.txt: NAV-library.png cannot be reached: it lies off "
+             "the screen; the map leaves the button out, and its Continue leads to library."},
+        Case{"MapWhoseNextButtonLiesAtTheTopOfTheBounds",
+             [](DamagedSaves& run) {
+               MapFileDamaged(run, "coords.txt",
+                              CoordsLineChanged("map", "NAV-library.png,0,60", "NAV-library.png,0,-65536"));
+             },
+             [](DamagedSaves& run) { MapLeadsOnWithoutTheLibrarysButton(run, ""); },
+             "ERROR(krCHogMapLevel::waysJudge) scenes/map/coords.txt: NAV-library.png cannot be reached: it lies off "
+             "the screen; the map leaves the button out, and its Continue leads to library."},
+        Case{"MapWhoseNextButtonCannotBeLoaded",
+             [](DamagedSaves& run) { MapFileDamaged(run, "nav-library.png", kNoPicture); },
+             [](DamagedSaves& run) {
+               MapLeadsOnWithoutTheLibrarysButton(
+                   run, "ERROR(krCTexture::imageLoad) Could not load the image scenes/map/nav-library.png.");
+             },
+             "ERROR(krCHogMapLevel::waysJudge) scenes/map/coords.txt: NAV-library.png cannot be reached: it has no "
+             "picture to tap; the map leaves the button out, and its Continue leads to library."},
+        Case{"MapWhoseNextButtonIsListedBeforeTheBackground",
+             [](DamagedSaves& run) {
+               MapFileDamaged(run, "coords.txt", LineFirst("map", "NAV-library.png,0,60"));
+             },
+             [](DamagedSaves& run) {
+               MapLeadsOnWithoutTheLibrarysButton(
+                   run, "ERROR(krCHogLevelLoaderComponent::entitesAddToSubScenes) scenes/map/coords.txt: Expected first "
+                        "entity in the scene to be a background. NAV-library.png is left out.");
+             },
+             "ERROR(krCHogMapLevel::waysJudge) scenes/map/coords.txt: NAV-library.png is left out; the map shows no "
+             "such button, and its Continue leads to library."},
         Case{"PuzzleWhoseDotCannotBeLoaded",
              [](DamagedSaves& run) { LevelFileDamaged(run, "jtd_stars", "jtd-3.png", kNoPicture); },
              [](DamagedSaves& run) { LevelNotPlayed(run, "jtd_stars"); },

@@ -24,6 +24,7 @@
 #include "krhogcore/src/krCHogLevel.h"
 #include "krhogcore/src/krCHogMessageDispatcher.h"
 #include "krhogcore/src/krCHogSavedData.h"
+#include "krhogcore/src/krCLevelReach.h"
 
 namespace {
 
@@ -126,9 +127,18 @@ void krCHogMapLevel::mapSetUp() {
   for (krCEntity* entity : entitiesWithComponentTypeGet(typeid(krCSpriteComponent))) entitySetUp(entity);
   subSceneExitsHide();
   rollOverEntriesApply();
+  closeUpButtonsUpdate();
+  if (krCAutoTestManager::testRunningGet()) firstVisitPopupShow();
+}
+
+void krCHogMapLevel::closeUpButtonsUpdate() {
   if (krCHogMessageDispatcher* dispatcher = krCHogMessageDispatcher::instanceGet())
     dispatcher->messageDispatch(krNIds::AddedEntry, krIMessageDispatcher::emptyPayloadGet());
-  if (krCAutoTestManager::testRunningGet()) firstVisitPopupShow();
+}
+
+bool krCHogMapLevel::sceneVisitedGet(const krStr& scene) const {
+  auto* user = krCHogUserSavedData::instanceGet();
+  return mRevealAll || (user && user->levelDataExists(scene));
 }
 
 void krCHogMapLevel::entitySetUp(krCEntity* entity) {
@@ -136,8 +146,7 @@ void krCHogMapLevel::entitySetUp(krCEntity* entity) {
   if (!names) return;
   const krStr& base = names->baseNameGet();
   const krStr scene = sceneNameFromEntity(base);
-  auto* user = krCHogUserSavedData::instanceGet();
-  const bool visited = mRevealAll || (user && user->levelDataExists(scene));
+  const bool visited = sceneVisitedGet(scene);
   const bool next = scene == userText(kMapLev);
 
   if (auto* navigate = static_cast<krCNavigateComponent*>(entity->componentGet(krNIds::krCNavigateComponent))) {
@@ -164,6 +173,59 @@ void krCHogMapLevel::entitySetUp(krCEntity* entity) {
   } else {
     entity->visibleSet(false);
   }
+}
+
+// A scene's buttons are judged as they show now (visited or next), a
+// close-up's as it shows while its close-up holds a scene button shown: the
+// close-up buttons' own flags follow their close-ups, which follow the
+// scene buttons kept.
+void krCHogMapLevel::waysJudge() {
+  krCLevelReach reach(*this);
+  bool sceneButtonLeftOut = false;
+  for (krCEntity* button : entitiesWithComponentTypeGet(typeid(krCNavigateComponent))) {
+    if (!button->visibleGet()) continue;
+    const krStr fault = reach.tapFault(*button, krCLevelReach::Ways::kOnceListed);
+    if (fault.empty()) continue;
+    buttonLeaveOut(*button, fault);
+    sceneButtonLeftOut = true;
+  }
+  if (sceneButtonLeftOut) closeUpButtonsUpdate();
+  for (krCEntity* button : entitiesWithComponentTypeGet(typeid(krCSubSceneNavigateComponent))) {
+    if (!button->visibleGet()) continue;
+    const krStr fault = reach.tapFault(*button, krCLevelReach::Ways::kOnceListed);
+    if (!fault.empty()) buttonLeaveOut(*button, fault);
+  }
+  // A scene button's line the loader left out (told there, as a line) is
+  // told again only for what it means here: a scene shown without it.
+  const krStr coords = levelFileGet(this, "coords.txt");
+  for (const krStr& name : leftOutNamesGet()) {
+    // Scene buttons are the names the factory builds with a navigation
+    // component: those beginning "NAV".
+    const krStr base = krCNameComponent::baseNameFromEntityName(name);
+    if (base.rfind("NAV", 0) != 0) continue;
+    const krStr scene = sceneNameFromEntity(base);
+    if (!sceneVisitedGet(scene) && scene != userText(kMapLev)) continue;
+    krError("krCHogMapLevel::waysJudge", "%s: %s is left out; the map shows no such button%s.\n", coords.c_str(),
+            name.c_str(), sceneStillReachedGet(scene).c_str());
+  }
+}
+
+// Hidden, a button takes no tap and no roll-over; a scene button disabled
+// leaves its close-up with nothing to open for.
+void krCHogMapLevel::buttonLeaveOut(krCEntity& button, const krStr& fault) {
+  button.visibleSet(false);
+  auto* navigate = static_cast<krCNavigateComponent*>(button.componentGet(krNIds::krCNavigateComponent));
+  if (navigate) navigate->enabledSet(false);
+  const krCNameComponent* names = krCNameComponent::get(&button);
+  const krStr still = navigate && names ? sceneStillReachedGet(sceneNameFromEntity(names->baseNameGet())) : krStr();
+  krError("krCHogMapLevel::waysJudge", "%s: %s cannot be reached: %s; the map leaves the button out%s.\n",
+          levelFileGet(this, "coords.txt").c_str(), button.nameGet().c_str(), fault.c_str(), still.c_str());
+}
+
+krStr krCHogMapLevel::sceneStillReachedGet(const krStr& scene) const {
+  const krStr next = userText(kMapLev);
+  if (scene != next || krCMapGui::noNextSceneIs(next)) return krStr();
+  return krStr(", and its Continue leads to ") + mapNameGet();
 }
 
 void krCHogMapLevel::medalShow(krCEntity* entity, const krStr& scene) {
@@ -203,14 +265,15 @@ void krCHogMapLevel::updateDo(s32 dtMs) {
 void krCHogMapLevel::messagesRegister() {
   krIHogLevel::messagesRegister();
   if (krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet())
-    hog->listenerRegister(krNIds::navigateTap, this);
+    for (const krCUniqueId* type : {&krNIds::navigateTap, &krNIds::levelLoadComp}) hog->listenerRegister(*type, this);
   if (krIInputManager* input = krIInputManager::instanceFind()) input->listenerRegister(krNIds::typedChar, this);
 }
 
 void krCHogMapLevel::messagesDeregister() {
   krIHogLevel::messagesDeregister();
   if (krCHogMessageDispatcher* hog = krCHogMessageDispatcher::instanceGet())
-    hog->listenerDeregister(krNIds::navigateTap, this);
+    for (const krCUniqueId* type : {&krNIds::navigateTap, &krNIds::levelLoadComp})
+      hog->listenerDeregister(*type, this);
   if (krIInputManager* input = krIInputManager::instanceFind()) input->listenerDeregister(krNIds::typedChar, this);
 }
 
@@ -236,7 +299,14 @@ void krCHogMapLevel::firstVisitPopupShow() {
   if (auto* firstVisit = componentOf<krCMapPopUpFVGui>(popUp)) firstVisit->sceneInfoSet(next);
 }
 
+// The ways on are judged once the map stands as it is played: its state
+// loaded and kept (a stored state dropped builds the map again, and only
+// that map is judged).
 bool krCHogMapLevel::messageProcess(const krCUniqueId& type, void* payload) {
+  if (type == krNIds::levelLoadComp) {
+    waysJudge();
+    return false;
+  }
   if (type == krNIds::navigateTap) {
     if (krCGuiMessageDispatcher* gui = krCGuiMessageDispatcher::instanceGet())
       gui->messageDispatch(krNIds::closeRollOver, krIMessageDispatcher::emptyPayloadGet());

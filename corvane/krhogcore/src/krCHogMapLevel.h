@@ -3,8 +3,10 @@
 // visited or plays next, lets the next scene's glow marker pulse, puts each
 // visited scene's medal on its progress marker and hands the buttons'
 // roll-over texts to the map's roll-over GUI. A tap on a scene button opens
-// the scene's pop-up. Time on the map is not play time. With the "cheat" flag
-// "s" goes on to the next scene and "c" toggles the cheat window.
+// the scene's pop-up. Once built, each button it shows is one a player can
+// tap; one that is not is left out and told. Time on the map is not play
+// time. With the "cheat" flag "s" goes on to the next scene and "c" toggles
+// the cheat window.
 #pragma once
 
 #include <vector>
@@ -36,6 +38,12 @@ class krCHogMapLevel : public krIHogLevel {
   void subSceneExitsHide();
   // The pop-up for the scene in "mapLev", over the map.
   void firstVisitPopupShow();
+  // Each button the map shows (a scene's, a close-up's) lies on the screen,
+  // on a picture that is open or opened by a button in reach, and has a
+  // picture to tap; one that does not is hidden and disabled, told with the
+  // map's coordinates file, as is a shown scene's button whose line was left
+  // out. The Continue leads to the next scene whatever its button's state.
+  void waysJudge();
   void cheatKeyProcess(s32 character);
 
   bool revealAllGet() const { return mRevealAll; }
@@ -53,6 +61,15 @@ class krCHogMapLevel : public krIHogLevel {
 
  private:
   krCEntity* popUpCreate(const char* layout, const krStr& scene);
+  // The scene has been played, or every scene counts as played.
+  bool sceneVisitedGet(const krStr& scene) const;
+  // The close-ups' buttons show while their close-ups hold an enabled
+  // scene button.
+  void closeUpButtonsUpdate();
+  void buttonLeaveOut(krCEntity& button, const krStr& fault);
+  // What a scene button left out leaves the player: the next scene is
+  // reached by the Continue all the same.
+  krStr sceneStillReachedGet(const krStr& scene) const;
 
   s32 mPulseTime = 0;
   bool mRevealAll = false;

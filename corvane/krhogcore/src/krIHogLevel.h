@@ -103,6 +103,7 @@ class krIHogLevel : public krIMessageListenerEntity {
   bool leftOutGet(const krStr& name) const {
     return std::find(mLeftOut.begin(), mLeftOut.end(), name) != mLeftOut.end();
   }
+  const std::vector<krStr>& leftOutNamesGet() const { return mLeftOut; }
 
   virtual void levelExitPrepare() {}
   virtual void minigamesSolve() {}
