@@ -223,66 +223,18 @@ const EndCase kEndCases[] = {
 INSTANTIATE_TEST_SUITE_P(Moments, StoppedAtALevelsEnd, ::testing::ValuesIn(kEndCases),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
-// --- Options closed in the middle of a level ---------------------------------
-
-// Closing the options writes the player's file; the level is written with
-// it as it stands, so the lost-and-found owl found before is found still
-// after a stop, and counted and paid once.
-TEST_F(StoppedGame, AnOwlFoundBeforeTheOptionsClosedIsFoundStillAfterAStop) {
-  SavedGameAt("attic");
-  game->Start(kRunLimitSeconds, kHost);
-  {
-    ScriptHand hand(*game);
-    PlayersPath path(hand, data.path);
-    ASSERT_TRUE(path.MenuContinue("attic"));
-    path.AtticLines();
-    hand.Tap(path.Where("attic", "BSL-owl.png"));
-    hand.Pause(3000);
-    hand.Tap(kHudMenu);
-    hand.Pause(800);
-    hand.Tap(kPauseOptions);
-    hand.Pause(1000);
-    hand.Tap(kOptionsClose);
-    hand.Pause(800);
-    hand.Tap(kPauseBack);
-    hand.Pause(1000);
-    ASSERT_TRUE(path.Shows("attic", 5));
-    Stop();
-  }
-  ASSERT_EQ(UserValue(User(), "lostandfoundcount"), "1") << User();
-  const std::string coins = UserValue(User(), "currency");
-
-  // Started again, past whatever the attic says first, the owl's place
-  // tapped: nothing is there to find.
-  game->Start(kRunLimitSeconds, kHost);
-  {
-    ScriptHand hand(*game);
-    PlayersPath path(hand, data.path);
-    ASSERT_TRUE(path.MenuContinue("attic"));
-    path.AtticLines();
-    hand.Tap(path.Where("attic", "BSL-owl.png"));
-    hand.Pause(3000);
-    hand.Key("esc");
-  }
-  EndsByItself();
-  const std::string user = User();
-  EXPECT_EQ(UserValue(user, "lostandfoundcount"), "1") << user;
-  EXPECT_EQ(UserValue(user, "wildlife"), "BSL-owl1;") << user;
-  EXPECT_EQ(UserValue(user, "currency"), coins) << user;
-}
-
 // --- A change the player made, stopped right after it ------------------------
 
 // What the player has just done is on disk at once, with the level on
 // screen as it stood: the attic's owl and feather found (the silhouette pays
 // 50 coins, the bonus item 20), then the attic left for the main menu, the
 // hint pack bought (30 coins, three hints) in the map's shop or in the shop
-// of the attic's pause menu, or the window switched to full screen by
-// Alt+Enter. Stopped
-// there and started again, the game keeps the finds, the coins and the
-// goods; the owl and the feather are not found again and nothing is paid
-// twice; no round score was earned, so no high score either.
-enum class Change { kLeftForTheMenu, kBoughtOnTheMap, kBoughtInTheLevel, kScreenSwitched };
+// of the attic's pause menu, the options of the attic's pause menu closed,
+// or the window switched to full screen by Alt+Enter. Stopped there and
+// started again, the game keeps the finds, the coins and the goods; the owl
+// and the feather are not found again and nothing is paid twice; no round
+// score was earned, so no high score either.
+enum class Change { kLeftForTheMenu, kBoughtOnTheMap, kBoughtInTheLevel, kOptionsClosed, kScreenSwitched };
 
 struct ChangeCase {
   const char* name;
@@ -365,6 +317,17 @@ TEST_P(StoppedAfterAChange, TheFileHoldsItWithTheLevelAsItStood) {
         hand.Tap(kPauseShop);
         ASSERT_NO_FATAL_FAILURE(HintPackBought(hand));
         break;
+      case Change::kOptionsClosed:
+        hand.Tap(kHudMenu);
+        hand.Pause(800);
+        hand.Tap(kPauseOptions);
+        hand.Pause(1000);
+        hand.Tap(kOptionsClose);
+        hand.Pause(800);
+        hand.Tap(kPauseBack);
+        hand.Pause(1000);
+        ASSERT_TRUE(path.Shows("attic", 5));
+        break;
       case Change::kScreenSwitched:
         hand.KeyWith("alt", "return");
         ASSERT_TRUE(hand.Look(&screen));
@@ -391,6 +354,7 @@ const ChangeCase kChangeCases[] = {
     {"AtticLeftForTheMenu", "attic", Change::kLeftForTheMenu},
     {"HintsBoughtOnTheMap", "map", Change::kBoughtOnTheMap},
     {"HintsBoughtInTheAttic", "attic", Change::kBoughtInTheLevel},
+    {"OptionsClosedInTheAttic", "attic", Change::kOptionsClosed},
     {"ScreenSwitchedInTheAttic", "attic", Change::kScreenSwitched},
 };
 
