@@ -64,13 +64,19 @@ class PlayersPath {
   }
 
   // Looks until the level's picture shows (true), for at most `looks` looks.
-  bool Shows(const std::string& level, int looks = 60) {
-    const Picture background = LevelPicture(level, "background.png");
+  bool Shows(const std::string& level, int looks = 60) { return !ShowsOneOf({level}, looks).empty(); }
+  // Looks until the picture of one of the levels shows, for at most `looks`
+  // looks: that level, or empty.
+  std::string ShowsOneOf(const std::vector<std::string>& levels, int looks = 60) {
+    std::vector<Picture> backgrounds;
+    for (const std::string& level : levels) backgrounds.push_back(LevelPicture(level, "background.png"));
     for (int look = 0; look < looks; ++look) {
       if (look > 0) hand_.Pause(1000);
-      if (hand_.Look(&screen_) && Showing(screen_, background) > kShown) return true;
+      if (!hand_.Look(&screen_)) continue;
+      for (size_t n = 0; n < levels.size(); ++n)
+        if (Showing(screen_, backgrounds[n]) > kShown) return levels[n];
     }
-    return false;
+    return std::string();
   }
   // The share of the level's picture the last look showed.
   double Shown(const std::string& level) const { return Showing(screen_, LevelPicture(level, "background.png")); }
@@ -106,18 +112,24 @@ class PlayersPath {
   // A saved game continued: the main menu awaited, its Continue pressed
   // until the scene's picture shows (a press that came while the menu was
   // still busy is made again).
-  bool MenuContinue(const std::string& scene) {
+  bool MenuContinue(const std::string& scene) { return !MenuContinueToOneOf({scene}).empty(); }
+  // The same, for a saved game that may lead to one of the scenes (New Game,
+  // in Continue's place, for a game with none): the scene shown, or empty.
+  std::string MenuContinueToOneOf(const std::vector<std::string>& scenes) {
     if (!MenuShows()) {
       ADD_FAILURE() << "the main menu did not show";
-      return false;
+      return std::string();
     }
     hand_.Pause(1000);
     for (int press = 0; press < 3; ++press) {
       hand_.Tap(kMenuContinue);
-      if (Shows(scene, 30)) return true;
+      const std::string shown = ShowsOneOf(scenes, 30);
+      if (!shown.empty()) return shown;
     }
-    ADD_FAILURE() << "the main menu's Continue did not lead to " << scene;
-    return false;
+    std::string names;
+    for (const std::string& scene : scenes) names += (names.empty() ? "" : " or ") + scene;
+    ADD_FAILURE() << "the main menu's Continue did not lead to " << names;
+    return std::string();
   }
 
   // A level's well-done picture (a star, a ribbon or a cup on a dark blue
@@ -488,6 +500,12 @@ class PlayersPath {
       ADD_FAILURE() << "the main menu's Continue did not lead to the map";
       return false;
     }
+    return MapOffersNothingMore();
+  }
+
+  // The map after the end, shown: no Continue, no panel announcing a next
+  // scene, and a tap where Continue stood opens no pop-up.
+  bool MapOffersNothingMore() {
     hand_.Pause(2000);
     Picture before;
     if (!hand_.Look(&before)) return false;

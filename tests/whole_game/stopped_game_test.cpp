@@ -8,14 +8,17 @@
 // again from the map starts afresh, paying nothing for the completion it
 // had. What the player changes outside a level's end (a level left, a
 // purchase, the screen switched) is on disk as soon as it is made, with the
-// level as it stood. Every run is played by taps and keys alone, headless,
-// the host's input script followed as the test appends to it.
+// level as it stood, and at every moment of a change of scene the file leads
+// Continue back to the scene the game was in, or to the one before it with
+// its way on. Every run is played by taps and keys alone, headless, the
+// host's input script followed as the test appends to it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "headless_game_test.h"
 #include "players_path.h"
@@ -360,6 +363,206 @@ const ChangeCase kChangeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, StoppedAfterAChange, ::testing::ValuesIn(kChangeCases),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// --- Every change of scene, stopped a moment after it -----------------------
+
+// A change of scene made by a person's taps, the game stopped a moment after
+// the tap that made it (on the clock: a scene that loads presents no frames)
+// and started again. The player's file leads the main menu's Continue back
+// to the scene the game was in, or to the one before it with its way on
+// still offered: the map with its Continue into the level it points at, the
+// end screen with its own, the menu's New Game for a game not begun. The
+// coins are as they were, the levels visited stay visited, and nothing is
+// paid. A level's round score on to the map or the next level, and its
+// Replay, are rows of StoppedAtALevelsEnd; a level left for the main menu,
+// of StoppedAfterAChange.
+enum class SceneChange {
+  kNewGame,              // the main menu's New Game
+  kContinued,            // the main menu's Continue
+  kMapIntoItsNextLevel,  // the map's Continue, then its pop-up's
+  kMapPlayAgain,         // the attic's button on the map, then Play again
+  kMapLeftForTheMenu,    // the map's options, then the pause menu's Main menu
+  kEndScreenLeft,        // the end screen's Continue
+  kPlayerChosen,         // Choose Player, the other player's slot, OK
+};
+
+struct SceneCase {
+  const char* name;
+  const char* level;  // where the saved game stands: "map" points at the stars
+  SceneChange change;
+  int stopMs;  // from the tap that made the change
+  // Where the file may lead Continue (LeadsTo): the change left, or made.
+  const char* leadsTo[2];
+};
+
+void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr char kFinishedGame[] = "map->noMoreLevels";
+
+// Where a player's file leads Continue: a level, "" for a game not begun
+// (New Game), or "map->" and the level the map points at ("noMoreLevels"
+// past the end, as the end screen's marker says).
+std::string LeadsTo(const std::string& user) {
+  const std::string level = UserValue(user, "currlev");
+  if (level != "map") return level == "absent" ? std::string() : level;
+  const std::string pointed = UserValue(user, "maplev");
+  return "map->" + (pointed == "absent" ? std::string() : pointed);
+}
+
+struct StoppedAtASceneChange : StoppedGame, ::testing::WithParamInterface<SceneCase> {
+  std::string CurrentUser() const { return User(std::stoi(UserValue(Global(), "currprofile"))); }
+  // What the players had is all there: their coins, the levels visited,
+  // the other player's game as she left it, and no round score paid.
+  void NothingLostOrPaid(const std::vector<std::string>& visited) const {
+    const std::string user = User();
+    EXPECT_EQ(UserValue(user, "currency"), "250") << user;
+    for (const std::string& level : visited) EXPECT_NE(UserValue(user, "levdat:" + level), "absent") << user;
+    if (GetParam().change == SceneChange::kPlayerChosen) {
+      EXPECT_EQ(LeadsTo(user), "map->jtd_stars") << user;
+      EXPECT_EQ(UserValue(User(1), "currency"), "250") << User(1);
+    }
+    EXPECT_EQ(UserValue(Global(), "playerhighscore0"), "absent") << Global();
+  }
+};
+
+// Looks until the map shows a pop-up over its middle (true).
+bool PopUpShows(ScriptHand& hand, PlayersPath& path) {
+  const Picture map = path.LevelPicture("map", "background.png");
+  Picture screen;
+  for (int look = 0; look < 20; ++look) {
+    if (look > 0) hand.Pause(500);
+    if (hand.Look(&screen) && ShowingIn(screen, map, 232, 124, 792, 644) < 0.5) return true;
+  }
+  return false;
+}
+
+// The change made by its taps from the main menu of the saved game; the
+// last tap, the one that makes the change, is taken when this returns.
+void SceneChanged(ScriptHand& hand, PlayersPath& path, const SceneCase& c) {
+  const std::string level = c.level;
+  const bool fromTheMenu =
+      c.change == SceneChange::kNewGame || c.change == SceneChange::kContinued || c.change == SceneChange::kPlayerChosen;
+  if (fromTheMenu) {
+    ASSERT_TRUE(path.MenuShows());
+    hand.Pause(1000);
+  } else {
+    ASSERT_TRUE(path.MenuContinue(level == kFinishedGame ? "map" : level));
+    hand.Pause(1500);
+  }
+  switch (c.change) {
+    case SceneChange::kNewGame:
+    case SceneChange::kContinued:
+      // New Game stands where Continue does.
+      hand.Tap(kMenuContinue);
+      break;
+    case SceneChange::kMapIntoItsNextLevel:
+      hand.Tap(kMapContinue);
+      ASSERT_TRUE(PopUpShows(hand, path)) << "the map's Continue opened no pop-up";
+      hand.Tap(kFirstVisitContinue);
+      break;
+    case SceneChange::kMapPlayAgain:
+      hand.Tap(path.Where("map", "NAV-attic.png"));
+      ASSERT_TRUE(PopUpShows(hand, path)) << "the attic's button on the map opened no pop-up";
+      hand.Tap(kPopUpPlayAgain);
+      break;
+    case SceneChange::kMapLeftForTheMenu:
+      hand.Tap(kHudMenu);
+      hand.Pause(800);
+      hand.Tap(kPauseQuit);
+      break;
+    case SceneChange::kEndScreenLeft:
+      hand.Tap(kEndContinue);
+      break;
+    case SceneChange::kPlayerChosen:
+      hand.Tap(kMenuChoosePlayer);
+      hand.Pause(800);
+      hand.Tap(kSlot1);
+      hand.Pause(300);
+      hand.Tap(kChoosePlayerOk);
+      break;
+  }
+  Picture screen;
+  ASSERT_TRUE(hand.Look(&screen));
+}
+
+TEST_P(StoppedAtASceneChange, ContinueLeadsBackWithTheWayOn) {
+  const SceneCase& c = GetParam();
+  std::vector<std::string> visited;
+  if (c.change == SceneChange::kMapPlayAgain) {
+    // The attic visited, left by Escape at its opening lines.
+    SavedGameAt("attic");
+    game->Start(kRunLimitSeconds, kHost);
+    {
+      ScriptHand hand(*game);
+      PlayersPath path(hand, data.path);
+      ASSERT_TRUE(path.MenuContinue("attic"));
+      hand.Key("esc");
+    }
+    EndsByItself();
+    visited.push_back("attic");
+    UserEntrySet("currlev", c.level);
+  } else if (c.change == SceneChange::kPlayerChosen) {
+    // Ann, whose game this is, and Bea, in the attic for the first time.
+    SavedGame({{"Ann", c.level}, {"Bea", "attic"}});
+  } else {
+    SavedGameAt(c.level);
+  }
+  if (std::string(c.level) == "map") UserEntrySet("maplev", "jtd_stars");
+
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    ASSERT_NO_FATAL_FAILURE(SceneChanged(hand, path, c));
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.stopMs));
+    Stop();
+  }
+  const std::string leadsTo = LeadsTo(CurrentUser());
+  EXPECT_TRUE(leadsTo == c.leadsTo[0] || leadsTo == c.leadsTo[1])
+      << "Continue leads to \"" << leadsTo << "\"\n" << CurrentUser() << Global();
+  NothingLostOrPaid(visited);
+
+  // Started again, Continue (New Game for a game not begun) shows where the
+  // file leads, and the way on from there is offered.
+  game->Start(kRunLimitSeconds, kHost);
+  {
+    ScriptHand hand(*game);
+    PlayersPath path(hand, data.path);
+    const bool map = leadsTo.rfind("map->", 0) == 0;
+    const std::string scene = map ? "map" : leadsTo.empty() ? "attic" : leadsTo;
+    ASSERT_TRUE(path.MenuContinue(scene));
+    if (leadsTo == kFinishedGame) {
+      EXPECT_TRUE(path.MapOffersNothingMore());
+    } else if (map) {
+      EXPECT_TRUE(path.Map()) << "the map's Continue did not lead into the stars";
+    } else if (scene == "end") {
+      EXPECT_TRUE(path.AfterTheEnd());
+    }
+    hand.Close();
+  }
+  EndsByItself();
+  NothingLostOrPaid(visited);
+}
+
+// Each change at a moment it is loading the next scene (the fade-out ends
+// half a second after the tap), or has built it; the map into its next
+// level, where the way on was lost, also a while into it.
+const SceneCase kSceneCases[] = {
+    {"NewGame2s", "", SceneChange::kNewGame, 2000, {"", "attic"}},
+    {"ContinuedToTheMap2s", "map", SceneChange::kContinued, 2000, {"map->jtd_stars", "map->jtd_stars"}},
+    {"MapIntoItsNextLevel500ms", "map", SceneChange::kMapIntoItsNextLevel, 500, {"map->jtd_stars", "jtd_stars"}},
+    {"MapIntoItsNextLevel2s", "map", SceneChange::kMapIntoItsNextLevel, 2000, {"map->jtd_stars", "jtd_stars"}},
+    {"MapIntoItsNextLevel6s", "map", SceneChange::kMapIntoItsNextLevel, 6000, {"map->jtd_stars", "jtd_stars"}},
+    {"MapPlayAgain2s", "map", SceneChange::kMapPlayAgain, 2000, {"map->jtd_stars", "attic"}},
+    {"MapLeftForTheMenu2s", "map", SceneChange::kMapLeftForTheMenu, 2000, {"map->jtd_stars", "map->jtd_stars"}},
+    {"EndScreenLeft500ms", "end", SceneChange::kEndScreenLeft, 500, {"end", kFinishedGame}},
+    {"EndScreenLeft2s", "end", SceneChange::kEndScreenLeft, 2000, {"end", kFinishedGame}},
+    {"ContinuedAfterTheEnd2s", kFinishedGame, SceneChange::kContinued, 2000, {kFinishedGame, kFinishedGame}},
+    {"PlayerChosen2s", "map", SceneChange::kPlayerChosen, 2000, {"map->jtd_stars", "attic"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, StoppedAtASceneChange, ::testing::ValuesIn(kSceneCases),
+                         [](const ::testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 
 // --- A puzzle's end, stopped before its round score shows -------------------
 

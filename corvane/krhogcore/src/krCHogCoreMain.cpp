@@ -31,7 +31,18 @@ constexpr const char* kFirstSceneSetting = "firstScene";
 
 krCHogCoreMain* krCHogCoreMain::instanceGet() { return dynamic_cast<krCHogCoreMain*>(krCAppCoreMain::instanceGet()); }
 
-void krCHogCoreMain::sceneSet(const krStr& name) { mPendingScene = mapLevelRuleApply(name); }
+// A level asked for is where the player continues from now on. The scene
+// being left writes the player's file as it goes: left for a level, that file
+// must lead Continue into the level, as the way there (the map's pointer at
+// it, emptied by the rule) is used up. A screen or the map leaves the level
+// to continue at as it stands, with the finished game's marker.
+void krCHogCoreMain::sceneSet(const krStr& name) {
+  mPendingScene = mapLevelRuleApply(name);
+  const bool level = !mPendingScene.empty() && mPendingScene != kMapScene &&
+                     mPendingScene.find(kGuiSceneMark) == krStr::npos;
+  if (!level) return;
+  if (krCHogUserSavedData* user = krCHogUserSavedData::instanceGet()) user->strSet(krNText::CurrLev, mPendingScene);
+}
 
 void krCHogCoreMain::currentLevelSceneSet(const krStr& name) {
   sceneSet(name);

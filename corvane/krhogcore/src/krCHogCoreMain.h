@@ -15,6 +15,7 @@ class krCHogCoreMain : public krCAppCoreMain {
   static krCHogCoreMain* instanceGet();
 
   // Records the next scene; "map->level" goes to the map pointing at level.
+  // A level becomes the user's "CurrLev" at once.
   void sceneSet(const krStr& name);
   // sceneSet, then remembers the resulting scene as the user's "CurrLev".
   void currentLevelSceneSet(const krStr& name);
