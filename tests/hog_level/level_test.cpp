@@ -240,6 +240,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A picture that cannot be read is told, and its item left out.
         FaultyLines{"PicturesMissing", "scenes/tlev/coords.txt", "Background.png,0,0\r\n", "PCK-gone#.png,#,0\r\n",
                     "Could not load the image scenes/tlev/pck-gone", "krCHogLevelLoaderComponent::load", 2, false},
+        // A decoration whose name holds "Background" is taken for a picture
+        // of its own, which no level can show: the line says so.
+        FaultyLines{"DecorationsNamedBackground", "scenes/tlev/coords.txt", "Background.png,0,0\r\n",
+                    "CMN-NightBackground.png,#,0\r\n",
+                    "scenes/tlev/coords.txt: CMN-NightBackground.png is taken for a picture of its own, as every name "
+                    "holding \"Background\" is, and is no background a level can show;",
+                    "krCHogLevelLoaderComponent::load", 1, false, "common/nightbackground.png"},
         // A piece listed again is left out: the first line builds the one
         // tile, and each line after it is told.
         FaultyLines{"ASlideTileListedAgain", "scenes/tlev/coords.txt", "Background.png,0,0\r\nSLD-tile1.png,0,0\r\n",

@@ -188,17 +188,20 @@ void krCHogLevelLoaderComponent::entitesAddToSubScenes(std::vector<krCEntity*>& 
       const bool mainPictureLeftOut = index > 0 && !backgroundLeftOut.empty() && placed.empty();
       if (!entity->componentGet(krNIds::krCSubSceneComponent) || mainPictureLeftOut) {
         // A name that holds "Background" without being one (a line damaged
-        // before it) makes a picture nothing can show, open or close: the
-        // items on it could never be found, and a level without its main
-        // picture has no scene to drop a key in.
+        // before it, a decoration named for the sky it shows) makes a
+        // picture nothing can show, open or close: the items on it could
+        // never be found, and a level without its main picture has no scene
+        // to drop a key in. The line says why, since the name alone looks
+        // like a plain decoration to whoever wrote it.
         if (mainPictureLeftOut)
           krError("krCHogLevelLoaderComponent::entitesAddToSubScenes",
                   "%s: %s is a close-up of a level whose main picture is left out; it is left out too.\n",
                   mCoordsFile.c_str(), entity->nameGet().c_str());
         else
           krError("krCHogLevelLoaderComponent::entitesAddToSubScenes",
-                  "%s: %s is no background a level can show; it and the lines after it up to the next "
-                  "background are left out.\n",
+                  "%s: %s is taken for a picture of its own, as every name holding \"Background\" is, and is "
+                  "no background a level can show; it and the lines after it up to the next background are "
+                  "left out.\n",
                   mCoordsFile.c_str(), entity->nameGet().c_str());
         leftOutNote(entity->nameGet());
         backgroundLeftOut = entity->nameGet();
