@@ -702,6 +702,47 @@ TEST_F(Silhouettes, BlackWhileShownTrueColoursWhenFoundAndBlackAgainAfterALoad) 
   EXPECT_TRUE(CompleteShown());
 }
 
+// An entry stored showing an item that is not its own, one the level does
+// not hold or the level's other item, is damage: the stored state is told
+// and dropped, the level built afresh, and no check fails.
+TEST_F(Silhouettes, AnEntryStoredShowingAnItemNotItsOwnGivesTheLevelAfresh) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "the other item" : "an item the level does not hold");
+    LevelWrite({"PCK-vase", "PCK-jug"}, "\trequiredForActCompletion = \"true\"\n\trandomEntityTypes = \"PCK-\"\n",
+               Slots(1), "numHogItems = \"2\",\r\n");
+    ASSERT_NE(Load(), nullptr);
+    for (int step = 0; step < 8; ++step) Step(50);
+    ASSERT_EQ(Entry()->stateGet(), krIPickListEntryGui::kShown);
+    const std::string listed = Entry()->itemEntityNameGet().c_str();
+    const std::string text = Entry()->textGet().c_str();
+    const std::string shown = !held ? "PCK-gone.png" : listed == "PCK-vase.png" ? "PCK-jug.png" : "PCK-vase.png";
+    krIHogLevel::instanceGet()->levelStateStore();
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    krCUserSavedData* user = krCUserSavedData::instanceGet();
+    std::string state = user->strGet(krNText::LevDat + "plev").c_str();
+    const size_t at = state.find(listed + ",");
+    ASSERT_NE(at, std::string::npos) << state;
+    user->strSet(krNText::LevDat + "plev", krStr(state.replace(at, listed.size(), shown).c_str()));
+
+    OutputClear();
+    ASSERT_NE(Load(), nullptr);
+    EXPECT_EQ(OutputCount("ERROR(krIHogLevel::levelStateLoad) saved game: levdat:plev leaves the level unplayable "
+                          "(the listed " + text + " shows " + shown +
+                          (held ? ", which is no " + text : std::string(", which the level does not hold")) +
+                          "); the level is built afresh."),
+              1)
+        << Output();
+    EXPECT_EQ(OutputCount("ASSERT failure"), 0) << Output();
+    for (int step = 0; step < 8; ++step) Step(50);
+    EXPECT_EQ(Entry()->stateGet(), krIPickListEntryGui::kShown);
+    EXPECT_EQ(CountText(), "0 / 2");
+    krIHogLevel::instanceGet()->destroy();
+    krINode::flaggedNodesDestroy();
+    user->strSet(krNText::LevDat + "plev", krStr());
+  }
+}
+
 // An entry whose item was found and which has left (done, or idle once the
 // list took it) keeps that item's name; stored so and loaded, it shows
 // nothing, as it did when stored, and the list counts it once.

@@ -517,6 +517,12 @@ INSTANTIATE_TEST_SUITE_P(
              AtticBuiltAfresh,
              "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (the listed "
              "Coin cannot be found); the level is built afresh."},
+        Case{"AtticListedItemOfAnotherLevel",
+             // The coin's slot stored showing an item the attic does not hold.
+             [](DamagedSaves& run) { StoredBlockEdited(run, "attic", "HDN-coin.png,", "PCK-inkpot.png,"); },
+             AtticBuiltAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:attic leaves the level unplayable (the listed "
+             "Coin shows PCK-inkpot.png, which the level does not hold); the level is built afresh."},
         Case{"AtticChestHidden",
              [](DamagedSaves& run) { StoredBlockEdited(run, "attic", "c5f47fae{1,}", "c5f47fae{0,}"); },
              AtticBuiltAfresh,

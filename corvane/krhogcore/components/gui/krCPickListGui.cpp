@@ -498,6 +498,7 @@ krStr krCPickListGui::storedStateFault(krIHogLevel& level, krCLevelReach& reach,
         findable.push_back(entity);
     }
   for (const krIPickListEntryGui* entry : mEntries) {
+    if (const krStr fault = entry->storedStateFault(); !fault.empty()) return fault;
     if (entry->stateGet() != krIPickListEntryGui::kTransitionOn && entry->stateGet() != krIPickListEntryGui::kShown)
       continue;
     const bool found = std::any_of(findable.begin(), findable.end(),

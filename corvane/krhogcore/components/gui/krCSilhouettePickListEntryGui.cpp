@@ -8,6 +8,7 @@
 #include "krcore/krCEntity.h"
 #include "krcore/krCVariableTable.h"
 #include "krcore/krFrameworkConstants.h"
+#include "krhogcore/components/krCNameComponent.h"
 #include "krhogcore/src/krIHogLevel.h"
 
 // A literal, as the reports take their format.
@@ -29,12 +30,16 @@ void krCSilhouettePickListEntryGui::initialiseFromVariableTableDo(const krCVaria
   entityGet()->componentAdd(krNIds::krCSpriteComponent);
 }
 
+krCSpriteComponent* krCSilhouettePickListEntryGui::itemSpriteGet() const {
+  krIHogLevel* level = krIHogLevel::instanceGet();
+  krCEntity* item = level && !mItemEntityName.empty() ? level->entityFind(mItemEntityName) : nullptr;
+  return item ? dynamic_cast<krCSpriteComponent*>(item->componentGet(krNIds::krCSpriteComponent)) : nullptr;
+}
+
 // A brush or slot without size scales the entry to 0 (nothing shows) rather
 // than dividing by it.
 void krCSilhouettePickListEntryGui::spriteBrushSet(s32 timeMs) {
-  krIHogLevel* level = krIHogLevel::instanceGet();
-  krCEntity* item = level ? level->entityFind(mItemEntityName) : nullptr;
-  auto* itemSprite = item ? dynamic_cast<krCSpriteComponent*>(item->componentGet(krNIds::krCSpriteComponent)) : nullptr;
+  krCSpriteComponent* itemSprite = itemSpriteGet();
   if (!itemSprite) {
     krReport("krCSilhouettePickListEntryGui::spriteBrushSet",
              "Expected entities added to the silhouette list to have sprite components.\n");
@@ -108,10 +113,24 @@ void krCSilhouettePickListEntryGui::stateSave(krStr& text) {
 
 // Only an entry still arriving, shown or leaving shows its item. One stored
 // idle or done keeps the name of the item it showed last, which was found:
-// its picture stays out of the slot, as it was once the entry had left.
+// its picture stays out of the slot, as it was once the entry had left. An
+// item the level does not hold is the stored state's damage, told once the
+// whole state is read (storedStateFault), not a failed check here.
 void krCSilhouettePickListEntryGui::stateLoad(krStr& text) {
   krIPickListEntryGui::stateLoad(text);
   mItemEntityName = krINode::strLoad(text);
   if (mState == kIdle || mState == kDone) mItemEntityName.clear();
-  if (!mItemEntityName.empty()) spriteBrushSet(kArrivingMs);
+  if (itemSpriteGet()) spriteBrushSet(kArrivingMs);
+}
+
+// The slot would show another item's silhouette, or none, while the list
+// waits for its own item.
+krStr krCSilhouettePickListEntryGui::storedStateFault() const {
+  if (mItemEntityName.empty()) return krStr();
+  const krStr shown = krStr("the listed ") + mItemText + " shows " + mItemEntityName;
+  const krCSpriteComponent* sprite = itemSpriteGet();
+  if (!sprite) return shown + ", which the level does not hold";
+  const krCNameComponent* names = krCNameComponent::get(sprite->entityGet());
+  if (!names || names->nameStrGet() != mItemText) return shown + ", which is no " + mItemText;
+  return krStr();
 }

@@ -7,6 +7,8 @@
 #include "krcore/krCGraph.h"
 #include "krhogcore/components/gui/krIPickListEntryGui.h"
 
+class krCSpriteComponent;
+
 class krCSilhouettePickListEntryGui : public krIPickListEntryGui {
  public:
   explicit krCSilhouettePickListEntryGui(krCEntity* owner);
@@ -22,6 +24,9 @@ class krCSilhouettePickListEntryGui : public krIPickListEntryGui {
 
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
+  // The item the entry was stored showing is not one of the level's items
+  // of its text (a damaged or another level's state).
+  krStr storedStateFault() const override;
 
  protected:
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
@@ -33,6 +38,8 @@ class krCSilhouettePickListEntryGui : public krIPickListEntryGui {
 
  private:
   bool tintAt(const krCGraph<krCColour>& colours);
+  // The listed item's sprite in the level, or null.
+  krCSpriteComponent* itemSpriteGet() const;
 
   krCGraph<krCColour> mArrivingColours;
   krCGraph<krCColour> mLeavingColours;

@@ -45,6 +45,10 @@ class krIPickListEntryGui : public krIMessageListenerGuiComponent {
   void update(s32 dtMs) override;
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
+  // Once the level's stored state is loaded: what the entry was stored
+  // showing that the level cannot show, or empty. Such a state is damage,
+  // and the level is built afresh.
+  virtual krStr storedStateFault() const { return krStr(); }
 
   void messagesRegister() override;
   void messagesDeregister() override;
