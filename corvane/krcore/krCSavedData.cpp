@@ -1,5 +1,8 @@
 #include "krcore/krCSavedData.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krFrameworkConstants.h"
 #include "krcore/krNDataNumbers.h"
@@ -38,6 +41,24 @@ void krISavedData::storedNumberBound(const char* method, const krStr& key, s32 l
   s32Set(key, used);
 }
 
+void krISavedData::storedFloatBound(const char* method, const krStr& key, float low, float high) {
+  if (!exists(key)) return;
+  const krStr text = strGet(key);
+  char* end = nullptr;
+  const double read = std::strtod(text.c_str(), &end);
+  const bool number = end != text.c_str() && *end == '\0' && std::isfinite(read);
+  const float used = !number || read < low ? low : read > high ? high : static_cast<float>(read);
+  if (number && read >= low && read <= high) return;
+  const krStr name = nameFold(key);
+  if (!number)
+    krError(method, "saved game: %s=\"%s\" is no number; %g is used.\n", name.c_str(), text.c_str(),
+            static_cast<double>(used));
+  else
+    krError(method, "saved game: %s=\"%s\" is outside %g to %g; %g is used.\n", name.c_str(), text.c_str(),
+            static_cast<double>(low), static_cast<double>(high), static_cast<double>(used));
+  floatSet(key, used);
+}
+
 bool krCGlobalSavedData::instanceExists() { return g_global != nullptr; }
 
 void krCGlobalSavedData::instanceReplace(krCGlobalSavedData* created) {
@@ -68,6 +89,14 @@ void krCGlobalSavedData::destroy() {
 void krCGlobalSavedData::defaultsSet() {
   s32Set(krNText::NumProfiles, 0);
   s32Set(krNText::CurrProfile, -1);
+}
+
+// The list's own repair (the profile manager) has judged what the numbers
+// mean; here only how they are written.
+void krCGlobalSavedData::storedNumbersBound() {
+  constexpr const char* kMethod = "krCGlobalSavedData::storedNumbersBound";
+  storedNumberBound(kMethod, krNText::NumProfiles, 0, krCUserSavedData::kCountTop);
+  storedNumberBound(kMethod, krNText::CurrProfile, -1, krCUserSavedData::kCountTop);
 }
 
 s32 krCGlobalSavedData::numProfilesGet() const { return s32Get(krNText::NumProfiles); }
@@ -131,7 +160,23 @@ void krCUserSavedData::defaultsSet() {
 }
 
 void krCUserSavedData::storedNumbersBound() {
-  storedNumberBound("krCUserSavedData::storedNumbersBound", krNText::currency, 0, kCountTop);
+  constexpr const char* kMethod = "krCUserSavedData::storedNumbersBound";
+  for (const krStr* volume : {&krNText::MusicVolume, &krNText::EffectsVolume}) storedFloatBound(kMethod, *volume, 0, 1);
+  storedNumberBound(kMethod, krNText::currency, 0, kCountTop);
+  for (const krStr& key : mDataCountKeys) storedNumberBound(kMethod, key, 0, kCountTop);
+}
+
+bool krCUserSavedData::ownBoundsHas(const krStr& key) const {
+  const krStr name = nameFold(key);
+  return name == nameFold(krNText::currency) || name == nameFold(krNText::MusicVolume) ||
+         name == nameFold(krNText::EffectsVolume);
+}
+
+void krCUserSavedData::countKeyAdd(const krStr& key) {
+  if (key.empty() || ownBoundsHas(key)) return;
+  for (const krStr& known : mDataCountKeys)
+    if (nameFold(known) == nameFold(key)) return;
+  mDataCountKeys.push_back(key);
 }
 
 s32 krCUserSavedData::countAdd(const krStr& key, s64 amount) {

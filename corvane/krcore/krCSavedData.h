@@ -3,6 +3,8 @@
 // stores its object in the same singleton slot.
 #pragma once
 
+#include <vector>
+
 #include "krcore/krISavedData.h"
 
 class krCGlobalSavedData : public krISavedData {
@@ -13,6 +15,9 @@ class krCGlobalSavedData : public krISavedData {
   static void destroy();
 
   void defaultsSet() override;
+  // The number of profiles is 0 to the 32-bit top, the current one -1 (none)
+  // to it.
+  void storedNumbersBound() override;
 
   s32 numProfilesGet() const;
   void numProfilesSet(s32 count);
@@ -40,10 +45,15 @@ class krCUserSavedData : public krISavedData {
   void defaultsSet() override;
   virtual void resetAllDo() {}
   virtual void progressResetDo() {}
-  // The player's counts ("currency"; a subclass adds its own) are 0 to the
-  // 32-bit top.
+  // The player's counts ("currency", the data's counts; a subclass adds its
+  // own) are 0 to the 32-bit top, the volumes 0 to 1.
   void storedNumbersBound() override;
   static constexpr s32 kCountTop = 2147483647;
+  // A count that data names (a bought item's stock, under the key the shop's
+  // catalogue gives it), held like the others when a file is read. Known
+  // before any file is read; a key whose bounds the table sets itself keeps
+  // them.
+  void countKeyAdd(const krStr& key);
   // Adds to a count (coins, a bought item's stock): the sum stays within 0
   // and the top, so no payment wraps it round. The new count.
   s32 countAdd(const krStr& key, s64 amount);
@@ -51,4 +61,9 @@ class krCUserSavedData : public krISavedData {
  protected:
   static bool instanceExists();
   static void instanceReplace(krCUserSavedData* created);
+  // Whether the key is one whose bounds storedNumbersBound sets itself.
+  virtual bool ownBoundsHas(const krStr& key) const;
+
+ private:
+  std::vector<krStr> mDataCountKeys;
 };

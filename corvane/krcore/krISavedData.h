@@ -24,4 +24,8 @@ class krISavedData : public krCVariableTable {
   // as a damaged saved game, once: the number used is stored in its place.
   // An absent key stays absent.
   void storedNumberBound(const char* method, const krStr& key, s32 low, s32 high);
+  // The same for a number the game writes as a float (a volume): a value
+  // outside low to high, or a text that is no number, is told once and the
+  // number used (the nearer bound; low for a text without one) is stored.
+  void storedFloatBound(const char* method, const krStr& key, float low, float high);
 };

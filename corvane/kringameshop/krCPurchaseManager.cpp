@@ -1,5 +1,7 @@
 #include "kringameshop/krCPurchaseManager.h"
 
+#include <algorithm>
+
 #include "krappcore/krCGuiMessageDispatcher.h"
 #include "krappcore/src/krCProfileManager.h"
 #include "krcore/debug/krDebugReport.h"
@@ -25,6 +27,21 @@ bool listHolds(const krStr& list, const krStr& name) {
   return false;
 }
 
+// Depth first, each entry before its children, as the catalogue lists them.
+void countKeysCollect(const krIShopEntry& entry, std::vector<krStr>& keys) {
+  for (s32 i = 0; i < entry.childCountGet(); ++i) {
+    const krIShopEntry* child = entry.childGetByIndex(i);
+    if (!child) continue;
+    const auto* item = dynamic_cast<const krCShopItem*>(child);
+    if (item && item->purchaseActionGet() == krCPurchaseActionAddToInventory::kName) {
+      const krStr key = item->purchaseParam1Get();
+      if (!key.empty() && key != krNText::souvenir && std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(key);
+    }
+    countKeysCollect(*child, keys);
+  }
+}
+
 }  // namespace
 
 bool krCPurchaseActionAddToInventory::perform(const krCShopItem& item) {
@@ -41,6 +58,12 @@ bool krCPurchaseActionAddToInventory::perform(const krCShopItem& item) {
     user->countAdd(key, item.purchaseParam2Get().s32Get());
   }
   return true;
+}
+
+std::vector<krStr> krCPurchaseActionAddToInventory::countKeysGet(const krIShopEntry& catalogue) {
+  std::vector<krStr> keys;
+  countKeysCollect(catalogue, keys);
+  return keys;
 }
 
 krCPurchaseManager* krCPurchaseManager::create() {

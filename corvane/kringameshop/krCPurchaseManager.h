@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kringameshop/krIShopEntry.h"
 
@@ -23,6 +24,9 @@ class krCPurchaseActionAddToInventory : public krIPurchaseAction {
  public:
   static constexpr const char* kName = "addToInventoryAction";
   bool perform(const krCShopItem& item) override;
+  // The player's counts that the catalogue's items of this action raise
+  // (every parameter 1 but the souvenir list), each once, in catalogue order.
+  static std::vector<krStr> countKeysGet(const krIShopEntry& catalogue);
 };
 
 class krCPurchaseManager {

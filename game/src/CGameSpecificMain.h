@@ -34,6 +34,8 @@ class CGameSpecificMain : public krCHogCoreMain {
  protected:
   void gameComponentCreatorsRegister() override { gameCreatorsAdd(); }
   void sceneReload() override;
+  // The saved data, told the counts that the shop's goods keep in it.
+  void savedDataCreate() override;
 
   // The steps of create for an application object made by a game module.
   static void start(CGameSpecificMain* app);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "hog_fixture.h"
 #include "krappcore/src/krCProfileManager.h"
@@ -24,10 +25,12 @@ struct Profiles : HogCore {
     if (running) Stop();
     HogCore::TearDown();
   }
-  // As the start sequence does: saved data, then the manager that loads it.
-  void Start() {
+  // As the start sequence does: saved data (told the counts data names),
+  // then the manager that loads it.
+  void Start(const std::vector<std::string>& dataCounts = {}) {
     krCHogGlobalSavedData::create();
     krCHogUserSavedData::create();
+    for (const std::string& key : dataCounts) User()->countKeyAdd(krStr(key));
     krCProfileManager::create();
     running = true;
   }
@@ -209,6 +212,65 @@ TEST_F(Profiles, ADamagedProfileListIsRepairedAndLosesNothingElse) {
   EXPECT_EQ(ReportCount("ERROR(krCProfileManager::profileSelect) No profile 2 to select."), 1) << Reports();
   EXPECT_EQ(ReportCount("ERROR(krCProfileManager::profileSelect) No profile -1 to select."), 1);
   EXPECT_EQ(ReportCount("ERROR(krCProfileManager::profileDelete) No profile 5 to delete."), 1);
+}
+
+// Every number of the players' files is held within its bounds when the file
+// is read, before any screen reads it: told once, and stored as the number
+// used. A count that data names (the shop's "hintCount") is 0 to the 32-bit
+// top; one whose bounds the table sets itself keeps them (the run of
+// hint-free levels goes down to -1).
+TEST_F(Profiles, EveryStoredNumberIsHeldToItsBoundsWhenItsFileIsRead) {
+  const struct {
+    const char* file;
+    const char* key;
+    const char* stored;
+    const char* kept;
+    const char* told;  // empty: nothing is
+  } cases[] = {
+      {"user0.txt", "musicvolume", "1.5", "1",
+       "ERROR(krCUserSavedData::storedNumbersBound) saved game: musicvolume=\"1.5\" is outside 0 to 1; 1 is used."},
+      {"user0.txt", "effectsvolume", "-0.25", "0",
+       "ERROR(krCUserSavedData::storedNumbersBound) saved game: effectsvolume=\"-0.25\" is outside 0 to 1; 0 is "
+       "used."},
+      {"user0.txt", "musicvolume", "loud", "0",
+       "ERROR(krCUserSavedData::storedNumbersBound) saved game: musicvolume=\"loud\" is no number; 0 is used."},
+      {"user0.txt", "effectsvolume", "nan", "0",
+       "ERROR(krCUserSavedData::storedNumbersBound) saved game: effectsvolume=\"nan\" is no number; 0 is used."},
+      {"user0.txt", "musicvolume", "0.5", "0.5", ""},
+      {"user0.txt", "hintcount", "1.5", "1",
+       "ERROR(krCUserSavedData::storedNumbersBound) saved game: hintcount=\"1.5\" is not written as a whole number; "
+       "1 is used."},
+      {"user0.txt", "hintcount", "4294967296", "2147483647",
+       "ERROR(krCUserSavedData::storedNumbersBound) saved game: hintcount=\"4294967296\" is above 2147483647; "
+       "2147483647 is used."},
+      {"user0.txt", "succesivehintfreelevel", "-1", "-1", ""},
+      {"global.txt", "numprofiles", "1.5", "1",
+       "ERROR(krCGlobalSavedData::storedNumbersBound) saved game: numprofiles=\"1.5\" is not written as a whole "
+       "number; 1 is used."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+    const std::string entry = std::string(c.key) + " = \"" + c.stored + "\",\r\n";
+    const std::string global =
+        "currprofile = \"0\",\r\nprofilefilename0 = \"user0.txt\",\r\nprofilename0 = \"ann\",\r\n";
+    const std::string file = c.file;
+    enginehost::WriteFile(Ram("global.txt"), global + (file == "global.txt" ? entry : "numprofiles = \"1\",\r\n"));
+    enginehost::WriteFile(Ram("user0.txt"), "currency = \"5\",\r\n" + (file == "user0.txt" ? entry : ""));
+    frameworktest::DebugOutput().clear();
+    Start({"hintCount", "succesiveHintFreeLevel"});
+    Stop();
+    if (*c.told) {
+      EXPECT_EQ(ReportCount(c.told), 1) << Reports();
+    }
+    EXPECT_EQ(ReportCount("saved game:"), *c.told ? 1 : 0) << Reports();
+    EXPECT_EQ(RamTable(file).strGet(c.key), c.kept) << RamText(file);
+    // Stored so, it is told no more.
+    frameworktest::DebugOutput().clear();
+    Start({"hintCount", "succesiveHintFreeLevel"});
+    Stop();
+    EXPECT_EQ(ReportCount("saved game:"), 0) << Reports();
+    EXPECT_EQ(RamTable("user0.txt").strGet("currency"), "5") << RamText("user0.txt");
+  }
 }
 
 TEST_F(Profiles, ANameWithAControlCharacterIsRefusedAndAnyOtherIsKeptAsTyped) {

@@ -438,6 +438,14 @@ void NoHintFromANegativeCount(DamagedSaves& run) {
 // its bound is stored so, and told no more.
 void StartedAgain(DamagedSaves& run) { run.Play("destroy splashScreen\nwait ms 300\nquit\n"); }
 
+// Continue leads to the map, where no button shows the bought hints: the
+// count is stored whole all the same.
+void HintCountStoredWholeFromTheMap(DamagedSaves& run) {
+  run.Play(DamagedSaves::Continue("map") + "wait ms 900\nquit\n");
+  EXPECT_EQ(run.UserValue("hintcount"), "1") << run.Work("user0.txt");
+  StartedAgain(run);
+}
+
 // The stars played to their end: the round score pays the puzzle's 500 into
 // the coins the file was read with, held within 0 and the 32-bit top; its
 // window and the HUD show the coins stored, and the file's other counts are
@@ -788,8 +796,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HintCountBelowZero",
              [](DamagedSaves& run) { run.SavedGame("currlev = \"library\",\r\nhintcount = \"-1\",\r\n"); },
              NoHintFromANegativeCount,
-             "ERROR(krCCommodityButtonComponent::initialiseFromVariableTableDo) saved game: hintcount=\"-1\" is below "
-             "0; 0 is used."},
+             "ERROR(krCUserSavedData::storedNumbersBound) saved game: hintcount=\"-1\" is below 0; 0 is used."},
+        Case{"HintCountNotWhole",
+             [](DamagedSaves& run) {
+               run.SavedGame("currlev = \"map\",\r\nmaplev = \"library\",\r\nhintcount = \"1.5\",\r\n");
+             },
+             HintCountStoredWholeFromTheMap,
+             "ERROR(krCUserSavedData::storedNumbersBound) saved game: hintcount=\"1.5\" is not written as a whole "
+             "number; 1 is used."},
         Case{"CoinsBelowZero",
              [](DamagedSaves& run) { run.SavedGame("currency = \"-1\",\r\ncurrlev = \"jtd_stars\",\r\n"); },
              [](DamagedSaves& run) { StarsPaidInto(run, "500", {}); },

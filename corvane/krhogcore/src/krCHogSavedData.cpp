@@ -162,13 +162,24 @@ bool krCHogUserSavedData::currentLevelExists() const { return !strGet(krNText::C
 
 bool krCHogUserSavedData::levelDataExists(const krStr& level) const { return exists(krNText::LevDat + level); }
 
+namespace {
+const krStr* const kCounts[] = {&krNText::lostAndFoundCount, &krNText::trashCount, &krNText::miniGameCount};
+}  // namespace
+
 void krCHogUserSavedData::storedNumbersBound() {
   krCUserSavedData::storedNumbersBound();
   constexpr const char* kMethod = "krCHogUserSavedData::storedNumbersBound";
-  for (const krStr* count : {&krNText::lostAndFoundCount, &krNText::trashCount, &krNText::miniGameCount})
-    storedNumberBound(kMethod, *count, 0, kCountTop);
+  for (const krStr* count : kCounts) storedNumberBound(kMethod, *count, 0, kCountTop);
   storedNumberBound(kMethod, krNText::succesiveHintFreeLevel, -1, kCountTop);
   playTimeGet();
+}
+
+bool krCHogUserSavedData::ownBoundsHas(const krStr& key) const {
+  const krStr name = nameFold(key);
+  for (const krStr* count : kCounts)
+    if (name == nameFold(*count)) return true;
+  return name == nameFold(krNText::succesiveHintFreeLevel) || name == nameFold(krNText::time) ||
+         krCUserSavedData::ownBoundsHas(key);
 }
 
 s32 krCHogUserSavedData::playTimeGet() {

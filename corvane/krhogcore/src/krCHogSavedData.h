@@ -74,6 +74,7 @@ class krCHogUserSavedData : public krCUserSavedData {
   // hint-free levels from -1 (a hint used in the level being played); the
   // play time as playTimeGet holds it.
   void storedNumbersBound() override;
+  bool ownBoundsHas(const krStr& key) const override;
   // An absent key counts as 0; a count at the 32-bit top stays there.
   void s32Increment(const krStr& key) { countAdd(key, 1); }
   // The player's play time in ms ("time"), a count of 0 to the 32-bit top.
