@@ -800,6 +800,29 @@ TEST_F(GuiControls, ACommodityButtonAtNoneDoesNothingAndAfterAPurchaseSpendsItsI
   EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
 }
 
+// A count above the button's "countShownMax" shows as that and a "+"; the
+// count itself is kept and spent as it is.
+TEST_F(GuiControls, ACommodityCountAboveItsShownMaximumShowsAsThatAndAPlus) {
+  krCUserSavedData::instanceGet()->s32Set(krStr("hints"), 2147483647);
+  krCEntity* gui = Load(CommodityElement("  countShownMax = \"99\"\n"));
+  auto* count = Component<krCTextSpriteComponent>(gui->entityFind(krStr("commodityCount")), krNIds::krCTextSpriteComponent);
+  ASSERT_NE(count, nullptr) << Output();
+  EXPECT_EQ(count->textGet(), "99+");
+  platformhost::RunApp([&] {
+    Press(160, 120);
+    Release(160, 120);
+  });
+  EXPECT_EQ(krCUserSavedData::instanceGet()->strGet(krStr("hints")), "2147483646");
+  EXPECT_EQ(count->textGet(), "99+");
+  for (const auto& [stored, shown] : {std::pair{100, "99+"}, std::pair{99, "99"}, std::pair{0, "0"}}) {
+    krCUserSavedData::instanceGet()->s32Set(krStr("hints"), stored);
+    krCGuiMessageDispatcher::instanceGet()->messageDispatch(krNIds::itemPurchased,
+                                                            krIMessageDispatcher::emptyPayloadGet());
+    EXPECT_EQ(count->textGet(), shown) << stored;
+  }
+  EXPECT_EQ(OutputCount("ERROR("), 0) << Output();
+}
+
 TEST_F(GuiControls, BesideADelayButtonAUseIsFreeWhenTheFillIsCompleteAndTheCountNeverGoesBelowNone) {
   krCUserSavedData::instanceGet()->s32Set(krStr("hints"), 0);
   ElementListener listener;

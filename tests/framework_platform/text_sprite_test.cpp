@@ -109,6 +109,39 @@ TEST_F(TextSprite, MissingFontOrSizeIsReportedAndSetUpGoesOn) {
   EXPECT_EQ(Output(), "");
 }
 
+// A count whose digits outgrow its box: with "shrinkToFit" it stands on one
+// line of the box at a smaller size, keeps its alignment and colour, and a
+// count that fits again goes back to the element's size; without the
+// setting it breaks into lines.
+TEST_F(TextSprite, ShrinkToFitKeepsACountOnOneLineOfItsBox) {
+  const std::string count =
+      "font = \"fonts/dejavusans.ttf\", fontSize = \"12\", name = \"label\", width = \"96\", height = \"48\","
+      " alignmentH = \"right\", colourRGBA = \"fff0c0ff\",\r\n";
+  krCTextSpriteComponent* shrinking = Sprite(count + "shrinkToFit = \"true\",\r\n");
+  krCTextSpriteComponent* plain = Sprite(count, "plain");
+  for (krCTextSpriteComponent* sprite : {shrinking, plain}) sprite->textSet("2147483647");
+  EXPECT_GT(plain->renderDataGet().layoutGet().GetNumLines(), 1u);
+
+  krCTextRenderData& data = shrinking->renderDataGet();
+  EXPECT_EQ(data.layoutGet().GetNumLines(), 1u);
+  EXPECT_LE(data.textWidthGet(), 96);
+  // The largest size that fits, not just any: one size more breaks it.
+  s32 size = 11;
+  while (size > 1 && data.fontGet() != Sans(size)) --size;
+  ASSERT_EQ(data.fontGet(), Sans(size));
+  krCTextRenderData larger;
+  larger.textFontSet("2147483647", Sans(size + 1));
+  larger.formattingRectSizeSet(96, 48);
+  EXPECT_TRUE(larger.layoutGet().GetNumLines() > 1 || larger.textWidthGet() > 96) << size;
+  EXPECT_EQ(data.alignmentHGet(), krITextRenderData::kAlignRight);
+  EXPECT_EQ(data.colourWordGet(), 0xFFC0F0FFu);
+
+  shrinking->textSet("150");
+  EXPECT_EQ(data.fontGet(), Sans(12));
+  EXPECT_EQ(data.layoutGet().GetNumLines(), 1u);
+  EXPECT_EQ(Output(), "");
+}
+
 TEST_F(TextSprite, StaticTextSetFindsOnlyTheTextSpriteIdentifier) {
   krCTextSpriteComponent* sprite = Sprite(kHello, "score");
   krCTextSpriteComponent::textSet(sprite->entityGet(), krStr("1234"));

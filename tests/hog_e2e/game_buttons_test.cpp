@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,9 @@ TEST_F(GameButtons, ThePauseMenuOpensTheAchievementsAndTheCollectionAndTheMapsHu
 }
 
 // The bought-hint count stands clear of the button's "?", at one digit and
-// two: every pixel of the "?" (the box its white strokes fill on the
-// button's picture) shows as the picture has it, and the count is drawn,
+// two and at the 32-bit top the player's file may hold, which the badge
+// shows as "99+": every pixel of the "?" (the box its white strokes fill on
+// the button's picture) shows as the picture has it, and the count is drawn,
 // white, on the dark badge at the button's lower right.
 TEST_F(GameButtons, TheBoughtHintCountStandsClearOfTheQuestionMark) {
   vkt::test::PngImage button;
@@ -140,14 +142,20 @@ TEST_F(GameButtons, TheBoughtHintCountStandsClearOfTheQuestionMark) {
         markTop = std::min(markTop, y), markBottom = std::max(markBottom, y);
       }
   ASSERT_GE(markRight, markLeft) << "no \"?\" on the button's picture";
-  const std::vector<int> counts = {1, 10, 15, 99};
+  // The badge, centred 16 right of and 22 below the button's centre (its
+  // centre doubled, in the button picture's pixels), and the top bar's end.
+  vkt::test::PngImage badge;
+  ASSERT_EQ(vkt::test::PngReadFile((kGameFolder / "gui/hoggui/hintcountbadge.png").string(), &badge), "");
+  const int badgeX = button.width + 32, badgeY = button.height + 44;
+  constexpr int kTopBarBottom = 92;
+  const std::vector<int> counts = {1, 10, 15, 99, 2147483647};
   std::string script = "profile create ann\ndestroy splashScreen\nscene library\nawaitbuilt library\nwait ms 1200\n";
   for (const int count : counts)
     script += "set user hintCount " + std::to_string(count) + "\nmessage gui itemPurchased\nwait frames 2\nread count" +
               std::to_string(count) + ".rgba\ndump text commodityCount\n";
   RunOk(script + "quit\n");
   std::vector<std::string> shown;
-  for (const int count : counts) shown.push_back("commodityCount " + std::to_string(count));
+  for (const int count : counts) shown.push_back("commodityCount " + (count > 99 ? "99+" : std::to_string(count)));
   EXPECT_EQ(Texts(), shown) << dump;
   for (const int count : counts) {
     SCOPED_TRACE(count);
@@ -162,6 +170,16 @@ TEST_F(GameButtons, TheBoughtHintCountStandsClearOfTheQuestionMark) {
     for (int y = markBottom; y < button.height + 4; ++y)
       for (int x = markRight; x < button.width + 4; ++x) strokes += white(hud.At(left + x, top + y) >> 8);
     EXPECT_GT(strokes, 10);
+    // Nothing of the count lies off its badge, over the button or the top
+    // bar (a count broken into lines spills above and below it).
+    int off = 0;
+    for (int y = -top; y < kTopBarBottom - top; ++y)
+      for (int x = 0; x < button.width + 4; ++x) {
+        const bool mark = x >= markLeft && x <= markRight && y >= markTop && y <= markBottom;
+        const bool onBadge = std::abs(2 * x - badgeX) <= badge.width && std::abs(2 * y - badgeY) <= badge.height;
+        off += !mark && !onBadge && white(hud.At(left + x, top + y) >> 8);
+      }
+    EXPECT_EQ(off, 0) << "pixels of the count off its badge";
   }
   EXPECT_EQ(log.find("ERROR("), std::string::npos) << log;
 }

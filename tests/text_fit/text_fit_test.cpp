@@ -2,11 +2,12 @@
 // data/gui is read with the strict layout reader; each element that shows a
 // text gets every text the game puts there (its "textKey" string, or for the
 // texts the screens write at run time the strings and values of the table
-// below) laid out by the framework's text layout with the real font library
-// at the element's font size. A text must stay inside its own box, inside
-// its button, inside the panel under it and on the canvas, and must not
-// cover another control or text of its layout; a pick-list slot must not lie
-// under a button. Every string of strings.txt must be shown by some element,
+// below, counts at ordinary values and at the 32-bit top the players' files
+// may hold) laid out by the framework's text layout with the real font
+// library at the element's font size, or shrunk as its "shrinkToFit" asks.
+// A text must stay inside its own box, inside its button, inside the panel
+// under it and on the canvas, and must not cover another control or text of
+// its layout; a pick-list slot must not lie under a button. Every string of strings.txt must be shown by some element,
 // so a new string cannot slip past the check.
 //
 // What shows over a screen is checked where it shows: a hover label over
@@ -33,8 +34,10 @@
 #include "layout_check.h"
 #include "raster.h"
 #include "recipe.h"
+#include "krappcore/gui/krCCommodityButtonComponent.h"
 #include "krappcore/text/krCFontManager.h"
 #include "krappcore/text/krCTextRenderData.h"
+#include "krappcore/text/krCTextSpriteComponent.h"
 #include "krcore/krCLocalisedStrings.h"
 #include "krhogcore/components/krCNameComponent.h"
 #include "scene_fixture.h"
@@ -49,7 +52,10 @@ namespace {
 const std::string kLongName = "Maximilian Brown";
 // A working folder as a person's home gives it.
 const std::string kLongFolder = "/home/maximilian/Games/Yulmarra Glenmorrow";
-const std::string kCoins = "99999";
+// The players' files hold their counts (coins, bought items, best scores, a
+// level's finds on the map) up to the 32-bit top, as they are read.
+constexpr s32 kCountTop = 2147483647;
+const std::string kTop = std::to_string(kCountTop);
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -147,11 +153,20 @@ class TextFit : public apptest::SceneFramework {
     if (name == "MainMenuWelcomeMessage") return {ReplaceAll(L("welcomemsg"), "$NAME", kLongName)};
     if (name == "NewPlayerTextEntry" || name == "PlayerSlotNameText" || Starts(name, "HighScoresName"))
       return {kLongName};
-    if (Starts(name, "HighScoresScore") || name == "currency" || name == "score") return {kCoins};
+    if (Starts(name, "HighScoresScore") || name == "currency" || name == "score") return {"99999", kTop};
     if (name == "commodityCount") {
-      // A bought item's count from 1 to 99: one digit or two.
+      // A bought item's count from 1 to 99, one digit or two, and at the
+      // top as its button writes it.
+      const GuiElement* button = placed.ancestors.empty() ? nullptr : placed.ancestors.back();
+      const std::string shownMax = button ? button->get("countShownMax") : "";
+      auto shown = [&](s32 count) {
+        return std::string(
+            krCCommodityButtonComponent::countTextGet(count, shownMax.empty() ? 0 : std::stoi(shownMax)).c_str());
+      };
       std::vector<std::string> counts;
-      for (int count = 1; count <= 99; ++count) counts.push_back(std::to_string(count));
+      for (s32 count = 1; count <= 99; ++count) counts.push_back(shown(count));
+      counts.push_back(shown(100));
+      counts.push_back(shown(kCountTop));
       return counts;
     }
     if (name == "itemCountText") return {"99 / 99"};
@@ -209,8 +224,9 @@ class TextFit : public apptest::SceneFramework {
       return texts;
     }
     if (name == "ScenePopupRoundScore") return {""};
-    if (name == "ScenePopupTrashText") return {L("trashInfo") + "99" + of + "99"};
-    if (name == "ScenePopupLostFoundText") return {L("lostFoundInfo") + "99" + of + "99"};
+    if (name == "ScenePopupTrashText") return {L("trashInfo") + "99" + of + "99", L("trashInfo") + kTop + of + kTop};
+    if (name == "ScenePopupLostFoundText")
+      return {L("lostFoundInfo") + "99" + of + "99", L("lostFoundInfo") + kTop + of + kTop};
     if (name == "ScenePopupPerfectText") return {L("perfect")};
     if (name == "ScenePopupDescriptionText") {
       std::vector<std::string> texts;
@@ -259,10 +275,12 @@ class TextFit : public apptest::SceneFramework {
     return {};
   }
 
-  // The text laid out in the element's box with its font, size and alignment.
-  static void TextLayout(const GuiElement& e, const std::string& text, krCTextRenderData* layout) {
-    krIFont* font = krCFontManager::instanceGet()->fontGet(krCResourceName(krStr(e.get("font").c_str()), 0),
-                                                         std::stoi(e.get("fontSize")));
+  // The text laid out in the element's box with its font, size and alignment,
+  // shrunk as the text sprite shrinks it; the size used.
+  static s32 TextLayout(const GuiElement& e, const std::string& text, krCTextRenderData* layout) {
+    const krCResourceName fontName(krStr(e.get("font").c_str()), 0);
+    const s32 size = std::stoi(e.get("fontSize"));
+    krIFont* font = krCFontManager::instanceGet()->fontGet(fontName, size);
     EXPECT_NE(font, nullptr) << e.get("font");
     layout->textFontSet(krStr(text.c_str()), font);
     layout->formattingRectSizeSet(std::stoi(e.get("width")), std::stoi(e.get("height")));
@@ -271,6 +289,8 @@ class TextFit : public apptest::SceneFramework {
                                                                                    : krITextRenderData::kAlignCentre,
                          v == "top" ? krITextRenderData::kAlignTop : v == "bottom" ? krITextRenderData::kAlignBottom
                                                                                   : krITextRenderData::kAlignMiddle);
+    if (e.get("shrinkToFit") != "true") return size;
+    return krCTextSpriteComponent::shrinkToFit(*layout, fontName, size);
   }
   // The width the text sprite reports for the text laid out in its box.
   static float TextWidth(const GuiElement& e, const std::string& text) {
@@ -287,7 +307,7 @@ class TextFit : public apptest::SceneFramework {
   bool Extent(const Placed& p, const std::string& text, Rect* out) {
     const GuiElement& e = *p.element;
     krCTextRenderData layout;
-    TextLayout(e, text, &layout);
+    const s32 size = TextLayout(e, text, &layout);
     if (layout.characterCountGet() == 0) return false;
     const float* c = layout.localCornersGet();
     Rect r{1e9f, 1e9f, -1e9f, -1e9f};
@@ -295,7 +315,7 @@ class TextFit : public apptest::SceneFramework {
       r.left = std::min(r.left, c[2 * i]), r.right = std::max(r.right, c[2 * i]);
       r.top = std::min(r.top, c[2 * i + 1]), r.bottom = std::max(r.bottom, c[2 * i + 1]);
     }
-    const float em = std::stof(e.get("fontSize")) * 160.0f / 72.0f;
+    const float em = float(size) * 160.0f / 72.0f;
     const float margin = std::max(0.0f, (float(layout.engineFontGet()->lineHeight) - em) / 2.0f);
     *out = Rect{r.left + p.x, r.top + margin + p.y, r.right + p.x, r.bottom - margin + p.y};
     return true;

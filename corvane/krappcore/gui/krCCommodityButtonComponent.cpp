@@ -1,7 +1,5 @@
 #include "krappcore/gui/krCCommodityButtonComponent.h"
 
-#include <string>
-
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/gui/krCButtonDelayComponent.h"
 #include "krappcore/gui/krNGuiPresentation.h"
@@ -20,6 +18,7 @@ void krCCommodityButtonComponent::initialiseFromVariableTableDo(const krCVariabl
   mCommodity = table.strGet(krStr("commodity"));
   if (mCommodity.empty())
     krError("krCCommodityButtonComponent::initialiseFromVariableTableDo", "Commodity button needs a commodity!");
+  mCountShownMax = table.s32Get(krStr("countShownMax"));
   storedCountBound();
   spriteInitialise(table);
 }
@@ -55,8 +54,13 @@ void krCCommodityButtonComponent::storedCountBound() {
                             krCUserSavedData::kCountTop);
 }
 
+krStr krCCommodityButtonComponent::countTextGet(s32 count, s32 shownMax) {
+  if (shownMax > 0 && count > shownMax) return krStr::s32ToStr(shownMax) + "+";
+  return krStr::s32ToStr(count);
+}
+
 void krCCommodityButtonComponent::countShow() {
-  if (mCountText) mCountText->textSet(krStr(std::to_string(commodityCountGet())));
+  if (mCountText) mCountText->textSet(countTextGet(commodityCountGet(), mCountShownMax));
 }
 
 void krCCommodityButtonComponent::commodityConsume() {

@@ -3,7 +3,9 @@
 // text "commodityCount". At 0 it shows "buttonDisabledImage", gives no
 // highlight and does nothing, unless a delay button in its tree has a
 // complete fill, which makes a use free. A use whose action gave nothing
-// costs nothing either. "itemPurchased" refreshes it.
+// costs nothing either. "itemPurchased" refreshes it. With "countShownMax",
+// a count above it shows as that number and a "+" (a badge that has room
+// for two digits shows "99+").
 #pragma once
 
 #include <memory>
@@ -29,6 +31,9 @@ class krCCommodityButtonComponent : public krCButtonComponent {
   void imageUpdate();
   bool delayFillIsRunningGet();
   const krStr& commodityGet() const { return mCommodity; }
+  // The count as the button shows it; a shown maximum of 0 or less shows
+  // every count whole.
+  static krStr countTextGet(s32 count, s32 shownMax);
 
   bool pressedVisualUpdate() override;
   void onTap() override;
@@ -51,6 +56,7 @@ class krCCommodityButtonComponent : public krCButtonComponent {
   krStr mCommodity;
   krStr mDisabledImageName;
   std::shared_ptr<krCBrush> mDisabledImage;
+  s32 mCountShownMax = 0;
   bool mItemListening = false;
   bool mUseGaveNothing = false;
 };

@@ -1,5 +1,7 @@
 #include "krappcore/text/krCTextSpriteComponent.h"
 
+#include <algorithm>
+
 #include "krappcore/render/krIRenderer.h"
 #include "krappcore/text/krCFontManager.h"
 #include "krcore/debug/krDebugReport.h"
@@ -17,7 +19,48 @@ void krCTextSpriteComponent::matrixApply() {
   if (krCEntity* entity = entityGet()) mRenderData.matrixApply(entity->matrixGet());
 }
 
-void krCTextSpriteComponent::textSet(const krStr& text) { mRenderData.textSet(text); }
+void krCTextSpriteComponent::textSet(const krStr& text) {
+  if (!mShrinkToFit) {
+    mRenderData.textSet(text);
+    return;
+  }
+  // A text that fits again (a count gone down) goes back to the element's size.
+  if (krCFontManager* fonts = krCFontManager::instanceGet())
+    mRenderData.fontChange(fonts->fontGet(mFontName, mFontSize));
+  mRenderData.textSet(text);
+  shrinkToFit(mRenderData, mFontName, mFontSize);
+}
+
+namespace {
+bool StandsOnOneLine(krCTextRenderData& data) {
+  return data.layoutGet().GetNumLines() <= 1 && data.textWidthGet() <= data.formattingSizeGet().x;
+}
+}  // namespace
+
+s32 krCTextSpriteComponent::shrinkToFit(krCTextRenderData& data, const krCResourceName& font, s32 size) {
+  krCFontManager* fonts = krCFontManager::instanceGet();
+  if (!fonts || !data.isInitialised() || size <= 1 || StandsOnOneLine(data)) return size;
+  const s32 least = (size + 1) / 2;
+  // The widths follow the size: the first guess is the size at which the
+  // broken lines put end to end would just fill the box, then a size at a
+  // time, so that few sizes are made. Lines broken unevenly make the guess
+  // fall short: then the sizes above it are tried.
+  const s64 line = static_cast<s64>(data.textWidthGet()) * data.layoutGet().GetNumLines();
+  const s64 filling = line > 0 ? size * static_cast<s64>(data.formattingSizeGet().x) / line : size;
+  s32 used = static_cast<s32>(std::clamp<s64>(filling, least, size - 1));
+  data.fontChange(fonts->fontGet(font, used));
+  if (!StandsOnOneLine(data)) {
+    while (used > least && !StandsOnOneLine(data)) data.fontChange(fonts->fontGet(font, --used));
+    return used;
+  }
+  while (used + 1 < size) {
+    data.fontChange(fonts->fontGet(font, used + 1));
+    if (!StandsOnOneLine(data)) break;
+    ++used;
+  }
+  data.fontChange(fonts->fontGet(font, used));
+  return used;
+}
 
 void krCTextSpriteComponent::textSet(krCEntity* entity, const krStr& text) {
   if (!entity) return;
@@ -38,6 +81,8 @@ void krCTextSpriteComponent::initialiseFromVariableTableDo(const krCVariableTabl
   formattingRectInitFromVarTable(table);
   alignmentInitFromVarTable(table, name);
   colourInitFromVarTable(table);
+  mShrinkToFit = table.boolGetOrDefault(krStr("shrinkToFit"), false);
+  if (mShrinkToFit) shrinkToFit(mRenderData, mFontName, mFontSize);
 }
 
 void krCTextSpriteComponent::textAndFontInitFromVarTable(const krCVariableTable& table, const krStr& name) {
@@ -52,7 +97,9 @@ void krCTextSpriteComponent::textAndFontInitFromVarTable(const krCVariableTable&
     krError("krCTextSpriteComponent::textAndFontInitFromVarTable", "Invalid font size for text sprite %s (%d).\n",
             name.c_str(), size);
   krIFont* font = nullptr;
-  if (krCFontManager* fonts = krCFontManager::instanceGet()) font = fonts->fontGet(krCResourceName(fontPath, 0), size);
+  mFontName = krCResourceName(fontPath, 0);
+  mFontSize = size;
+  if (krCFontManager* fonts = krCFontManager::instanceGet()) font = fonts->fontGet(mFontName, size);
   mRenderData.textFontSet(text, font);
 }
 

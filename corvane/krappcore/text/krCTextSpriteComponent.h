@@ -5,6 +5,7 @@
 #pragma once
 
 #include "krappcore/text/krCTextRenderData.h"
+#include "krcore/krCResourceName.h"
 #include "krcore/krIComponent.h"
 
 class krCEntity;
@@ -18,7 +19,8 @@ class krCTextSpriteComponent : public krIComponent {
   void render() override;
   void matrixApply() override;
 
-  // Lays the text out again.
+  // Lays the text out again; with "shrinkToFit", at the size at which it
+  // stands on one line of the box.
   virtual void textSet(const krStr& text);
   // The text shown.
   virtual krStr textGet() const { return mRenderData.textGet(); }
@@ -35,9 +37,17 @@ class krCTextSpriteComponent : public krIComponent {
 
   krCTextRenderData& renderDataGet() { return mRenderData; }
 
+  // The render data's text laid out in the font at the size; when it would
+  // not stand on one line of the box's width there, at the largest smaller
+  // size at which it does, down to half the size (where a longer text stays
+  // as it falls). The size used. A count whose digits outgrow its box shrinks
+  // rather than breaking into lines over what lies below it.
+  static s32 shrinkToFit(krCTextRenderData& data, const krCResourceName& font, s32 size);
+
  protected:
   // "textKey", "font", "fontSize", "width", "height", "alignmentH",
-  // "alignmentV", "colourRGBA"; "name" names the element in reports.
+  // "alignmentV", "colourRGBA", "shrinkToFit"; "name" names the element in
+  // reports.
   void initialiseFromVariableTableDo(const krCVariableTable& table) override;
 
   // The text sprite's own text setter, which a derived component's textSet
@@ -51,4 +61,7 @@ class krCTextSpriteComponent : public krIComponent {
   void colourInitFromVarTable(const krCVariableTable& table);
 
   krCTextRenderData mRenderData;
+  krCResourceName mFontName{krStr(), 0};
+  s32 mFontSize = 0;
+  bool mShrinkToFit = false;
 };

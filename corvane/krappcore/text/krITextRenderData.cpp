@@ -22,6 +22,11 @@ void krITextRenderData::textSet(const krStr& text) {
   if (mFont) layoutUpdate();
 }
 
+void krITextRenderData::fontChange(krIFont* font) {
+  mFont = font;
+  if (mFont) layoutUpdate();
+}
+
 void krITextRenderData::formattingRectSizeSet(s32 width, s32 height) {
   if (!mFont) krReport("krITextRenderData::formattingRectSizeSet", "Not initialised.\n");
   mFormattingSize = krPoint(width, height);

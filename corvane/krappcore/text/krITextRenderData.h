@@ -29,6 +29,9 @@ class krITextRenderData {
   // Stores both, goes back to centre/middle and white, and lays out.
   void textFontSet(const krStr& text, krIFont* font);
   void textSet(const krStr& text);
+  // Another font (the same face at another size): the alignment and colour
+  // stay, and the text is laid out with it.
+  void fontChange(krIFont* font);
   krStr textGet() const { return mText; }
   void formattingRectSizeSet(s32 width, s32 height);
   // A value outside 0..2 is reported and stored as 2.
