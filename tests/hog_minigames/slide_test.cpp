@@ -214,6 +214,29 @@ TEST_F(Slide, AReloadKeepsTheLayoutAndTheSkipPutsEveryTileHome) {
   EXPECT_EQ(heard.Count("LevelComplete"), 1);
 }
 
+// A tile stored in the middle of its slide comes back landed, where the gap
+// it slid into was: nothing slides once the level is loaded again.
+TEST_F(Slide, ATileStoredWhileItSlidesComesBackLanded) {
+  ASSERT_NE(Load("speed = \"3\",\r\n"), nullptr);
+  const std::vector<int> taps = Solution(Now());
+  ASSERT_FALSE(taps.empty());
+  const krPoint from = T(taps[0])->posGet();
+  Tap(from.x, from.y);
+  ASSERT_EQ(Tile::slidingGet(), Of(taps[0]));
+  const krPoint target = Of(taps[0])->targetGet(), midway = T(taps[0])->posGet();
+  ASSERT_FALSE(midway.x == target.x && midway.y == target.y);
+  ASSERT_FALSE(midway.x == from.x && midway.y == from.y);
+  OutputClear();
+  Reload();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(OutputCount("saved game:"), 0) << Output();
+  EXPECT_EQ(Tile::slidingGet(), nullptr);
+  EXPECT_EQ(T(taps[0])->posGet().x, target.x);
+  EXPECT_EQ(T(taps[0])->posGet().y, target.y);
+  EXPECT_EQ(T(0)->posGet().x, from.x);
+  EXPECT_EQ(T(0)->posGet().y, from.y);
+}
+
 // Squares of the 3x3 board side by side or one above the other.
 bool Beside(int a, int b) { return (a / 3 == b / 3 && std::abs(a - b) == 1) || std::abs(a - b) == 3; }
 

@@ -237,8 +237,10 @@ void krCSlidasquareMinigameComponent::minigameSolve() {
   if (sGap) sGap->visibleSet(true);
 }
 
+// A tile stored while it slides is stored landed: the gap has already taken
+// its place, and nothing slides once the level is loaded again.
 void krCSlidasquareMinigameComponent::stateSave(krStr& text) {
-  krINode::pointSave(text, mEntity->posGet());
+  krINode::pointSave(text, sSliding == this ? mTarget : mEntity->posGet());
   krINode::pointSave(text, mHome);
   krINode::pointSave(text, mTarget);
   krINode::s32Save(text, mSpeed);
