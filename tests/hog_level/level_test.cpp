@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "krappcore/components/krCParticleEmitterComponent.h"
 #include "krappcore/components/krCSpriteComponent.h"
@@ -196,7 +197,7 @@ struct FaultyLines {
   const char* method;  // of the count's line
   int reportsPerLine;  // faults each line gives
   bool linesBuilt;     // whether the faulty lines still build entities
-  const char* picture = nullptr;  // a picture the lines show, written first
+  std::vector<std::string> pictures = {};  // pictures the lines show, written first
 };
 void PrintTo(const FaultyLines& c, std::ostream* out) { *out << c.name; }
 
@@ -214,7 +215,7 @@ TEST_P(LevelFilesOfManyFaultyLines, TellAFewAndTheirCount) {
     text += numbered;
   }
   RomWrite(c.file, text);
-  if (c.picture) Png(c.picture, MakeSolid(4, 4, {1, 2, 3, 255}));
+  for (const std::string& picture : c.pictures) Png(picture, MakeSolid(4, 4, {1, 2, 3, 255}));
   krCHogLevel* level = Load();
   ASSERT_NE(level, nullptr);
   krCEntity* main = level->entityFind(krStr("SubScene0"));
@@ -246,12 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "CMN-NightBackground.png,#,0\r\n",
                     "scenes/tlev/coords.txt: CMN-NightBackground.png is taken for a picture of its own, as every name "
                     "holding \"Background\" is, and is no background a level can show;",
-                    "krCHogLevelLoaderComponent::load", 1, false, "common/nightbackground.png"},
-        // A piece listed again is left out: the first line builds the one
-        // tile, and each line after it is told.
-        FaultyLines{"ASlideTileListedAgain", "scenes/tlev/coords.txt", "Background.png,0,0\r\nSLD-tile1.png,0,0\r\n",
-                    "SLD-tile1.png,0,0\r\n", "SLD-tile1.png is listed again; the line is left out.",
-                    "krCHogLevelLoaderComponent::load", 1, true, "scenes/tlev/sld-tile1.png"},
+                    "krCHogLevelLoaderComponent::load", 1, false, {"common/nightbackground.png"}},
+        // A piece listed again is left out: the first lines build the one
+        // tile beside its gap, and each line after them is told.
+        FaultyLines{"ASlideTileListedAgain", "scenes/tlev/coords.txt",
+                    "Background.png,0,0\r\nSLD-tile0.png,4,0\r\nSLD-tile1.png,0,0\r\n", "SLD-tile1.png,0,0\r\n",
+                    "SLD-tile1.png is listed again; the line is left out.", "krCHogLevelLoaderComponent::load", 1, true,
+                    {"scenes/tlev/sld-tile0.png", "scenes/tlev/sld-tile1.png"}},
         FaultyLines{"PageAreasFarOffThePage", "scenes/tlev/texturepage0.txt", "scenes/tlev/page0.png\r\n",
                     "scenes/tlev/PCK-apple.png,0,0,99999999,16\r\n", "scenes/tlev/texturepage0.txt: scenes/tlev/PCK-apple.png w=",
                     // Each area is told past the number bound and again past its page.

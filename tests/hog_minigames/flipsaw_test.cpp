@@ -71,8 +71,12 @@ TEST_F(Flipsaw, ASwapIntoBothHomesSolvesBothWithEffectsAndSounds) {
 
 TEST_F(Flipsaw, AReloadPlaysThePlaceSoundForEachPieceHomeAndTheSkipFinishes) {
   ASSERT_NE(Load(), nullptr);
-  E(1)->posSet(F(1)->homeGet());
-  E(4)->posSet(F(4)->homeGet());
+  // Panes 1 and 4 home, the others round their homes, one a place, as
+  // swaps leave them.
+  const int on[7] = {0, 1, 3, 5, 4, 6, 2};  // the home each pane stands on
+  std::vector<krPoint> homes;
+  for (int n = 1; n <= 6; ++n) homes.push_back(F(on[n])->homeGet());
+  for (int n = 1; n <= 6; ++n) E(n)->posSet(homes[size_t(n - 1)]);
   OutputClear();
   App([&] { Reload(); });
   ASSERT_NE(level, nullptr);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <queue>
 
 #include "krhogcore/components/minigames/krCSlidasquareMinigameComponent.h"
@@ -236,6 +237,49 @@ TEST_F(Slide, ATileStoredWhileItSlidesComesBackLanded) {
   EXPECT_EQ(T(0)->posGet().x, from.x);
   EXPECT_EQ(T(0)->posGet().y, from.y);
 }
+
+// A stored board is played on when the moves bring it back to the picture,
+// and dropped, told once, when they cannot: each slide swaps the gap with a
+// tile and steps the gap to a square of the other colour of a chequer, so a
+// board is reached exactly when its order (the gap counted as a tile) is odd
+// where the gap stands on the other colour than at home. The search of the
+// moves tells which boards are reached.
+struct StoredBoard {
+  const char* name;
+  Layout board;
+};
+void PrintTo(const StoredBoard& c, std::ostream* out) { *out << c.name; }
+struct SlideStored : Slide, ::testing::WithParamInterface<StoredBoard> {};
+
+TEST_P(SlideStored, IsPlayedOnExactlyWhenTheMovesReachThePicture) {
+  const Layout& board = GetParam().board;
+  const Layout picture{1, 2, 3, 4, 5, 6, 7, 8, 0};
+  const bool reached = board == picture || !Solution(board).empty();
+  ASSERT_NE(Load(), nullptr);
+  for (int square = 0; square < 9; ++square)
+    T(board[square])->posSet(krPoint((square % 3 - 1) * 20, (square / 3 - 1) * 20));
+  OutputClear();
+  Reload();
+  ASSERT_NE(level, nullptr);
+  const int dropped = OutputCount(
+      "saved game: levdat:tsld leaves the level unplayable (the slide puzzle can never be finished: its tiles stand "
+      "one swap away from every board its moves reach); the level is built afresh.");
+  EXPECT_EQ(dropped, reached ? 0 : 1) << Output();
+  if (reached) EXPECT_EQ(Now(), board);
+  else EXPECT_NE(Now(), board);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SlideStored,
+    ::testing::Values(StoredBoard{"ThePicture", {1, 2, 3, 4, 5, 6, 7, 8, 0}},
+                      StoredBoard{"OneSlideAway", {1, 2, 3, 4, 5, 6, 7, 0, 8}},
+                      StoredBoard{"TwoTilesSwapped", {2, 1, 3, 4, 5, 6, 7, 8, 0}},
+                      StoredBoard{"SevenAndEightSwapped", {1, 2, 3, 4, 5, 6, 8, 7, 0}},
+                      StoredBoard{"TheGapSwappedWithATileTwoAway", {1, 2, 3, 4, 5, 6, 0, 8, 7}},
+                      StoredBoard{"TheGapAtTheTopLeftTheOrderKept", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                      StoredBoard{"TheTilesReversed", {8, 7, 6, 5, 4, 3, 2, 1, 0}},
+                      StoredBoard{"TheGapInTheMiddleTheRestTurned", {3, 6, 8, 2, 0, 7, 1, 4, 5}}),
+    [](const ::testing::TestParamInfo<StoredBoard>& info) { return std::string(info.param.name); });
 
 // Squares of the 3x3 board side by side or one above the other.
 bool Beside(int a, int b) { return (a / 3 == b / 3 && std::abs(a - b) == 1) || std::abs(a - b) == 3; }

@@ -4,16 +4,20 @@
 // player finds the game playable and keeps what was theirs: a level state that
 // does not parse, is not the level's whole state or would show a level that
 // cannot be played (something it waits for out of reach, its list hidden, done
-// or short of items without the level's end) gives the level afresh, drawn with
-// its HUD and its listed items found by a tap; a puzzle's stored numbers past
-// what it can use put its pieces on the canvas, still to be played, and a
-// puzzle whose pieces disagree goes on from the least progress they agree on; a
-// current scene that cannot be shown (a layout that is no screen, a level whose
-// page, whose lines' background or whose close-up button, key or dot picture
-// cannot be loaded among them) gives the main menu with a new game and no
-// Continue; a map whose button to the next level cannot be tapped (off the
-// screen, its picture unreadable, its line before the background) leaves it
-// out and leads on by its Continue, its other buttons playing; a list of players that cannot be read keeps the player's file
+// or short of items without the level's end, a puzzle no moves can finish: a
+// pane or tile off its place or on another's, tiles one swap from every board
+// their moves reach) gives the level afresh, drawn with its HUD and its listed
+// items found by a tap; a puzzle's stored numbers past what it can use put its
+// pieces on the canvas, still to be played (or, where that is off the puzzle's
+// places, the puzzle afresh), and a puzzle whose pieces disagree goes on from
+// the least progress they agree on; a current scene that cannot be shown (a
+// layout that is no screen, a level whose page, whose lines' background or
+// whose close-up button, key or dot picture cannot be loaded among them, a
+// puzzle whose files leave out a piece its end needs) gives the main menu with
+// a new game and no Continue; a map whose button to the next level cannot be
+// tapped (off the screen, its picture unreadable, its line before the
+// background) leaves it out and leads on by its Continue, its other buttons
+// playing; a list of players that cannot be read keeps the player's file
 // beside it and gives the next new player a file of their own, and two players
 // listed on one file each keep their own; a count below 0 gives nothing; a play
 // time past its count is held at the top and never passes for a short one; the
@@ -28,7 +32,9 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "puzzle_run.h"
@@ -75,30 +81,45 @@ struct DamagedSaves : PuzzleRun, ::testing::WithParamInterface<Case> {
     return vkt_test::SettingsEntry(Work("user0.txt"), key).value_or("absent");
   }
   // The puzzle level played once and left: its state stored as the game
-  // stores it. Then one value of the piece's block (0 is its visible flag)
-  // is replaced.
-  void StoredPieceDamaged(const std::string& level, const std::string& piece, size_t value, const std::string& to) {
-    Play(Start(level) + "dump node " + piece + "\nquit\n");
+  // stores it. Then the values of the pieces' blocks (value 0 of a block is
+  // its visible flag) are edited, each block's in the pieces' order.
+  using Blocks = std::vector<std::vector<std::string>>;
+  void StoredPiecesEdited(const std::string& level, const std::vector<std::string>& pieces,
+                          const std::function<void(Blocks&)>& edit) {
+    std::string script = Start(level);
+    for (const std::string& piece : pieces) script += "dump node " + piece + "\n";
+    Play(script + "quit\n");
     const std::vector<std::string> states = Dumped(dump, "state");
-    ASSERT_EQ(states.size(), 1u) << dump;
-    const std::string& block = states[0];
-    ASSERT_GT(block.size(), 10u) << block;
-    std::vector<std::string> values;
-    for (size_t at = 9; at < block.size() - 1;) {
-      const size_t comma = block.find(',', at);
-      ASSERT_NE(comma, std::string::npos) << block;
-      values.push_back(block.substr(at, comma - at));
-      at = comma + 1;
+    ASSERT_EQ(states.size(), pieces.size()) << dump;
+    Blocks values(states.size());
+    for (size_t i = 0; i < states.size(); ++i) {
+      const std::string& block = states[i];
+      ASSERT_GT(block.size(), 10u) << block;
+      for (size_t at = 9; at < block.size() - 1;) {
+        const size_t comma = block.find(',', at);
+        ASSERT_NE(comma, std::string::npos) << block;
+        values[i].push_back(block.substr(at, comma - at));
+        at = comma + 1;
+      }
     }
-    ASSERT_LT(value, values.size()) << block;
-    values[value] = to;
-    std::string damaged = block.substr(0, 9);
-    for (const std::string& v : values) damaged += v + ",";
-    damaged += "}";
+    edit(values);
     std::string user = Work("user0.txt");
-    const size_t at = user.find(block);
-    ASSERT_NE(at, std::string::npos) << block << "\n" << user;
-    WorkWrite("user0.txt", user.replace(at, block.size(), damaged));
+    for (size_t i = 0; i < states.size(); ++i) {
+      std::string damaged = states[i].substr(0, 9);
+      for (const std::string& v : values[i]) damaged += v + ",";
+      damaged += "}";
+      const size_t at = user.find(states[i]);
+      ASSERT_NE(at, std::string::npos) << states[i] << "\n" << user;
+      user.replace(at, states[i].size(), damaged);
+    }
+    WorkWrite("user0.txt", user);
+  }
+  // One value of one piece's block replaced.
+  void StoredPieceDamaged(const std::string& level, const std::string& piece, size_t value, const std::string& to) {
+    StoredPiecesEdited(level, {piece}, [&](Blocks& blocks) {
+      ASSERT_LT(value, blocks[0].size());
+      blocks[0][value] = to;
+    });
   }
   // The level played once and left, its whole stored state then edited.
   void StoredLevelEdited(const std::string& level, const std::function<std::string(std::string)>& edit) {
@@ -177,12 +198,24 @@ void GearComesHome(DamagedSaves& run) {
   EXPECT_EQ(Pieces(run.dump).at("ROT-gear1.png").state, 2) << run.dump;
 }
 
-// The tiles lie on the canvas, and a tile beside the gap slides into it.
+// The places of a puzzle's pieces in the dump: as many as its pieces when
+// they stand one a place.
+std::set<std::pair<int, int>> PlacesOf(const std::map<std::string, PieceDump>& pieces) {
+  std::set<std::pair<int, int>> places;
+  for (const auto& [name, piece] : pieces) places.insert({piece.x, piece.y});
+  return places;
+}
+
+// The tiles lie on the board's squares, one a square (120 apart about the
+// canvas's centre), and a tile beside the gap slides into it.
 void TileSlidesIntoTheGap(DamagedSaves& run) {
   run.Play(DamagedSaves::Again("sld_tiles") + "dump pieces\nquit\n");
   const std::map<std::string, PieceDump> before = Pieces(run.dump);
   ASSERT_EQ(before.size(), 9u) << run.dump;
-  EveryPieceOnTheCanvas(before, run.dump);
+  std::set<std::pair<int, int>> squares;
+  for (const int x : {392, 512, 632})
+    for (const int y : {264, 384, 504}) squares.insert({x, y});
+  EXPECT_EQ(PlacesOf(before), squares) << run.dump;
   const PieceDump gap = before.at("SLD-tile0.png");
   std::string beside;
   for (const auto& [name, tile] : before)
@@ -198,26 +231,23 @@ void TileSlidesIntoTheGap(DamagedSaves& run) {
   EXPECT_EQ(after.at(beside).y, gap.y) << beside << "\n" << run.dump;
 }
 
-// The panes lie on the canvas, and the damaged pane swaps with another.
-void PanesSwap(DamagedSaves& run) {
-  run.Play(DamagedSaves::Again("flp_window") + "dump pieces\nquit\n");
-  const std::map<std::string, PieceDump> before = Pieces(run.dump);
+// The panes stand on the window's six places, one a place, as the shuffle
+// leaves them: none at home. The panes on the top row's first two places,
+// tapped, swap.
+void PanesShuffledAfresh(DamagedSaves& run) {
+  run.Play(DamagedSaves::Again("flp_window") + Mark(0) + "dump pieces\n" + TapAt(388, 280) + "wait frames 2\n" +
+           TapAt(512, 280) + "wait frames 2\n" + Mark(1) + "dump pieces\nquit\n");
+  const std::map<std::string, PieceDump> before = Pieces(Section(run.dump, 0)), after = Pieces(Section(run.dump, 1));
   ASSERT_EQ(before.size(), 6u) << run.dump;
-  EveryPieceOnTheCanvas(before, run.dump);
-  const PieceDump one = before.at("FLP-pane1.png");
-  ASSERT_EQ(one.x, 0) << run.dump;
-  // Pane 2 unless it is home (at 512, 280), where it takes no taps.
-  const std::string other = before.at("FLP-pane2.png").x == 512 && before.at("FLP-pane2.png").y == 280
-                                ? "FLP-pane3.png"
-                                : "FLP-pane2.png";
-  const PieceDump second = before.at(other);
-  run.Play(DamagedSaves::Again("flp_window") + TapAt(4, one.y) + "wait frames 2\n" + TapAt(second.x, second.y) +
-           "wait frames 2\ndump pieces\nquit\n");
-  const std::map<std::string, PieceDump> after = Pieces(run.dump);
-  EXPECT_EQ(after.at("FLP-pane1.png").x, second.x) << run.dump;
-  EXPECT_EQ(after.at("FLP-pane1.png").y, second.y) << run.dump;
-  EXPECT_EQ(after.at(other).x, one.x) << run.dump;
-  EXPECT_EQ(after.at(other).y, one.y) << run.dump;
+  const std::set<std::pair<int, int>> places{{388, 280}, {512, 280}, {636, 280}, {388, 488}, {512, 488}, {636, 488}};
+  EXPECT_EQ(PlacesOf(before), places) << run.dump;
+  for (const auto& [name, pane] : before) {
+    EXPECT_EQ(pane.state, 0) << name << "\n" << run.dump;
+    const PieceDump& swapped = after.at(name);
+    if (pane.y == 280 && pane.x == 388) EXPECT_EQ(swapped.x, 512) << name << "\n" << run.dump;
+    else if (pane.y == 280 && pane.x == 512) EXPECT_EQ(swapped.x, 388) << name << "\n" << run.dump;
+    else EXPECT_EQ(swapped.x, pane.x) << name << "\n" << run.dump;
+  }
 }
 
 // The stars go on from the first: none is solved or hidden by the load, and a
@@ -644,9 +674,64 @@ INSTANTIATE_TEST_SUITE_P(
              TileSlidesIntoTheGap,
              "ERROR(krINode::s32Load) saved game: levdat:sld_tiles SLD-tile2.png speed=\"-2147483648\" is outside 1 "
              "to 1024; 1 is used."},
+        // Stored boards no moves finish: each is dropped and the puzzle built
+        // afresh.
+        Case{"SlideTilesSwapped",
+             [](DamagedSaves& run) {
+               run.StoredPiecesEdited("sld_tiles", {"SLD-tile1.png", "SLD-tile2.png"}, [](DamagedSaves::Blocks& tiles) {
+                 std::swap(tiles[0][1], tiles[1][1]);
+                 std::swap(tiles[0][2], tiles[1][2]);
+               });
+             },
+             TileSlidesIntoTheGap,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:sld_tiles leaves the level unplayable (the slide "
+             "puzzle can never be finished: its tiles stand one swap away from every board its moves reach); the "
+             "level is built afresh."},
+        Case{"SlideTileAPixelOff",
+             [](DamagedSaves& run) {
+               run.StoredPiecesEdited("sld_tiles", {"SLD-tile1.png"}, [](DamagedSaves::Blocks& tiles) {
+                 tiles[0][1] = std::to_string(std::stoi(tiles[0][1]) + 1);
+               });
+             },
+             TileSlidesIntoTheGap,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:sld_tiles leaves the level unplayable (the slide "
+             "puzzle can never be finished: SLD-tile1.png lies on no place of the board); the level is built "
+             "afresh."},
+        Case{"SlideTwoTilesWithOneHome",
+             [](DamagedSaves& run) {
+               run.StoredPiecesEdited("sld_tiles", {"SLD-tile1.png", "SLD-tile2.png"}, [](DamagedSaves::Blocks& tiles) {
+                 tiles[0][3] = tiles[1][3];
+                 tiles[0][4] = tiles[1][4];
+               });
+             },
+             TileSlidesIntoTheGap,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:sld_tiles leaves the level unplayable (the slide "
+             "puzzle can never be finished: SLD-tile1.png and SLD-tile2.png have one home); the level is built "
+             "afresh."},
+        Case{"FlipPanesOnOnePlace",
+             [](DamagedSaves& run) {
+               run.StoredPiecesEdited("flp_window", {"FLP-pane1.png", "FLP-pane2.png"}, [](DamagedSaves::Blocks& panes) {
+                 panes[0][1] = panes[1][1];
+                 panes[0][2] = panes[1][2];
+               });
+             },
+             PanesShuffledAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:flp_window leaves the level unplayable (the "
+             "flip-saw can never be finished: FLP-pane1.png and FLP-pane2.png lie on one place); the level is built "
+             "afresh."},
+        Case{"FlipPaneAPixelOff",
+             [](DamagedSaves& run) {
+               run.StoredPiecesEdited("flp_window", {"FLP-pane1.png"}, [](DamagedSaves::Blocks& panes) {
+                 panes[0][2] = std::to_string(std::stoi(panes[0][2]) + 1);
+               });
+             },
+             PanesShuffledAfresh,
+             "ERROR(krIHogLevel::levelStateLoad) saved game: levdat:flp_window leaves the level unplayable (the "
+             "flip-saw can never be finished: FLP-pane1.png lies on no place of the picture); the level is built "
+             "afresh."},
         Case{"FlipPaneFarLeft",
              [](DamagedSaves& run) { run.StoredPieceDamaged("flp_window", "FLP-pane1.png", 1, "-2147483648"); },
-             PanesSwap,
+             PanesShuffledAfresh,
              "ERROR(krINode::pointFromStr) saved game: levdat:flp_window FLP-pane1.png x=\"-2147483648\" is outside "
              "-512 to 512; -512 is used."},
         Case{"CurrentSceneOutsideTheGame",
@@ -767,6 +852,14 @@ INSTANTIATE_TEST_SUITE_P(
              [](DamagedSaves& run) { LevelNotPlayed(run, "jtd_stars"); },
              "ERROR(krIHogLevel::load) scenes/jtd_stars/: JTD-3.png cannot be reached: it has no picture to tap; the "
              "level cannot be played, going to the main menu."},
+        // Puzzles whose files leave a piece the solution needs out.
+        Case{"PuzzleWhoseGapIsListedBeforeTheBackground",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "sld_tiles", "coords.txt", LineFirst("sld_tiles", "SLD-tile0.png,120,120"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "sld_tiles"); },
+             "ERROR(krIHogLevel::load) scenes/sld_tiles/: the slide puzzle can never be finished: no tile named "
+             "SLD-tile0 is its gap; the level cannot be played, going to the main menu."},
         Case{"TwoPlayersOnOneFile",
              [](DamagedSaves& run) {
                run.WorkWrite("global.txt", kThreeOnOneFile);

@@ -333,7 +333,8 @@ krStr krIHogLevel::builtFault() {
       if (!fault.empty()) return fault;
     }
   if (const krStr fault = locksToOpenFault(reach); !fault.empty()) return fault;
-  return reach.piecesFault();
+  if (const krStr fault = reach.piecesFault(); !fault.empty()) return fault;
+  return krIMinigameComponent::puzzlesFinishFault(*this);
 }
 
 // An instant-inventory level ends once every lock is open.
@@ -381,6 +382,7 @@ krStr krIHogLevel::storedStateFault() {
   }
   if (const krStr fault = locksToOpenFault(reach); !fault.empty()) return fault;
   if (const krStr fault = reach.piecesFault(); !fault.empty()) return fault;
+  if (const krStr fault = krIMinigameComponent::puzzlesFinishFault(*this); !fault.empty()) return fault;
   const auto* checker =
       static_cast<krCLevelCompleteCheckerComponent*>(componentGet(krNIds::krCLevelCompleteCheckerComponent));
   if (!checker || !congrats) return krStr();

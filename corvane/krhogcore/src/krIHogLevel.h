@@ -146,15 +146,17 @@ class krIHogLevel : public krIMessageListenerEntity {
   // What keeps the level as its files built it from being played to its
   // end, or empty: too few items left for its list (whatever left lines of
   // its coordinates out), or something it waits for out of the player's
-  // reach (what a list takes, a lock to open, a puzzle piece).
+  // reach (what a list takes, a lock to open, a puzzle piece), or a puzzle
+  // no moves can finish.
   krStr builtFault();
   // On an instant-inventory level, a lock still to open that cannot be
   // opened (krCLevelReach::lockFault), or empty.
   krStr locksToOpenFault(krCLevelReach& reach);
   // What keeps the level as loaded from being played to its end, or empty:
   // it, its picture or HUD hidden, a list hidden, done unplayed or that
-  // cannot end, something it waits for out of reach, an end celebrated
-  // that was not reached or reached without its celebration.
+  // cannot end, something it waits for out of reach, a puzzle no moves can
+  // finish, an end celebrated that was not reached or reached without its
+  // celebration.
   krStr storedStateFault();
 
   std::vector<krCSubSceneComponent*> mSubScenes;

@@ -103,6 +103,14 @@ void krCFlipsawMinigameComponent::stateLoad(krStr& text) {
   placeCheck(false);
 }
 
+krStr krCFlipsawMinigameComponent::finishFault() const {
+  std::vector<Placed> placed;
+  for (const krCFlipsawMinigameComponent* piece : levelPiecesGet<krCFlipsawMinigameComponent>())
+    placed.push_back({piece->mEntity, piece->mEntity->posGet(), piece->mHome});
+  const krStr fault = placesFault(placed, "picture");
+  return fault.empty() ? fault : krStr("the flip-saw can never be finished: ") + fault;
+}
+
 void krCFlipsawMinigameComponent::messagesRegister() {
   krIMinigameComponent::messagesRegister();
   puzzleMessagesRegister({&krNIds::FlipsawPieceSelected}, true);

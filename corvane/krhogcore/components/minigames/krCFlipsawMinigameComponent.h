@@ -29,6 +29,9 @@ class krCFlipsawMinigameComponent : public krIMinigameComponent {
   void minigameInitialise(const krCVariableTable& levelSettings) override;
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
+  // A swap keeps the places the panes stand on: the picture comes together
+  // only while they stand on its places, one a place as the homes lie.
+  krStr finishFault() const override;
 
   void messagesRegister() override;
   void messagesDeregister() override;

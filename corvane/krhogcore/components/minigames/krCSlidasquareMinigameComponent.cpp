@@ -260,3 +260,132 @@ void krCSlidasquareMinigameComponent::stateLoad(krStr& text) {
   speedSet(storedNumberLoad(text, "speed", 1, most));
   gapFind();
 }
+
+krStr krCSlidasquareMinigameComponent::finishFault() const {
+  const Board& board = boardGet();
+  const krStr whole("the slide puzzle can never be finished: ");
+  if (!board.gap) return whole + "no tile named SLD-tile0 is its gap";
+  std::vector<Placed> placed;
+  placed.reserve(board.tiles.size());
+  for (const krCSlidasquareMinigameComponent* tile : board.tiles)
+    placed.push_back({tile->mEntity, tile->mEntity->posGet(), tile->mHome});
+  krStr fault = placesFault(placed, "board");
+  if (fault.empty()) fault = movesFault(board);
+  return fault.empty() ? fault : whole + fault;
+}
+
+// The board's places are the tiles' homes, the gap's among them. A move
+// swaps the gap with a tile beside it (on its row or column, within the
+// tile's size): the tiles' order, the gap counted as a tile, turns from odd
+// to even or back, and the gap steps to a place beside the one it left.
+// Where places beside each other alternate in colour, as a chequer's squares
+// do (a board of rows and columns, as the game's), the gap's step also
+// changes its colour: the order is odd exactly when the gap stands on the
+// other colour than its home's, on every board the moves reach from the
+// picture. A board of rows and columns is reached from every board that
+// keeps this; on a board of another shape the rule still tells boards the
+// moves cannot reach, and tiles cannot cross between parts no move joins.
+// The picture is made only by a move that lands: a gap with no place beside
+// it leaves the puzzle as it stands for good.
+krStr krCSlidasquareMinigameComponent::movesFault(const Board& board) {
+  const size_t n = board.tiles.size();
+  size_t gap = n;
+  krPoint reach(0, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (board.entities[i] == board.gap) gap = i;
+    else reach = krPoint(std::max(reach.x, board.sizes[i].x), std::max(reach.y, board.sizes[i].y));
+  }
+  if (gap == n) return krStr();
+  // The places, each home once, and the tiles' homes among them.
+  std::map<std::pair<s32, s32>, size_t> placeAt;
+  std::vector<krPoint> places;
+  std::vector<size_t> homeOf(n);
+  for (size_t i = 0; i < n; ++i) {
+    const krPoint& home = board.tiles[i]->mHome;
+    const auto known = placeAt.emplace(std::make_pair(home.x, home.y), places.size());
+    if (known.second) places.push_back(home);
+    homeOf[i] = known.first->second;
+  }
+  const size_t count = places.size();
+  // The places a move joins, each to those beside it.
+  std::map<s32, std::vector<size_t>> rows, columns;
+  for (size_t p = 0; p < count; ++p) {
+    rows[places[p].y].push_back(p);
+    columns[places[p].x].push_back(p);
+  }
+  std::vector<std::vector<size_t>> beside(count);
+  const auto join = [&](std::map<s32, std::vector<size_t>>& lines, bool alongX) {
+    const auto along = [&](size_t p) { return alongX ? places[p].x : places[p].y; };
+    const s64 most = alongX ? reach.x : reach.y;
+    for (auto& [line, onIt] : lines) {
+      std::sort(onIt.begin(), onIt.end(), [&](size_t a, size_t b) { return along(a) < along(b); });
+      for (size_t a = 0; a < onIt.size(); ++a)
+        for (size_t b = a + 1; b < onIt.size() && s64(along(onIt[b])) - along(onIt[a]) <= most; ++b) {
+          beside[onIt[a]].push_back(onIt[b]);
+          beside[onIt[b]].push_back(onIt[a]);
+        }
+    }
+  };
+  join(rows, true);
+  join(columns, false);
+  std::vector<size_t> standsOn(n);
+  for (size_t i = 0; i < n; ++i) {
+    const krPoint at = board.entities[i]->posGet();
+    standsOn[i] = placeAt.at({at.x, at.y});
+  }
+  const bool unsolved = std::any_of(board.tiles.begin(), board.tiles.end(),
+                                    [](const krCSlidasquareMinigameComponent* tile) { return tile->stateGet() == kUnsolved; });
+  if (unsolved && beside[standsOn[gap]].empty()) return krStr("no tile can slide into its gap");
+  // Tiles that share a home may stand there in either order: no order of
+  // such a board is told apart, and its places alone are judged.
+  if (count != n) return krStr();
+  // The parts the moves join, each place's colour, and whether each part
+  // alternates in colour throughout.
+  std::vector<size_t> part(count, count);
+  std::vector<u8> colour(count, 0);
+  std::vector<bool> chequered;
+  for (size_t first = 0; first < count; ++first) {
+    if (part[first] != count) continue;
+    const size_t id = chequered.size();
+    chequered.push_back(true);
+    std::vector<size_t> open{first};
+    part[first] = id;
+    while (!open.empty()) {
+      const size_t at = open.back();
+      open.pop_back();
+      for (const size_t next : beside[at]) {
+        if (part[next] == count) {
+          part[next] = id;
+          colour[next] = colour[at] ^ 1;
+          open.push_back(next);
+        } else if (colour[next] == colour[at]) {
+          chequered[id] = false;
+        }
+      }
+    }
+  }
+  const size_t gapPart = part[standsOn[gap]];
+  for (size_t i = 0; i < n; ++i) {
+    // Only tiles of the gap's part move, and none leaves its part.
+    const bool home = standsOn[i] == homeOf[i];
+    if (part[standsOn[i]] != part[homeOf[i]] || (!home && part[homeOf[i]] != gapPart))
+      return board.entities[i]->nameGet() + " stands where no moves take it home";
+  }
+  if (!chequered[gapPart]) return krStr();
+  // Each place is one tile's home: the order is the tiles' places as a
+  // rearrangement of their homes, each tile taking the place of the tile
+  // whose home it stands on.
+  std::vector<size_t> homedAt(count);
+  for (size_t i = 0; i < n; ++i) homedAt[homeOf[i]] = i;
+  size_t cycles = 0;
+  std::vector<bool> seen(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    if (seen[i]) continue;
+    ++cycles;
+    for (size_t at = i; !seen[at]; at = homedAt[standsOn[at]]) seen[at] = true;
+  }
+  const bool orderOdd = (n - cycles) % 2 == 1;
+  const bool gapOnOtherColour = colour[standsOn[gap]] != colour[homeOf[gap]];
+  if (orderOdd != gapOnOtherColour) return krStr("its tiles stand one swap away from every board its moves reach");
+  return krStr();
+}

@@ -39,6 +39,9 @@ class krCSlidasquareMinigameComponent : public krIMinigameComponent {
   void minigameInitialise(const krCVariableTable& levelSettings) override;
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
+  // The tiles on the board's places, one a place, the gap among them, in an
+  // order the moves reach the picture from.
+  krStr finishFault() const override;
 
  private:
   // The level's tiles in list order with their sprites' sizes, and the gap
@@ -63,6 +66,9 @@ class krCSlidasquareMinigameComponent : public krIMinigameComponent {
   void gapFind();
   void gapFind(const Board& board);
   void scramblePass(Board& board);
+  // Whether the moves bring the tiles, each on a place of the board, back
+  // to their homes: empty when they may, else why not.
+  static krStr movesFault(const Board& board);
   // True when every tile is home (the puzzle is then solved).
   bool completionCheck();
   // Starts the tile's slide into the gap; false when it lies away from it.

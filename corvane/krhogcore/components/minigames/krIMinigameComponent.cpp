@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "krappcore/krIAudioManager.h"
 #include "krappcore/krIDisplay.h"
@@ -97,6 +99,47 @@ void krIMinigameComponent::storedStatesSettle(krCEntity& level) {
     if (krIMinigameComponent* piece = get(entity)) piece->storedStateSettle();
 }
 
+krStr krIMinigameComponent::puzzlesFinishFault(krCEntity& level) {
+  std::vector<const std::type_info*> asked;
+  for (krCEntity* entity : level.entitiesWithComponentTypesGet(krNMinigameTypes::typesGet())) {
+    const krIMinigameComponent* piece = get(entity);
+    if (!piece || !piece->mSetUp) continue;
+    const std::type_info* type = &typeid(*piece);
+    if (std::find(asked.begin(), asked.end(), type) != asked.end()) continue;
+    asked.push_back(type);
+    krStr fault = piece->finishFault();
+    if (!fault.empty()) return fault;
+  }
+  return krStr();
+}
+
+krStr krIMinigameComponent::placesFault(const std::vector<Placed>& pieces, const char* whole) {
+  struct Place {
+    std::vector<const krCEntity*> homes, here;
+  };
+  std::map<std::pair<s32, s32>, Place> places;
+  for (const Placed& piece : pieces) {
+    places[{piece.home.x, piece.home.y}].homes.push_back(piece.entity);
+    places[{piece.at.x, piece.at.y}].here.push_back(piece.entity);
+  }
+  const auto placeOf = [&](const krPoint& at) -> const Place& { return places.at({at.x, at.y}); };
+  const auto two = [](const std::vector<const krCEntity*>& of) { return of[0]->nameGet() + " and " + of[1]->nameGet(); };
+  // The pieces are counted alike on every place, so a place short of its
+  // pieces has its pieces standing elsewhere: on a place short of homes, or
+  // on none.
+  for (const Placed& piece : pieces) {
+    const Place& home = placeOf(piece.home);
+    if (home.homes.size() > home.here.size() && home.homes.size() > 1) return two(home.homes) + " have one home";
+  }
+  for (const Placed& piece : pieces)
+    if (placeOf(piece.at).homes.empty()) return piece.entity->nameGet() + " lies on no place of the " + whole;
+  for (const Placed& piece : pieces) {
+    const Place& at = placeOf(piece.at);
+    if (at.here.size() > at.homes.size()) return two(at.here) + " lie on one place";
+  }
+  return krStr();
+}
+
 krCEntity* krIMinigameComponent::levelEntityGet() const {
   krCEntity* top = mEntity;
   for (krINode* at = mEntity; at; at = at->parentGet()) {
@@ -178,6 +221,7 @@ void krIMinigameComponent::setUpRunPiecesKeep(const krCEntity* level, const std:
 
 void krIMinigameComponent::minigameRestart(const krCVariableTable& levelSettings) {
   mState = kUnsolved;
+  mSetUp = true;
   minigameInitialise(levelSettings);
 }
 

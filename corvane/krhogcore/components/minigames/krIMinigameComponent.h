@@ -75,6 +75,18 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   virtual void storedStateSettle() {}
   // storedStateSettle for every piece of the level, in the level's order.
   static void storedStatesSettle(krCEntity& level);
+  // Why the puzzle, as its pieces stand, can never be finished by any moves
+  // a player makes: "the <puzzle> can never be finished: <why>", empty when
+  // it can. A piece answers for its whole puzzle; the level asks it of what
+  // its files built and again of what a stored state loaded, so both are
+  // judged alike. A rotate or spot-the-difference puzzle always can: a piece
+  // turns to each step, a difference is found by any of its areas, and a
+  // ring's steps are settled whole.
+  virtual krStr finishFault() const { return krStr(); }
+  // finishFault of the first set-up piece of each puzzle of the level, in
+  // the level's order: the first fault, or empty. A piece never set up (a
+  // line the map builds) belongs to no puzzle played.
+  static krStr puzzlesFinishFault(krCEntity& level);
   // Clears the puzzle's own level-wide state before a reset.
   virtual void onLevelReset() {}
   virtual void minigameInitialise(const krCVariableTable& levelSettings) = 0;
@@ -102,6 +114,17 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   // nearer bound is used.
   krPoint storedPlaceLoad(krStr& text, const char* what, const krPoint& home) const;
   s32 storedNumberLoad(krStr& text, const char* what, s32 low, s32 high, bool* told = nullptr) const;
+  // A puzzle whose pieces change places with each other (a flip-saw, a
+  // slide) has the places its pieces' homes make, and no other: it can be
+  // finished only while its pieces stand on those places, as many on each as
+  // have it for their home. Empty when they do, else which pieces do not,
+  // the places named as of the `whole` ("picture", "board").
+  struct Placed {
+    const krCEntity* entity;
+    krPoint at;
+    krPoint home;
+  };
+  static krStr placesFault(const std::vector<Placed>& pieces, const char* whole);
   // A stored state of the whole puzzle that no piece's own bounds catch (its
   // pieces disagree, or lie so that it cannot be solved), told as one line
   // with the level's entry in the player's file.
@@ -140,6 +163,8 @@ class krIMinigameComponent : public krIGestureHandlingComponent {
   void hogSend(const krCUniqueId& type);
 
   bool mInputFrozen = false;
+  // Set up for play by its level (never, on the map).
+  bool mSetUp = false;
   State mState = kUnsolved;
   s32 mEffectsRunning = 0;
   bool mHogRegistered = false;
