@@ -1,8 +1,9 @@
 // Puzzles that no moves can finish. Built from its files, such a level is
 // refused with one line; loaded from a stored state, the state is dropped
 // with one line and the puzzle built afresh. Each kind judges its own
-// pieces: flip-saw panes and slide tiles on their places, one a place, and
-// the slide's gap there.
+// pieces: dots numbered from 1 without a gap, cards in pairs, jigsaw homes
+// where a drop places a piece, flip-saw panes and slide tiles on their
+// places, one a place.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -41,9 +42,43 @@ TEST_P(BuiltPuzzles, AreRefusedWithOneLineWhenNoMovesFinishThem) {
       << Output();
 }
 
+// Pieces of 20 x 20 on the fixture's canvas of 320 x 240: a dragged piece
+// keeps within 150 of the centre across and 110 down.
 INSTANTIATE_TEST_SUITE_P(
     Files, BuiltPuzzles,
     ::testing::Values(
+        Built{"DotsWithoutThree",
+              {{"JTD-1.png", -40, 0, 10, 10}, {"JTD-2.png", 0, 0, 10, 10}, {"JTD-4.png", 40, 0, 10, 10}},
+              "the join-the-dots can never be finished: no dot is numbered 3"},
+        Built{"TwoDotsNumberedTwo",
+              {{"JTD-1.png", -40, 0, 10, 10}, {"JTD-2.png", 0, 0, 10, 10}, {"JTD-02.png", 40, 0, 10, 10}},
+              "the join-the-dots can never be finished: JTD-2.png and JTD-02.png are both dot 2"},
+        Built{"ADotNumberedNought",
+              {{"JTD-0.png", -40, 0, 10, 10}, {"JTD-1.png", 0, 0, 10, 10}},
+              "the join-the-dots can never be finished: JTD-0.png is numbered 0, before the first dot"},
+        Built{"DotsFromOneAndADecoy",
+              {{"JTD-1.png", -40, 0, 10, 10}, {"JTD-2.png", 0, 0, 10, 10}, {"JTD-dummy.png", 40, 0, 10, 10}},
+              ""},
+        Built{"ACardWithoutItsTwin",
+              {{"PRS-card1a.png", -40, 0, 20, 20}, {"PRS-card1b.png", 0, 0, 20, 20}, {"PRS-card2a.png", 40, 0, 20, 20}},
+              "the pairs can never be finished: PRS-card2a.png has no pair"},
+        Built{"ThreeCardsOfANumber",
+              {{"PRS-card1a.png", -40, 0, 20, 20}, {"PRS-card1b.png", 0, 0, 20, 20}, {"PRS-card1c.png", 40, 0, 20, 20}},
+              "the pairs can never be finished: 3 cards are numbered 1, one of them without a pair"},
+        Built{"FourCardsOfANumber",
+              {{"PRS-card1a.png", -60, 0, 20, 20},
+               {"PRS-card1b.png", -20, 0, 20, 20},
+               {"PRS-card1c.png", 20, 0, 20, 20},
+               {"PRS-card1d.png", 60, 0, 20, 20}},
+              ""},
+        Built{"AJigsawHomeOffTheScreen",
+              {{"JIG-1.png", 0, 0, 20, 20}, {"JIG-2.png", 200, 0, 20, 20}},
+              "the jigsaw can never be finished: JIG-2.png's home lies off the screen, where no drop places it"},
+        Built{"AJigsawHomeBelowTheScreen",
+              {{"JIG-1.png", 0, 126, 20, 20}},
+              "the jigsaw can never be finished: JIG-1.png's home lies off the screen, where no drop places it"},
+        // A drop at the edge, 15 short of the home, snaps the piece home.
+        Built{"AJigsawHomeWithinTheSnapOfTheEdge", {{"JIG-1.png", -165, 125, 20, 20}}, ""},
         Built{"ASlideWithoutItsGap",
               {{"SLD-tile1.png", -20, 0, 20, 20}, {"SLD-tile2.png", 0, 0, 20, 20}, {"SLD-tile3.png", 20, 0, 20, 20}},
               "the slide puzzle can never be finished: no tile named SLD-tile0 is its gap"}),

@@ -13,17 +13,17 @@
 // the least progress they agree on; a current scene that cannot be shown (a
 // layout that is no screen, a level whose page, whose lines' background or
 // whose close-up button, key or dot picture cannot be loaded among them, a
-// puzzle whose files leave out a piece its end needs) gives the main menu with
-// a new game and no Continue; a map whose button to the next level cannot be
-// tapped (off the screen, its picture unreadable, its line before the
-// background) leaves it out and leads on by its Continue, its other buttons
-// playing; a list of players that cannot be read keeps the player's file
-// beside it and gives the next new player a file of their own, and two players
-// listed on one file each keep their own; a count below 0 gives nothing; a play
-// time past its count is held at the top and never passes for a short one; the
-// player's coins, counts and best score are held within 0 (-1 for the run of
-// hint-free levels) and the 32-bit top, stored so, and paid into without
-// wrapping.
+// puzzle whose files leave out a piece its end needs or lay a home where no
+// drop places it) gives the main menu with a new game and no Continue; a map
+// whose button to the next level cannot be tapped (off the screen, its
+// picture unreadable, its line before the background) leaves it out and leads
+// on by its Continue, its other buttons playing; a list of players that cannot
+// be read keeps the player's file beside it and gives the next new player a
+// file of their own, and two players listed on one file each keep their own; a
+// count below 0 gives nothing; a play time past its count is held at the top
+// and never passes for a short one; the player's coins, counts and best score
+// are held within 0 (-1 for the run of hint-free levels) and the 32-bit top,
+// stored so, and paid into without wrapping.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -853,6 +853,28 @@ INSTANTIATE_TEST_SUITE_P(
              "ERROR(krIHogLevel::load) scenes/jtd_stars/: JTD-3.png cannot be reached: it has no picture to tap; the "
              "level cannot be played, going to the main menu."},
         // Puzzles whose files leave a piece the solution needs out.
+        Case{"PuzzleWhoseDotIsListedBeforeTheBackground",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "jtd_stars", "coords.txt", LineFirst("jtd_stars", "JTD-3.png,160,-192"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "jtd_stars"); },
+             "ERROR(krIHogLevel::load) scenes/jtd_stars/: the join-the-dots can never be finished: no dot is numbered "
+             "3; the level cannot be played, going to the main menu."},
+        Case{"PuzzleWhoseCardIsListedBeforeTheBackground",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "prs_cards", "coords.txt", LineFirst("prs_cards", "PRS-card1a.png,-200,-110"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "prs_cards"); },
+             "ERROR(krIHogLevel::load) scenes/prs_cards/: the pairs can never be finished: PRS-card1b.png has no pair; "
+             "the level cannot be played, going to the main menu."},
+        Case{"PuzzleWhoseJigsawHomeLiesOffTheScreen",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "jig_harbour", "coords.txt",
+                                CoordsLineChanged("jig_harbour", "JIG-part1.png,-160,-208", "JIG-part1.png,-1600,-208"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "jig_harbour"); },
+             "ERROR(krIHogLevel::load) scenes/jig_harbour/: the jigsaw can never be finished: JIG-part1.png's home lies "
+             "off the screen, where no drop places it; the level cannot be played, going to the main menu."},
         Case{"PuzzleWhoseGapIsListedBeforeTheBackground",
              [](DamagedSaves& run) {
                LevelFileDamaged(run, "sld_tiles", "coords.txt", LineFirst("sld_tiles", "SLD-tile0.png,120,120"));

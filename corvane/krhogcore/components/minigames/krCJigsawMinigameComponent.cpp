@@ -123,6 +123,23 @@ void krCJigsawMinigameComponent::onDragStart(const PointerRecord&) {
   mEntity->bringToFrontOfSiblings();
 }
 
+krPoint krCJigsawMinigameComponent::draggedPlaceGet(const krPoint& at, float angle) const {
+  const krIDisplay* display = krIDisplay::instanceGet();
+  const s32 canvasW = display ? display->visibleCanvasWidthGet() : 0;
+  const s32 canvasH = display ? display->visibleCanvasHeightGet() : 0;
+  auto* sprite = static_cast<krCSpriteComponent*>(mEntity->componentGet(krNIds::krCSpriteComponent));
+  const float w = sprite ? static_cast<float>(sprite->widthGet()) : 0.0f;
+  const float h = sprite ? static_cast<float>(sprite->heightGet()) : 0.0f;
+  // The piece's extent as turned, so that a turned piece stays inside too.
+  // (Two sines rather than a sine and a cosine, which the compiler would
+  // join into one call the module may not import.)
+  const float s = std::fabs(std::sin(angle)), c = std::fabs(std::sin(angle + kPi / 2.0f));
+  const s32 halfW = static_cast<s32>(std::lround((w * c + h * s) / 2.0f));
+  const s32 halfH = static_cast<s32>(std::lround((w * s + h * c) / 2.0f));
+  return krPoint(clamped(at.x, halfW - canvasW / 2, canvasW / 2 - halfW),
+                 clamped(at.y, halfH - canvasH / 2, canvasH / 2 - halfH));
+}
+
 void krCJigsawMinigameComponent::onDragMove(const krPoint& world) {
   const krPoint p = parentPointGet(world);
   const krIDisplay* display = krIDisplay::instanceGet();
@@ -131,22 +148,9 @@ void krCJigsawMinigameComponent::onDragMove(const krPoint& world) {
   // The visible canvas's top-left corner line is where some pointers report
   // a release outside the window: not a place to drop a piece.
   if (p.x == -canvasW / 2 || p.y == -canvasH / 2) return;
-  auto* sprite = static_cast<krCSpriteComponent*>(mEntity->componentGet(krNIds::krCSpriteComponent));
-  const float w = sprite ? static_cast<float>(sprite->widthGet()) : 0.0f;
-  const float h = sprite ? static_cast<float>(sprite->heightGet()) : 0.0f;
-  // The piece's extent as turned, so that a turned piece stays inside too.
-  // (Two sines rather than a sine and a cosine, which the compiler would
-  // join into one call the module may not import.)
-  const float angle = mEntity->angleGet();
-  const float s = std::fabs(std::sin(angle)), c = std::fabs(std::sin(angle + kPi / 2.0f));
-  const s32 halfW = static_cast<s32>(std::lround((w * c + h * s) / 2.0f));
-  const s32 halfH = static_cast<s32>(std::lround((w * s + h * c) / 2.0f));
   // The piece keeps the pressed point under the pointer, as far as the
   // visible canvas lets it; the pointer itself may go beyond.
-  krPoint at = krNPuzzlePoints::sum(p, mGrabOffset);
-  at.x = clamped(at.x, halfW - canvasW / 2, canvasW / 2 - halfW);
-  at.y = clamped(at.y, halfH - canvasH / 2, canvasH / 2 - halfH);
-  mEntity->posSet(at);
+  mEntity->posSet(draggedPlaceGet(krNPuzzlePoints::sum(p, mGrabOffset), mEntity->angleGet()));
   mGrab = p;
 }
 
@@ -186,6 +190,20 @@ void krCJigsawMinigameComponent::minigameSolve() {
   angleApply();
   completeCheck();
   completeSet(true, false);
+}
+
+krStr krCJigsawMinigameComponent::finishFault() const {
+  if (!krIDisplay::instanceGet()) return krStr();
+  for (const krCJigsawMinigameComponent* piece : levelPiecesGet<krCJigsawMinigameComponent>()) {
+    if (piece->mAtHome) continue;
+    // A piece is placed only unturned.
+    const krPoint nearest = piece->draggedPlaceGet(piece->mHome, 0.0f);
+    const krPoint d = nearest - piece->mHome;
+    if (magnitude(d.x) >= kSnapDistance || magnitude(d.y) >= kSnapDistance)
+      return krStr("the jigsaw can never be finished: ") + piece->mEntity->nameGet() +
+             "'s home lies off the screen, where no drop places it";
+  }
+  return krStr();
 }
 
 void krCJigsawMinigameComponent::stateSave(krStr& text) {

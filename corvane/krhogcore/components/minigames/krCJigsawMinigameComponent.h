@@ -36,12 +36,18 @@ class krCJigsawMinigameComponent : public krIMinigameComponent {
   void minigameInitialise(const krCVariableTable& levelSettings) override;
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
+  // A piece still to place can be dropped within the snap distance of its
+  // home, unturned: its home lies no further off the screen than that.
+  krStr finishFault() const override;
 
  private:
   void scatter(const krCVariableTable& levelSettings);
   void randomRotationSet(const krCVariableTable& levelSettings);
   void angleApply();
   krPoint parentPointGet(const krPoint& world) const;
+  // The nearest place to `at` that a drag carries the piece to, turned by
+  // `angle`: one that keeps it wholly inside the visible canvas.
+  krPoint draggedPlaceGet(const krPoint& at, float angle) const;
   // Whether a piece drawn in front of this one, and still taking input,
   // lies under the point.
   bool coveredAt(const krPoint& world);

@@ -151,6 +151,30 @@ void krCJoinTheDotsMinigameComponent::storedStateSettle() {
   }
 }
 
+krStr krCJoinTheDotsMinigameComponent::finishFault() const {
+  std::vector<const krCJoinTheDotsMinigameComponent*> numbered;
+  for (const krCJoinTheDotsMinigameComponent* dot : levelPiecesGet<krCJoinTheDotsMinigameComponent>())
+    if (dot->mNumber >= 0) numbered.push_back(dot);
+  std::stable_sort(numbered.begin(), numbered.end(),
+                   [](const krCJoinTheDotsMinigameComponent* a, const krCJoinTheDotsMinigameComponent* b) {
+                     return a->mNumber < b->mNumber;
+                   });
+  const krStr whole("the join-the-dots can never be finished: ");
+  s32 next = 1;
+  for (size_t i = 0; i < numbered.size(); ++i) {
+    const krCJoinTheDotsMinigameComponent* dot = numbered[i];
+    if (dot->mNumber < 1)
+      return whole + dot->mEntity->nameGet() + " is numbered " + krStr::s32ToStr(dot->mNumber) +
+             ", before the first dot";
+    if (i > 0 && numbered[i - 1]->mNumber == dot->mNumber)
+      return whole + numbered[i - 1]->mEntity->nameGet() + " and " + dot->mEntity->nameGet() + " are both dot " +
+             krStr::s32ToStr(dot->mNumber);
+    if (dot->mNumber != next) return whole + "no dot is numbered " + krStr::s32ToStr(next);
+    if (next < INT32_MAX) ++next;
+  }
+  return krStr();
+}
+
 s32 krCJoinTheDotsMinigameComponent::ownNumberGet() const {
   const krStr item = itemNameOf(mEntity);
   if (item.size() >= 5 && item.find("dummy") != krStr::npos) return -1;

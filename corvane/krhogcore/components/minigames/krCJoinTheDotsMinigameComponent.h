@@ -30,6 +30,9 @@ class krCJoinTheDotsMinigameComponent : public krIMinigameComponent {
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
   void storedStateSettle() override;
+  // The dots are joined from 1 up, each number once: a number left out, or
+  // one twice, stops the chain there.
+  krStr finishFault() const override;
 
   void messagesRegister() override;
   void messagesDeregister() override;

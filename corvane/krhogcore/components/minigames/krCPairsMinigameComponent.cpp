@@ -1,6 +1,7 @@
 #include "krhogcore/components/minigames/krCPairsMinigameComponent.h"
 
 #include <algorithm>
+#include <map>
 
 #include "krcore/debug/krDebugReport.h"
 #include "krcore/krCEntity.h"
@@ -80,6 +81,22 @@ void krCPairsMinigameComponent::storedStateSettle() {
         other->completeSet(false, false);
       }
   }
+}
+
+krStr krCPairsMinigameComponent::finishFault() const {
+  const std::vector<krCPairsMinigameComponent*> cards = levelPiecesGet<krCPairsMinigameComponent>();
+  std::map<s32, u32> counts;
+  for (const krCPairsMinigameComponent* card : cards) ++counts[card->mPairIndex];
+  // A number told at its last card: the one whose twin is missing.
+  for (auto card = cards.rbegin(); card != cards.rend(); ++card) {
+    const u32 count = counts[(*card)->mPairIndex];
+    if (count % 2 == 0) continue;
+    const krStr whole("the pairs can never be finished: ");
+    if (count == 1) return whole + (*card)->mEntity->nameGet() + " has no pair";
+    return whole + krStr::u32ToStr(count) + " cards are numbered " + krStr::s32ToStr((*card)->mPairIndex) +
+           ", one of them without a pair";
+  }
+  return krStr();
 }
 
 void krCPairsMinigameComponent::messagesRegister() {

@@ -27,6 +27,9 @@ class krCPairsMinigameComponent : public krIMinigameComponent {
   void stateSave(krStr& text) override;
   void stateLoad(krStr& text) override;
   void storedStateSettle() override;
+  // Cards are matched two of a number at a time: a number on an odd count
+  // of cards leaves one never matched.
+  krStr finishFault() const override;
 
   void messagesRegister() override;
   void messagesDeregister() override;
