@@ -4,15 +4,17 @@
 // builds a level (or refused, told, when too few of its items are left for
 // its list or something it waits for is out of the player's reach), played
 // a few frames, drawn, every item its pick lists list tapped (a task: the keys
-// its lock needs dragged onto it), its puzzles skipped and built again: no
-// crash, no hang, no number past its type (the sanitizer build checks that
-// part), whatever the level was built from stays inside the bounds its items,
-// pictures and puzzles rely on, and every listed item is taken by a tap on its
-// picture and every listed task by its keys, so that the level can end. Each
-// round plays from a seed of its own, and every failing round is told with its
-// seed.
+// its lock needs dragged onto it), the way to each made by a player's taps,
+// its puzzles skipped and built again: no crash, no hang, no number past its
+// type (the sanitizer build checks that part), whatever the level was built
+// from stays inside the bounds its items, pictures and puzzles rely on, what
+// the level's end waits for is in reach, and every listed item is taken by a
+// tap on its picture and every listed task by its keys, so that the level can
+// end. Each round plays from a seed of its own, and every failing round is
+// told with its seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -27,6 +29,7 @@
 
 #include "krappcore/components/krCSpriteComponent.h"
 #include "krappcore/krIDisplay.h"
+#include "krappcore/krIGestureHandlingComponent.h"
 #include "krappcore/krIInputManager.h"
 #include "krappcore/render/krCBrush.h"
 #include "krhogcore/components/gui/krCPickListGui.h"
@@ -34,6 +37,8 @@
 #include "krappcore/gui/krCDragDropComponent.h"
 #include "krhogcore/components/krCDraggableKeyComponent.h"
 #include "krhogcore/components/krCLockComponent.h"
+#include "krhogcore/components/krCSubSceneComponent.h"
+#include "krhogcore/components/krCSubSceneExitComponent.h"
 #include "krhogcore/components/krCTaskComponent.h"
 #include "krhogcore/components/krCTappableCollectableComponent.h"
 #include "krhogcore/components/krICollectableComponent.h"
@@ -117,10 +122,18 @@ class LevelFolderFuzz : public leveltest::GameLevelWorld {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  // What a round made of the level: refused, or built and played, with the
+  // names of what its listed taps took.
+  struct Played {
+    bool built = false;
+    std::set<std::string> taken;
+  };
+
   // The level built, a few frames played and drawn, its puzzles skipped, and
   // built again from what it stored; the brushes of its pages go with it, as
   // they go when the game builds its next scene.
-  void Play(const std::string& name) {
+  Played Play(const std::string& name) {
+    Played played;
     krIHogLevel* level = krIHogLevel::create(name.c_str());
     if (!level) {
       // Items left out (a page whose picture is not named right) can leave
@@ -128,12 +141,13 @@ class LevelFolderFuzz : public leveltest::GameLevelWorld {
       // without a picture leave something out of reach: that level is
       // refused, and told.
       EXPECT_EQ(OutputCount("; the level cannot be played, going to the main menu."), 1) << Output();
-      return;
+      return played;
     }
+    played.built = true;
     krINode::newNodesParent();
     ExpectInsideBounds(*level);
     for (int frame = 0; frame < 3; ++frame) Frame(level, 16);
-    ListedItemsTap(level);
+    played.taken = ListedItemsTap(level);
     level->minigameSkip();
     Frame(level, 1000);
     level->levelStateStore();
@@ -150,8 +164,9 @@ class LevelFolderFuzz : public leveltest::GameLevelWorld {
     krCBrushManager::instanceGet()->cacheClear();
     // The next round builds the level anew.
     krCHogUserSavedData::instanceGet()->strSet(krNText::LevDat + krStr(name.c_str()), krStr());
+    return played;
   }
-  // Straight to the item and to the key: the level's opening conversation,
+  // Straight to the thing and to the key: the level's opening conversation,
   // built over it, would take the pointer through the input.
   static krPointerMessageData PointerAt(const krPoint& at, bool down) {
     krPointerMessageData pointer;
@@ -160,13 +175,24 @@ class LevelFolderFuzz : public leveltest::GameLevelWorld {
     pointer.down = down;
     return pointer;
   }
-  static void ItemTap(krCEntity* item, const krPoint& at) {
-    auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(krICollectableComponent::get(item));
-    if (!tappable || dynamic_cast<krCLockComponent*>(tappable)) return;
-    krPointerMessageData pointer = PointerAt(at, true);
-    tappable->messageProcess(krNIds::pointerDown, &pointer);
-    pointer = PointerAt(at, false);
-    tappable->messageProcess(krNIds::pointerUp, &pointer);
+  // A press and its release on the thing (an item, a close-up's button, a
+  // close-up tapped beside its picture, the HUD's exit button), each handed
+  // to its listeners of the pointer, the newest first, until one takes it,
+  // as the input hands it on.
+  static void ThingTap(krCEntity* thing, const krPoint& at) {
+    for (const bool down : {true, false}) {
+      krPointerMessageData pointer = PointerAt(at, down);
+      const std::vector<krIComponent*>& components = thing->componentsGet();
+      for (auto component = components.rbegin(); component != components.rend(); ++component) {
+        const bool takesPointer = dynamic_cast<krCTappableCollectableComponent*>(*component) ||
+                                  dynamic_cast<krIGestureHandlingComponent*>(*component) ||
+                                  dynamic_cast<krCSubSceneExitComponent*>(*component) ||
+                                  dynamic_cast<krCSubSceneComponent*>(*component);
+        auto* listener = dynamic_cast<krIMessageListener*>(*component);
+        if (takesPointer && listener && listener->messageProcess(down ? krNIds::pointerDown : krNIds::pointerUp, &pointer))
+          break;
+      }
+    }
   }
   // Pressed on the key, which lifts its icon, and the icon let go on the lock.
   static void KeyDrag(krCEntity* key, const krPoint& from, const krPoint& to) {
@@ -182,36 +208,46 @@ class LevelFolderFuzz : public leveltest::GameLevelWorld {
   }
 
   // Rounds of the pick lists' filling and a tap on each item they list (a
-  // task: its keys dragged onto its lock), as long as they list one: each
-  // tap at a point of the item's picture takes it, each task whose lock and
-  // keys show is done.
-  static void ListedItemsTap(krIHogLevel* level) {
+  // task: its keys dragged onto its lock), as long as they list one, the way
+  // to each made by a player's taps: what the level's end waits for is in
+  // reach, each tap at a point of an item's picture takes it, each task is
+  // done by its keys. Says what was taken.
+  static std::set<std::string> ListedItemsTap(krIHogLevel* level) {
+    std::set<std::string> taken;
     for (int round = 0; round < 16; ++round) {
       for (int step = 0; step < 8; ++step) Update(level, 100);  // the lists fill an entry an update, 100 ms apart
-      const std::vector<listedtap::Listed> tapped = listedtap::ListedTap(*level, nullptr, SIZE_MAX, ItemTap, KeyDrag);
-      if (tapped.empty() && !Arriving(*level)) return;
+      const std::vector<listedtap::Listed> tapped = listedtap::ListedTap(*level, nullptr, SIZE_MAX, ThingTap, KeyDrag);
+      if (tapped.empty() && !Arriving(*level)) return taken;
       std::vector<const listedtap::Listed*> tasks;
       for (const listedtap::Listed& listed : tapped) {
+        const char* name = listed.item->nameGet().c_str();
+        // A level is built only when a player can reach all its end waits
+        // for; what a bonus list shows may lie out of reach.
+        if (listed.awaited) {
+          EXPECT_TRUE(listed.at) << name << " is listed and out of a player's reach";
+        }
+        if (!listed.at) continue;
         krICollectableComponent* collectable = krICollectableComponent::get(listed.item);
         if (dynamic_cast<krCTaskComponent*>(collectable)) {
-          // A damaged folder can list a task whose lock or keys it lost
-          // (cut, renamed): the level builds, but such a task is never done.
-          // Only a task whose lock and keys show is held to being done here.
-          if (listed.at) tasks.push_back(&listed);
+          tasks.push_back(&listed);
           continue;
         }
         // Taken by a tap: a lock its own way.
         auto* tappable = dynamic_cast<krCTappableCollectableComponent*>(collectable);
         if (!tappable || dynamic_cast<krCLockComponent*>(tappable)) continue;
-        EXPECT_TRUE(listed.at && tappable->isCollectionTriggered())
-            << listed.item->nameGet().c_str() << " is listed and a tap on its picture does not take it";
+        EXPECT_TRUE(tappable->isCollectionTriggered()) << name << " is listed and a tap on its picture does not take it";
+        if (tappable->isCollectionTriggered()) taken.insert(name);
       }
       for (int step = 0; step < 3; ++step) Update(level, 1000);  // the collection effects run out
       // A task is taken once its lock's own effects have run.
-      for (const listedtap::Listed* task : tasks)
-        EXPECT_TRUE(krICollectableComponent::get(task->item)->isCollectionTriggered())
-            << task->item->nameGet().c_str() << " is listed and its keys dragged onto its lock do not take it";
+      for (const listedtap::Listed* task : tasks) {
+        const bool done = krICollectableComponent::get(task->item)->isCollectionTriggered();
+        EXPECT_TRUE(done) << task->item->nameGet().c_str()
+                          << " is listed and its keys dragged onto its lock do not take it";
+        if (done) taken.insert(task->item->nameGet().c_str());
+      }
     }
+    return taken;
   }
   // An entry of a list still arriving: its item is listed once it shows.
   static bool Arriving(krIHogLevel& level) {

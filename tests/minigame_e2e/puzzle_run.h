@@ -78,14 +78,15 @@ inline void ExpectCarriedTo(const std::string& dump, const std::string& name, co
 }
 
 // Every item the probe's "tap listed" tapped (a task: whose keys it dragged
-// onto its lock) was taken: the dump, listening to
-// "CollectableEntityCollected", heard it collected.
+// onto its lock) was taken, and none was out of reach: the dump, listening
+// to "CollectableEntityCollected", heard it collected.
 inline void ExpectTappedTaken(const std::string& dump) {
   for (const std::string& tapped : Dumped(dump, "tapped")) {
     const std::string name = tapped.substr(0, tapped.find(' '));
     if (name == "none") continue;
     if (tapped.find(" out of reach") != std::string::npos) {
-      ADD_FAILURE() << name << " is listed and cannot be done: its lock or a key the lock needs is not shown\n"
+      ADD_FAILURE() << name << " is listed and out of a player's reach: no taps on shown buttons lead to its "
+                    << "picture, or it (a task: its lock, or a key on the lock's picture) does not show there\n"
                     << dump;
       continue;
     }

@@ -951,27 +951,26 @@ bool CHogProbeMain::actionRun(const std::string& line) {
   return true;
 }
 
-// Close-ups open through their own navigation, which the probe stands in for
-// by showing the item's sub-scene for the length of the tap.
+// The listed things' taps and drags, and the taps on the way to them, as a
+// hand makes them, a frame a step: a tap pressed and let go; a drag pressed
+// on the key, lifted, carried onto the lock and let go there. They play in
+// their order after this action, before the script's next line.
 void CHogProbeMain::listedTap(size_t most) {
   krCEntity* listEntity = mAppDisplay->entityFind(krStr("hogPickList"));
   if (!listEntity || !dynamic_cast<krCPickListGui*>(listEntity->componentGet(krNIds::krCPickListGui))) {
     mDump += "tapped none\n";
     return;
   }
-  const auto tap = [this](krCEntity*, const krPoint& at) {
-    pointerSend("down", at.x, at.y);
-    pointerSend("up", at.x, at.y);
+  std::vector<std::string> steps;
+  const auto step = [&steps](const char* kind, s32 x, s32 y) {
+    steps.push_back("pointer " + std::string(kind) + " " + std::to_string(x) + " " + std::to_string(y));
+    steps.push_back("wait frames 1");
   };
-  // A drag as a hand makes it, a frame a step: pressed on the key, lifted,
-  // carried onto the lock and let go there. Played after this action, before
-  // the script's next line.
-  std::vector<std::string> drags;
-  const auto drag = [&drags](krCEntity*, const krPoint& from, const krPoint& to) {
-    const auto step = [&drags](const char* kind, s32 x, s32 y) {
-      drags.push_back("pointer " + std::string(kind) + " " + std::to_string(x) + " " + std::to_string(y));
-      drags.push_back("wait frames 1");
-    };
+  const auto tap = [&step](krCEntity*, const krPoint& at) {
+    step("down", at.x, at.y);
+    step("up", at.x, at.y);
+  };
+  const auto drag = [&step](krCEntity*, const krPoint& from, const krPoint& to) {
     step("down", from.x, from.y);
     step("move", from.x, from.y + 20);
     step("move", to.x, to.y);
@@ -982,12 +981,14 @@ void CHogProbeMain::listedTap(size_t most) {
     if (!listed.keys.empty()) {
       mDump += " by";
       for (const krCEntity* key : listed.keys) mDump += " " + std::string(key->nameGet());
+    } else if (!listed.at) {
+      mDump += " out of reach";
     } else if (dynamic_cast<const krCTaskComponent*>(krICollectableComponent::get(listed.item))) {
-      mDump += listed.at ? " by its lock opening" : " out of reach";
+      mDump += " by its lock opening";
     }
     mDump += "\n";
   }
-  mScript.insert(mScript.begin() + static_cast<std::ptrdiff_t>(mNextLine), drags.begin(), drags.end());
+  mScript.insert(mScript.begin() + static_cast<std::ptrdiff_t>(mNextLine), steps.begin(), steps.end());
 }
 
 }  // namespace
