@@ -383,6 +383,48 @@ TEST_F(LevelFolderFuzz, AMapLineDamagedIntoAPuzzlePieceBuildsAndPlays) {
   RomWrite("scenes/map/coords.txt", coords);
 }
 
+// The library's key, or the box it opens, moved into the shelf's close-up:
+// a key is dragged on the picture it lies on and dropped onto a lock of that
+// picture alone, so the box's task cannot be done, and the level is refused,
+// told once. Both moved, the task is done in the shelf, which its button
+// opens.
+TEST_F(LevelFolderFuzz, AKeyApartFromItsLockIsRefusedAndOneBesideItOpensIt) {
+  const char kKey[] = "INS-key.png,420,-20\n", kBox[] = "PRE-key-open_box+box.png,300,200\n";
+  const struct {
+    std::vector<const char*> moved;
+    const char* refusal;  // null: the level plays
+  } cases[] = {
+      {{kKey},
+       "TSK-open_box.png cannot be reached: its key INS-key.png lies on SubScene1 and the lock on SubScene0: a key is "
+       "dragged only onto a lock of its own picture; the level cannot be played"},
+      {{kBox},
+       "TSK-open_box.png cannot be reached: its key INS-key.png lies on SubScene0 and the lock on SubScene1: a key is "
+       "dragged only onto a lock of its own picture; the level cannot be played"},
+      {{kKey, kBox}, nullptr},
+  };
+  const std::string file = "scenes/library/coords.txt", coords = RomRead(file), shelf = "BackgroundShelf.png,0,0\n";
+  for (const auto& c : cases) {
+    std::string damaged = coords;
+    for (const std::string line : c.moved) {
+      ASSERT_NE(damaged.find(line), std::string::npos) << damaged;
+      damaged.erase(damaged.find(line), line.size());
+      damaged.insert(damaged.find(shelf) + shelf.size(), line);
+    }
+    SCOPED_TRACE(damaged);
+    RomWrite(file, damaged);
+    OutputClear();
+    const Played played = Play("library");
+    if (c.refusal) {
+      EXPECT_FALSE(played.built);
+      EXPECT_EQ(OutputCount(c.refusal), 1) << Output();
+    } else {
+      EXPECT_TRUE(played.built) << Output();
+      EXPECT_EQ(played.taken.count("TSK-open_box.png"), 1u) << Output();
+    }
+    RomWrite(file, coords);
+  }
+}
+
 // A dot whose name numbers it at the 32-bit top: the stars build, play and
 // build again from what they stored without a number past its bound.
 TEST_F(LevelFolderFuzz, ADotNumberedAtThe32BitTopBuildsAgainFromWhatItStored) {

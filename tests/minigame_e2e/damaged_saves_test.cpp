@@ -12,18 +12,19 @@
 // places, the puzzle afresh), and a puzzle whose pieces disagree goes on from
 // the least progress they agree on; a current scene that cannot be shown (a
 // layout that is no screen, a level whose page, whose lines' background or
-// whose close-up button, key or dot picture cannot be loaded among them, a
-// puzzle whose files leave out a piece its end needs or lay a home where no
-// drop places it) gives the main menu with a new game and no Continue; a map
-// whose button to the next level cannot be tapped (off the screen, its
-// picture unreadable, its line before the background) leaves it out and leads
-// on by its Continue, its other buttons playing; a list of players that cannot
-// be read keeps the player's file beside it and gives the next new player a
-// file of their own, and two players listed on one file each keep their own; a
-// count below 0 gives nothing; a play time past its count is held at the top
-// and never passes for a short one; the player's coins, counts and best score
-// are held within 0 (-1 for the run of hint-free levels) and the 32-bit top,
-// stored so, and paid into without wrapping.
+// whose close-up button, key or dot picture cannot be loaded, or whose key
+// lies on another picture than its lock, among them, a puzzle whose files
+// leave out a piece its end needs or lay a home where no drop places it)
+// gives the main menu with a new game and no Continue; a map whose button to
+// the next level cannot be tapped (off the screen, its picture unreadable,
+// its line before the background) leaves it out and leads on by its Continue,
+// its other buttons playing; a list of players that cannot be read keeps the
+// player's file beside it and gives the next new player a file of their own,
+// and two players listed on one file each keep their own; a count below 0
+// gives nothing; a play time past its count is held at the top and never
+// passes for a short one; the player's coins, counts and best score are held
+// within 0 (-1 for the run of hint-free levels) and the 32-bit top, stored
+// so, and paid into without wrapping.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -389,12 +390,19 @@ std::string CoordsLineChanged(const std::string& level, const std::string& from,
   EXPECT_NE(at, std::string::npos) << from << " in " << coords;
   return at == std::string::npos ? coords : coords.replace(at, from.size(), to);
 }
-// The level's coordinates with one line moved before the background.
-std::string LineFirst(const std::string& level, const std::string& line) {
+// The level's coordinates with one line moved: into another picture's block,
+// right after the line `after` (that picture's background line), or before
+// the background when `after` is empty.
+std::string CoordsLineMoved(const std::string& level, const std::string& line, const std::string& after = "") {
   std::string coords = ReadWholeFile(kGameFolder / ("scenes/" + level + "/coords.txt"));
   const size_t at = coords.find(line + "\n");
   EXPECT_NE(at, std::string::npos) << line << " in " << coords;
-  return at == std::string::npos ? coords : line + "\n" + coords.erase(at, line.size() + 1);
+  if (at == std::string::npos) return coords;
+  coords.erase(at, line.size() + 1);
+  if (after.empty()) return line + "\n" + coords;
+  const size_t behind = coords.find(after + "\n");
+  EXPECT_NE(behind, std::string::npos) << after << " in " << coords;
+  return behind == std::string::npos ? coords : coords.insert(behind + after.size() + 1, line + "\n");
 }
 // A picture that no reader takes.
 const char kNoPicture[] = "not a picture at all";
@@ -838,7 +846,7 @@ INSTANTIATE_TEST_SUITE_P(
              "picture to tap; the map leaves the button out, and its Continue leads to library."},
         Case{"MapWhoseNextButtonIsListedBeforeTheBackground",
              [](DamagedSaves& run) {
-               MapFileDamaged(run, "coords.txt", LineFirst("map", "NAV-library.png,0,60"));
+               MapFileDamaged(run, "coords.txt", CoordsLineMoved("map", "NAV-library.png,0,60"));
              },
              [](DamagedSaves& run) {
                MapLeadsOnWithoutTheLibrarysButton(
@@ -847,6 +855,28 @@ INSTANTIATE_TEST_SUITE_P(
              },
              "ERROR(krCHogMapLevel::waysJudge) scenes/map/coords.txt: NAV-library.png is left out; the map shows no "
              "such button, and its Continue leads to library."},
+        // A key is dragged on the picture it lies on, onto a lock of it:
+        // one moved into the shelf's close-up, or its lock moved there,
+        // opens nothing.
+        Case{"LevelWhoseKeyLiesInACloseUpApartFromItsLock",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "library", "coords.txt",
+                                CoordsLineMoved("library", "INS-key.png,420,-20", "BackgroundShelf.png,0,0"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "library"); },
+             "ERROR(krIHogLevel::load) scenes/library/: TSK-open_box.png cannot be reached: its key INS-key.png lies "
+             "on SubScene1 and the lock on SubScene0: a key is dragged only onto a lock of its own picture; the level "
+             "cannot be played, going to the main menu."},
+        Case{"LevelWhoseLockLiesInACloseUpApartFromItsKey",
+             [](DamagedSaves& run) {
+               LevelFileDamaged(run, "library", "coords.txt",
+                                CoordsLineMoved("library", "PRE-key-open_box+box.png,300,200",
+                                                "BackgroundShelf.png,0,0"));
+             },
+             [](DamagedSaves& run) { LevelNotPlayed(run, "library"); },
+             "ERROR(krIHogLevel::load) scenes/library/: TSK-open_box.png cannot be reached: its key INS-key.png lies "
+             "on SubScene0 and the lock on SubScene1: a key is dragged only onto a lock of its own picture; the level "
+             "cannot be played, going to the main menu."},
         Case{"PuzzleWhoseDotCannotBeLoaded",
              [](DamagedSaves& run) { LevelFileDamaged(run, "jtd_stars", "jtd-3.png", kNoPicture); },
              [](DamagedSaves& run) { LevelNotPlayed(run, "jtd_stars"); },
@@ -855,14 +885,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Puzzles whose files leave a piece the solution needs out.
         Case{"PuzzleWhoseDotIsListedBeforeTheBackground",
              [](DamagedSaves& run) {
-               LevelFileDamaged(run, "jtd_stars", "coords.txt", LineFirst("jtd_stars", "JTD-3.png,160,-192"));
+               LevelFileDamaged(run, "jtd_stars", "coords.txt", CoordsLineMoved("jtd_stars", "JTD-3.png,160,-192"));
              },
              [](DamagedSaves& run) { LevelNotPlayed(run, "jtd_stars"); },
              "ERROR(krIHogLevel::load) scenes/jtd_stars/: the join-the-dots can never be finished: no dot is numbered "
              "3; the level cannot be played, going to the main menu."},
         Case{"PuzzleWhoseCardIsListedBeforeTheBackground",
              [](DamagedSaves& run) {
-               LevelFileDamaged(run, "prs_cards", "coords.txt", LineFirst("prs_cards", "PRS-card1a.png,-200,-110"));
+               LevelFileDamaged(run, "prs_cards", "coords.txt", CoordsLineMoved("prs_cards", "PRS-card1a.png,-200,-110"));
              },
              [](DamagedSaves& run) { LevelNotPlayed(run, "prs_cards"); },
              "ERROR(krIHogLevel::load) scenes/prs_cards/: the pairs can never be finished: PRS-card1b.png has no pair; "
@@ -877,7 +907,7 @@ INSTANTIATE_TEST_SUITE_P(
              "off the screen, where no drop places it; the level cannot be played, going to the main menu."},
         Case{"PuzzleWhoseGapIsListedBeforeTheBackground",
              [](DamagedSaves& run) {
-               LevelFileDamaged(run, "sld_tiles", "coords.txt", LineFirst("sld_tiles", "SLD-tile0.png,120,120"));
+               LevelFileDamaged(run, "sld_tiles", "coords.txt", CoordsLineMoved("sld_tiles", "SLD-tile0.png,120,120"));
              },
              [](DamagedSaves& run) { LevelNotPlayed(run, "sld_tiles"); },
              "ERROR(krIHogLevel::load) scenes/sld_tiles/: the slide puzzle can never be finished: no tile named "

@@ -52,6 +52,15 @@ krRect canvasBoxOf(const krAffineMtx2d& toCanvas, float left, float top, float r
   return krRect(s32(std::floor(low[0])), s32(std::ceil(high[0])), s32(std::floor(low[1])), s32(std::ceil(high[1])));
 }
 
+// The picture a thing lies on: the sub-scene above it, or null.
+krCEntity* pictureOf(krINode& node) {
+  for (krINode* at = &node; at; at = at->parentGet()) {
+    auto* entity = dynamic_cast<krCEntity*>(at);
+    if (subSceneOf(entity)) return entity;
+  }
+  return nullptr;
+}
+
 krStr itemNameOf(krCEntity* entity) {
   const krCNameComponent* names = krCNameComponent::get(entity);
   return names ? names->itemNameGet() : krStr();
@@ -183,6 +192,18 @@ krStr krCLevelReach::keyFault(krCEntity& key, Pictures pictures) {
   return krStr();
 }
 
+// A drag is made on the picture on top, which alone takes the press: a key
+// dropped there is tried on the locks of that picture alone, and a key on
+// the main picture is covered by a close-up open over it. A key therefore
+// opens only a lock of its own picture.
+krStr krCLevelReach::apartFault(krCEntity& key, krCEntity& lock) {
+  krCEntity* keyPicture = pictureOf(key);
+  krCEntity* lockPicture = pictureOf(lock);
+  if (keyPicture == lockPicture || !keyPicture || !lockPicture) return krStr();
+  return krStr("it lies on ") + keyPicture->nameGet() + " and the lock on " + lockPicture->nameGet() +
+         ": a key is dragged only onto a lock of its own picture";
+}
+
 krStr krCLevelReach::lockKeysFault(krCEntity& lock, Pictures pictures) {
   const auto* component = static_cast<krCLockComponent*>(lock.componentGet(krNIds::krCLockComponent));
   if (!component) return krStr();
@@ -191,7 +212,8 @@ krStr krCLevelReach::lockKeysFault(krCEntity& lock, Pictures pictures) {
     krStr fault = krStr("it needs the key ") + entry.name + ", which the level does not hold";
     for (krCEntity* key : mKeys) {
       if (itemNameOf(key) != entry.name) continue;
-      const krStr own = keyFault(*key, pictures);
+      krStr own = keyFault(*key, pictures);
+      if (own.empty()) own = apartFault(*key, lock);
       if (own.empty()) {
         fault.clear();
         break;

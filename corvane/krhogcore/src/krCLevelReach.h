@@ -3,11 +3,12 @@
 // picture that is open, or that a close-up button opens which is itself in
 // reach and has a picture to tap; an item is taken when its picture has a
 // pixel a tap takes on the screen; a task is done by a lock that names it,
-// opened by keys shown in reach with pictures to drag; a puzzle piece the
-// puzzle still needs is in reach and takes input. The level asks it of a
-// state it loaded (a button, a key or a piece stored hidden) and of what its
-// own files built (a button, a key or a dot whose picture could not be
-// loaded).
+// opened by keys shown in reach with pictures to drag, each on the lock's own
+// picture (the one a drag is made on); a puzzle piece the puzzle still needs
+// is in reach and takes input. The level asks it of a state it loaded (a
+// button, a key or a piece stored hidden) and of what its own files built (a
+// button, a key or a dot whose picture could not be loaded, a key apart from
+// its lock).
 //
 // Each answer is a fault, empty when there is none, worded to follow the
 // thing's name and " cannot be reached: ", as in "HDN-pearl.png cannot be
@@ -50,9 +51,10 @@ class krCLevelReach {
   krStr tapFault(krCEntity& entity, Ways ways);
   // A lock still to open takes the keys it needs: it is in reach with a
   // picture a key's can touch, and each key it still needs is shown in reach
-  // with a picture to drag (and a drag icon of its own, when it has one,
-  // with pixels to touch the lock). With pictures not counted, only whether
-  // each key it still needs shows in reach.
+  // on the lock's own picture with a picture to drag (and a drag icon of its
+  // own, when it has one, with pixels to touch the lock). With pictures not
+  // counted, only whether each key it still needs shows in reach on the
+  // lock's picture.
   krStr lockFault(krCEntity& lock, Pictures pictures);
   // A lock that names the task is opening, or can be opened.
   krStr taskFault(krCEntity& task);
@@ -82,6 +84,8 @@ class krCLevelReach {
   krStr lockOwnFault(krCEntity& lock);
   krStr lockKeysFault(krCEntity& lock, Pictures pictures);
   krStr keyFault(krCEntity& key, Pictures pictures);
+  // The key lies on another picture than the lock, where no drag of it ends.
+  static krStr apartFault(krCEntity& key, krCEntity& lock);
 
   krCEntity& mLevel;
   std::vector<krCEntity*> mButtons;
