@@ -1,17 +1,18 @@
 // Bounded random damage to the level folders of the demo game (each level's
-// coordinates, settings, texture pages and animation XML, and the particle
-// files its items and effects read), each damaged folder built as the game
-// builds a level (or refused, told, when too few of its items are left for
-// its list or something it waits for is out of the player's reach), played
-// a few frames, drawn, every item its pick lists list tapped (a task: the keys
-// its lock needs dragged onto it), the way to each made by a player's taps,
-// its puzzles skipped and built again: no crash, no hang, no number past its
-// type (the sanitizer build checks that part), whatever the level was built
-// from stays inside the bounds its items, pictures and puzzles rely on, what
-// the level's end waits for is in reach, and every listed item is taken by a
-// tap on its picture and every listed task by its keys, so that the level can
-// end. Each round plays from a seed of its own, and every failing round is
-// told with its seed.
+// coordinates, a line of them moved whole into another picture or before the
+// background among their damage, settings, texture pages and animation XML,
+// and the particle files its items and effects read), each damaged folder
+// built as the game builds a level (or refused, told, when too few of its
+// items are left for its list or something it waits for is out of the
+// player's reach), played a few frames, drawn, every item its pick lists list
+// tapped (a task: the keys its lock needs dragged onto it), the way to each
+// made by a player's taps, its puzzles skipped and built again: no crash, no
+// hang, no number past its type (the sanitizer build checks that part),
+// whatever the level was built from stays inside the bounds its items,
+// pictures and puzzles rely on, what the level's end waits for is in reach,
+// and every listed item is taken by a tap on its picture and every listed
+// task by its keys, so that the level can end. Each round plays from a seed
+// of its own, and every failing round is told with its seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +62,45 @@ struct Seed {
   std::string file;  // below rom://
   std::string text;
   const textfuzz::Mutator* mutator;
+  bool coords = false;  // a level's coordinates: whole lines move too
 };
+
+// A whole line of a level's coordinates moved, as a level maker's cut and
+// paste moves it: into another picture's block (anywhere after its
+// background's line, up to the next one) or before the first background.
+void LineMove(std::string& text, std::mt19937& random) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  if (lines.size() < 2) return;
+  const size_t from = random() % lines.size();
+  std::string line = lines[from];
+  if (line.back() != '\n') line += '\n';
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from));
+  // The blocks: each background's line and the lines up to the next one;
+  // the line's own block is left for another where there is one.
+  std::vector<size_t> blocks;
+  size_t own = lines.size();
+  for (size_t at = 0; at < lines.size(); ++at)
+    if (lines[at].rfind("Background", 0) == 0) {
+      if (at < from) own = at;
+      blocks.push_back(at);
+    }
+  if (blocks.size() > 1) blocks.erase(std::remove(blocks.begin(), blocks.end(), own), blocks.end());
+  size_t to = 0;
+  if (!blocks.empty() && random() % 3 != 0) {
+    const size_t block = blocks[random() % blocks.size()];
+    size_t end = block + 1;
+    while (end < lines.size() && lines[end].rfind("Background", 0) != 0) ++end;
+    to = block + 1 + random() % (end - block);
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(to), line);
+  text.clear();
+  for (const std::string& kept : lines) text += kept;
+}
 
 const textfuzz::Mutator kLevelNumbers(",=\"\r\n -0123456789",
                                  {"Background.png,", "PCK-key.png,", "HDN-coin.png,", "SUB1.png,", "JIG-piece1.png,",
@@ -87,7 +126,7 @@ class LevelFolderFuzz : public leveltest::GameLevelWorld {
         const std::string name = entry.path().filename().string(), file = "scenes/" + level + "/" + name;
         if (name == "coords.txt" || name == level + ".txt" ||
             (name.rfind("texturepage", 0) == 0 && entry.path().extension() == ".txt"))
-          seeds.push_back({level, file, RomRead(file), &kLevelNumbers});
+          seeds.push_back({level, file, RomRead(file), &kLevelNumbers, name == "coords.txt"});
         else if (entry.path().extension() == ".xml")
           seeds.push_back({level, file, RomRead(file), &textfuzz::AnimationXml()});
       }
@@ -485,7 +524,10 @@ TEST_F(LevelFolderFuzz, DamagedFoldersAreBuiltInsideTheirBoundsAndPlay) {
   textfuzz::RoundsPlay(settings, [&](long, std::mt19937& random) {
     const Seed& seed = seeds[random() % seeds.size()];
     std::string text = seed.text;
-    for (u32 steps = 1 + random() % 4; steps > 0; --steps) (*seed.mutator)(text, random);
+    for (u32 steps = 1 + random() % 4; steps > 0; --steps) {
+      if (seed.coords && random() % 3 == 0) LineMove(text, random);
+      else (*seed.mutator)(text, random);
+    }
     textfuzz::KeepInput(settings, seed.file + "\n" + text);
     SCOPED_TRACE(seed.file + ":\n" + text);
     RomWrite(seed.file, text);
