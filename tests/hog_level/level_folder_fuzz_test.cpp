@@ -411,14 +411,16 @@ TEST_F(LevelFolderFuzz, AStackReachingPastTheCanvasScattersOnIt) {
 }
 
 // A line of the map's coordinates damaged into a slide tile's: the map
-// builds it as it builds every line, and plays no puzzle with it.
+// builds it as it builds every line, plays no puzzle with it, and is built
+// again from what it stored.
 TEST_F(LevelFolderFuzz, AMapLineDamagedIntoAPuzzlePieceBuildsAndPlays) {
   const std::string coords = RomRead("scenes/map/coords.txt");
   ASSERT_NE(coords.find("NAV-library.png,0,60"), std::string::npos) << coords;
   std::string damaged = coords;
   damaged.replace(damaged.find("NAV-library.png,0,60"), 0, "SLD-tile0.png,");
   RomWrite("scenes/map/coords.txt", damaged);
-  Play("map");
+  OutputClear();
+  EXPECT_TRUE(Play("map").built) << Output();
   RomWrite("scenes/map/coords.txt", coords);
 }
 

@@ -72,7 +72,11 @@ krCLevelReach::krCLevelReach(krCEntity& level) : mLevel(level) {
   mButtons = level.entitiesWithComponentTypeGet(typeid(krCSubSceneNavigateComponent));
   mKeys = level.entitiesWithComponentTypeGet(typeid(krCDraggableKeyComponent));
   mLocks = level.entitiesWithComponentTypeGet(typeid(krCLockComponent));
-  mPieces = level.entitiesWithComponentTypesGet(krNMinigameTypes::typesGet());
+  // Only a level that ends once its requirements are met waits for its
+  // puzzle pieces: the map builds a piece a damaged line names, but never
+  // sets it up or plays it.
+  if (level.componentGet(krNIds::krCLevelCompleteCheckerComponent))
+    mPieces = level.entitiesWithComponentTypesGet(krNMinigameTypes::typesGet());
   mSubSceneCount = level.entitiesWithComponentTypeGet(typeid(krCSubSceneComponent)).size();
 }
 
