@@ -193,7 +193,7 @@ class LevelFolderFuzz : public leveltest::GameLevelWorld {
     level->destroy();
     krINode::flaggedNodesDestroy();
     level = krIHogLevel::create(name.c_str());
-    EXPECT_NE(level, nullptr) << "what " << name << " stored does not build it again";
+    EXPECT_NE(level, nullptr) << "what " << name << " stored does not build it again\n" << Output();
     if (level) {
       krINode::newNodesParent();
       Frame(level, 16);
