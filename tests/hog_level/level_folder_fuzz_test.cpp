@@ -483,9 +483,8 @@ TEST_F(LevelFolderFuzz, ADotNumberedAtThe32BitTopBuildsAgainFromWhatItStored) {
 // A background line whose name is damaged before "Background" makes no
 // picture a level can show: it is left out, told, with the lines on it. A
 // level that loses its main picture so is refused; one that loses a
-// close-up plays without it, or is refused when what it lists is lost. The
-// cellar had been built with its keys' drops finding no scene to land in,
-// its tasks never done.
+// close-up plays without it, or is refused when what it lists is lost; a
+// level that builds has a scene on top for its keys' drops to land in.
 TEST_F(LevelFolderFuzz, ABackgroundLineDamagedBeforeItsNameIsLeftOutWithItsLines) {
   const struct {
     const char* level;

@@ -141,8 +141,8 @@ TEST_F(RobotRun, LevelPlayRobotShowsItsTimerAndMarkersAndEndsTheFirstLevel) {
   ProgramResult r = Run(
       "watch FadeInComplete timer\nwaitgone splashScreen\nawaitbuilt attic\nawait HogLevel\n"
       "wait ms 6000\ndump transform inventoryIcons/color1C_hit.png\nawaitbuilt map\nwait frames 2\ndump tree AppDisplay\nquit\n");
-  // Its log and dump with any failure: it has failed a few seconds into a
-  // loaded run, and only these can tell why.
+  // Its log and dump go with any failure: only they tell what the robot met
+  // on its way.
   SCOPED_TRACE("log:\n" + log + "\ndump:\n" + dump);
   ASSERT_FALSE(r.timedOut);
   ASSERT_EQ(r.status, 0) << r.err;

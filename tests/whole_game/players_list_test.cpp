@@ -42,8 +42,8 @@ void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
 
 const DeleteCase kDeleteCases[] = {
     {"AnotherDeleted", "attic", true, true, "map"},
-    // The screen then selects p, whose game has no level: the menu, still
-    // greeting P, once faded into no scene at all and stayed black.
+    // The screen then selects p, whose game has no level: Back still leaves
+    // the menu greeting P, and its Continue plays P's game.
     {"AnotherDeletedBesideAPlayerWithoutALevel", "", true, true, "map"},
     // The greeted player gone, p, whom the screen shows selected, stays.
     {"TheGreetedPlayerDeleted", "attic", false, false, "attic"},
